@@ -1,0 +1,58 @@
+# The two commands of the README: `make run` and `make test`. Both install
+# what is missing (Debian packages), configure with CMake + Ninja and build.
+
+BUILD      ?= build
+JOBS       ?= $(shell nproc)
+PACKAGES   := cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev \
+              libcjson-dev libboost-dev libssl-dev pkg-config
+FUZZ_PACKAGES := clang libclang-rt-14-dev
+FUZZ_SECONDS ?= 20
+SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+
+.PHONY: all deps configure build test run sanitize tsan bench fuzz clean
+
+all: build
+
+# apt-get update runs once, and only when something is missing.
+deps:
+	@missing=""; for p in $(PACKAGES) $(EXTRA_PACKAGES); do \
+	  dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	if [ -n "$$missing" ]; then \
+	  echo "installing:$$missing"; \
+	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get update -q && \
+	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -q $$missing; \
+	fi
+
+configure: deps
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_ARGS)
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+run: build
+	./tools/run.sh $(BUILD)
+
+# The same tests under AddressSanitizer + UndefinedBehaviorSanitizer, then
+# under ThreadSanitizer.
+sanitize:
+	$(MAKE) test BUILD=build-asan CMAKE_ARGS="-DQV_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=Debug"
+
+tsan:
+	$(MAKE) test BUILD=build-tsan CMAKE_ARGS="-DQV_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug"
+
+bench: build
+	@for b in $$(find $(BUILD)/bench -maxdepth 2 -type f -executable -name 'bench_*'); do echo "== $$b"; $$b; done
+
+# libFuzzer targets (clang, ASan + UBSan), each run for FUZZ_SECONDS.
+fuzz:
+	$(MAKE) build BUILD=build-fuzz EXTRA_PACKAGES="$(FUZZ_PACKAGES)" \
+	  CMAKE_ARGS="-DQV_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++"
+	@set -e; for f in $$(find build-fuzz/fuzz -maxdepth 2 -type f -executable -name 'fuzz_*'); do \
+	  echo "== $$f"; mkdir -p build-fuzz/corpus/$$(basename $$f); \
+	  $$f -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=512 build-fuzz/corpus/$$(basename $$f) fuzz/corpus/$$(basename $$f) 2>&1 | tail -n 3; done
+
+clean:
+	rm -rf build build-asan build-tsan build-fuzz
