@@ -1,0 +1,84 @@
+#include <qvapal/byteBuffer.h>
+
+#include <cstring>
+#include <new>
+#include <utility>
+
+namespace qvapal {
+namespace {
+constexpr const char kStlStatusFile[] = "./dep_mirror/deps/qvapal/includes/qvapal/protons/status/stlStatus";
+constexpr std::uint64_t kStlStatusLine = 34;
+}  // namespace
+
+bool reportAllocationFailure(bool allocationFailed, tStatus& status) noexcept {
+    if (allocationFailed) status.setCode(qvapalerr_memoryFull, kComponentName, kStlStatusFile, kStlStatusLine);
+    return allocationFailed;
+}
+
+tByteBuffer::tByteBuffer(std::size_t reserve, tStatus& status) noexcept {
+    if (status.isFatal() || reserve == 0) return;
+    data_ = new (std::nothrow) std::uint8_t[reserve];
+    if (data_ == nullptr) {
+        allocationFailed_ = true;
+        reportAllocationFailure(true, status);
+        return;
+    }
+    capacity_ = reserve;
+}
+
+tByteBuffer::tByteBuffer(tByteBuffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      capacity_(std::exchange(other.capacity_, 0)),
+      length_(std::exchange(other.length_, 0)),
+      allocationFailed_(std::exchange(other.allocationFailed_, false)) {}
+
+tByteBuffer& tByteBuffer::operator=(tByteBuffer&& other) noexcept {
+    if (this != &other) {
+        delete[] data_;
+        data_ = std::exchange(other.data_, nullptr);
+        capacity_ = std::exchange(other.capacity_, 0);
+        length_ = std::exchange(other.length_, 0);
+        allocationFailed_ = std::exchange(other.allocationFailed_, false);
+    }
+    return *this;
+}
+
+tByteBuffer::~tByteBuffer() { delete[] data_; }
+
+bool tByteBuffer::makeRoom(std::size_t position, std::size_t n) noexcept {
+    if (position > length_) return false;
+    if (n > static_cast<std::size_t>(-1) - length_) {
+        allocationFailed_ = true;
+        return false;
+    }
+    const std::size_t needed = length_ + n;
+    if (needed > capacity_) {
+        const std::size_t doubled = capacity_ <= static_cast<std::size_t>(-1) / 2 ? capacity_ * 2 : needed;
+        const std::size_t newCapacity = doubled > needed ? doubled : needed;
+        auto* fresh = new (std::nothrow) std::uint8_t[newCapacity];
+        if (fresh == nullptr) {
+            allocationFailed_ = true;
+            return false;
+        }
+        if (position > 0) std::memcpy(fresh, data_, position);
+        std::memset(fresh + position, 0, n);
+        if (length_ > position) std::memcpy(fresh + position + n, data_ + position, length_ - position);
+        delete[] data_;
+        data_ = fresh;
+        capacity_ = newCapacity;
+        return true;
+    }
+    if (n == 0) return true;
+    std::memmove(data_ + position + n, data_ + position, length_ - position);
+    std::memset(data_ + position, 0, n);
+    return true;
+}
+
+void tByteBuffer::appendByte(std::uint8_t byte, tStatus& status) noexcept {
+    if (status.isFatal()) return;
+    if (!allocationFailed_) makeRoom(length_, 1);
+    if (reportAllocationFailure(allocationFailed_, status)) return;
+    data_[length_++] = byte;
+}
+
+}  // namespace qvapal
