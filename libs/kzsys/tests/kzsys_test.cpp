@@ -1,9 +1,8 @@
 // The interface declarations are a binary contract: the slot of every
 // operation and the identifier of every interface must stay as the host
 // expects them.
-#include <kzsys/kzsys.h>
-
 #include <gtest/gtest.h>
+#include <kzsys/kzsys.h>
 
 #include <cstring>
 #include <vector>
@@ -79,13 +78,27 @@ TEST(KzSysInterfaces, OperationsSitInTheirSlots) {
 
 TEST(KzSysInterfaces, IdentifiersAreDistinctAndIUnknownIsThePublishedOne) {
     const std::vector<const IID*> ids = {
-        &IID_IUnknown,           &IID_IkzSysExpertInfo,        &IID_IkzSysExpert,
-        &IID_IkzSysExpert2,      &IID_IkzSysExpertPlugPlay,    &IID_IkzSysExpertDiagnostic,
-        &IID_IkzSysExpertDiagnostic2, &IID_IkzSysExpertCreateDelete, &IID_IkzSysExpertFirmware,
-        &IID_IkzSysExpertFirmware2, &IID_IkzSysExpertImportExport, &IID_IkzSysPropertyBag,
-        &IID_IkzSysPropertyBag2, &IID_IkzSysPropertyBag3,      &IID_IkzSysPropertyBag4,
-        &IID_IkzSysPropertyBagCollection, &IID_IkzSysEnumStringList, &IID_IkzSysEnumPropertyTag,
-        &IID_IkzSysFrameworkNotificationHandler, &IID_IkzSysBinaryImage, &IID_IkzSysBinaryImage2,
+        &IID_IUnknown,
+        &IID_IkzSysExpertInfo,
+        &IID_IkzSysExpert,
+        &IID_IkzSysExpert2,
+        &IID_IkzSysExpertPlugPlay,
+        &IID_IkzSysExpertDiagnostic,
+        &IID_IkzSysExpertDiagnostic2,
+        &IID_IkzSysExpertCreateDelete,
+        &IID_IkzSysExpertFirmware,
+        &IID_IkzSysExpertFirmware2,
+        &IID_IkzSysExpertImportExport,
+        &IID_IkzSysPropertyBag,
+        &IID_IkzSysPropertyBag2,
+        &IID_IkzSysPropertyBag3,
+        &IID_IkzSysPropertyBag4,
+        &IID_IkzSysPropertyBagCollection,
+        &IID_IkzSysEnumStringList,
+        &IID_IkzSysEnumPropertyTag,
+        &IID_IkzSysFrameworkNotificationHandler,
+        &IID_IkzSysBinaryImage,
+        &IID_IkzSysBinaryImage2,
     };
     for (size_t i = 0; i < ids.size(); ++i)
         for (size_t j = i + 1; j < ids.size(); ++j) EXPECT_NE(*ids[i], *ids[j]) << i << " vs " << j;

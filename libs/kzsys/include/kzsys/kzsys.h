@@ -28,7 +28,8 @@
 
 // Interface identifiers. IID_IUnknown is the published identifier of the
 // base interface.
-inline constexpr IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+inline constexpr IID IID_IUnknown = {
+    0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 inline constexpr IID IID_IkzSysExpertInfo = {
     0x9A4523BC, 0xC9FA, 0x4905, {0xA6, 0xCE, 0x11, 0xDD, 0xE0, 0x47, 0xC2, 0x7C}};
 inline constexpr IID IID_IkzSysExpert = {
@@ -88,7 +89,7 @@ struct IUnknown {
     virtual std::uint32_t AddRef() = 0;
     virtual std::uint32_t Release() = 0;
 
-protected:
+  protected:
     ~IUnknown() = default;
 };
 
@@ -101,22 +102,22 @@ protected:
 struct IkzSysEnumStringList : IUnknown {
     // 3: each element is a new length-prefixed text the caller frees.
     virtual HRESULT Next(std::uint32_t count, wchar_t** elements, std::uint32_t* fetched) = 0;
-    virtual HRESULT Skip(std::uint32_t count) = 0;                 // 4
-    virtual HRESULT Reset() = 0;                                   // 5
-    virtual HRESULT Clone(IkzSysEnumStringList** out) = 0;         // 6
+    virtual HRESULT Skip(std::uint32_t count) = 0;          // 4
+    virtual HRESULT Reset() = 0;                            // 5
+    virtual HRESULT Clone(IkzSysEnumStringList** out) = 0;  // 6
 
-protected:
+  protected:
     ~IkzSysEnumStringList() = default;
 };
 
 struct IkzSysEnumPropertyTag : IUnknown {
     // 3: each element is a 32-bit property tag.
     virtual HRESULT Next(std::uint32_t count, std::uint32_t* elements, std::uint32_t* fetched) = 0;
-    virtual HRESULT Skip(std::uint32_t count) = 0;                 // 4
-    virtual HRESULT Reset() = 0;                                   // 5
-    virtual HRESULT Clone(IkzSysEnumPropertyTag** out) = 0;        // 6
+    virtual HRESULT Skip(std::uint32_t count) = 0;           // 4
+    virtual HRESULT Reset() = 0;                             // 5
+    virtual HRESULT Clone(IkzSysEnumPropertyTag** out) = 0;  // 6
 
-protected:
+  protected:
     ~IkzSysEnumPropertyTag() = default;
 };
 
@@ -127,34 +128,34 @@ protected:
 // of another type KZSYS_E_PROPERTY_TYPE_MISMATCH.
 
 struct IkzSysPropertyBag : IUnknown {
-    virtual HRESULT EnumTags(IkzSysEnumPropertyTag** out) = 0;                  // 3
-    virtual HRESULT HasTag(std::uint32_t tag) = 0;                              // 4: S_OK or S_FALSE
-    virtual HRESULT GetType(std::uint32_t tag, std::int32_t* type) = 0;         // 5
-    virtual HRESULT Remove(std::uint32_t tag) = 0;                              // 6
-    virtual HRESULT RemoveAll() = 0;                                            // 7
-    virtual HRESULT SetBool(std::uint32_t tag, std::int32_t value) = 0;         // 8
-    virtual HRESULT SetInt(std::uint32_t tag, std::int32_t value) = 0;          // 9
-    virtual HRESULT SetUInt(std::uint32_t tag, std::uint32_t value) = 0;        // 10
-    virtual HRESULT SetDouble(std::uint32_t tag, double value) = 0;             // 11
-    virtual HRESULT SetGuid(std::uint32_t tag, _GUID value) = 0;                // 12
-    virtual HRESULT SetString(std::uint32_t tag, const wchar_t* value) = 0;     // 13
+    virtual HRESULT EnumTags(IkzSysEnumPropertyTag** out) = 0;               // 3
+    virtual HRESULT HasTag(std::uint32_t tag) = 0;                           // 4: S_OK or S_FALSE
+    virtual HRESULT GetType(std::uint32_t tag, std::int32_t* type) = 0;      // 5
+    virtual HRESULT Remove(std::uint32_t tag) = 0;                           // 6
+    virtual HRESULT RemoveAll() = 0;                                         // 7
+    virtual HRESULT SetBool(std::uint32_t tag, std::int32_t value) = 0;      // 8
+    virtual HRESULT SetInt(std::uint32_t tag, std::int32_t value) = 0;       // 9
+    virtual HRESULT SetUInt(std::uint32_t tag, std::uint32_t value) = 0;     // 10
+    virtual HRESULT SetDouble(std::uint32_t tag, double value) = 0;          // 11
+    virtual HRESULT SetGuid(std::uint32_t tag, _GUID value) = 0;             // 12
+    virtual HRESULT SetString(std::uint32_t tag, const wchar_t* value) = 0;  // 13
     // 14: calendar fields in local time; not supported by every bag.
     virtual HRESULT SetTimestampFields(std::uint32_t tag, std::int32_t year, std::int32_t month,
                                        std::int32_t day, std::int32_t hour, std::int32_t minute,
                                        std::int32_t second) = 0;
-    virtual HRESULT GetBool(std::uint32_t tag, std::int32_t* value) = 0;        // 15
-    virtual HRESULT GetInt(std::uint32_t tag, std::int32_t* value) = 0;         // 16
-    virtual HRESULT GetUInt(std::uint32_t tag, std::uint32_t* value) = 0;       // 17
-    virtual HRESULT GetDouble(std::uint32_t tag, double* value) = 0;            // 18
-    virtual HRESULT GetGuid(std::uint32_t tag, _GUID* value) = 0;               // 19
-    virtual HRESULT GetString(std::uint32_t tag, wchar_t** value) = 0;          // 20
+    virtual HRESULT GetBool(std::uint32_t tag, std::int32_t* value) = 0;   // 15
+    virtual HRESULT GetInt(std::uint32_t tag, std::int32_t* value) = 0;    // 16
+    virtual HRESULT GetUInt(std::uint32_t tag, std::uint32_t* value) = 0;  // 17
+    virtual HRESULT GetDouble(std::uint32_t tag, double* value) = 0;       // 18
+    virtual HRESULT GetGuid(std::uint32_t tag, _GUID* value) = 0;          // 19
+    virtual HRESULT GetString(std::uint32_t tag, wchar_t** value) = 0;     // 20
     // 21: year, month (1-12), day, hour, minute, second in local time; -1 each
     // when there is no time.
     virtual HRESULT GetTimestampFields(std::uint32_t tag, std::int32_t* year, std::int32_t* month,
                                        std::int32_t* day, std::int32_t* hour, std::int32_t* minute,
                                        std::int32_t* second) = 0;
 
-protected:
+  protected:
     ~IkzSysPropertyBag() = default;
 };
 
@@ -162,18 +163,18 @@ struct IkzSysPropertyBag2 : IkzSysPropertyBag {
     // 22: a copy with the same values and no modified marks; ask it for the
     // version needed.
     virtual HRESULT Clone(IkzSysPropertyBag** out) = 0;
-    virtual HRESULT ClearModified() = 0;                                                 // 23
-    virtual HRESULT EnumModifiedTags(IkzSysEnumPropertyTag** out) = 0;                   // 24
-    virtual HRESULT GetTimestamp(std::uint32_t tag, kzSysAttrTimestampUTC* value) = 0;   // 25
+    virtual HRESULT ClearModified() = 0;                                                // 23
+    virtual HRESULT EnumModifiedTags(IkzSysEnumPropertyTag** out) = 0;                  // 24
+    virtual HRESULT GetTimestamp(std::uint32_t tag, kzSysAttrTimestampUTC* value) = 0;  // 25
 
-protected:
+  protected:
     ~IkzSysPropertyBag2() = default;
 };
 
 struct IkzSysPropertyBag3 : IkzSysPropertyBag2 {
     virtual HRESULT SetTimestamp(std::uint32_t tag, const kzSysAttrTimestampUTC* value) = 0;  // 26
 
-protected:
+  protected:
     ~IkzSysPropertyBag3() = default;
 };
 
@@ -187,7 +188,7 @@ struct IkzSysPropertyBag4 : IkzSysPropertyBag3 {
     virtual HRESULT ClearModifiedMark(std::uint32_t tag, std::int32_t* anyMarked) = 0;
     virtual HRESULT MarkModified(std::uint32_t tag) = 0;  // 30
 
-protected:
+  protected:
     ~IkzSysPropertyBag4() = default;
 };
 
@@ -197,7 +198,7 @@ struct IkzSysPropertyBagCollection : IUnknown {
     // 3: the collection takes its own reference if it keeps the bag.
     virtual HRESULT Add(IkzSysPropertyBag4* bag) = 0;
 
-protected:
+  protected:
     ~IkzSysPropertyBagCollection() = default;
 };
 
@@ -208,14 +209,14 @@ struct IkzSysBinaryImage : IUnknown {
     virtual HRESULT GetSize(std::int32_t* size) = 0;  // 3: E_FAIL above 0x7FFFFFFF bytes
     virtual HRESULT GetData(void** data) = 0;         // 4
 
-protected:
+  protected:
     ~IkzSysBinaryImage() = default;
 };
 
 struct IkzSysBinaryImage2 : IkzSysBinaryImage {
     virtual HRESULT GetFileName(wchar_t** name) = 0;  // 5
 
-protected:
+  protected:
     ~IkzSysBinaryImage2() = default;
 };
 
@@ -229,17 +230,17 @@ struct IkzSysFrameworkNotificationHandler : IUnknown {
     // 3: source is the expert that sends; names lists the item names.
     virtual HRESULT Notify(IkzSysExpert* source, std::uint32_t kind, IkzSysEnumStringList* names) = 0;
 
-protected:
+  protected:
     ~IkzSysFrameworkNotificationHandler() = default;
 };
 
 struct IkzSysExpertInfo : IUnknown {
-    virtual HRESULT GetGuid(GUID* guid) = 0;                  // 3
-    virtual HRESULT GetName(wchar_t** name) = 0;              // 4
-    virtual HRESULT GetVersion(wchar_t** version) = 0;        // 5
-    virtual HRESULT GetSecondaryName(wchar_t** name) = 0;     // 6
+    virtual HRESULT GetGuid(GUID* guid) = 0;               // 3
+    virtual HRESULT GetName(wchar_t** name) = 0;           // 4
+    virtual HRESULT GetVersion(wchar_t** version) = 0;     // 5
+    virtual HRESULT GetSecondaryName(wchar_t** name) = 0;  // 6
 
-protected:
+  protected:
     ~IkzSysExpertInfo() = default;
 };
 
@@ -263,15 +264,16 @@ struct IkzSysExpert : IkzSysExpertInfo {
     virtual HRESULT ValidateItemChanges(const wchar_t* name, IkzSysPropertyBag* changes,
                                         IkzSysEnumPropertyTag** invalidTags, wchar_t** message) = 0;
 
-protected:
+  protected:
     ~IkzSysExpert() = default;
 };
 
 struct IkzSysExpert2 : IkzSysExpert {
     // 16
-    virtual HRESULT ApplyItemChanges(const wchar_t* name, IkzSysPropertyBag* changes, std::int32_t* result) = 0;
+    virtual HRESULT ApplyItemChanges(const wchar_t* name, IkzSysPropertyBag* changes,
+                                     std::int32_t* result) = 0;
 
-protected:
+  protected:
     ~IkzSysExpert2() = default;
 };
 
@@ -279,16 +281,16 @@ struct IkzSysExpertPlugPlay : IUnknown {
     // 3: a null sink removes the current one.
     virtual HRESULT SetNotificationSink(IkzSysFrameworkNotificationHandler* sink) = 0;
 
-protected:
+  protected:
     ~IkzSysExpertPlugPlay() = default;
 };
 
 struct IkzSysExpertDiagnostic : IUnknown {
-    virtual HRESULT ResetItem(const wchar_t* name, std::int32_t mode) = 0;                           // 3
-    virtual HRESULT SelfTestItem(const wchar_t* name, std::int32_t mode, wchar_t** message) = 0;     // 4
-    virtual HRESULT SelfCalibrateItem(const wchar_t* name, wchar_t** message) = 0;                   // 5
+    virtual HRESULT ResetItem(const wchar_t* name, std::int32_t mode) = 0;                        // 3
+    virtual HRESULT SelfTestItem(const wchar_t* name, std::int32_t mode, wchar_t** message) = 0;  // 4
+    virtual HRESULT SelfCalibrateItem(const wchar_t* name, wchar_t** message) = 0;                // 5
 
-protected:
+  protected:
     ~IkzSysExpertDiagnostic() = default;
 };
 
@@ -297,7 +299,7 @@ struct IkzSysExpertDiagnostic2 : IkzSysExpertDiagnostic {
     virtual HRESULT ResetItem2(const wchar_t* name, std::int32_t mode, std::int32_t* result,
                                wchar_t** message) = 0;
 
-protected:
+  protected:
     ~IkzSysExpertDiagnostic2() = default;
 };
 
@@ -306,12 +308,13 @@ struct IkzSysExpertCreateDelete : IUnknown {
     virtual HRESULT ValidateCreateItem(IkzSysPropertyBag* request, IkzSysEnumPropertyTag** invalidTags,
                                        wchar_t** message) = 0;
     // 4
-    virtual HRESULT CreateItem(IkzSysPropertyBag* request, wchar_t** message, IkzSysPropertyBag4** newItem) = 0;
+    virtual HRESULT CreateItem(IkzSysPropertyBag* request, wchar_t** message,
+                               IkzSysPropertyBag4** newItem) = 0;
     // 5
     virtual HRESULT DeleteItem(const wchar_t* name, std::int32_t mode, std::int32_t* result,
                                wchar_t** message) = 0;
 
-protected:
+  protected:
     ~IkzSysExpertCreateDelete() = default;
 };
 
@@ -331,16 +334,17 @@ struct IkzSysExpertFirmware : IUnknown {
     virtual HRESULT FirmwareStatus(const wchar_t* name, std::int32_t* first, std::int32_t* second,
                                    wchar_t** message) = 0;
 
-protected:
+  protected:
     ~IkzSysExpertFirmware() = default;
 };
 
 struct IkzSysExpertFirmware2 : IkzSysExpertFirmware {
     // 8
-    virtual HRESULT FirmwareOp8(const wchar_t* name, std::int32_t flag, std::int32_t value, const wchar_t* text,
-                                std::int32_t value2, IkzSysBinaryImage* image, wchar_t** answer) = 0;
+    virtual HRESULT FirmwareOp8(const wchar_t* name, std::int32_t flag, std::int32_t value,
+                                const wchar_t* text, std::int32_t value2, IkzSysBinaryImage* image,
+                                wchar_t** answer) = 0;
 
-protected:
+  protected:
     ~IkzSysExpertFirmware2() = default;
 };
 
@@ -348,13 +352,13 @@ struct IkzSysExpertImportExport : IUnknown {
     // 3
     virtual HRESULT EnumExportableTags(const wchar_t* name, IkzSysEnumPropertyTag** tags) = 0;
     // 4
-    virtual HRESULT ImportItemList(IkzSysPropertyBag* request, wchar_t** message, IkzSysEnumStringList** names,
-                                   std::int32_t* result) = 0;
+    virtual HRESULT ImportItemList(IkzSysPropertyBag* request, wchar_t** message,
+                                   IkzSysEnumStringList** names, std::int32_t* result) = 0;
     // 5
-    virtual HRESULT ImportItemProperties(const wchar_t* name, IkzSysPropertyBag* changes, std::int32_t* result,
-                                         wchar_t** message) = 0;
+    virtual HRESULT ImportItemProperties(const wchar_t* name, IkzSysPropertyBag* changes,
+                                         std::int32_t* result, wchar_t** message) = 0;
 
-protected:
+  protected:
     ~IkzSysExpertImportExport() = default;
 };
 
