@@ -2,9 +2,11 @@
 
 #include <new>
 
+#include "sites.h"
+
 namespace qvapal {
 namespace {
-constexpr const char kAllocatorFile[] = "cppNewDelete";
+constexpr const char* kAllocatorFile = sites::kCppNewDelete;
 }  // namespace
 
 void* allocateNoThrow(std::size_t size, tStatus& status) noexcept {

@@ -10,11 +10,6 @@
 #include <string>
 #include <vector>
 
-// Huge requests must come back as null from the sanitizer's allocator too.
-extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options() {
-    return "allocator_may_return_null=1";
-}
-
 namespace {
 
 using qvapal::tStatus;
@@ -334,7 +329,7 @@ TEST(Allocation, ExhaustionReportsMemoryFull) {
         EXPECT_EQ(p, nullptr);
         EXPECT_EQ(s.code, -52000);
         EXPECT_STREQ(s.component, "qvorvelvu");
-        EXPECT_STREQ(s.file, "cppNewDelete");
+        EXPECT_STREQ(s.file, "./dep_mirror/deps/qvapal/includes/qvapal/protons/cppNewDelete");
         EXPECT_GT(s.line, 0u);
     }
 }
