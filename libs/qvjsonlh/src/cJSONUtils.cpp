@@ -1,0 +1,313 @@
+#include <qvjsonlh/cJSONUtils.h>
+
+#include <boost/numeric/conversion/cast.hpp>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <stdexcept>
+#include <utility>
+
+#include "raise.h"
+
+namespace qvjsonlh {
+
+namespace {
+
+// Raise sites of this file; the lines are part of the error record callers see.
+constexpr char kSourceFile[] = "./dep_mirror/deps/qvjsonlh/includes/qvjsonlh/cJSONUtils.cpp";
+constexpr char kHeaderFile[] = "./dep_mirror/deps/qvjsonlh/includes/qvjsonlh/cJSONUtils.h";
+
+const qverr::SourceLocation kInvalidJSON = {kSourceFile, 20, kComponent, "jsonErrorsInvalidJSON"};
+const qverr::SourceLocation kNotAnObject = {kSourceFile, 78, kComponent, "jsonErrorsNotAnObject"};
+const qverr::SourceLocation kNotAnArray = {kSourceFile, 83, kComponent, "jsonErrorsNotAnArray"};
+const qverr::SourceLocation kObjectItemNotFound = {kSourceFile, 92, kComponent,
+                                                   "jsonErrorsObjectItemNotFound"};
+const qverr::SourceLocation kArrayItemOutOfBounds = {kSourceFile, 103, kComponent,
+                                                     "jsonErrorsArrayItemOutOfBounds"};
+const qverr::SourceLocation kTypeMismatch = {kHeaderFile, 305, kComponent, "jsonErrorsTypeMismatch"};
+
+cJSON* checkedCreate(cJSON* item) {
+    if (item == nullptr) throw std::bad_alloc();
+    return item;
+}
+
+// The double of a number item truncated toward zero into T, with Boost's
+// range checks. NaN has no range and is refused outright (casting it would
+// be undefined).
+template <typename T>
+T narrowNumber(const cJSON* item) {
+    checkNumber(item);
+    const double value = item->valuedouble;
+    if (std::isnan(value)) throw boost::numeric::bad_numeric_cast();
+    return boost::numeric_cast<T>(value);
+}
+
+// Swaps the member names of two items, together with the flag that says
+// whether a name is owned by the item.
+void swapNames(cJSON* a, cJSON* b) noexcept {
+    std::swap(a->string, b->string);
+    const int aConst = a->type & cJSON_StringIsConst;
+    const int bConst = b->type & cJSON_StringIsConst;
+    a->type = (a->type & ~cJSON_StringIsConst) | bConst;
+    b->type = (b->type & ~cJSON_StringIsConst) | aConst;
+}
+
+}  // namespace
+
+namespace detail {
+void throwTypeMismatch() { raise(kTypeMismatch, -52004); }
+}  // namespace detail
+
+// ---- Parsing and printing -------------------------------------------------
+
+cJSON* parseOrThrow(const char* text) {
+    cJSON* root = text != nullptr ? cJSON_Parse(text) : nullptr;
+    if (root == nullptr) raise(kInvalidJSON, -52005);
+    return root;
+}
+
+cJSON* parseOrThrow(const std::string& text) { return parseOrThrow(text.c_str()); }
+
+std::string printFormatted(const cJSON* item) {
+    if (item == nullptr) throw std::invalid_argument("qvjsonlh::printFormatted: null item");
+    char* printed = cJSON_Print(item);
+    if (printed == nullptr) throw std::bad_alloc();
+    struct Release {
+        char* text;
+        ~Release() { cJSON_free(text); }
+    } release{printed};
+    return std::string(printed);
+}
+
+// ---- Shape checks ---------------------------------------------------------
+
+void requireObject(const cJSON* item) {
+    if (item == nullptr || item->type != cJSON_Object) raise(kNotAnObject, -52004);
+}
+
+void requireArray(const cJSON* item) {
+    if (item == nullptr || item->type != cJSON_Array) raise(kNotAnArray, -52004);
+}
+
+// ---- Readers --------------------------------------------------------------
+
+const cJSON* getMember(const cJSON* object, const char* name) {
+    requireObject(object);
+    const cJSON* member = name != nullptr ? cJSON_GetObjectItem(object, name) : nullptr;
+    if (member == nullptr) raise(kObjectItemNotFound, -52006);
+    return member;
+}
+
+cJSON* getMember(cJSON* object, const char* name) {
+    return const_cast<cJSON*>(getMember(static_cast<const cJSON*>(object), name));
+}
+
+const cJSON* getArrayItem(const cJSON* array, std::uint64_t index) {
+    requireArray(array);
+    const int position = boost::numeric_cast<int>(index);
+    const cJSON* element = cJSON_GetArrayItem(array, position);
+    if (element == nullptr) raise(kArrayItemOutOfBounds, -52006);
+    return element;
+}
+
+cJSON* getArrayItem(cJSON* array, std::uint64_t index) {
+    return const_cast<cJSON*>(getArrayItem(static_cast<const cJSON*>(array), index));
+}
+
+std::uint32_t getUInt32Member(const cJSON* object, const char* name) {
+    return narrowNumber<std::uint32_t>(getMember(object, name));
+}
+
+std::int32_t getInt32Member(const cJSON* object, const char* name) {
+    return narrowNumber<std::int32_t>(getMember(object, name));
+}
+
+// ---- Builders -------------------------------------------------------------
+
+cJSON* createArray() { return checkedCreate(cJSON_CreateArray()); }
+cJSON* createObject() { return checkedCreate(cJSON_CreateObject()); }
+cJSON* createNull() { return checkedCreate(cJSON_CreateNull()); }
+cJSON* createInt32(std::int32_t value) { return checkedCreate(cJSON_CreateNumber(value)); }
+cJSON* createUInt32(std::uint32_t value) { return checkedCreate(cJSON_CreateNumber(value)); }
+cJSON* createUInt64(std::uint64_t value) {
+    return checkedCreate(cJSON_CreateNumber(static_cast<double>(value)));
+}
+cJSON* createBool(bool value) { return checkedCreate(cJSON_CreateBool(value ? 1 : 0)); }
+
+cJSON* createString(const char* text) {
+    if (text == nullptr) throw std::invalid_argument("qvjsonlh::createString: null text");
+    return checkedCreate(cJSON_CreateString(text));
+}
+
+cJSON* createString(const std::string& text) { return createString(text.c_str()); }
+
+cJSON* duplicate(const cJSON* item) {
+    if (item == nullptr) throw std::invalid_argument("qvjsonlh::duplicate: null item");
+    return checkedCreate(cJSON_Duplicate(item, 1));
+}
+
+void addMember(cJSON* object, const char* name, cJSON* item) {
+    if (object == nullptr || name == nullptr || item == nullptr || object == item) {
+        throw std::invalid_argument("qvjsonlh::addMember: null or self-referencing argument");
+    }
+    // cJSON refuses only when it cannot copy the name; it then leaves the
+    // item as it was and does not attach it.
+    if (!cJSON_AddItemToObject(object, name, item) || item->string == nullptr) {
+        throw std::bad_alloc();
+    }
+}
+
+void replaceStringMember(cJSON* object, const char* name, const std::string& value) {
+    cJSON* member = getMember(object, name);
+    CppJson replacement(createString(value));
+    // Name the replacement before it goes in: cJSON's own replace-by-name
+    // would put a nameless item into the object when it cannot copy the
+    // name. The pointer swap itself cannot fail for memory.
+    const std::size_t size = std::strlen(name) + 1;
+    auto* copy = static_cast<char*>(cJSON_malloc(size));
+    if (copy == nullptr) throw std::bad_alloc();
+    std::memcpy(copy, name, size);
+    cJSON* item = replacement.get();
+    item->string = copy;
+    item->type &= ~cJSON_StringIsConst;
+    if (!cJSON_ReplaceItemViaPointer(object, member, item)) throw std::bad_alloc();
+    replacement.release();
+}
+
+void deleteItem(cJSON* item) { cJSON_Delete(item); }
+
+// ---- Comparison -----------------------------------------------------------
+
+bool equals(const cJSON* a, const cJSON* b) {
+    if (a == b) return true;
+    if (a == nullptr || b == nullptr) return false;
+    if (a->type != b->type) return false;
+    switch (a->type) {
+        case cJSON_False:
+        case cJSON_True:
+        case cJSON_NULL:
+            return true;
+        case cJSON_Number:
+            return a->valuedouble == b->valuedouble;
+        case cJSON_String:
+            if (a->valuestring == nullptr || b->valuestring == nullptr) {
+                return a->valuestring == b->valuestring;
+            }
+            return std::strcmp(a->valuestring, b->valuestring) == 0;
+        case cJSON_Array: {
+            const cJSON* x = a->child;
+            const cJSON* y = b->child;
+            for (; x != nullptr && y != nullptr; x = x->next, y = y->next) {
+                if (!equals(x, y)) return false;
+            }
+            return x == nullptr && y == nullptr;
+        }
+        case cJSON_Object: {
+            int count = 0;
+            for (const cJSON* member = a->child; member != nullptr; member = member->next) {
+                if (member->string == nullptr) return false;
+                const cJSON* other = cJSON_GetObjectItem(b, member->string);
+                if (other == nullptr || !equals(member, other)) return false;
+                ++count;
+            }
+            return count == cJSON_GetArraySize(b);
+        }
+        default:
+            return false;
+    }
+}
+
+// ---- Member editing -------------------------------------------------------
+
+ObjectEditor::ObjectEditor(cJSON* object)
+    : spare_(createObject()), placeholder_(createNull()) {
+    if (object == nullptr) return;
+    source_ = object;
+    entries_.reserve(static_cast<std::size_t>(cJSON_GetArraySize(object)));
+    while (cJSON* member = cJSON_DetachItemFromArray(object, 0)) {
+        entries_.push_back(Entry{false, member});
+    }
+}
+
+ObjectEditor::~ObjectEditor() { commit(); }
+
+void ObjectEditor::select(const char* name) {
+    if (name == nullptr) throw std::invalid_argument("qvjsonlh::ObjectEditor::select: null name");
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const cJSON* item = entries_[i].item;
+        if (item != nullptr && item->string != nullptr && std::strcmp(item->string, name) == 0) {
+            entries_[i].used = true;
+            selected_ = static_cast<std::ptrdiff_t>(i);
+            return;
+        }
+    }
+    // Let cJSON copy the name onto the placeholder by attaching it to the
+    // spare object, then take it back out.
+    cJSON* placeholder = placeholder_.get();
+    if (!cJSON_AddItemToObject(spare_.get(), name, placeholder)) throw std::bad_alloc();
+    cJSON_DetachItemFromArray(spare_.get(), 0);
+    if (placeholder->string == nullptr) throw std::bad_alloc();
+    entries_.push_back(Entry{true, nullptr});
+    selected_ = static_cast<std::ptrdiff_t>(entries_.size() - 1);
+}
+
+void ObjectEditor::replaceSelected(cJSON* item) {
+    if (selected_ == kNone) {
+        throw std::logic_error("qvjsonlh::ObjectEditor::replaceSelected: no member selected");
+    }
+    Entry& entry = entries_[static_cast<std::size_t>(selected_)];
+    if (item == nullptr) {
+        if (entry.item != nullptr) {
+            // The slot stays selected: keep its name on the placeholder, so
+            // that a value set next lands under this name again.
+            swapNames(entry.item, placeholder_.get());
+            cJSON_Delete(entry.item);
+        }
+        entry.item = nullptr;
+        return;
+    }
+    if (item == entry.item) return;
+    if (entry.item != nullptr) {
+        swapNames(item, entry.item);
+        cJSON_Delete(entry.item);
+    } else {
+        swapNames(item, placeholder_.get());
+    }
+    entry.item = item;
+}
+
+const char* ObjectEditor::nextUnused() {
+    const auto count = static_cast<std::ptrdiff_t>(entries_.size());
+    if (index_ >= count) return nullptr;
+    ++index_;
+    while (index_ < count && entries_[static_cast<std::size_t>(index_)].used) ++index_;
+    if (index_ >= count) {
+        selected_ = kNone;
+        return nullptr;
+    }
+    selected_ = index_;
+    const cJSON* item = entries_[static_cast<std::size_t>(index_)].item;
+    return item->string != nullptr ? item->string : "";
+}
+
+bool ObjectEditor::atEnd() const {
+    return index_ >= static_cast<std::ptrdiff_t>(entries_.size());
+}
+
+void ObjectEditor::commit() {
+    for (Entry& entry : entries_) {
+        if (entry.item == nullptr) continue;
+        // Without a source the members have nowhere to go.
+        if (source_ == nullptr || !cJSON_AddItemToArray(source_, entry.item)) {
+            cJSON_Delete(entry.item);
+        }
+        entry.item = nullptr;
+    }
+    entries_.clear();
+    source_ = nullptr;
+    selected_ = kNone;
+}
+
+}  // namespace qvjsonlh
