@@ -1,0 +1,29 @@
+// Recording operating-system failures of the file services in a status.
+#ifndef QVAFA_SRC_OSERROR_H
+#define QVAFA_SRC_OSERROR_H
+
+#include <qverr/status.h>
+
+#include <cstdint>
+
+namespace qvafa {
+namespace internal {
+
+constexpr char kComponent[] = "qvorvelvudeviexpert";
+constexpr std::int32_t kOsFault = -52008;           // qvapalerr_osFault
+constexpr std::int32_t kMemoryFull = -52000;        // qvapalerr_memoryFull
+constexpr std::int32_t kResourceNotFound = -52006;  // qvapalerr_resourceNotFound
+
+// Raises -52008 at `site` and, when that code was taken, adds
+// "internal_error": {"api": "errno", "code": error, "string": the system's
+// text for it, left out when there is none}.
+void setOsFault(qverr::Status& status, const qverr::SourceLocation& site, int error) noexcept;
+
+// Raises `code` at `site` and, when taken, adds "qvafa_debug": {"debug": message}.
+void setWithDebug(qverr::Status& status, std::int32_t code, const qverr::SourceLocation& site,
+                  const char* message) noexcept;
+
+}  // namespace internal
+}  // namespace qvafa
+
+#endif
