@@ -3,4 +3,9 @@
 # scratch state directory. Argument: the build directory.
 set -euo pipefail
 build=${1:-build}
-echo "nothing to run yet"
+
+# Status core: the name, payload and debug line of a few statuses, and the
+# status a rejected device alias produces.
+"$build/tools/qvstatus/qvstatus" 0xBFFA917A -52006 52012
+echo
+"$build/tools/qvstatus/qvstatus" --check-name "rack 1" || true
