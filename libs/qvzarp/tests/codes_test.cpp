@@ -1,8 +1,7 @@
+#include <gtest/gtest.h>
 #include <qvzarp/codes.h>
 #include <qvzarp/devicelist.h>
 #include <qvzarp/fpgasessiontraditional.h>
-
-#include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>

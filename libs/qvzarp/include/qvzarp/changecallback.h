@@ -8,12 +8,12 @@ namespace qvzarp {
 // Host-owned object. The plug-in only ever calls `onChange`, its first
 // virtual slot, and never deletes a listener.
 class IChangeCallback {
-public:
+  public:
     // Called on a plug-in thread after the devices may have changed; the host
     // answers by refreshing its device list when it wants to.
     virtual void onChange() = 0;
 
-protected:
+  protected:
     // Listeners are not destroyed through this interface.
     ~IChangeCallback() = default;
 };

@@ -21,8 +21,8 @@ constexpr std::int32_t kErrorUnsupportedSessionKind = -63193;
 // size a second attempt at length + 1; a null `buffer` only asks for that
 // length. A buffer that is too small is left untouched and
 // kErrorBufferTooSmall is set without a raise site.
-inline void copyStringOut(const char* text, char* buffer, std::uint32_t size,
-                          std::int32_t* length, nQVAPALS100::tStatus& status) noexcept {
+inline void copyStringOut(const char* text, char* buffer, std::uint32_t size, std::int32_t* length,
+                          nQVAPALS100::tStatus& status) noexcept {
     const std::size_t textLength = text ? std::strlen(text) : 0;
     if (length) *length = static_cast<std::int32_t>(textLength);
     if (!buffer) return;

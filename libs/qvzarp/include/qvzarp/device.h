@@ -13,7 +13,7 @@ namespace qvzarp {
 // the destructor pair at 10 and 11). A device belongs to its list and is
 // never destroyed by the host.
 class IDevice {
-public:
+  public:
     /* 0 */ virtual std::int32_t getInterfaceVersion() = 0;
     // Texts stay valid while the device exists (the alias until it is
     // replaced).
@@ -28,8 +28,7 @@ public:
     /* 8 */ virtual void setAlias(const char* alias, std::uint32_t options, void* reserved,
                                   nQVAPALS100::tStatus& status) = 0;
     // A new session of `kind`, owned by the caller; null on failure.
-    /* 9 */ virtual IFpgaSession180* openSession(std::uint32_t kind,
-                                                 nQVAPALS100::tStatus& status) = 0;
+    /* 9 */ virtual IFpgaSession180* openSession(std::uint32_t kind, nQVAPALS100::tStatus& status) = 0;
     /* 10, 11 */ virtual ~IDevice() = default;
 };
 

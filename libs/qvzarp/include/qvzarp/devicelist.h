@@ -15,7 +15,7 @@ namespace qvzarp {
 // the destructor pair at 8 and 9). The host owns the list and ends it with
 // `release`.
 class IDeviceList {
-public:
+  public:
     /* 0 */ virtual std::int32_t getInterfaceVersion() = 0;
     // Whether the devices may have changed since the last refresh.
     /* 1 */ virtual bool hasChanged() = 0;
@@ -28,8 +28,7 @@ public:
     /* 5 */ virtual void release() = 0;
     // The listener must stay alive until it is unregistered; a listener
     // registered n times must be unregistered n times.
-    /* 6 */ virtual void registerCallback(IChangeCallback* listener,
-                                          nQVAPALS100::tStatus& status) = 0;
+    /* 6 */ virtual void registerCallback(IChangeCallback* listener, nQVAPALS100::tStatus& status) = 0;
     /* 7 */ virtual void unregisterCallback(IChangeCallback* listener) = 0;
     /* 8, 9 */ virtual ~IDeviceList() = default;
 };

@@ -23,50 +23,46 @@ class IFpgaSessionTraditional;
 class IFpgaSession180;
 
 // Slots 6 to 16: read one value.
-#define QVZARP_DECLARE_SCALAR_READ(Name, Type) \
-    virtual Type read##Name(std::uint32_t indicator) = 0;
+#define QVZARP_DECLARE_SCALAR_READ(Name, Type) virtual Type read##Name(std::uint32_t indicator) = 0;
 // Slots 17 to 27: write one value.
 #define QVZARP_DECLARE_SCALAR_WRITE(Name, Type) \
     virtual void write##Name(std::uint32_t indicator, Type value) = 0;
 // Slots 28 to 38: read `count` values into `array`.
-#define QVZARP_DECLARE_ARRAY_READ(Name, Type)                                           \
+#define QVZARP_DECLARE_ARRAY_READ(Name, Type)                                             \
     virtual void readArray##Name(std::uint32_t indicator, Type* array, std::size_t count, \
                                  std::uint32_t reserved, nQVAPALS100::tStatus& status) = 0;
 // Slots 39 to 49: write `count` values from `array`.
-#define QVZARP_DECLARE_ARRAY_WRITE(Name, Type)                                                  \
+#define QVZARP_DECLARE_ARRAY_WRITE(Name, Type)                                                   \
     virtual void writeArray##Name(std::uint32_t indicator, const Type* array, std::size_t count, \
                                   std::uint32_t reserved, nQVAPALS100::tStatus& status) = 0;
 // Slots 61 to 71: read `count` elements from a FIFO into `data`; `remaining`
 // receives the elements still to come.
-#define QVZARP_DECLARE_FIFO_READ(Name, Type)                                               \
-    virtual void readFifo##Name(std::uint32_t fifo, Type* data, std::size_t count,         \
-                                std::uint32_t timeoutMs, bool& timedOut, std::size_t* remaining, \
-                                nQVAPALS100::tStatus& status) = 0;
+#define QVZARP_DECLARE_FIFO_READ(Name, Type)                                                                \
+    virtual void readFifo##Name(std::uint32_t fifo, Type* data, std::size_t count, std::uint32_t timeoutMs, \
+                                bool& timedOut, std::size_t* remaining, nQVAPALS100::tStatus& status) = 0;
 // Slots 72 to 82: write `count` elements from `data` to a FIFO.
-#define QVZARP_DECLARE_FIFO_WRITE(Name, Type)                                                  \
-    virtual void writeFifo##Name(std::uint32_t fifo, const Type* data, std::size_t count,      \
+#define QVZARP_DECLARE_FIFO_WRITE(Name, Type)                                                     \
+    virtual void writeFifo##Name(std::uint32_t fifo, const Type* data, std::size_t count,         \
                                  std::uint32_t timeoutMs, bool& timedOut, std::size_t* remaining, \
                                  nQVAPALS100::tStatus& status) = 0;
 // Slots 83 to 93 and 94 to 104: borrow a block of `count` elements of the
 // FIFO's host memory for reading or writing in place; `elements` receives the
 // block and `acquired` the number of elements it holds.
-#define QVZARP_DECLARE_FIFO_ACQUIRE_READ(Name, Type)                                    \
-    virtual void acquireFifoReadElements##Name(                                         \
-        std::uint32_t fifo, Type*& elements, std::size_t count, std::uint32_t timeoutMs, \
-        bool& timedOut, std::size_t& acquired, std::size_t* remaining,                  \
-        nQVAPALS100::tStatus& status) = 0;
-#define QVZARP_DECLARE_FIFO_ACQUIRE_WRITE(Name, Type)                                   \
-    virtual void acquireFifoWriteElements##Name(                                        \
-        std::uint32_t fifo, Type*& elements, std::size_t count, std::uint32_t timeoutMs, \
-        bool& timedOut, std::size_t& acquired, std::size_t* remaining,                  \
-        nQVAPALS100::tStatus& status) = 0;
+#define QVZARP_DECLARE_FIFO_ACQUIRE_READ(Name, Type)                                                     \
+    virtual void acquireFifoReadElements##Name(                                                          \
+        std::uint32_t fifo, Type*& elements, std::size_t count, std::uint32_t timeoutMs, bool& timedOut, \
+        std::size_t& acquired, std::size_t* remaining, nQVAPALS100::tStatus& status) = 0;
+#define QVZARP_DECLARE_FIFO_ACQUIRE_WRITE(Name, Type)                                                    \
+    virtual void acquireFifoWriteElements##Name(                                                         \
+        std::uint32_t fifo, Type*& elements, std::size_t count, std::uint32_t timeoutMs, bool& timedOut, \
+        std::size_t& acquired, std::size_t* remaining, nQVAPALS100::tStatus& status) = 0;
 
 class IFpgaSession {
-public:
+  public:
     /* 0 */ virtual std::int32_t getInterfaceVersion() = 0;
     // A new attribute-style session over the same device, owned by the caller.
-    /* 1 */ virtual IFpgaSessionTraditional* openTraditionalSession(
-        std::uint32_t reserved, nQVAPALS100::tStatus& status) = 0;
+    /* 1 */ virtual IFpgaSessionTraditional* openTraditionalSession(std::uint32_t reserved,
+                                                                    nQVAPALS100::tStatus& status) = 0;
     // A new independent session over the same device, owned by the caller.
     /* 2 */ virtual IFpgaSession180* clone(nQVAPALS100::tStatus& status) = 0;
     /* 3 */ virtual void reserved3() = 0;
@@ -109,13 +105,13 @@ public:
 };
 
 class IFpgaSession171 : public IFpgaSession {
-public:
+  public:
     /* 115 */ virtual void reserved115() = 0;
     /* 116 */ virtual void reserved116() = 0;
 };
 
 class IFpgaSession180 : public IFpgaSession171 {
-public:
+  public:
     /* 117 */ virtual void reserved117() = 0;
     /* 118 */ virtual std::int32_t getState() = 0;
 };

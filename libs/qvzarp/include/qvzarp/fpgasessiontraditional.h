@@ -20,14 +20,13 @@ constexpr std::uint32_t kStringAttributeUuid = 17;
 // is the contract (41 slots, the destructor pair at 39 and 40). Slots whose
 // host meaning is not used by any implementation here are named by slot.
 class IFpgaSessionTraditional {
-public:
+  public:
     /* 0 */ virtual std::uint32_t getNumericAttribute(std::uint32_t id) = 0;
     // Writes the text of attribute `id` into `buffer` (`size` bytes, NUL
     // included) with the rule of copyStringOut: `length` receives the text
     // length even when the buffer is too small.
     /* 1 */ virtual void getStringAttribute(std::uint32_t id, char* buffer, std::uint32_t size,
-                                            std::int32_t* length,
-                                            nQVAPALS100::tStatus& status) = 0;
+                                            std::int32_t* length, nQVAPALS100::tStatus& status) = 0;
     /* 2 */ virtual void reserved2() = 0;
     /* 3 */ virtual void reserved3() = 0;
     /* 4 */ virtual void reserved4() = 0;
