@@ -1,0 +1,150 @@
+// The in-memory form of a device-configuration document.
+//
+// ConfigurationData holds the stored document (what the file contains), a
+// runtime object with the attributes recomputed at every load (never
+// written), and a map from device token to DeviceEntry. Every attribute set
+// is addressed by a kind: 0 runtime, 1 stored.
+//
+// Tokens are compared byte for byte wherever entries are kept and looked
+// up, including inside the two documents, so tokens that differ only in
+// letter case are distinct devices.
+//
+// Entry pointers and the JSON objects they point at stay valid while the
+// data object lives and the entry is not removed.
+#ifndef QVJSONCONFIG_CONFIGURATIONDATA_H
+#define QVJSONCONFIG_CONFIGURATIONDATA_H
+
+#include <cjson/cJSON.h>
+
+#include <boost/shared_ptr.hpp>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <qvjsonlh/CppJson.h>
+
+namespace qvjsonconfig {
+
+// Attribute kinds.
+constexpr int kRuntimeAttributes = 0;
+constexpr int kStoredAttributes = 1;
+
+class DeviceEntry {
+public:
+    // The entry owns neither object.
+    DeviceEntry(std::string token, cJSON* stored, cJSON* runtime);
+
+    const std::string& token() const noexcept { return token_; }
+
+    // Kind 0: the runtime attributes; kind 1: the stored attributes; any
+    // other kind: null.
+    cJSON* attributes(int kind) noexcept;
+    const cJSON* attributes(int kind) const noexcept;
+
+    // Same token (bytes), same printed runtime attributes and same printed
+    // stored attributes; member order therefore matters.
+    bool equals(const DeviceEntry& other) const;
+    bool operator==(const DeviceEntry& other) const { return equals(other); }
+    bool operator!=(const DeviceEntry& other) const { return !equals(other); }
+
+    // The boolean member `name` (matched ignoring ASCII case) of the
+    // attributes of `kind`: empty when there is no such member, -52004 when
+    // it is not true or false (or the kind is neither 0 nor 1).
+    std::optional<bool> getBool(const char* name, int kind) const;
+
+private:
+    std::string token_;
+    cJSON* stored_;
+    cJSON* runtime_;
+};
+
+class ConfigurationData {
+public:
+    // Ordered by byte comparison of the tokens.
+    using EntryMap = std::map<std::string, boost::shared_ptr<DeviceEntry>>;
+
+    // The default document, an empty runtime object, no entries.
+    ConfigurationData();
+    // Deep copies; the entries of the copy point into the copy.
+    ConfigurationData(const ConfigurationData& other);
+    ConfigurationData& operator=(const ConfigurationData& other);
+    ConfigurationData(ConfigurationData&& other) noexcept;
+    ConfigurationData& operator=(ConfigurationData&& other) noexcept;
+    ~ConfigurationData();
+
+    // A new deep copy on the heap, owned by the caller.
+    ConfigurationData* clone() const;
+
+    // The whole stored document.
+    cJSON* document() noexcept { return stored_.get(); }
+    const cJSON* document() const noexcept { return stored_.get(); }
+    // Kind 0: the runtime object; kind 1: the stored document's "devices"
+    // (-52006 when the document has none); any other kind: null.
+    cJSON* document(int kind);
+    const cJSON* document(int kind) const;
+
+    const EntryMap& entries() const noexcept { return entries_; }
+
+    // The entry of `token`, or null.
+    DeviceEntry* findEntry(const char* token);
+    const DeviceEntry* findEntry(const char* token) const;
+    DeviceEntry* findEntry(const std::string& token);
+    const DeviceEntry* findEntry(const std::string& token) const;
+
+    // The entry of `token`; qvkzl::kErrorDeviceEntryNotFound with the token
+    // as "kUsageTypeToken" when there is none.
+    DeviceEntry& getEntry(const char* token);
+    const DeviceEntry& getEntry(const char* token) const;
+    DeviceEntry& getEntry(const std::string& token);
+    const DeviceEntry& getEntry(const std::string& token) const;
+
+    // Adds an entry and appends `stored` to "devices" and `runtime` to the
+    // runtime object, each under `token`. Takes ownership of both objects in
+    // every outcome. A token already present fails with -52013
+    // (qvapalerr_objectNameCollision, token as "kUsageTypeToken"), a token
+    // holding a NUL byte with -52005; a failure leaves the data unchanged.
+    void addEntry(const std::string& token, cJSON* stored, cJSON* runtime);
+
+    // Removes the entry of `token` and its two objects;
+    // qvkzl::kErrorDeviceEntryNotFound (token as "kUsageTypeToken") when
+    // there is none, leaving the data unchanged.
+    void removeEntry(const std::string& token);
+
+    void swap(ConfigurationData& other) noexcept;
+
+private:
+    qvjsonlh::CppJson stored_;
+    qvjsonlh::CppJson runtime_;
+    EntryMap entries_;
+};
+
+// ---- Queries over entries and data -----------------------------------------
+
+// The string (or true/false) member `name` of the entry's attributes of
+// `kind`, matched ignoring ASCII case: -52006 when missing, -52004 when of
+// another type or when the kind is neither 0 nor 1.
+std::string getEntryString(const DeviceEntry& entry, const char* name, int kind);
+bool getEntryBool(const DeviceEntry& entry, const char* name, int kind);
+
+// Whether the data holds an entry for `token` (byte comparison).
+bool hasToken(const std::string& token, const ConfigurationData& data);
+
+// In token order, the string value of member `name` (matched ignoring ASCII
+// case) of every entry whose attributes of `kind` have one; -52004 when such
+// a member is not a string.
+std::vector<std::string> collectAttributeValues(const char* name, int kind,
+                                                const ConfigurationData& data);
+
+// The first entry, in token order, whose string attribute `name` of `kind`
+// equals `value` under qv::cmn::compareUtf8NoCase, or null. Every entry up to
+// the match must have the attribute (-52006 otherwise).
+DeviceEntry* findEntryByAttribute(const char* name, const std::string& value, int kind,
+                                  ConfigurationData& data);
+const DeviceEntry* findEntryByAttribute(const char* name, const std::string& value, int kind,
+                                        const ConfigurationData& data);
+
+}  // namespace qvjsonconfig
+
+#endif

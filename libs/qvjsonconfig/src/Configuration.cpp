@@ -1,0 +1,162 @@
+#include <qvjsonconfig/Configuration.h>
+
+#include <qvjsonconfig/ConfigurationHelper.h>
+
+#include <qvjsonlh/cJSONUtils.h>
+#include <qvsdbg/qvsdbg.h>
+
+#include <exception>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "jsonAccess.h"
+#include "raise.h"
+
+namespace qvjsonconfig {
+
+namespace {
+
+constexpr std::int32_t kFatalLevel = 0x4000;
+const qvsdbg_CallSite kFatalSite = {detail::kConfigurationSource, 59, "\n"};
+
+// The devices of a source that has none present.
+class NoDevices final : public DeviceIteratorInterface {
+public:
+    void busProperty(const char*, std::string&) const override { throw noDevice(); }
+    void busProperty(const char*, std::uint32_t&) const override { throw noDevice(); }
+    void deviceProperty(const char*, std::string&) const override { throw noDevice(); }
+    void deviceProperty(const char*, std::uint32_t&) const override { throw noDevice(); }
+    std::string interfacePath() const override { throw noDevice(); }
+    std::string token() const override { throw noDevice(); }
+    std::string deviceName() const override { throw noDevice(); }
+    DeviceIteratorInterface& next() override { return *this; }
+    bool atEnd() const override { return true; }
+
+private:
+    static std::logic_error noDevice() { return std::logic_error("device iterator is at its end"); }
+};
+
+}  // namespace
+
+Configuration::Configuration(LockableFile& file, DeviceIteratorInterface& devices,
+                             AttributeProviderInterface& provider, UpdateableInterface* observer)
+    : file_(file), observer_(observer)
+{
+    open(devices, provider);
+}
+
+Configuration::Configuration(LockableFile& file, const DeviceIteratorFactoryInterface* factory,
+                             AttributeProviderInterface& provider, UpdateableInterface* observer)
+    : file_(file), observer_(observer)
+{
+    // The search for devices runs before the file is locked, so that the
+    // lock is held no longer than the load needs.
+    std::unique_ptr<DeviceIteratorInterface> devices;
+    NoDevices none;
+    if (factory != nullptr) {
+        devices.reset(factory->createIterator());
+        if (!devices) throw std::runtime_error("device iterator factory returned no iterator");
+    }
+    open(devices ? *devices : none, provider);
+}
+
+Configuration::~Configuration()
+{
+    lastWritten_.reset(nullptr);
+    file_.unlock();
+}
+
+void Configuration::open(DeviceIteratorInterface& devices, AttributeProviderInterface& provider)
+{
+    file_.lock();
+    try {
+        load(devices, provider);
+    } catch (...) {
+        lastWritten_.reset(nullptr);
+        file_.unlock();
+        throw;
+    }
+}
+
+void Configuration::load(DeviceIteratorInterface& devices, AttributeProviderInterface& provider)
+{
+    try {
+        std::string text;
+        file_.read(text);
+        // An empty file has no document yet: the default one is loaded and
+        // written. Otherwise the parsed document is also what was last
+        // written; the entries copy from it and leave it as it is.
+        qvjsonlh::CppJson fresh;
+        const cJSON* document;
+        if (text.empty()) {
+            fresh.reset(defaultDocument());
+            document = fresh.get();
+        } else {
+            lastWritten_.reset(qvjsonlh::parseOrThrow(text));
+            document = lastWritten_.get();
+            checkVersion(document);
+        }
+        loadEntries(document, devices, provider);
+        save();
+    } catch (const std::exception& error) {
+        qvsdbg_printMessage(kFatalLevel, &kFatalSite, "Fatal configuration error! %s", error.what());
+        throw;
+    }
+}
+
+void Configuration::loadEntries(const cJSON* document, DeviceIteratorInterface& devices,
+                                AttributeProviderInterface& provider)
+{
+    const cJSON* fileDevices = qvjsonlh::getMember(document, kDevicesKey);
+    qvjsonlh::requireObject(fileDevices);
+
+    // Devices known from the file, in the file's order.
+    for (const cJSON* member = fileDevices->child; member != nullptr; member = member->next) {
+        qvjsonlh::requireObject(member);
+        qvjsonlh::CppJson stored(qvjsonlh::duplicate(member));
+        qvjsonlh::CppJson runtime(qvjsonlh::createObject());
+        provider.provide(nullptr, data_, stored.get(), runtime.get());
+        data_.addEntry(member->string != nullptr ? member->string : "", stored.release(), runtime.release());
+    }
+
+    // Devices present now, rebuilt from their stored attributes with the
+    // device at hand; they end up behind the absent ones. While the provider
+    // runs, the data still holds the device's previous entry.
+    for (; !devices.atEnd(); devices.next()) {
+        const std::string token = devices.token();
+        qvjsonlh::CppJson stored;
+        qvjsonlh::CppJson runtime(qvjsonlh::createObject());
+        const DeviceEntry* previous = data_.findEntry(token);
+        if (previous != nullptr) {
+            // Looked up by exact bytes: a token that differs only in case is
+            // another device. The file lacks the token only when the device
+            // source reported it twice; the previous entry stands in then.
+            const cJSON* fromFile = detail::findMemberExact(fileDevices, token.c_str());
+            stored.reset(qvjsonlh::duplicate(fromFile != nullptr ? fromFile
+                                                                 : previous->attributes(kStoredAttributes)));
+            provider.provide(&devices, data_, stored.get(), runtime.get());
+            data_.removeEntry(token);
+        } else {
+            stored.reset(qvjsonlh::createObject());
+            provider.provide(&devices, data_, stored.get(), runtime.get());
+        }
+        data_.addEntry(token, stored.release(), runtime.release());
+    }
+}
+
+void Configuration::save()
+{
+    const cJSON* document = data_.document();
+    if (lastWritten_.get() != nullptr && detail::sameDocument(lastWritten_.get(), document)) return;
+
+    const std::string text = qvjsonlh::printFormatted(document);
+    qvjsonlh::CppJson written(qvjsonlh::duplicate(document));
+    file_.write(text.data(), text.data() + text.size());
+    // Kept only once the file holds it: after a failed write the next save
+    // tries again.
+    lastWritten_ = std::move(written);
+    if (observer_ != nullptr) observer_->update(data_);
+}
+
+}  // namespace qvjsonconfig
