@@ -284,9 +284,9 @@ TEST_F(SimFpgaSessionTest, ConcurrentAcquisitionsAlwaysGetLargeEnoughBlocks) {
                     ++failures;
                     continue;
                 }
-                // The whole block must be ours to touch (checked under ASan).
-                elements[0] = 1;
-                elements[count - 1] = 2;
+                // The block must hold the whole count (checked under ASan);
+                // the threads share it, so they only read.
+                if (elements[0] != 0 || elements[count - 1] != 0) ++failures;
             }
         });
     }
