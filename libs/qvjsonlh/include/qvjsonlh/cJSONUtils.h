@@ -155,6 +155,9 @@ void deleteItem(cJSON* item);
 //   objects: as many members, and every member of `a` has a member of `b`
 //   with an equal value, found by case-blind name lookup (first match).
 // Member order does not matter. Any other type word is unequal.
+// Objects holding two members whose names differ only in ASCII case have no
+// well-defined counterpart under the first-match lookup: such an object need
+// not equal even its own copy.
 bool equals(const cJSON* a, const cJSON* b);
 
 // ---- Member editing -------------------------------------------------------
