@@ -43,6 +43,15 @@ TEST(StatusPrecedence, Table) {
         EXPECT_EQ(s.setCode(c.offered), c.taken) << c.held << " <- " << c.offered;
         EXPECT_EQ(s.code, c.taken ? c.offered : c.held);
         EXPECT_EQ(s.text, nullptr);  // a code alone never creates a buffer
+
+        // The platform status follows the same rule, so converting one into
+        // the other never changes which code wins.
+        nQVAPALS100::tStatus p;
+        if (c.held != 0) {
+            ASSERT_TRUE(p.setCode(c.held, "c", "f", 1));
+        }
+        EXPECT_EQ(p.setCode(c.offered, "c", "f", 2), c.taken) << c.held << " <- " << c.offered;
+        EXPECT_EQ(p.code, c.taken ? c.offered : c.held);
     }
 }
 
