@@ -50,9 +50,12 @@ bench: build
 fuzz:
 	$(MAKE) build BUILD=build-fuzz EXTRA_PACKAGES="$(FUZZ_PACKAGES)" \
 	  CMAKE_ARGS="-DQV_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++"
-	@set -e; for f in $$(find build-fuzz/fuzz -maxdepth 2 -type f -executable -name 'fuzz_*'); do \
-	  echo "== $$f"; mkdir -p build-fuzz/corpus/$$(basename $$f); \
-	  $$f -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=512 build-fuzz/corpus/$$(basename $$f) fuzz/corpus/$$(basename $$f) 2>&1 | tail -n 3; done
+	@set -e; for f in $$(find build-fuzz/fuzz -maxdepth 2 -type f -executable -name 'fuzz_*' | sort); do \
+	  n=$$(basename $$f); echo "== $$n"; mkdir -p build-fuzz/corpus/$$n; \
+	  seeds=""; [ -d fuzz/corpus/$$n ] && seeds=fuzz/corpus/$$n; \
+	  $$f -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=512 build-fuzz/corpus/$$n $$seeds > build-fuzz/$$n.log 2>&1 \
+	    || { tail -n 30 build-fuzz/$$n.log; exit 1; }; \
+	  tail -n 1 build-fuzz/$$n.log; done
 
 clean:
 	rm -rf build build-asan build-tsan build-fuzz
