@@ -5,10 +5,6 @@
 #include <cstring>
 #include <type_traits>
 
-const char kReaderSourceFile[] = "./dep_mirror/deps/teshSerialization/includes/teshSerialization/tDataReader";
-const char kArrayReaderSourceFile[] = "./dep_mirror/deps/qvapal/includes/qvapal/protons/serialization/tArrayReader";
-const char kWriterSourceFile[] = "./dep_mirror/deps/teshSerialization/includes/teshSerialization/tDataWriter";
-
 namespace {
 
 using qvapal::tStatus;
@@ -53,7 +49,7 @@ void tArrayReader::readBytes(void* destination, std::size_t n, bool reverse, tSt
         if (position_ < size_) {
             out[reverse ? n - 1 - i : i] = data_[position_++];
         } else {
-            status.setCode(tDataReader::kEndOfDataWarning, qvapal::kComponentName, kArrayReaderSourceFile,
+            status.setCode(tDataReader::kEndOfDataWarning, qvapal::kComponentName, tArrayReader::kSourceFile,
                            kLineArrayShortByte);
         }
     }
@@ -63,7 +59,7 @@ std::size_t tArrayReader::copyBytes(void* destination, std::size_t n, tStatus& s
     if (!tDataReader::mayContinue(status)) return 0;
     std::size_t available = remaining();
     if (n > available) {
-        status.setCode(tDataReader::kEndOfDataWarning, qvapal::kComponentName, kArrayReaderSourceFile,
+        status.setCode(tDataReader::kEndOfDataWarning, qvapal::kComponentName, tArrayReader::kSourceFile,
                        kLineArrayShortString);
         n = available;
     }
@@ -95,9 +91,9 @@ std::size_t tDataReader::remaining() const noexcept { return size() - position()
 
 void tDataReader::reportShortData(tStatus& status) noexcept {
     if (source_ != nullptr) {
-        status.setCode(kEndOfDataWarning, qvapal::kComponentName, kArrayReaderSourceFile, kLineArrayShortByte);
+        status.setCode(kEndOfDataWarning, qvapal::kComponentName, tArrayReader::kSourceFile, kLineArrayShortByte);
     } else {
-        status.setCode(kEndOfDataWarning, qvapal::kComponentName, kReaderSourceFile, kLineShortScalar);
+        status.setCode(kEndOfDataWarning, qvapal::kComponentName, tDataReader::kSourceFile, kLineShortScalar);
     }
 }
 
@@ -205,7 +201,7 @@ void tDataReader::readString(qvapal::tBasicString& out, tStatus& status) noexcep
             } else if (length > size_ - position_) {
                 // Checked before the string is sized: a damaged length must
                 // not allocate what the data cannot back.
-                status.setCode(kEndOfDataWarning, qvapal::kComponentName, kReaderSourceFile, kLineShortString);
+                status.setCode(kEndOfDataWarning, qvapal::kComponentName, tDataReader::kSourceFile, kLineShortString);
             } else {
                 out.resizeWithStatus(length, status);
                 if (status.isNotFatal()) {
@@ -219,7 +215,7 @@ void tDataReader::readString(qvapal::tBasicString& out, tStatus& status) noexcep
         const std::uint32_t length = readU32(status);
         if (mayContinue(status)) {
             if (length > source_->remaining()) {
-                status.setCode(qvapal::tStatus::kEndOfData, qvapal::kComponentName, kReaderSourceFile,
+                status.setCode(qvapal::tStatus::kEndOfData, qvapal::kComponentName, tDataReader::kSourceFile,
                                kLineStringBeyondSource);
             } else {
                 out.resizeWithStatus(length, status);
@@ -320,7 +316,7 @@ tDataWriter::tDataWriter(qvapal::tByteBuffer& buffer, bool swapBytes) noexcept
     : buffer_(&buffer), swapBytes_(swapBytes) {}
 
 void tDataWriter::reportBadShape(std::uint64_t line, tStatus& status) noexcept {
-    status.setCode(qvkzl::kErrorSoftwareFault, qvapal::kComponentName, kWriterSourceFile, line);
+    status.setCode(qvkzl::kErrorSoftwareFault, qvapal::kComponentName, tDataWriter::kSourceFile, line);
 }
 
 bool tDataWriter::admitCount(std::size_t count, tStatus& status) noexcept {
@@ -362,7 +358,8 @@ void tDataWriter::writeTimestamp(const qv::cmn::AbsTime& value, tStatus& status)
 }
 
 void tDataWriter::writeString(const qvapal::tBasicString& value, tStatus& status) noexcept {
-    if (status.isFatal() || !admitCount(value.length(), status)) return;
+    if (status.isFatal() || qvapal::reportAllocationFailure(value.allocationFailed(), status)) return;
+    if (!admitCount(value.length(), status)) return;
     writeU32(static_cast<std::uint32_t>(value.length()), status);
     appendBytes(value.data(), value.length(), status);
 }

@@ -194,7 +194,7 @@ TEST(RecordFrameRead, DataEndingAnywhereIsTruncatedWithTheSiteOfTheShortRead) {
             tStatus status;
             record.readFields(reader, status);
             EXPECT_EQ(status.code, kTruncated);
-            EXPECT_STREQ(status.file, kReaderSourceFile);
+            EXPECT_STREQ(status.file, tDataReader::kSourceFile);
         }
         {
             FrameRecord record(kRevision2);
@@ -204,11 +204,11 @@ TEST(RecordFrameRead, DataEndingAnywhereIsTruncatedWithTheSiteOfTheShortRead) {
             record.readFields(reader, status);
             if (c.stringBeyondSource) {
                 EXPECT_EQ(status.code, qvapal::tStatus::kEndOfData);
-                EXPECT_STREQ(status.file, kReaderSourceFile);
+                EXPECT_STREQ(status.file, tDataReader::kSourceFile);
                 EXPECT_EQ(status.line, 588u);
             } else {
                 EXPECT_EQ(status.code, kTruncated);
-                EXPECT_STREQ(status.file, kArrayReaderSourceFile);
+                EXPECT_STREQ(status.file, tArrayReader::kSourceFile);
                 EXPECT_EQ(status.line, 143u);
             }
         }
@@ -243,7 +243,7 @@ TEST(RecordFrameThunks, NegativeStatusesAreThrownWithTheirSite) {
     } catch (const qverr::Exception& error) {
         EXPECT_EQ(error.code(), kTruncated);
         const std::string payload = error.what();
-        EXPECT_NE(payload.find(kReaderSourceFile), std::string::npos) << payload;
+        EXPECT_NE(payload.find(tDataReader::kSourceFile), std::string::npos) << payload;
         EXPECT_NE(payload.find("288"), std::string::npos) << payload;
     }
 

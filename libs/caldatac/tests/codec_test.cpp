@@ -275,7 +275,7 @@ TEST(CodecShortData, DirectPathReportsTheWarningKeepsThePositionAndGoesOn) {
     tDataReader reader(stored.data(), stored.size());
     tStatus status;
     EXPECT_EQ(reader.readU32(status), 0u);
-    expectRaisedAt(status, kWarning, kReaderSourceFile, 288);
+    expectRaisedAt(status, kWarning, tDataReader::kSourceFile, 288);
     EXPECT_EQ(reader.position(), 0u);
     // A shorter value that still fits is read after the warning.
     EXPECT_EQ(reader.readU16(status), 0x1234);
@@ -289,7 +289,7 @@ TEST(CodecShortData, ArraySourcePathStopsAtTheWarning) {
     tDataReader reader(source);
     tStatus status;
     EXPECT_EQ(reader.readU32(status), 0u);
-    expectRaisedAt(status, kWarning, kArrayReaderSourceFile, 143);
+    expectRaisedAt(status, kWarning, tArrayReader::kSourceFile, 143);
     // Nothing more is read once the warning is set.
     EXPECT_EQ(reader.readU8(status), 0);
     EXPECT_EQ(reader.remaining(), 0u);
@@ -333,7 +333,7 @@ TEST(CodecStrings, LengthBeyondTheDataOnBothPaths) {
         tStatus status;
         auto out = text("old");
         reader.readString(out, status);
-        expectRaisedAt(status, qvapal::tStatus::kEndOfData, kReaderSourceFile, 588);
+        expectRaisedAt(status, qvapal::tStatus::kEndOfData, tDataReader::kSourceFile, 588);
         EXPECT_EQ(str(out), "");
     }
     {
@@ -341,7 +341,7 @@ TEST(CodecStrings, LengthBeyondTheDataOnBothPaths) {
         tStatus status;
         auto out = text("old");
         reader.readString(out, status);
-        expectRaisedAt(status, kWarning, kReaderSourceFile, 322);
+        expectRaisedAt(status, kWarning, tDataReader::kSourceFile, 322);
         // Checked before the string is sized: it is left as it was.
         EXPECT_EQ(str(out), "old");
         EXPECT_EQ(reader.position(), 4u);
@@ -354,7 +354,7 @@ TEST(CodecStrings, ShortLengthLeavesTheStringOnTheDirectPath) {
     tStatus status;
     auto out = text("old");
     reader.readString(out, status);
-    expectRaisedAt(status, kWarning, kReaderSourceFile, 288);
+    expectRaisedAt(status, kWarning, tDataReader::kSourceFile, 288);
     EXPECT_EQ(str(out), "old");
 }
 
@@ -582,6 +582,19 @@ TEST(CodecWriter, WritesNothingOnceTheStatusIsNegative) {
     }
 }
 
+TEST(CodecWriter, AStringWhoseAllocationFailedIsNotWritten) {
+    auto value = text("stale");
+    value.reserve(qvapal::tBasicString::kMaxSize);  // fails and sets the flag, keeping the text
+    ASSERT_TRUE(value.allocationFailed());
+    qvapal::tByteBuffer buffer;
+    tDataWriter writer(buffer);
+    tStatus status;
+    writer.writeVectorString({text("a"), value}, status);
+    EXPECT_EQ(status.code, qvapalerr_memoryFull);
+    // Only the list count and the first string made it.
+    EXPECT_EQ(bytesOf(buffer), hex("00 00 00 02 00 00 00 01 61"));
+}
+
 TEST(CodecWriter, BufferGrowsGeometricallyFromOneByte) {
     qvapal::tByteBuffer buffer;
     tDataWriter writer(buffer);
@@ -618,7 +631,7 @@ TEST(CodecWriter, RaggedShapesAreRefusedAndNothingIsWritten) {
         tStatus status;
         c.write(writer, status);
         EXPECT_EQ(status.code, qvkzl::kErrorSoftwareFault);
-        EXPECT_STREQ(status.file, kWriterSourceFile);
+        EXPECT_STREQ(status.file, tDataWriter::kSourceFile);
         EXPECT_EQ(buffer.length(), 0u);
     }
 }

@@ -113,16 +113,16 @@ TEST(PartitionFailures, ShortDataAndRevisionHeaders) {
         std::uint64_t line;
     };
     const std::vector<Case> cases = {
-        {"no bytes", {}, kTruncated, kReaderSourceFile, 288},
+        {"no bytes", {}, kTruncated, tDataReader::kSourceFile, 288},
         {"revision too old", concat({hex("01 01 01"), empty}), qvkzl::kErrorCalDataRevisionTooOld,
          "CalDataC/Partition", 36},
         {"revision too new", concat({hex("02 03 03"), empty}), qvkzl::kErrorCalDataRevisionTooNew,
          "CalDataC/Partition", 37},
         // The header fields are read before the checks: data ending there is
         // truncated whatever the revision says.
-        {"old revision cut short", hex("01 01 01 00 00"), kTruncated, kReaderSourceFile, 288},
+        {"old revision cut short", hex("01 01 01 00 00"), kTruncated, tDataReader::kSourceFile, 288},
         {"no trailing count", concat({hex("02 02 02"), Bytes(empty.begin(), empty.end() - 4)}), kTruncated,
-         kReaderSourceFile, 288},
+         tDataReader::kSourceFile, 288},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -35,17 +35,18 @@
 // turns a final +52012 into `qvkzl::kErrorCalDataTruncated`.
 //
 // Raise sites (component "qvorvelvudeviexpert"):
-//   +52012  kReaderSourceFile line 288: scalar, count or length short on the
-//           direct path, or a count/shape that the remaining bytes cannot
-//           hold (direct path); line 322: string bytes short (direct path)
-//   +52012  kArrayReaderSourceFile line 143: a byte short on the array-source
-//           path, or a count/shape the remaining bytes cannot hold there;
-//           line 170: string bytes short on the array-source path
-//   -52012  kReaderSourceFile line 588: a string length beyond the bytes left
-//           in an array source
+//   +52012  tDataReader::kSourceFile line 288: scalar, count or length short
+//           on the direct path, or a count/shape that the remaining bytes
+//           cannot hold (direct path); line 322: string bytes short (direct)
+//   +52012  tArrayReader::kSourceFile line 143: a byte short on the array-
+//           source path, or a count/shape the remaining bytes cannot hold
+//           there; line 170: string bytes short on the array-source path
+//   -52012  tDataReader::kSourceFile line 588: a string length beyond the
+//           bytes left in an array source
 //   -52000  the no-throw containers' raise site (allocation failed)
-//   qvkzl::kErrorSoftwareFault  kWriterSourceFile: a ragged matrix or 3-D
-//           array, or a list longer than a u32 count can say
+//   qvkzl::kErrorSoftwareFault  tDataWriter::kSourceFile: a ragged matrix or
+//           3-D array, or a list longer than a u32 count can say
+//   -52000  also on writing a string whose allocation-failed flag is set
 //
 // Decisions that bind every record class built on this codec:
 //   * Counts, lengths and extents read from the stream are outside input
@@ -94,14 +95,12 @@ namespace CalDataC {
 class Uid;
 }
 
-// Source texts the codec's raise sites record.
-extern const char kReaderSourceFile[];
-extern const char kArrayReaderSourceFile[];
-extern const char kWriterSourceFile[];
-
 // A byte source read one byte at a time. Does not own the bytes.
 class tArrayReader {
 public:
+    // Source text its raise sites record.
+    static constexpr char kSourceFile[] = "./dep_mirror/deps/qvapal/includes/qvapal/protons/serialization/tArrayReader";
+
     tArrayReader(const void* data, std::size_t size) noexcept;
 
     std::size_t size() const noexcept { return size_; }
@@ -131,6 +130,8 @@ private:
 class tDataReader {
 public:
     static constexpr std::int64_t kEndOfDataWarning = 52012;
+    // Source text its raise sites record.
+    static constexpr char kSourceFile[] = "./dep_mirror/deps/teshSerialization/includes/teshSerialization/tDataReader";
 
     // Direct path over `size` bytes. A null `data` is read as an empty
     // buffer, so an empty record still takes the direct path.
@@ -242,6 +243,9 @@ private:
 // afterwards.
 class tDataWriter {
 public:
+    // Source text its raise sites record.
+    static constexpr char kSourceFile[] = "./dep_mirror/deps/teshSerialization/includes/teshSerialization/tDataWriter";
+
     explicit tDataWriter(qvapal::tByteBuffer& buffer, bool swapBytes = true) noexcept;
 
     qvapal::tByteBuffer& buffer() noexcept { return *buffer_; }
@@ -261,6 +265,8 @@ public:
     void writeBool(bool value, qvapal::tStatus& status) noexcept { writeU8(value ? 1 : 0, status); }
     void writeComplexF64(const std::complex<double>& value, qvapal::tStatus& status) noexcept;
     void writeTimestamp(const qv::cmn::AbsTime& value, qvapal::tStatus& status) noexcept;
+    // A string whose allocation-failed flag is set may not hold what its
+    // owner meant to store: it reports -52000 and writes nothing.
     void writeString(const qvapal::tBasicString& value, qvapal::tStatus& status) noexcept;
 
     void writeVectorU8(const std::vector<std::uint8_t>& value, qvapal::tStatus& status) noexcept;
