@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Runs qvdevlist over a generated fixture tree and compares its output.
+#   check_fixture.sh QVDEVLIST MAKE_FIXTURE
+set -euo pipefail
+tool=$1
+fixture=$2
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+"$fixture" "$dir/qv"
+
+expected='pxi1slot2
+  interface: drover_qv4711k\0
+  path: /dev/qv/pxi1slot2\drover_qv4711k\0
+  busProperties:
+    pcieMaxTransferRate = 3 (03 00 00 00)
+    pcieTransferRate = 3 (03 00 00 00)
+  deviceProperties:
+    serialNumber = "01F2A3B4"
+pxi1slot5
+  interface: drover_qv4711k\0
+  path: /dev/qv/pxi1slot5\drover_qv4711k\0
+  busProperties:
+    pcieMaxTransferRate = 3 (03 00 00 00)
+    pcieTransferRate = 2 (02 00 00 00)
+  deviceProperties:
+    serialNumber = "01F2A3C7"'
+actual=$("$tool" --root "$dir/qv")
+if [ "$actual" != "$expected" ]; then
+    echo "unexpected listing:"; echo "$actual"; exit 1
+fi
+
+one=$("$tool" --root "$dir/qv" --device pxi1slot5 | head -n 1)
+[ "$one" = "pxi1slot5" ] || { echo "--device listed: $one"; exit 1; }
+
+other=$("$tool" --root "$dir/qv" --type other_type | head -n 1)
+[ "$other" = "other0" ] || { echo "--type listed: $other"; exit 1; }
+
+none=$("$tool" --root "$dir/qv" --type absent)
+[ "$none" = "no device interfaces of type absent under $dir/qv" ] || { echo "empty listing: $none"; exit 1; }
+
+# A device name that would widen the search is refused.
+if "$tool" --root "$dir/qv" --device '*' > /dev/null 2>&1; then echo "--device '*' accepted"; exit 1; fi
+if "$tool" --bogus > /dev/null 2>&1; then echo "bad option accepted"; exit 1; fi
+echo "qvdevlist fixture listing: ok"
