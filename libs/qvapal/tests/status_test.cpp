@@ -304,7 +304,7 @@ TEST(FormatUnsigned, Chains) {
     EXPECT_STREQ(buf, "10/0xA");
 }
 
-TEST(Allocation, SucceedsAndIsReleasedWithDelete) {
+TEST(PlatformAllocation, SucceedsAndIsReleasedWithDelete) {
     tStatus s;
     void* one = qvapal::allocateNoThrow(32, s);
     ASSERT_NE(one, nullptr);
@@ -320,7 +320,7 @@ TEST(Allocation, SucceedsAndIsReleasedWithDelete) {
     delete i;
 }
 
-TEST(Allocation, ExhaustionReportsMemoryFull) {
+TEST(PlatformAllocation, ExhaustionReportsMemoryFull) {
     const std::size_t huge = std::numeric_limits<std::size_t>::max() / 2;
     for (int array = 0; array < 2; ++array) {
         tStatus s;
@@ -334,7 +334,7 @@ TEST(Allocation, ExhaustionReportsMemoryFull) {
     }
 }
 
-TEST(Allocation, ExistingErrorAllocatesNothing) {
+TEST(PlatformAllocation, ExistingErrorAllocatesNothing) {
     tStatus s;
     ASSERT_TRUE(s.setCode(-52006, "c", "f", 1));
     const tStatus before = s;

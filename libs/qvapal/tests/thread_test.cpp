@@ -507,7 +507,7 @@ TEST(tEvent, UninitialisedEventNeverBlocks) {
     EXPECT_FALSE(skipped.isInitialised());
 }
 
-TEST(Timing, MonotonicClock) {
+TEST(PlatformTiming, MonotonicClock) {
     const std::int64_t a = qvapal::monotonicNanoseconds();
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -518,7 +518,7 @@ TEST(Timing, MonotonicClock) {
     EXPECT_LE(direct, b);
 }
 
-TEST(Timing, TimerDefaults) {
+TEST(PlatformTiming, TimerDefaults) {
     qvapal::initTimerDefaults();
     qvapal::initTimerDefaults();
     const qvapal::tTimerDefaults d = qvapal::timerDefaults();
@@ -527,7 +527,7 @@ TEST(Timing, TimerDefaults) {
     EXPECT_EQ(d.scale, 1);
 }
 
-TEST(Timing, ConvertDuration) {
+TEST(PlatformTiming, ConvertDuration) {
     using U = qvapal::tTimeUnit;
     struct Case {
         std::int64_t value;
@@ -552,7 +552,7 @@ TEST(Timing, ConvertDuration) {
     }
 }
 
-TEST(Timing, ConvertDurationErrors) {
+TEST(PlatformTiming, ConvertDurationErrors) {
     using U = qvapal::tTimeUnit;
     tStatus overflow;
     EXPECT_EQ(qvapal::convertDuration(3000000, U::kHours, U::kNanoseconds, overflow),

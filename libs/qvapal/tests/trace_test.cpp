@@ -65,7 +65,7 @@ TEST(ConsoleTraceDestination, Describe) {
     EXPECT_EQ(needed, 20u);
 }
 
-TEST(Trace, GlobalTraceUsesTheConsole) {
+TEST(PlatformTrace, GlobalTraceUsesTheConsole) {
     qvapal::tTrace& trace = qvapal::globalTrace();
     EXPECT_TRUE(trace.isEnabled());
     ASSERT_NE(trace.destination(), nullptr);
