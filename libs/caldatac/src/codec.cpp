@@ -326,21 +326,24 @@ bool tDataWriter::admitCount(std::size_t count, tStatus& status) noexcept {
 }
 
 void tDataWriter::appendBytes(const void* bytes, std::size_t n, tStatus& status) noexcept {
-    if (status.isFatal() || n == 0) return;
-    // Grow once for the whole run; appendByte reports a failure.
-    buffer_->makeRoom(buffer_->length(), n);
-    const auto* in = static_cast<const std::uint8_t*>(bytes);
-    for (std::size_t i = 0; i < n && status.isNotFatal(); ++i) buffer_->appendByte(in[i], status);
+    buffer_->appendBytes(bytes, n, status);
 }
 
 void tDataWriter::writeScalar(const void* value, std::size_t n, tStatus& status) noexcept {
     if (status.isFatal()) return;
     const auto* in = static_cast<const std::uint8_t*>(value);
-    if (reverses(swapBytes_)) {
-        for (std::size_t i = n; i-- > 0 && status.isNotFatal();) buffer_->appendByte(in[i], status);
-    } else {
-        for (std::size_t i = 0; i < n && status.isNotFatal(); ++i) buffer_->appendByte(in[i], status);
+    if (!reverses(swapBytes_)) {
+        buffer_->appendBytes(in, n, status);
+        return;
     }
+    // Scalars are at most 8 bytes wide; anything wider goes byte by byte.
+    std::uint8_t reversed[8];
+    if (n > sizeof reversed) {
+        for (std::size_t i = n; i-- > 0 && status.isNotFatal();) buffer_->appendByte(in[i], status);
+        return;
+    }
+    for (std::size_t i = 0; i < n; ++i) reversed[i] = in[n - 1 - i];
+    buffer_->appendBytes(reversed, n, status);
 }
 
 void tDataWriter::writeComplexF64(const std::complex<double>& value, tStatus& status) noexcept {

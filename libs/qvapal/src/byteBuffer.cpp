@@ -81,4 +81,12 @@ void tByteBuffer::appendByte(std::uint8_t byte, tStatus& status) noexcept {
     data_[length_++] = byte;
 }
 
+void tByteBuffer::appendBytes(const void* bytes, std::size_t n, tStatus& status) noexcept {
+    if (status.isFatal() || n == 0) return;
+    if (!allocationFailed_) makeRoom(length_, n);
+    if (reportAllocationFailure(allocationFailed_, status)) return;
+    std::memcpy(data_ + length_, bytes, n);
+    length_ += n;
+}
+
 }  // namespace qvapal

@@ -292,6 +292,29 @@ TEST(tByteBuffer, AllocationFailureIsStickyAndReported) {
     EXPECT_EQ(buf.length(), 0u);
 }
 
+TEST(tByteBuffer, AppendBytesStoresTheRunOrNothing) {
+    tStatus st;
+    tByteBuffer buf;
+    buf.appendByte(9, st);
+    const std::uint8_t run[] = {1, 2, 3, 4, 5};
+    buf.appendBytes(run, sizeof run, st);
+    ASSERT_EQ(st.code, 0);
+    ASSERT_EQ(buf.length(), 6u);
+    EXPECT_EQ(std::vector<std::uint8_t>(buf.data(), buf.data() + 6),
+              (std::vector<std::uint8_t>{9, 1, 2, 3, 4, 5}));
+
+    tStatus failed;
+    failed.setCode(-1, "a", "b", 1);
+    buf.appendBytes(run, sizeof run, failed);
+    EXPECT_EQ(buf.length(), 6u) << "an earlier error stops the append";
+
+    tStatus overflow;
+    buf.appendBytes(run, static_cast<std::size_t>(-1), overflow);
+    EXPECT_EQ(overflow.code, -52000) << "a size that cannot fit is an allocation failure";
+    EXPECT_EQ(buf.length(), 6u);
+    EXPECT_TRUE(buf.allocationFailed());
+}
+
 TEST(tByteBuffer, MakeRoomInsideAndAtEnd) {
     tStatus st;
     tByteBuffer buf;

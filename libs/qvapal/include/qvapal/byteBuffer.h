@@ -48,6 +48,10 @@ public:
     // reports -52000 and stores nothing.
     void appendByte(std::uint8_t byte, tStatus& status) noexcept;
 
+    // Appends n bytes in one step, with the same rules as appendByte; on a
+    // failure nothing of the run is stored.
+    void appendBytes(const void* bytes, std::size_t n, tStatus& status) noexcept;
+
 private:
     std::uint8_t* data_ = nullptr;
     std::size_t capacity_ = 0;
