@@ -9,6 +9,8 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "jsonAccess.h"
 #include "raise.h"
@@ -120,6 +122,13 @@ void Configuration::loadEntries(const cJSON* document, DeviceIteratorInterface& 
         data_.addEntry(member->string != nullptr ? member->string : "", stored.release(), runtime.release());
     }
 
+    // The file's devices by exact name (first occurrence), for the present
+    // devices below.
+    std::unordered_map<std::string_view, const cJSON*> byToken;
+    for (const cJSON* member = fileDevices->child; member != nullptr; member = member->next) {
+        if (member->string != nullptr) byToken.emplace(member->string, member);
+    }
+
     // Devices present now, rebuilt from their stored attributes with the
     // device at hand; they end up behind the absent ones. While the provider
     // runs, the data still holds the device's previous entry.
@@ -132,7 +141,8 @@ void Configuration::loadEntries(const cJSON* document, DeviceIteratorInterface& 
             // Looked up by exact bytes: a token that differs only in case is
             // another device. The file lacks the token only when the device
             // source reported it twice; the previous entry stands in then.
-            const cJSON* fromFile = detail::findMemberExact(fileDevices, token.c_str());
+            const auto found = byToken.find(token);
+            const cJSON* fromFile = found != byToken.end() ? found->second : nullptr;
             stored.reset(qvjsonlh::duplicate(fromFile != nullptr ? fromFile
                                                                  : previous->attributes(kStoredAttributes)));
             provider.provide(&devices, data_, stored.get(), runtime.get());

@@ -11,9 +11,9 @@ namespace detail {
 
 namespace {
 
-// strerror_r comes in two shapes; both are handled.
-inline const char* errorText(int result, const char* buffer) { return result == 0 ? buffer : ""; }
-inline const char* errorText(const char* result, const char*) { return result != nullptr ? result : ""; }
+// strerror_r comes in two shapes (XSI and GNU); only one of these is used.
+[[maybe_unused]] const char* errorText(int result, const char* buffer) { return result == 0 ? buffer : ""; }
+[[maybe_unused]] const char* errorText(const char* result, const char*) { return result != nullptr ? result : ""; }
 
 // Appends {"type": "comment", "comment": text} to the "ordered_data" array of
 // the translator block a builder has just prepared.

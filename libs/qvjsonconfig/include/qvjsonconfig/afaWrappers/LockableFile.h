@@ -66,7 +66,6 @@ private:
 
     std::FILE* stream_;
     nQVAPAL000::tMutex mutex_;
-    bool mutexCreated_;
     qvafa::FileLock fileLock_;
     // Nesting depth of `lock`; guarded by `mutex_`.
     unsigned lockDepth_;
