@@ -1,0 +1,82 @@
+// The registration table of the calibration record registry: the one list
+// from which the registry is filled and its tests are generated.
+//
+//   TESHDATASERVER_REGISTRATION_TABLE(REGISTER, TYPE_ONLY) expands
+//   REGISTER(row, "stored class name", type number, record class)
+//       once per registration: the name goes into the name map with the
+//       number and a creator for the class, the class into the type map
+//   TYPE_ONLY(row, type number, class)
+//       once per class that only the type map holds
+// in the order in which the registry makes them.
+//
+// The stored class names and the numbers belong to the stored format:
+// partitions written by other tools carry them, so they are matched byte
+// for byte and never change. Each row keeps its number in the full table
+// of 125 registrations (1 to 125) and 33 type-only classes (1 to 33), which
+// the registry's tests check every row against; a row is listed here once
+// its record class exists. Registrations 1 to 111 (the parsed record
+// classes, in the table's order by stored class name) come first, then the
+// raw-byte types 112 to 123, the type-only classes, and last the two test
+// names 124 and 125. Adding a record class: include its header below and
+// put its row at its place.
+//
+// No stored class name and no record class may occur twice; the registry's
+// tests fail when one does.
+#ifndef TESHDATASERVER_CONFIGDATAREGISTRATIONTABLE_H
+#define TESHDATASERVER_CONFIGDATAREGISTRATIONTABLE_H
+
+#include <caldatac/calData.h>
+#include <teshdataserver/TypeOnlyRecordClasses.h>
+
+// clang-format off
+#define TESHDATASERVER_REGISTRATION_TABLE(REGISTER, TYPE_ONLY)                                          \
+    REGISTER(112, "Gain Distribution Table Config Data.dqclass", 84, CalDataC::RawBytes<84>)           \
+    REGISTER(113, "Flatness Measure.dqclass", 94, CalDataC::RawBytes<94>)                              \
+    REGISTER(114, "LO Gain Meas Data.dqclass", 93, CalDataC::RawBytes<93>)                             \
+    REGISTER(115, "IQ Equalization Meas Data.dqclass", 77, CalDataC::RawBytes<77>)                     \
+    REGISTER(116, "IQ Flatness Result Data.dqclass", 79, CalDataC::RawBytes<79>)                       \
+    REGISTER(117, "AC Gain Meas Data.dqclass", 80, CalDataC::RawBytes<80>)                             \
+    REGISTER(118, "IQ DC Offset Meas Table.dqclass", 89, CalDataC::RawBytes<89>)                       \
+    REGISTER(119, "IQ Equalization Meas Result Data.dqclass", 78, CalDataC::RawBytes<78>)              \
+    REGISTER(120, "Map Data.dqclass", 128, CalDataC::RawBytes<128>)                                    \
+    REGISTER(121, "Gain Measurement Data V2.dqclass", 131, CalDataC::RawBytes<131>)                    \
+    REGISTER(122, "Flatness Meas Data V2.dqclass", 132, CalDataC::RawBytes<132>)                       \
+    REGISTER(123, "Gain Measurement Data V3.dqclass", 134, CalDataC::RawBytes<134>)                    \
+    TYPE_ONLY(1, 10011, CalDataC::CompositeDeviceCascadeFactory)                                       \
+    TYPE_ONLY(2, 10008, CalDataC::DeviceTopologyInformation4712)                                       \
+    TYPE_ONLY(3, 10032, CalDataC::DeviceTopologyInformationMcTOLM)                                     \
+    TYPE_ONLY(4, 10030, CalDataC::DeviceTopologyInformation6512)                                       \
+    TYPE_ONLY(5, 10007, CalDataC::InternalCalibrationElementInfo)                                      \
+    TYPE_ONLY(6, 10005, CalDataC::MultiDeviceBandedTemperatureCorrectionInfo)                          \
+    TYPE_ONLY(7, 10027, CalDataC::MultiDeviceTemperatureCorrectionV2Info)                              \
+    TYPE_ONLY(8, 10006, CalDataC::ReflectometerMeasurementInfo)                                        \
+    TYPE_ONLY(9, 10012, CalDataC::RelatedComponentKeyData)                                             \
+    TYPE_ONLY(10, 10001, CalDataC::RfPathSelectorData)                                                 \
+    TYPE_ONLY(11, 10009, CalDataC::t4712MultiPortSubCascadeDataLookupData)                             \
+    TYPE_ONLY(12, 10003, CalDataC::TemperatureSensorInfo)                                              \
+    TYPE_ONLY(13, 10004, CalDataC::BandedTemperatureCorrectionInfo)                                    \
+    TYPE_ONLY(14, 10002, CalDataC::VectorOfContexts)                                                   \
+    TYPE_ONLY(15, 10002, CalDataC::StringLiteral)                                                      \
+    TYPE_ONLY(16, 10013, CalDataC::SparameterTableData)                                                \
+    TYPE_ONLY(17, 10010, CalDataC::WidebandEQDataRedirect)                                             \
+    TYPE_ONLY(18, 10014, TeshDataServer_test::ConfigDataTestClass)                                     \
+    TYPE_ONLY(19, 10015, TeshDataServer_test::ConfigDataTestClass2)                                    \
+    TYPE_ONLY(20, 10016, CalDataC::MultiLOImpairmentsData)                                             \
+    TYPE_ONLY(21, 10017, CalDataC::AttributeInitializationData)                                        \
+    TYPE_ONLY(22, 10018, CalDataC::t6528LOPathSelectorData)                                            \
+    TYPE_ONLY(23, 10019, CalDataC::LMX2820BandedFrequencyScalingData)                                  \
+    TYPE_ONLY(24, 10020, CalDataC::PellanVirtualSwitchMappingData)                                     \
+    TYPE_ONLY(25, 10021, CalDataC::t6512LOPathSelectorData)                                            \
+    TYPE_ONLY(26, 10022, CalDataC::CalibrationCommandMapping)                                          \
+    TYPE_ONLY(27, 10023, CalDataC::OverrideFilterData)                                                 \
+    TYPE_ONLY(28, 10024, CalDataC::MultiLOGainData)                                                    \
+    TYPE_ONLY(29, 10025, CalDataC::AccessoryPathSelectorData)                                          \
+    TYPE_ONLY(30, 10026, CalDataC::tKRBPortGainMap)                                                    \
+    TYPE_ONLY(31, 10028, CalDataC::t6528DirectSamplingCascadeUIDList)                                  \
+    TYPE_ONLY(32, 10029, CalDataC::IQRoutingPolicyByFilterState)                                       \
+    TYPE_ONLY(33, 10031, CalDataC::PulseModulationDelayData)                                           \
+    REGISTER(124, "ConfigDataTestClass.dqclass", 10014, CalDataC::RawBytes<10014>)                     \
+    REGISTER(125, "ConfigDataTestClass2.dqclass", 10015, CalDataC::RawBytes<10015>)
+// clang-format on
+
+#endif

@@ -1,0 +1,30 @@
+#include <teshdataserver/ConfigDataUtilities.h>
+
+#include <qverr/exception.h>
+#include <qvkzl/OrderedDataBuilder.h>
+#include <qvkzl/errors.h>
+
+#include "processRegistry.h"
+
+namespace TeshDataServer {
+namespace {
+
+constexpr const char kSourceFile[] = "DataServer/ConfigDataMapping";
+constexpr std::int32_t kMissingTypeLine = 20;
+
+}  // namespace
+
+ConfigDataType ConfigDataClassMapping::configDataTypeOf(std::type_index recordClass) {
+    if (const ConfigDataType* type = detail::processRegistry().findType(recordClass)) return *type;
+    static const qverr::SourceLocation location{kSourceFile, kMissingTypeLine, qvapal::kComponentName,
+                                                qvkzl::names::kErrorSoftwareFault};
+    qverr::Exception error;
+    if (error.status().setCodeAt(qvkzl::kErrorSoftwareFault, location)) {
+        error.status().payloadCursor(2);
+        qvkzl::OrderedDataBuilder(error.status(), qvkzl::kTranslatorName)
+            .addElaboration("could not find config data type");
+    }
+    throw error;
+}
+
+}  // namespace TeshDataServer
