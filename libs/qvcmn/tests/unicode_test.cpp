@@ -264,7 +264,8 @@ TEST(CaseInsensitiveUtf8, CutSequenceReadsNothingPastItsRange)
     // The range ends inside a three-byte sequence; the bytes after it would
     // make an "e" if they were read.
     const char buffer[] = "\xC3\xA9";
-    EXPECT_NE(cmn::compareUtf8NoCase(buffer, buffer + 1, "\xC3\xA9", "\xC3\xA9" + 2), 0);
+    const char whole[] = "\xC3\xA9";
+    EXPECT_NE(cmn::compareUtf8NoCase(buffer, buffer + 1, whole, whole + 2), 0);
 }
 
 TEST(CaseInsensitiveWide, RangesTextsAndNarrow)
@@ -274,7 +275,9 @@ TEST(CaseInsensitiveWide, RangesTextsAndNarrow)
     EXPECT_EQ(cmn::compareWideNoCase(a, a + 5, b, b + 5), 0);
     EXPECT_EQ(cmn::compareWideNoCase(a, a + 5, b, b + 11), -6);
     EXPECT_EQ(cmn::compareWideNoCase(b, b + 11, a, a + 5), 6);
-    EXPECT_LT(cmn::compareWideNoCase(L"abc", L"abc" + 3, L"abd", L"abd" + 3), 0);
+    const wchar_t abc[] = L"abc";
+    const wchar_t abd[] = L"abd";
+    EXPECT_LT(cmn::compareWideNoCase(abc, abc + 3, abd, abd + 3), 0);
 
     EXPECT_EQ(cmn::compareWideTextNoCase(L"abc", L"ABC"), 0);
     EXPECT_LT(cmn::compareWideTextNoCase(L"ab", L"abc"), 0);
@@ -286,9 +289,12 @@ TEST(CaseInsensitiveWide, RangesTextsAndNarrow)
     const char y[] = "pATHs";
     EXPECT_EQ(cmn::compareNarrowNoCase(x, x + 4, y, y + 4), 0);
     EXPECT_EQ(cmn::compareNarrowNoCase(x, x + 4, y, y + 5), -1);
-    EXPECT_EQ(cmn::compareNarrowNoCase("b", "b" + 1, "a", "a" + 1), 1);
+    const char lowB[] = "b";
+    const char lowA[] = "a";
+    const char eAcute[] = "\xE9";
+    EXPECT_EQ(cmn::compareNarrowNoCase(lowB, lowB + 1, lowA, lowA + 1), 1);
     // Bytes above 0x7F are compared as unsigned values.
-    EXPECT_GT(cmn::compareNarrowNoCase("\xE9", "\xE9" + 1, "a", "a" + 1), 0);
+    EXPECT_GT(cmn::compareNarrowNoCase(eAcute, eAcute + 1, lowA, lowA + 1), 0);
 }
 
 class CodeSetConversion : public ::testing::Test {
@@ -317,7 +323,8 @@ TEST_F(CodeSetConversion, UnknownCodeSetIsAnInvalidLocale)
                  ex::InvalidLocale);
     wchar_t wout[8];
     wchar_t* wend = wout + 8;
-    EXPECT_THROW(cmn::osdep::convertToWide("x", "x" + 1, "NO-SUCH-CODESET-42", wout, wend),
+    const char x[] = "x";
+    EXPECT_THROW(cmn::osdep::convertToWide(x, x + 1, "NO-SUCH-CODESET-42", wout, wend),
                  ex::InvalidLocale);
 }
 
@@ -351,7 +358,8 @@ TEST_F(CodeSetConversion, InvalidInputBecomesQuestionMarks)
     // Output room bounds the conversion.
     wchar_t tiny[2];
     wchar_t* tend = tiny + 2;
-    EXPECT_EQ(cmn::osdep::convertToWide("abcd", "abcd" + 4, "", tiny, tend), 2u);
+    const char abcd[] = "abcd";
+    EXPECT_EQ(cmn::osdep::convertToWide(abcd, abcd + 4, "", tiny, tend), 2u);
     EXPECT_EQ(tend, tiny + 2);
 }
 

@@ -68,6 +68,8 @@ public:
     // Each result that carries a canonical name.
     Vector<WideString> canonicalNames() const;
 
+    std::int32_t flags() const noexcept { return flags_; }
+
 private:
     addrinfo* results_ = nullptr;
     std::int32_t flags_;
