@@ -9,3 +9,11 @@ build=${1:-build}
 "$build/tools/qvstatus/qvstatus" 0xBFFA917A -52006 52012
 echo
 "$build/tools/qvstatus/qvstatus" --check-name "rack 1" || true
+
+# Platform layer: the driver's device interfaces, listed from a fixture tree
+# laid out like the driver's /proc entries (the real tree is not on this machine).
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+echo
+tools/qvdevlist/make_fixture.sh "$scratch/qv"
+"$build/tools/qvdevlist/qvdevlist" --root "$scratch/qv"
