@@ -2,22 +2,18 @@
 // check, rebuild every entry through the provider with all devices present,
 // compare with what was read, write when changed) against the floor of
 // cJSON_Parse plus cJSON_Print of the same text.
+#include <benchmark/benchmark.h>
+#include <cjson/cJSON.h>
 #include <qvjsonconfig/Configuration.h>
-
 #include <qvjsonlh/CppJson.h>
 #include <qvjsonlh/cJSONUtils.h>
-
-#include <benchmark/benchmark.h>
-
-#include <cjson/cJSON.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -28,24 +24,21 @@ using qvjsonconfig::DeviceIteratorInterface;
 
 constexpr int kDevices = 1000;
 
-std::string tokenOf(int index)
-{
+std::string tokenOf(int index) {
     char token[96];
-    std::snprintf(token, sizeof token, "PCI:VEN_7F3A&DEV_3D91&SUBSYS_7F3A4E04&REV_01/PXI%d/%d", 1 + index / 17,
-                  2 + index % 17);
+    std::snprintf(token, sizeof token, "PCI:VEN_7F3A&DEV_3D91&SUBSYS_7F3A4E04&REV_01/PXI%d/%d",
+                  1 + index / 17, 2 + index % 17);
     return token;
 }
 
-std::string serialOf(int index)
-{
+std::string serialOf(int index) {
     char serial[16];
     std::snprintf(serial, sizeof serial, "0321%04X", 0x1000 + index);
     return serial;
 }
 
 // The stored attributes a present IF module is written with.
-cJSON* storedAttributes(int index)
-{
+cJSON* storedAttributes(int index) {
     char text[64];
     cJSON* entry = qvjsonlh::createObject();
     qvjsonlh::addMember(entry, "serial_number", qvjsonlh::createString(serialOf(index)));
@@ -54,8 +47,8 @@ cJSON* storedAttributes(int index)
     qvjsonlh::addMember(entry, "debug_session_server_is_out_of_process", qvjsonlh::createBool(false));
     qvjsonlh::addMember(entry, "device_id", qvjsonlh::createUInt32(0x3D91));
     qvjsonlh::addMember(entry, "subsystem_id", qvjsonlh::createUInt32(0x4E04));
-    for (const char* key : {"associated_lo", "associated_lo2", "associated_baseband", "refclk_source",
-                            "associated_aux"}) {
+    for (const char* key :
+         {"associated_lo", "associated_lo2", "associated_baseband", "refclk_source", "associated_aux"}) {
         qvjsonlh::addMember(entry, key, qvjsonlh::createString("<Not Specified>"));
     }
     std::snprintf(text, sizeof text, "{%08x-1d2c-4b3a-8f00-%012x}", 0x5a5a0000u + index, 0xabc000u + index);
@@ -67,8 +60,7 @@ cJSON* storedAttributes(int index)
     return entry;
 }
 
-std::string configurationText()
-{
+std::string configurationText() {
     qvjsonlh::CppJson document(qvjsonlh::parseOrThrow(R"({"version": 1, "oldest_compatible_version": 1})"));
     cJSON* devices = qvjsonlh::createObject();
     qvjsonlh::addMember(document.get(), "devices", devices);
@@ -77,7 +69,7 @@ std::string configurationText()
 }
 
 class Devices final : public DeviceIteratorInterface {
-public:
+  public:
     void busProperty(const char*, std::string& value) const override { value.clear(); }
     void busProperty(const char*, std::uint32_t& value) const override { value = 0x10 + position_ % 200; }
     void deviceProperty(const char*, std::string& value) const override { value = serialOf(position_); }
@@ -85,24 +77,22 @@ public:
     std::string interfacePath() const override { return "/dev/qv/qv" + std::to_string(position_); }
     std::string token() const override { return tokenOf(position_); }
     std::string deviceName() const override { return "qv" + std::to_string(position_); }
-    DeviceIteratorInterface& next() override
-    {
+    DeviceIteratorInterface& next() override {
         ++position_;
         return *this;
     }
     bool atEnd() const override { return position_ >= kDevices; }
 
-private:
+  private:
     int position_ = 0;
 };
 
 // Refreshes the serial number of a present device and builds the runtime
 // attributes, as the product's provider chain does.
 class Provider final : public AttributeProviderInterface {
-public:
+  public:
     void provide(const DeviceIteratorInterface* device, const ConfigurationData&, cJSON* stored,
-                 cJSON* runtime) override
-    {
+                 cJSON* runtime) override {
         std::string text;
         std::uint32_t value = 0;
         if (device != nullptr) {
@@ -126,35 +116,31 @@ public:
 
 // A configuration file in a scratch directory, holding the 1,000 devices.
 class ScratchFile {
-public:
-    ScratchFile()
-    {
+  public:
+    ScratchFile() {
         char dir[] = "/tmp/bench_jsonconfig-XXXXXX";
         if (mkdtemp(dir) == nullptr) std::abort();
         dir_ = dir;
         path_ = dir_ + "/qvorvel.config";
         std::ofstream(path_, std::ios::binary) << text();
     }
-    ~ScratchFile()
-    {
+    ~ScratchFile() {
         ::unlink(path_.c_str());
         ::rmdir(dir_.c_str());
     }
     const char* path() const { return path_.c_str(); }
-    static const std::string& text()
-    {
+    static const std::string& text() {
         static const std::string text = configurationText();
         return text;
     }
 
-private:
+  private:
     std::string dir_;
     std::string path_;
 };
 
 // The steady state: every device present and unchanged, nothing written.
-void BM_ConfigurationLoadUnchanged(benchmark::State& state)
-{
+void BM_ConfigurationLoadUnchanged(benchmark::State& state) {
     ScratchFile scratch;
     LockableFile file(scratch.path(), false);
     Provider provider;
@@ -168,8 +154,7 @@ void BM_ConfigurationLoadUnchanged(benchmark::State& state)
 BENCHMARK(BM_ConfigurationLoadUnchanged)->Unit(benchmark::kMillisecond);
 
 // A rename: load, change one alias, save (print, write, truncate, fsync).
-void BM_ConfigurationLoadEditSave(benchmark::State& state)
-{
+void BM_ConfigurationLoadEditSave(benchmark::State& state) {
     ScratchFile scratch;
     LockableFile file(scratch.path(), false);
     Provider provider;
@@ -187,8 +172,7 @@ void BM_ConfigurationLoadEditSave(benchmark::State& state)
 BENCHMARK(BM_ConfigurationLoadEditSave)->Unit(benchmark::kMillisecond);
 
 // The floor: parsing and printing the same text with cJSON alone.
-void BM_CJsonParsePrint(benchmark::State& state)
-{
+void BM_CJsonParsePrint(benchmark::State& state) {
     const std::string& text = ScratchFile::text();
     for (auto _ : state) {
         cJSON* tree = cJSON_Parse(text.c_str());

@@ -3,13 +3,13 @@
 // Whatever the text, loading must not crash or leak; a load that fails must
 // leave the file exactly as it was; a load that succeeds must leave the
 // printed document in the file, and that file must load again.
+#include <cjson/cJSON.h>
+#include <fcntl.h>
 #include <qvjsonconfig/Configuration.h>
-
 #include <qvjsonlh/CppJson.h>
 #include <qvjsonlh/cJSONUtils.h>
 #include <qvsdbg/qvsdbg.h>
-
-#include <cjson/cJSON.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -17,9 +17,6 @@
 #include <exception>
 #include <string>
 #include <vector>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -32,7 +29,7 @@ using qvjsonconfig::DeviceIteratorInterface;
 const std::vector<std::string> kTokens = {"dev", "Dev", "PCI:VEN_7F3A&DEV_3D91&SUBSYS_7F3A4E04&REV_01/S"};
 
 class Devices final : public DeviceIteratorInterface {
-public:
+  public:
     void busProperty(const char*, std::string& value) const override { value = "bus"; }
     void busProperty(const char*, std::uint32_t& value) const override { value = 7; }
     void deviceProperty(const char*, std::string& value) const override { value = "SN-" + token(); }
@@ -40,24 +37,22 @@ public:
     std::string interfacePath() const override { return "/dev/qv/" + std::to_string(position_); }
     std::string token() const override { return kTokens.at(position_); }
     std::string deviceName() const override { return "qv" + std::to_string(position_); }
-    DeviceIteratorInterface& next() override
-    {
+    DeviceIteratorInterface& next() override {
         ++position_;
         return *this;
     }
     bool atEnd() const override { return position_ >= kTokens.size(); }
 
-private:
+  private:
     std::size_t position_ = 0;
 };
 
 // Fills attributes the way the product's providers do: defaults where
 // missing, refreshed values for present devices, presence at run time.
 class Provider final : public AttributeProviderInterface {
-public:
+  public:
     void provide(const DeviceIteratorInterface* device, const ConfigurationData& data, cJSON* stored,
-                 cJSON* runtime) override
-    {
+                 cJSON* runtime) override {
         if (device != nullptr) {
             std::string serial;
             device->deviceProperty("serialNumber", serial);
@@ -80,8 +75,7 @@ public:
 std::string gPath;
 LockableFile* gFile = nullptr;
 
-std::string fileContent()
-{
+std::string fileContent() {
     std::string content;
     std::FILE* in = std::fopen(gPath.c_str(), "rb");
     if (in == nullptr) std::abort();
@@ -92,8 +86,7 @@ std::string fileContent()
     return content;
 }
 
-void setFileContent(const std::uint8_t* data, std::size_t size)
-{
+void setFileContent(const std::uint8_t* data, std::size_t size) {
     const int fd = ::open(gPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd < 0) std::abort();
     std::size_t done = 0;
@@ -105,8 +98,7 @@ void setFileContent(const std::uint8_t* data, std::size_t size)
     ::close(fd);
 }
 
-void removeScratch()
-{
+void removeScratch() {
     delete gFile;
     gFile = nullptr;
     ::unlink(gPath.c_str());
@@ -116,8 +108,7 @@ void removeScratch()
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Failed loads print a line each; they are the point here.
     qvsdbg_settings()->threshold = INT32_MAX;
     char dir[] = "/tmp/fuzz_jsonconfig-XXXXXX";
@@ -128,8 +119,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     setFileContent(data, size);
     const std::string before(reinterpret_cast<const char*>(data), size);
     Provider provider;

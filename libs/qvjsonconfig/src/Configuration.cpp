@@ -1,7 +1,5 @@
 #include <qvjsonconfig/Configuration.h>
-
 #include <qvjsonconfig/ConfigurationHelper.h>
-
 #include <qvjsonlh/cJSONUtils.h>
 #include <qvsdbg/qvsdbg.h>
 
@@ -24,7 +22,7 @@ const qvsdbg_CallSite kFatalSite = {detail::kConfigurationSource, 59, "\n"};
 
 // The devices of a source that has none present.
 class NoDevices final : public DeviceIteratorInterface {
-public:
+  public:
     void busProperty(const char*, std::string&) const override { throw noDevice(); }
     void busProperty(const char*, std::uint32_t&) const override { throw noDevice(); }
     void deviceProperty(const char*, std::string&) const override { throw noDevice(); }
@@ -35,7 +33,7 @@ public:
     DeviceIteratorInterface& next() override { return *this; }
     bool atEnd() const override { return true; }
 
-private:
+  private:
     static std::logic_error noDevice() { return std::logic_error("device iterator is at its end"); }
 };
 
@@ -43,15 +41,13 @@ private:
 
 Configuration::Configuration(LockableFile& file, DeviceIteratorInterface& devices,
                              AttributeProviderInterface& provider, UpdateableInterface* observer)
-    : file_(file), observer_(observer)
-{
+    : file_(file), observer_(observer) {
     open(devices, provider);
 }
 
 Configuration::Configuration(LockableFile& file, const DeviceIteratorFactoryInterface* factory,
                              AttributeProviderInterface& provider, UpdateableInterface* observer)
-    : file_(file), observer_(observer)
-{
+    : file_(file), observer_(observer) {
     // The search for devices runs before the file is locked, so that the
     // lock is held no longer than the load needs.
     std::unique_ptr<DeviceIteratorInterface> devices;
@@ -63,14 +59,12 @@ Configuration::Configuration(LockableFile& file, const DeviceIteratorFactoryInte
     open(devices ? *devices : none, provider);
 }
 
-Configuration::~Configuration()
-{
+Configuration::~Configuration() {
     lastWritten_.reset(nullptr);
     file_.unlock();
 }
 
-void Configuration::open(DeviceIteratorInterface& devices, AttributeProviderInterface& provider)
-{
+void Configuration::open(DeviceIteratorInterface& devices, AttributeProviderInterface& provider) {
     file_.lock();
     try {
         load(devices, provider);
@@ -81,8 +75,7 @@ void Configuration::open(DeviceIteratorInterface& devices, AttributeProviderInte
     }
 }
 
-void Configuration::load(DeviceIteratorInterface& devices, AttributeProviderInterface& provider)
-{
+void Configuration::load(DeviceIteratorInterface& devices, AttributeProviderInterface& provider) {
     try {
         std::string text;
         file_.read(text);
@@ -108,8 +101,7 @@ void Configuration::load(DeviceIteratorInterface& devices, AttributeProviderInte
 }
 
 void Configuration::loadEntries(const cJSON* document, DeviceIteratorInterface& devices,
-                                AttributeProviderInterface& provider)
-{
+                                AttributeProviderInterface& provider) {
     const cJSON* fileDevices = qvjsonlh::getMember(document, kDevicesKey);
     qvjsonlh::requireObject(fileDevices);
 
@@ -155,8 +147,7 @@ void Configuration::loadEntries(const cJSON* document, DeviceIteratorInterface& 
     }
 }
 
-void Configuration::save()
-{
+void Configuration::save() {
     const cJSON* document = data_.document();
     if (lastWritten_.get() != nullptr && detail::sameDocument(lastWritten_.get(), document)) return;
 

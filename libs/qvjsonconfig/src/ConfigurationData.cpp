@@ -1,14 +1,11 @@
-#include <qvjsonconfig/ConfigurationData.h>
-
-#include <qvjsonconfig/ConfigurationHelper.h>
-
 #include <qvcmn/unicode.h>
 #include <qverr/exception.h>
+#include <qvjsonconfig/ConfigurationData.h>
+#include <qvjsonconfig/ConfigurationHelper.h>
 #include <qvjsonlh/cJSONUtils.h>
 #include <qvkzl/errors.h>
 
 #include <boost/make_shared.hpp>
-
 #include <stdexcept>
 #include <utility>
 
@@ -43,34 +40,31 @@ constexpr std::int32_t kInvalidParameter = -52005;
 // ---- DeviceEntry -------------------------------------------------------------
 
 DeviceEntry::DeviceEntry(std::string token, cJSON* stored, cJSON* runtime)
-    : token_(std::move(token)), stored_(stored), runtime_(runtime)
-{
-}
+    : token_(std::move(token)), stored_(stored), runtime_(runtime) {}
 
-cJSON* DeviceEntry::attributes(int kind) noexcept
-{
+cJSON* DeviceEntry::attributes(int kind) noexcept {
     switch (kind) {
-    case kRuntimeAttributes: return runtime_;
-    case kStoredAttributes: return stored_;
-    default: return nullptr;
+        case kRuntimeAttributes:
+            return runtime_;
+        case kStoredAttributes:
+            return stored_;
+        default:
+            return nullptr;
     }
 }
 
-const cJSON* DeviceEntry::attributes(int kind) const noexcept
-{
+const cJSON* DeviceEntry::attributes(int kind) const noexcept {
     return const_cast<DeviceEntry*>(this)->attributes(kind);
 }
 
-bool DeviceEntry::equals(const DeviceEntry& other) const
-{
+bool DeviceEntry::equals(const DeviceEntry& other) const {
     if (this == &other) return true;
     return token_ == other.token_ &&
            qvjsonlh::printFormatted(runtime_) == qvjsonlh::printFormatted(other.runtime_) &&
            qvjsonlh::printFormatted(stored_) == qvjsonlh::printFormatted(other.stored_);
 }
 
-std::optional<bool> DeviceEntry::getBool(const char* name, int kind) const
-{
+std::optional<bool> DeviceEntry::getBool(const char* name, int kind) const {
     const cJSON* object = attributes(kind);
     // A kind that is neither 0 nor 1 has no attributes: TypeMismatch.
     if (object == nullptr) qvjsonlh::checkBool(nullptr);
@@ -84,14 +78,10 @@ std::optional<bool> DeviceEntry::getBool(const char* name, int kind) const
 
 // ---- ConfigurationData ---------------------------------------------------------
 
-ConfigurationData::ConfigurationData()
-    : stored_(defaultDocument()), runtime_(qvjsonlh::createObject())
-{
-}
+ConfigurationData::ConfigurationData() : stored_(defaultDocument()), runtime_(qvjsonlh::createObject()) {}
 
 ConfigurationData::ConfigurationData(const ConfigurationData& other)
-    : stored_(qvjsonlh::duplicate(other.stored_.get())), runtime_(qvjsonlh::duplicate(other.runtime_.get()))
-{
+    : stored_(qvjsonlh::duplicate(other.stored_.get())), runtime_(qvjsonlh::duplicate(other.runtime_.get())) {
     cJSON* devices = qvjsonlh::getMember(stored_.get(), kDevicesKey);
     qvjsonlh::requireObject(devices);
     qvjsonlh::requireObject(runtime_.get());
@@ -107,8 +97,7 @@ ConfigurationData::ConfigurationData(const ConfigurationData& other)
     }
 }
 
-ConfigurationData& ConfigurationData::operator=(const ConfigurationData& other)
-{
+ConfigurationData& ConfigurationData::operator=(const ConfigurationData& other) {
     if (this != &other) {
         ConfigurationData copy(other);
         swap(copy);
@@ -117,12 +106,11 @@ ConfigurationData& ConfigurationData::operator=(const ConfigurationData& other)
 }
 
 ConfigurationData::ConfigurationData(ConfigurationData&& other) noexcept
-    : stored_(std::move(other.stored_)), runtime_(std::move(other.runtime_)), entries_(std::move(other.entries_))
-{
-}
+    : stored_(std::move(other.stored_)),
+      runtime_(std::move(other.runtime_)),
+      entries_(std::move(other.entries_)) {}
 
-ConfigurationData& ConfigurationData::operator=(ConfigurationData&& other) noexcept
-{
+ConfigurationData& ConfigurationData::operator=(ConfigurationData&& other) noexcept {
     if (this != &other) {
         entries_.clear();
         stored_ = std::move(other.stored_);
@@ -134,8 +122,7 @@ ConfigurationData& ConfigurationData::operator=(ConfigurationData&& other) noexc
 
 ConfigurationData::~ConfigurationData() = default;
 
-void ConfigurationData::swap(ConfigurationData& other) noexcept
-{
+void ConfigurationData::swap(ConfigurationData& other) noexcept {
     std::swap(stored_, other.stored_);
     std::swap(runtime_, other.runtime_);
     entries_.swap(other.entries_);
@@ -143,68 +130,60 @@ void ConfigurationData::swap(ConfigurationData& other) noexcept
 
 ConfigurationData* ConfigurationData::clone() const { return new ConfigurationData(*this); }
 
-cJSON* ConfigurationData::document(int kind)
-{
+cJSON* ConfigurationData::document(int kind) {
     switch (kind) {
-    case kRuntimeAttributes: return runtime_.get();
-    case kStoredAttributes: return qvjsonlh::getMember(stored_.get(), kDevicesKey);
-    default: return nullptr;
+        case kRuntimeAttributes:
+            return runtime_.get();
+        case kStoredAttributes:
+            return qvjsonlh::getMember(stored_.get(), kDevicesKey);
+        default:
+            return nullptr;
     }
 }
 
-const cJSON* ConfigurationData::document(int kind) const
-{
+const cJSON* ConfigurationData::document(int kind) const {
     return const_cast<ConfigurationData*>(this)->document(kind);
 }
 
-DeviceEntry* ConfigurationData::findEntry(const std::string& token)
-{
+DeviceEntry* ConfigurationData::findEntry(const std::string& token) {
     const auto found = entries_.find(token);
     return found != entries_.end() ? found->second.get() : nullptr;
 }
 
-const DeviceEntry* ConfigurationData::findEntry(const std::string& token) const
-{
+const DeviceEntry* ConfigurationData::findEntry(const std::string& token) const {
     return const_cast<ConfigurationData*>(this)->findEntry(token);
 }
 
-DeviceEntry* ConfigurationData::findEntry(const char* token)
-{
+DeviceEntry* ConfigurationData::findEntry(const char* token) {
     return token != nullptr ? findEntry(std::string(token)) : nullptr;
 }
 
-const DeviceEntry* ConfigurationData::findEntry(const char* token) const
-{
+const DeviceEntry* ConfigurationData::findEntry(const char* token) const {
     return const_cast<ConfigurationData*>(this)->findEntry(token);
 }
 
-DeviceEntry& ConfigurationData::getEntry(const std::string& token)
-{
+DeviceEntry& ConfigurationData::getEntry(const std::string& token) {
     DeviceEntry* entry = findEntry(token);
     if (entry == nullptr) detail::throwWithToken(qvkzl::kErrorDeviceEntryNotFound, kGetNotFoundString, token);
     return *entry;
 }
 
-const DeviceEntry& ConfigurationData::getEntry(const std::string& token) const
-{
+const DeviceEntry& ConfigurationData::getEntry(const std::string& token) const {
     return const_cast<ConfigurationData*>(this)->getEntry(token);
 }
 
-DeviceEntry& ConfigurationData::getEntry(const char* token)
-{
+DeviceEntry& ConfigurationData::getEntry(const char* token) {
     const std::string key = token != nullptr ? token : "";
     DeviceEntry* entry = token != nullptr ? findEntry(key) : nullptr;
     if (entry == nullptr) detail::throwWithToken(qvkzl::kErrorDeviceEntryNotFound, kGetNotFoundText, key);
     return *entry;
 }
 
-const DeviceEntry& ConfigurationData::getEntry(const char* token) const
-{
+const DeviceEntry& ConfigurationData::getEntry(const char* token) const {
     return const_cast<ConfigurationData*>(this)->getEntry(token);
 }
 
-void ConfigurationData::addEntry(const std::string& token, cJSON* stored, cJSON* runtime)
-{
+void ConfigurationData::addEntry(const std::string& token, cJSON* stored, cJSON* runtime) {
     // Owned from here on, whatever happens.
     qvjsonlh::CppJson storedOwner(stored);
     qvjsonlh::CppJson runtimeOwner(runtime);
@@ -212,7 +191,8 @@ void ConfigurationData::addEntry(const std::string& token, cJSON* stored, cJSON*
     if (entries_.count(token) != 0) detail::throwWithToken(kObjectNameCollision, kNameCollision, token);
     // A member name ends at its first NUL: such a token could not be found
     // again in the document.
-    if (token.find('\0') != std::string::npos) detail::throwWithToken(kInvalidParameter, kInvalidToken, token);
+    if (token.find('\0') != std::string::npos)
+        detail::throwWithToken(kInvalidParameter, kInvalidToken, token);
     if (stored == nullptr || runtime == nullptr) {
         throw std::invalid_argument("ConfigurationData::addEntry: null attribute object");
     }
@@ -221,7 +201,8 @@ void ConfigurationData::addEntry(const std::string& token, cJSON* stored, cJSON*
     qvjsonlh::requireObject(devices);
     qvjsonlh::requireObject(runtime_.get());
 
-    const auto inserted = entries_.emplace(token, boost::make_shared<DeviceEntry>(token, stored, runtime)).first;
+    const auto inserted =
+        entries_.emplace(token, boost::make_shared<DeviceEntry>(token, stored, runtime)).first;
     try {
         qvjsonlh::addMember(devices, token.c_str(), stored);
     } catch (...) {
@@ -239,10 +220,10 @@ void ConfigurationData::addEntry(const std::string& token, cJSON* stored, cJSON*
     runtimeOwner.release();
 }
 
-void ConfigurationData::removeEntry(const std::string& token)
-{
+void ConfigurationData::removeEntry(const std::string& token) {
     const auto found = entries_.find(token);
-    if (found == entries_.end()) detail::throwWithToken(qvkzl::kErrorDeviceEntryNotFound, kRemoveNotFound, token);
+    if (found == entries_.end())
+        detail::throwWithToken(qvkzl::kErrorDeviceEntryNotFound, kRemoveNotFound, token);
     const boost::shared_ptr<DeviceEntry> entry = found->second;
     entries_.erase(found);
 
@@ -269,8 +250,7 @@ void ConfigurationData::removeEntry(const std::string& token)
 
 namespace {
 
-const cJSON* entryMember(const DeviceEntry& entry, const char* name, int kind)
-{
+const cJSON* entryMember(const DeviceEntry& entry, const char* name, int kind) {
     const cJSON* object = entry.attributes(kind);
     // A kind that is neither 0 nor 1 has no attributes: TypeMismatch.
     if (object == nullptr) qvjsonlh::checkString(nullptr);
@@ -279,23 +259,19 @@ const cJSON* entryMember(const DeviceEntry& entry, const char* name, int kind)
 
 }  // namespace
 
-std::string getEntryString(const DeviceEntry& entry, const char* name, int kind)
-{
+std::string getEntryString(const DeviceEntry& entry, const char* name, int kind) {
     return qvjsonlh::getString(entryMember(entry, name, kind));
 }
 
-bool getEntryBool(const DeviceEntry& entry, const char* name, int kind)
-{
+bool getEntryBool(const DeviceEntry& entry, const char* name, int kind) {
     return qvjsonlh::getBool(entryMember(entry, name, kind));
 }
 
-bool hasToken(const std::string& token, const ConfigurationData& data)
-{
+bool hasToken(const std::string& token, const ConfigurationData& data) {
     return data.entries().count(token) != 0;
 }
 
-std::vector<std::string> collectAttributeValues(const char* name, int kind, const ConfigurationData& data)
-{
+std::vector<std::string> collectAttributeValues(const char* name, int kind, const ConfigurationData& data) {
     std::vector<std::string> values;
     for (const auto& item : data.entries()) {
         const cJSON* member = detail::findMemberNoCase(item.second->attributes(kind), name);
@@ -304,8 +280,8 @@ std::vector<std::string> collectAttributeValues(const char* name, int kind, cons
     return values;
 }
 
-DeviceEntry* findEntryByAttribute(const char* name, const std::string& value, int kind, ConfigurationData& data)
-{
+DeviceEntry* findEntryByAttribute(const char* name, const std::string& value, int kind,
+                                  ConfigurationData& data) {
     for (const auto& item : data.entries()) {
         if (qv::cmn::compareUtf8NoCase(getEntryString(*item.second, name, kind), value) == 0) {
             return item.second.get();
@@ -315,8 +291,7 @@ DeviceEntry* findEntryByAttribute(const char* name, const std::string& value, in
 }
 
 const DeviceEntry* findEntryByAttribute(const char* name, const std::string& value, int kind,
-                                        const ConfigurationData& data)
-{
+                                        const ConfigurationData& data) {
     return findEntryByAttribute(name, value, kind, const_cast<ConfigurationData&>(data));
 }
 

@@ -1,11 +1,10 @@
-#include <qvjsonconfig/ConfigurationHelper.h>
-
 #include <qvcmn/unicode.h>
 #include <qverr/exception.h>
+#include <qvjsonconfig/ConfigurationHelper.h>
 #include <qvjsonlh/CppJson.h>
 #include <qvjsonlh/cJSONUtils.h>
-#include <qvkzl/errors.h>
 #include <qvkzl/OrderedDataBuilder.h>
+#include <qvkzl/errors.h>
 
 #include "jsonAccess.h"
 #include "raise.h"
@@ -23,8 +22,7 @@ const qverr::SourceLocation kFileTooNew = {kConfigurationHelperSource, 68, kComp
                                            qvkzl::names::kErrorFileTooNewForSoftware};
 
 [[noreturn]] void throwVersionError(std::int32_t code, const qverr::SourceLocation& site,
-                                    std::uint32_t fileVersion)
-{
+                                    std::uint32_t fileVersion) {
     qverr::Exception error;
     error.status().setCodeAt(code, site);
     qvkzl::OrderedDataBuilder(error.status(), qvkzl::kTranslatorName)
@@ -36,8 +34,7 @@ const qverr::SourceLocation kFileTooNew = {kConfigurationHelperSource, 68, kComp
 
 }  // namespace
 
-cJSON* defaultDocument()
-{
+cJSON* defaultDocument() {
     qvjsonlh::CppJson document(qvjsonlh::createObject());
     qvjsonlh::CppJson version(qvjsonlh::createUInt32(kSupportedVersion));
     qvjsonlh::addMember(document.get(), kVersionKey, version.get());
@@ -51,8 +48,7 @@ cJSON* defaultDocument()
     return document.release();
 }
 
-void checkVersion(const cJSON* document)
-{
+void checkVersion(const cJSON* document) {
     // The file's own oldest compatible version; without one, the file is
     // assumed to need its own version.
     const bool hasOldest = detail::findMemberNoCase(document, kOldestCompatibleVersionKey) != nullptr;
@@ -69,8 +65,7 @@ void checkVersion(const cJSON* document)
     }
 }
 
-bool containsNoCase(const std::string& name, const std::vector<std::string>& names)
-{
+bool containsNoCase(const std::string& name, const std::vector<std::string>& names) {
     for (const std::string& candidate : names) {
         if (qv::cmn::compareUtf8NoCase(name, candidate) == 0) return true;
     }

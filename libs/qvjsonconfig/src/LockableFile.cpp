@@ -1,18 +1,16 @@
-#include <qvjsonconfig/afaWrappers/LockableFile.h>
-
+#include <fcntl.h>
 #include <qvapal/status.h>
 #include <qverr/exception.h>
+#include <qvjsonconfig/afaWrappers/LockableFile.h>
 #include <qvkzl/errors.h>
+#include <stdio_ext.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
 #include <stdexcept>
-
-#include <fcntl.h>
-#include <stdio_ext.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "raise.h"
 
@@ -45,21 +43,18 @@ constexpr long kCreatePauseNanoseconds = 10 * 1000 * 1000;
 // Block size of `read`.
 constexpr std::size_t kReadBlock = 4096;
 
-[[noreturn]] void throwEndOfData(const qverr::SourceLocation& site, const char* comment, int errorNumber)
-{
+[[noreturn]] void throwEndOfData(const qverr::SourceLocation& site, const char* comment, int errorNumber) {
     throwFileFailure(static_cast<std::int32_t>(nQVAPALS100::tStatus::kEndOfData), site,
                      FileFailure{comment, nullptr, errorNumber, true});
 }
 
-void pauseBeforeRetry()
-{
+void pauseBeforeRetry() {
     timespec remaining = {0, kCreatePauseNanoseconds};
     while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
     }
 }
 
-int truncateFile(int descriptor, off_t length)
-{
+int truncateFile(int descriptor, off_t length) {
     int result;
     do {
         result = ftruncate(descriptor, length);
@@ -70,8 +65,7 @@ int truncateFile(int descriptor, off_t length)
 }  // namespace
 
 LockableFile::LockableFile(const char* path, bool create)
-    : stream_(openFile(path, create)), fileLock_(stream_), lockDepth_(0)
-{
+    : stream_(openFile(path, create)), fileLock_(stream_), lockDepth_(0) {
     nQVAPALS100::tStatus status;
     mutex_.create(status);
     if (status.isFatal()) {
@@ -80,15 +74,13 @@ LockableFile::LockableFile(const char* path, bool create)
     }
 }
 
-LockableFile::~LockableFile()
-{
+LockableFile::~LockableFile() {
     // Closing the descriptor also drops a whole-file lock still held.
     mutex_.destroy();
     std::fclose(stream_);
 }
 
-std::FILE* LockableFile::openFile(const char* path, bool create)
-{
+std::FILE* LockableFile::openFile(const char* path, bool create) {
     std::FILE* stream = nullptr;
     if (path != nullptr) {
         stream = std::fopen(path, "r+be");
@@ -101,8 +93,7 @@ std::FILE* LockableFile::openFile(const char* path, bool create)
     return stream;
 }
 
-std::FILE* LockableFile::openCreating(const char* path, unsigned retries)
-{
+std::FILE* LockableFile::openCreating(const char* path, unsigned retries) {
     int lastError = 0;
     for (unsigned attempt = 0; attempt <= retries; ++attempt) {
         createFile(path);
@@ -115,8 +106,7 @@ std::FILE* LockableFile::openCreating(const char* path, unsigned retries)
                      FileFailure{kOpenComment, path, lastError, true});
 }
 
-void LockableFile::createFile(const char* path)
-{
+void LockableFile::createFile(const char* path) {
     // O_EXCL: when two processes create the file at once, one wins and the
     // other simply opens the winner's file.
     const int descriptor = ::open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -133,8 +123,7 @@ void LockableFile::createFile(const char* path)
 
 int LockableFile::descriptor() const { return fileno(stream_); }
 
-void LockableFile::lock()
-{
+void LockableFile::lock() {
     mutex_.lock();
     if (lockDepth_ == 0) {
         try {
@@ -147,15 +136,13 @@ void LockableFile::lock()
     ++lockDepth_;
 }
 
-void LockableFile::unlock()
-{
+void LockableFile::unlock() {
     if (lockDepth_ == 0) return;  // not locked: nothing to release
     if (--lockDepth_ == 0) fileLock_.unlock();
     mutex_.unlock();
 }
 
-void LockableFile::read(std::string& text)
-{
+void LockableFile::read(std::string& text) {
     std::rewind(stream_);
     std::string content;
     char block[kReadBlock];
@@ -172,17 +159,17 @@ void LockableFile::read(std::string& text)
     text.swap(content);
 }
 
-void LockableFile::discardBufferedOutput()
-{
+void LockableFile::discardBufferedOutput() {
     // Bytes a failed write left in the stream's buffer must not reach the
     // file later (at the next flush or at close).
     __fpurge(stream_);
     std::clearerr(stream_);
 }
 
-void LockableFile::write(const char* begin, const char* end)
-{
-    if (begin == nullptr || end < begin) throw std::invalid_argument("LockableFile::write: invalid range");
+void LockableFile::write(const char* begin, const char* end) {
+    if (end < begin || (begin == nullptr && end != nullptr)) {
+        throw std::invalid_argument("LockableFile::write: invalid range");
+    }
     const std::size_t length = static_cast<std::size_t>(end - begin);
     const int fd = descriptor();
     std::rewind(stream_);
@@ -193,7 +180,8 @@ void LockableFile::write(const char* begin, const char* end)
     off_t oldSize = -1;
     struct stat info;
     if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) oldSize = info.st_size;
-    const bool grows = oldSize >= 0 && static_cast<std::uintmax_t>(length) > static_cast<std::uintmax_t>(oldSize);
+    const bool grows =
+        oldSize >= 0 && static_cast<std::uintmax_t>(length) > static_cast<std::uintmax_t>(oldSize);
     if (grows) {
         int result;
         do {

@@ -8,19 +8,16 @@
 namespace qvjsonconfig {
 namespace detail {
 
-cJSON* findMemberNoCase(cJSON* object, const char* name) noexcept
-{
+cJSON* findMemberNoCase(cJSON* object, const char* name) noexcept {
     if (object == nullptr || object->type != cJSON_Object || name == nullptr) return nullptr;
     return cJSON_GetObjectItem(object, name);
 }
 
-const cJSON* findMemberNoCase(const cJSON* object, const char* name) noexcept
-{
+const cJSON* findMemberNoCase(const cJSON* object, const char* name) noexcept {
     return findMemberNoCase(const_cast<cJSON*>(object), name);
 }
 
-cJSON* findMemberExact(cJSON* object, const char* name) noexcept
-{
+cJSON* findMemberExact(cJSON* object, const char* name) noexcept {
     if (object == nullptr || object->type != cJSON_Object || name == nullptr) return nullptr;
     for (cJSON* member = object->child; member != nullptr; member = member->next) {
         if (member->string != nullptr && std::strcmp(member->string, name) == 0) return member;
@@ -28,13 +25,11 @@ cJSON* findMemberExact(cJSON* object, const char* name) noexcept
     return nullptr;
 }
 
-const cJSON* findMemberExact(const cJSON* object, const char* name) noexcept
-{
+const cJSON* findMemberExact(const cJSON* object, const char* name) noexcept {
     return findMemberExact(const_cast<cJSON*>(object), name);
 }
 
-bool deleteMember(cJSON* object, cJSON* member) noexcept
-{
+bool deleteMember(cJSON* object, cJSON* member) noexcept {
     if (object == nullptr || member == nullptr) return false;
     // cJSON_DetachItemViaPointer trusts that the item is a child of the
     // parent; check it, since callers may have edited the document.
@@ -49,8 +44,7 @@ bool deleteMember(cJSON* object, cJSON* member) noexcept
 
 namespace {
 
-bool sameObject(const cJSON* a, const cJSON* b)
-{
+bool sameObject(const cJSON* a, const cJSON* b) {
     if (cJSON_GetArraySize(a) != cJSON_GetArraySize(b)) return false;
 
     // Usual case: the same names in the same order.
@@ -84,28 +78,31 @@ bool sameObject(const cJSON* a, const cJSON* b)
 
 }  // namespace
 
-bool sameDocument(const cJSON* a, const cJSON* b)
-{
+bool sameDocument(const cJSON* a, const cJSON* b) {
     if (a == b) return true;
     if (a == nullptr || b == nullptr || a->type != b->type) return false;
     switch (a->type) {
-    case cJSON_False:
-    case cJSON_True:
-    case cJSON_NULL: return true;
-    case cJSON_Number: return a->valuedouble == b->valuedouble;
-    case cJSON_String:
-        return a->valuestring != nullptr && b->valuestring != nullptr &&
-               std::strcmp(a->valuestring, b->valuestring) == 0;
-    case cJSON_Array: {
-        const cJSON* left = a->child;
-        const cJSON* right = b->child;
-        for (; left != nullptr && right != nullptr; left = left->next, right = right->next) {
-            if (!sameDocument(left, right)) return false;
+        case cJSON_False:
+        case cJSON_True:
+        case cJSON_NULL:
+            return true;
+        case cJSON_Number:
+            return a->valuedouble == b->valuedouble;
+        case cJSON_String:
+            return a->valuestring != nullptr && b->valuestring != nullptr &&
+                   std::strcmp(a->valuestring, b->valuestring) == 0;
+        case cJSON_Array: {
+            const cJSON* left = a->child;
+            const cJSON* right = b->child;
+            for (; left != nullptr && right != nullptr; left = left->next, right = right->next) {
+                if (!sameDocument(left, right)) return false;
+            }
+            return left == nullptr && right == nullptr;
         }
-        return left == nullptr && right == nullptr;
-    }
-    case cJSON_Object: return sameObject(a, b);
-    default: return false;
+        case cJSON_Object:
+            return sameObject(a, b);
+        default:
+            return false;
     }
 }
 

@@ -13,12 +13,13 @@ namespace {
 
 // strerror_r comes in two shapes (XSI and GNU); only one of these is used.
 [[maybe_unused]] const char* errorText(int result, const char* buffer) { return result == 0 ? buffer : ""; }
-[[maybe_unused]] const char* errorText(const char* result, const char*) { return result != nullptr ? result : ""; }
+[[maybe_unused]] const char* errorText(const char* result, const char*) {
+    return result != nullptr ? result : "";
+}
 
 // Appends {"type": "comment", "comment": text} to the "ordered_data" array of
 // the translator block a builder has just prepared.
-void addComment(qverr::Status& status, const char* comment)
-{
+void addComment(qverr::Status& status, const char* comment) {
     char* cursor = status.payloadCursor(2);
     if (cursor == nullptr) return;
     char* info = qverr::json::findMember(status.text, "translator_info");
@@ -33,8 +34,7 @@ void addComment(qverr::Status& status, const char* comment)
 
 // Appends "internal_error": {"api": "errno", "code": n, "string": text} at the
 // top level; "string" is left out when the system has no text.
-void addErrnoInformation(qverr::Status& status, int errorNumber)
-{
+void addErrnoInformation(qverr::Status& status, int errorNumber) {
     const qverr::json::Grower grower = status.grower();
     char* cursor = qverr::json::beginObject(status.payloadCursor(2), "internal_error", grower);
     cursor = qverr::json::addString(cursor, "api", "errno", grower);
@@ -46,34 +46,31 @@ void addErrnoInformation(qverr::Status& status, int errorNumber)
 
 }  // namespace
 
-void throwFileFailure(std::int32_t code, const qverr::SourceLocation& site, const FileFailure& failure)
-{
+void throwFileFailure(std::int32_t code, const qverr::SourceLocation& site, const FileFailure& failure) {
     qverr::Exception error;
     qverr::Status& status = error.status();
     if (status.setCodeAt(code, site)) {
-        {
-            qvkzl::OrderedDataBuilder prepare(status, qvkzl::kTranslatorName);
-        }
+        { qvkzl::OrderedDataBuilder prepare(status, qvkzl::kTranslatorName); }
         addComment(status, failure.comment);
         if (failure.path != nullptr) {
-            qvkzl::OrderedDataBuilder(status, qvkzl::kTranslatorName).addStringUsage(qvkzl::kUsageTypeFilePath, failure.path);
+            qvkzl::OrderedDataBuilder(status, qvkzl::kTranslatorName)
+                .addStringUsage(qvkzl::kUsageTypeFilePath, failure.path);
         }
         if (failure.withErrorNumber) addErrnoInformation(status, failure.errorNumber);
     }
     throw error;
 }
 
-void throwWithToken(std::int32_t code, const qverr::SourceLocation& site, const std::string& token)
-{
+void throwWithToken(std::int32_t code, const qverr::SourceLocation& site, const std::string& token) {
     qverr::Exception error;
     if (error.status().setCodeAt(code, site)) {
-        qvkzl::OrderedDataBuilder(error.status(), qvkzl::kTranslatorName).addStringUsage(qvkzl::kUsageTypeToken, token.c_str());
+        qvkzl::OrderedDataBuilder(error.status(), qvkzl::kTranslatorName)
+            .addStringUsage(qvkzl::kUsageTypeToken, token.c_str());
     }
     throw error;
 }
 
-void throwObjectItemNotFound(const qverr::SourceLocation& site)
-{
+void throwObjectItemNotFound(const qverr::SourceLocation& site) {
     qverr::Exception error;
     error.status().setCodeAt(-52006, site);
     throw error;

@@ -26,10 +26,10 @@ constexpr const char kConfigurationSource[] =
 
 // What a failed file operation adds to its payload.
 struct FileFailure {
-    const char* comment;    // the "comment" element of "ordered_data"
-    const char* path;       // "kUsageTypeFilePath", or null for none
-    int errorNumber;        // for "internal_error"
-    bool withErrorNumber;   // whether "internal_error" is written
+    const char* comment;   // the "comment" element of "ordered_data"
+    const char* path;      // "kUsageTypeFilePath", or null for none
+    int errorNumber;       // for "internal_error"
+    bool withErrorNumber;  // whether "internal_error" is written
 };
 
 // Raises `code` at `site` with the file failure's payload and throws it as

@@ -10,15 +10,13 @@ namespace {
 
 constexpr std::int32_t kDeviceEntryNotFound = static_cast<std::int32_t>(0xBFFA917Fu);
 
-void add(ConfigurationData& data, const std::string& token, const char* stored, const char* runtime = "{}")
-{
+void add(ConfigurationData& data, const std::string& token, const char* stored, const char* runtime = "{}") {
     data.addEntry(token, qvjsonlh::parseOrThrow(stored), qvjsonlh::parseOrThrow(runtime));
 }
 
 std::string printed(const cJSON* item) { return qvjsonlh::printFormatted(item); }
 
-std::string unformatted(const cJSON* item)
-{
+std::string unformatted(const cJSON* item) {
     char* text = cJSON_PrintUnformatted(item);
     std::string result = text;
     cJSON_free(text);
@@ -27,8 +25,7 @@ std::string unformatted(const cJSON* item)
 
 // The two attribute objects of every entry are the members of the two
 // documents named by the entry's token.
-void expectConsistent(const ConfigurationData& data)
-{
+void expectConsistent(const ConfigurationData& data) {
     ASSERT_EQ(cJSON_GetArraySize(data.document(kStoredAttributes)), static_cast<int>(data.entries().size()));
     ASSERT_EQ(cJSON_GetArraySize(data.document(kRuntimeAttributes)), static_cast<int>(data.entries().size()));
     for (const auto& item : data.entries()) {
@@ -43,8 +40,7 @@ void expectConsistent(const ConfigurationData& data)
 
 // ---- fresh data and entry editing --------------------------------------------------
 
-TEST(ConfigurationData, StartsAsTheDefaultDocumentWithoutEntries)
-{
+TEST(ConfigurationData, StartsAsTheDefaultDocumentWithoutEntries) {
     const ConfigurationData data;
     EXPECT_EQ(unformatted(data.document()), R"({"version":1,"oldest_compatible_version":1,"devices":{}})");
     EXPECT_EQ(unformatted(data.document(kRuntimeAttributes)), "{}");
@@ -54,14 +50,15 @@ TEST(ConfigurationData, StartsAsTheDefaultDocumentWithoutEntries)
     EXPECT_TRUE(data.entries().empty());
 }
 
-TEST(ConfigurationData, AddedEntriesAppearInBothDocumentsInOrderOfAddition)
-{
+TEST(ConfigurationData, AddedEntriesAppearInBothDocumentsInOrderOfAddition) {
     ConfigurationData data;
     add(data, "zeta", R"({"alias": "Z"})", R"({"is_present": true})");
     add(data, "alpha", R"({"alias": "A"})", R"({"is_present": false})");
     expectConsistent(data);
-    EXPECT_EQ(unformatted(data.document(kStoredAttributes)), R"({"zeta":{"alias":"Z"},"alpha":{"alias":"A"}})");
-    EXPECT_EQ(unformatted(data.document(kRuntimeAttributes)), R"({"zeta":{"is_present":true},"alpha":{"is_present":false}})");
+    EXPECT_EQ(unformatted(data.document(kStoredAttributes)),
+              R"({"zeta":{"alias":"Z"},"alpha":{"alias":"A"}})");
+    EXPECT_EQ(unformatted(data.document(kRuntimeAttributes)),
+              R"({"zeta":{"is_present":true},"alpha":{"is_present":false}})");
 
     std::vector<std::string> order;
     for (const auto& item : data.entries()) order.push_back(item.first);
@@ -81,8 +78,7 @@ TEST(ConfigurationData, AddedEntriesAppearInBothDocumentsInOrderOfAddition)
     EXPECT_EQ(data.findEntry("zeta"), nullptr);
 }
 
-TEST(ConfigurationData, ACollidingTokenIsRefusedAndLeavesTheDataAsItWas)
-{
+TEST(ConfigurationData, ACollidingTokenIsRefusedAndLeavesTheDataAsItWas) {
     ConfigurationData data;
     add(data, "dev", R"({"alias": "first"})");
     const std::string before = printed(data.document());
@@ -96,8 +92,7 @@ TEST(ConfigurationData, ACollidingTokenIsRefusedAndLeavesTheDataAsItWas)
     expectConsistent(data);
 }
 
-TEST(ConfigurationData, ATokenWithANulByteIsRefused)
-{
+TEST(ConfigurationData, ATokenWithANulByteIsRefused) {
     ConfigurationData data;
     const std::string token("de\0v", 4);
     EXPECT_EQ(expectQverr([&] { add(data, token, "{}"); }).code(), -52005);
@@ -105,8 +100,7 @@ TEST(ConfigurationData, ATokenWithANulByteIsRefused)
     EXPECT_EQ(cJSON_GetArraySize(data.document(kStoredAttributes)), 0);
 }
 
-TEST(ConfigurationData, MissingEntriesCarryTheTokenAndTheirLine)
-{
+TEST(ConfigurationData, MissingEntriesCarryTheTokenAndTheirLine) {
     ConfigurationData data;
     add(data, "present", "{}");
     const std::string before = printed(data.document());
@@ -133,8 +127,7 @@ TEST(ConfigurationData, MissingEntriesCarryTheTokenAndTheirLine)
     EXPECT_EQ(printed(data.document()), before);
 }
 
-TEST(ConfigurationData, TokensDifferingOnlyInCaseAreSeparateDevices)
-{
+TEST(ConfigurationData, TokensDifferingOnlyInCaseAreSeparateDevices) {
     ConfigurationData data;
     add(data, "Dev", R"({"alias": "upper"})", R"({"n": 1})");
     add(data, "dev", R"({"alias": "lower"})", R"({"n": 2})");
@@ -155,8 +148,7 @@ TEST(ConfigurationData, TokensDifferingOnlyInCaseAreSeparateDevices)
 
 // ---- copies --------------------------------------------------------------------------
 
-TEST(ConfigurationDataCopy, IsDeepAndItsEntriesPointIntoTheCopy)
-{
+TEST(ConfigurationDataCopy, IsDeepAndItsEntriesPointIntoTheCopy) {
     ConfigurationData original;
     add(original, "Dev", R"({"alias": "upper"})", R"({"n": 1})");
     add(original, "dev", R"({"alias": "lower"})", R"({"n": 2})");
@@ -184,8 +176,7 @@ TEST(ConfigurationDataCopy, IsDeepAndItsEntriesPointIntoTheCopy)
     EXPECT_NE(original.findEntry("Dev"), nullptr);
 }
 
-TEST(ConfigurationDataCopy, MovedDataKeepsItsEntriesValid)
-{
+TEST(ConfigurationDataCopy, MovedDataKeepsItsEntriesValid) {
     ConfigurationData source;
     add(source, "dev", R"({"alias": "a"})");
     const DeviceEntry* entry = source.findEntry("dev");
@@ -198,8 +189,7 @@ TEST(ConfigurationDataCopy, MovedDataKeepsItsEntriesValid)
     EXPECT_EQ(getEntryString(*entry, "alias", kStoredAttributes), "a");
 }
 
-TEST(ConfigurationDataCopy, ARuntimeObjectWithoutTheDeviceIsObjectItemNotFound)
-{
+TEST(ConfigurationDataCopy, ARuntimeObjectWithoutTheDeviceIsObjectItemNotFound) {
     ConfigurationData data;
     add(data, "Dev", "{}", R"({"n": 1})");
     add(data, "dev", "{}", R"({"n": 2})");
@@ -212,8 +202,7 @@ TEST(ConfigurationDataCopy, ARuntimeObjectWithoutTheDeviceIsObjectItemNotFound)
 
 // ---- entries and queries ---------------------------------------------------------------
 
-TEST(DeviceEntry, EqualityComparesTokenAndPrintedAttributes)
-{
+TEST(DeviceEntry, EqualityComparesTokenAndPrintedAttributes) {
     ConfigurationData a;
     ConfigurationData b;
     add(a, "dev", R"({"x": 1, "y": 2})", R"({"is_present": true})");
@@ -225,15 +214,14 @@ TEST(DeviceEntry, EqualityComparesTokenAndPrintedAttributes)
     EXPECT_TRUE(a.getEntry("dev").equals(b.getEntry("dev")));
     EXPECT_TRUE(a.getEntry("dev") == b.getEntry("dev"));
     EXPECT_FALSE(a.getEntry("dev") != b.getEntry("dev"));
-    EXPECT_FALSE(a.getEntry("dev").equals(a.getEntry("other")));         // token
-    EXPECT_FALSE(a.getEntry("dev").equals(b.getEntry("absent")));         // runtime
+    EXPECT_FALSE(a.getEntry("dev").equals(a.getEntry("other")));   // token
+    EXPECT_FALSE(a.getEntry("dev").equals(b.getEntry("absent")));  // runtime
     const DeviceEntry reordered("dev", b.getEntry("reordered").attributes(kStoredAttributes),
                                 b.getEntry("reordered").attributes(kRuntimeAttributes));
-    EXPECT_FALSE(a.getEntry("dev").equals(reordered));                    // member order
+    EXPECT_FALSE(a.getEntry("dev").equals(reordered));  // member order
 }
 
-TEST(DeviceEntry, GetBoolIsOptionalAndTyped)
-{
+TEST(DeviceEntry, GetBoolIsOptionalAndTyped) {
     ConfigurationData data;
     add(data, "dev", R"({"Simulated": true, "alias": "x"})", R"({"is_present": false})");
     const DeviceEntry& entry = data.getEntry("dev");
@@ -244,8 +232,7 @@ TEST(DeviceEntry, GetBoolIsOptionalAndTyped)
     EXPECT_EQ(expectQverr([&] { entry.getBool("simulated", 2); }).code(), -52004);
 }
 
-TEST(EntryQueries, ReadTypedMembersIgnoringTheCaseOfTheirNames)
-{
+TEST(EntryQueries, ReadTypedMembersIgnoringTheCaseOfTheirNames) {
     ConfigurationData data;
     add(data, "dev", R"({"Alias": "PXI1Slot2", "simulated": false, "count": 3})", R"({"is_present": true})");
     const DeviceEntry& entry = data.getEntry("dev");
@@ -270,8 +257,7 @@ TEST(EntryQueries, ReadTypedMembersIgnoringTheCaseOfTheirNames)
     }
 }
 
-TEST(EntryQueries, CollectAttributeValuesInTokenOrder)
-{
+TEST(EntryQueries, CollectAttributeValuesInTokenOrder) {
     ConfigurationData data;
     add(data, "c", R"({"alias": "third"})");
     add(data, "a", R"({"ALIAS": "first"})");
@@ -284,20 +270,21 @@ TEST(EntryQueries, CollectAttributeValuesInTokenOrder)
     EXPECT_EQ(expectQverr([&] { collectAttributeValues("alias", kStoredAttributes, data); }).code(), -52004);
 }
 
-TEST(EntryQueries, FindEntryByAttributeComparesFoldedTexts)
-{
+TEST(EntryQueries, FindEntryByAttributeComparesFoldedTexts) {
     ConfigurationData data;
     add(data, "a", R"({"alias": "PXI1Slot2"})");
     add(data, "b", R"({"alias": "\u00c4rger"})");
     EXPECT_EQ(findEntryByAttribute("alias", "pxi1slot2", kStoredAttributes, data), data.findEntry("a"));
     const ConfigurationData& constData = data;
-    EXPECT_EQ(findEntryByAttribute("alias", "\xC3\xA4RGER", kStoredAttributes, constData), data.findEntry("b"));
+    EXPECT_EQ(findEntryByAttribute("alias", "\xC3\xA4RGER", kStoredAttributes, constData),
+              data.findEntry("b"));
     EXPECT_EQ(findEntryByAttribute("alias", "PXI1Slot3", kStoredAttributes, data), nullptr);
 
     // An entry without the attribute before the match is an error.
     add(data, "0", R"({"serial_number": ""})");
-    EXPECT_EQ(expectQverr([&] { findEntryByAttribute("alias", "PXI1Slot2", kStoredAttributes, data); }).code(),
-              -52006);
+    EXPECT_EQ(
+        expectQverr([&] { findEntryByAttribute("alias", "PXI1Slot2", kStoredAttributes, data); }).code(),
+        -52006);
 }
 
 }  // namespace

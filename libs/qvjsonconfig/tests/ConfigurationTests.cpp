@@ -1,7 +1,6 @@
 #include <qvjsonconfig/Configuration.h>
 
 #include <boost/numeric/conversion/cast.hpp>
-
 #include <chrono>
 #include <future>
 #include <memory>
@@ -14,12 +13,12 @@ namespace test {
 namespace {
 
 class ConfigurationTest : public ::testing::Test {
-protected:
+  protected:
     ConfigurationTest() : path_(dir_.file("qvorvel.config")), file_(path_.c_str(), true) {}
 
     // A configuration over the file with these devices present.
-    std::unique_ptr<Configuration> open(std::vector<FakeDevice> devices = {}, UpdateableInterface* observer = nullptr)
-    {
+    std::unique_ptr<Configuration> open(std::vector<FakeDevice> devices = {},
+                                        UpdateableInterface* observer = nullptr) {
         FakeIterator iterator(std::move(devices));
         return std::make_unique<Configuration>(file_, iterator, provider_, observer);
     }
@@ -37,11 +36,11 @@ const FakeDevice kModule = {"PCI:VEN_7F3A&DEV_3D91&SUBSYS_7F3A4E04&REV_01/S", "S
 
 // ---- loading and saving ------------------------------------------------------------
 
-TEST_F(ConfigurationTest, AnEmptyFileBecomesAVersionOneDocumentPrintedAsCJsonPrintsIt)
-{
+TEST_F(ConfigurationTest, AnEmptyFileBecomesAVersionOneDocumentPrintedAsCJsonPrintsIt) {
     auto configuration = open({kModule}, &observer_);
-    const std::string expected = canonical(R"({"version": 1, "oldest_compatible_version": 1, "devices": {")" +
-                                           kModule.token + R"(": {"serial_number": "SN-01", "simulated": false}}})");
+    const std::string expected =
+        canonical(R"({"version": 1, "oldest_compatible_version": 1, "devices": {")" + kModule.token +
+                  R"(": {"serial_number": "SN-01", "simulated": false}}})");
     EXPECT_EQ(fileText(), expected);
     EXPECT_NE(expected.back(), '\n');
     ASSERT_EQ(observer_.updates.size(), 1u);
@@ -52,8 +51,7 @@ TEST_F(ConfigurationTest, AnEmptyFileBecomesAVersionOneDocumentPrintedAsCJsonPri
     EXPECT_EQ(getEntryString(entry, "interface_path", kRuntimeAttributes), "/dev/qv/qv0");
 }
 
-TEST_F(ConfigurationTest, AReloadOfAnUnchangedDocumentWritesNothing)
-{
+TEST_F(ConfigurationTest, AReloadOfAnUnchangedDocumentWritesNothing) {
     open({kModule}).reset();
     // Same content, other layout: equal documents are not rewritten.
     const std::string compact = R"({"version":1,"oldest_compatible_version":1,"devices":{")" + kModule.token +
@@ -66,22 +64,19 @@ TEST_F(ConfigurationTest, AReloadOfAnUnchangedDocumentWritesNothing)
     EXPECT_EQ(fileText(), compact);
 }
 
-TEST_F(ConfigurationTest, AnEmptyFileWithoutDevicesIsStillWritten)
-{
+TEST_F(ConfigurationTest, AnEmptyFileWithoutDevicesIsStillWritten) {
     open({}, &observer_);
     EXPECT_EQ(fileText(), canonical(R"({"version": 1, "oldest_compatible_version": 1, "devices": {}})"));
     EXPECT_EQ(observer_.updates.size(), 1u);
 }
 
-TEST_F(ConfigurationTest, OlderOrRicherFilesAreRewrittenWithTheThreeMembers)
-{
+TEST_F(ConfigurationTest, OlderOrRicherFilesAreRewrittenWithTheThreeMembers) {
     writeFile(path_, R"({"comment": "hand made", "version": 1, "devices": {}, "extra": [1, 2]})");
     open();
     EXPECT_EQ(fileText(), canonical(R"({"version": 1, "oldest_compatible_version": 1, "devices": {}})"));
 }
 
-TEST_F(ConfigurationTest, PresentDevicesKeepTheirStoredAttributesAndMoveBehindAbsentOnes)
-{
+TEST_F(ConfigurationTest, PresentDevicesKeepTheirStoredAttributesAndMoveBehindAbsentOnes) {
     writeFile(path_, canonical(R"({"version": 1, "oldest_compatible_version": 1, "devices": {
         "present": {"alias": "keep me", "serial_number": "old", "simulated": false},
         "absent": {"alias": "gone", "serial_number": "A-1"},
@@ -96,7 +91,8 @@ TEST_F(ConfigurationTest, PresentDevicesKeepTheirStoredAttributesAndMoveBehindAb
 
     const ConfigurationData& data = configuration->data();
     EXPECT_EQ(data.getEntry("absent").getBool("is_present", kRuntimeAttributes), std::optional<bool>(false));
-    EXPECT_EQ(data.getEntry("simulated").getBool("is_present", kRuntimeAttributes), std::optional<bool>(true));
+    EXPECT_EQ(data.getEntry("simulated").getBool("is_present", kRuntimeAttributes),
+              std::optional<bool>(true));
     EXPECT_EQ(data.getEntry("present").getBool("is_present", kRuntimeAttributes), std::optional<bool>(true));
 
     // The provider saw the file's attributes of the present device, with its
@@ -108,8 +104,7 @@ TEST_F(ConfigurationTest, PresentDevicesKeepTheirStoredAttributesAndMoveBehindAb
               canonical(R"({"alias": "keep me", "serial_number": "old", "simulated": false})"));
 }
 
-TEST_F(ConfigurationTest, EditsAreSavedOnceAndReportedToTheObserver)
-{
+TEST_F(ConfigurationTest, EditsAreSavedOnceAndReportedToTheObserver) {
     auto configuration = open({kModule}, &observer_);
     ASSERT_EQ(observer_.updates.size(), 1u);
 
@@ -129,8 +124,7 @@ TEST_F(ConfigurationTest, EditsAreSavedOnceAndReportedToTheObserver)
     EXPECT_EQ(observer_.updates.size(), 3u);
 }
 
-TEST_F(ConfigurationTest, DestructionUnlocksWithoutSaving)
-{
+TEST_F(ConfigurationTest, DestructionUnlocksWithoutSaving) {
     {
         auto configuration = open();
         EXPECT_FALSE(otherProcessCanLock(path_));
@@ -140,8 +134,7 @@ TEST_F(ConfigurationTest, DestructionUnlocksWithoutSaving)
     EXPECT_EQ(fileText().find("unsaved"), std::string::npos);
 }
 
-TEST_F(ConfigurationTest, AFailedSaveKeepsTheFileAndIsRetriedByTheNextSave)
-{
+TEST_F(ConfigurationTest, AFailedSaveKeepsTheFileAndIsRetriedByTheNextSave) {
     auto configuration = open({kModule}, &observer_);
     const std::string before = fileText();
     qvjsonlh::CppJson big(qvjsonlh::createObject());
@@ -162,8 +155,7 @@ TEST_F(ConfigurationTest, AFailedSaveKeepsTheFileAndIsRetriedByTheNextSave)
 
 // ---- tokens that differ only in case -----------------------------------------------------
 
-TEST_F(ConfigurationTest, CaseVariantTokensLoadAsSeparateDevices)
-{
+TEST_F(ConfigurationTest, CaseVariantTokensLoadAsSeparateDevices) {
     writeFile(path_, canonical(R"({"version": 1, "oldest_compatible_version": 1, "devices": {
         "TOK": {"alias": "upper", "serial_number": "U", "simulated": false},
         "tok": {"alias": "lower", "serial_number": "L", "simulated": false}}})"));
@@ -185,8 +177,7 @@ TEST_F(ConfigurationTest, CaseVariantTokensLoadAsSeparateDevices)
         "TOK": {"alias": "upper", "serial_number": "U", "simulated": false}}})"));
 }
 
-TEST_F(ConfigurationTest, AnEditOfOneOfTwoCaseVariantTokensIsSaved)
-{
+TEST_F(ConfigurationTest, AnEditOfOneOfTwoCaseVariantTokensIsSaved) {
     const std::string original = canonical(R"({"version": 1, "oldest_compatible_version": 1, "devices": {
         "A": {"x": 1, "serial_number": "", "simulated": false},
         "a": {"x": 1, "serial_number": "", "simulated": false}}})");
@@ -213,8 +204,7 @@ struct BadFile {
 
 class BadFileTest : public ConfigurationTest, public ::testing::WithParamInterface<BadFile> {};
 
-TEST_P(BadFileTest, FailsClearlyAndLeavesTheFileAndItsLockAlone)
-{
+TEST_P(BadFileTest, FailsClearlyAndLeavesTheFileAndItsLockAlone) {
     const BadFile& bad = GetParam();
     writeFile(path_, bad.content);
     ::testing::internal::CaptureStderr();
@@ -240,29 +230,27 @@ TEST_P(BadFileTest, FailsClearlyAndLeavesTheFileAndItsLockAlone)
 INSTANTIATE_TEST_SUITE_P(
     Configuration, BadFileTest,
     ::testing::Values(
-        BadFile{"NotJson", "{\"version\": 1,", -52005, 20},
-        BadFile{"Whitespace", " \n\t", -52005, 20},
-        BadFile{"Garbage", "\x01\xFF\xFE", -52005, 20},
-        BadFile{"Array", "[1, 2]", -52004, 0},
-        BadFile{"VersionZero", R"({"version": 0, "devices": {}})", static_cast<std::int32_t>(0xBFFA917Eu), 62},
+        BadFile{"NotJson", "{\"version\": 1,", -52005, 20}, BadFile{"Whitespace", " \n\t", -52005, 20},
+        BadFile{"Garbage", "\x01\xFF\xFE", -52005, 20}, BadFile{"Array", "[1, 2]", -52004, 0},
+        BadFile{"VersionZero", R"({"version": 0, "devices": {}})", static_cast<std::int32_t>(0xBFFA917Eu),
+                62},
         BadFile{"TooNew", R"({"version": 2, "devices": {}})", static_cast<std::int32_t>(0xBFFA917Du), 68},
         BadFile{"NegativeVersion", R"({"version": -1, "devices": {}})", 0, 0},
         BadFile{"NoDevices", R"({"version": 1})", -52006, 0},
         BadFile{"DevicesArray", R"({"version": 1, "devices": []})", -52004, 0},
         BadFile{"DeviceNotAnObject", R"({"version": 1, "devices": {"dev": 5}})", -52004, 0},
         BadFile{"DeviceIsNull", R"({"version": 1, "devices": {"dev": null}})", -52004, 0},
-        BadFile{"DuplicateToken", R"({"version": 1, "devices": {"dev": {}, "other": {}, "dev": {}}})", -52013, 37}),
+        BadFile{"DuplicateToken", R"({"version": 1, "devices": {"dev": {}, "other": {}, "dev": {}}})", -52013,
+                37}),
     [](const ::testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
 
-TEST_F(ConfigurationTest, ADuplicateTokenNamesTheToken)
-{
+TEST_F(ConfigurationTest, ADuplicateTokenNamesTheToken) {
     writeFile(path_, R"({"version": 1, "devices": {"dev": {}, "dev": {}}})");
     const Payload payload = expectQverr([&] { open(); });
     EXPECT_EQ(payload.orderedData(), std::vector<std::string>{tokenUsage("dev")});
 }
 
-TEST_F(ConfigurationTest, AFailingProviderAbortsTheLoadWithoutWriting)
-{
+TEST_F(ConfigurationTest, AFailingProviderAbortsTheLoadWithoutWriting) {
     writeFile(path_, R"({"version": 1, "devices": {"a": {}, "b": {}}})");
     int calls = 0;
     provider_.failWith = [&] {
@@ -275,8 +263,7 @@ TEST_F(ConfigurationTest, AFailingProviderAbortsTheLoadWithoutWriting)
 
 // ---- device sources -----------------------------------------------------------------------
 
-TEST_F(ConfigurationTest, AFactoryMakesTheIteratorAndReleasesIt)
-{
+TEST_F(ConfigurationTest, AFactoryMakesTheIteratorAndReleasesIt) {
     FakeFactory factory({kModule});
     {
         Configuration configuration(file_, &factory, provider_);
@@ -289,18 +276,17 @@ TEST_F(ConfigurationTest, AFactoryMakesTheIteratorAndReleasesIt)
               std::optional<bool>(false));
 }
 
-TEST_F(ConfigurationTest, ADeviceReportedTwiceIsLoadedOnce)
-{
+TEST_F(ConfigurationTest, ADeviceReportedTwiceIsLoadedOnce) {
     auto configuration = open({kModule, kModule});
     EXPECT_EQ(configuration->data().entries().size(), 1u);
-    EXPECT_EQ(getEntryString(configuration->data().getEntry(kModule.token), "serial_number", kStoredAttributes),
-              "SN-01");
+    EXPECT_EQ(
+        getEntryString(configuration->data().getEntry(kModule.token), "serial_number", kStoredAttributes),
+        "SN-01");
 }
 
 // ---- transactions ------------------------------------------------------------------------
 
-TEST_F(ConfigurationTest, AnInnerTransactionKeepsTheOuterOnesLock)
-{
+TEST_F(ConfigurationTest, AnInnerTransactionKeepsTheOuterOnesLock) {
     auto outer = open();
     {
         Configuration inner(file_, nullptr, provider_);
@@ -312,8 +298,7 @@ TEST_F(ConfigurationTest, AnInnerTransactionKeepsTheOuterOnesLock)
     EXPECT_TRUE(otherProcessCanLock(path_));
 }
 
-TEST_F(ConfigurationTest, LoadingWaitsForAnotherProcessesTransaction)
-{
+TEST_F(ConfigurationTest, LoadingWaitsForAnotherProcessesTransaction) {
     int toParent[2];
     int toChild[2];
     ASSERT_EQ(pipe(toParent), 0);
@@ -327,7 +312,8 @@ TEST_F(ConfigurationTest, LoadingWaitsForAnotherProcessesTransaction)
             char signal = 'L';
             if (::write(toParent[1], &signal, 1) != 1) _exit(2);
             if (::read(toChild[0], &signal, 1) != 1) _exit(3);
-            configuration.data().addEntry("from the child", qvjsonlh::createObject(), qvjsonlh::createObject());
+            configuration.data().addEntry("from the child", qvjsonlh::createObject(),
+                                          qvjsonlh::createObject());
             configuration.save();
             _exit(0);
         } catch (...) {

@@ -11,15 +11,13 @@ namespace {
 constexpr std::int32_t kSoftwareTooNewForFile = static_cast<std::int32_t>(0xBFFA917Eu);
 constexpr std::int32_t kFileTooNewForSoftware = static_cast<std::int32_t>(0xBFFA917Du);
 
-TEST(DefaultDocument, PrintsAsVersionOneWithNoDevices)
-{
+TEST(DefaultDocument, PrintsAsVersionOneWithNoDevices) {
     qvjsonlh::CppJson document(defaultDocument());
     EXPECT_EQ(qvjsonlh::printFormatted(document.get()),
               "{\n\t\"version\":\t1,\n\t\"oldest_compatible_version\":\t1,\n\t\"devices\":\t{\n\t}\n}");
 }
 
-void check(const char* json)
-{
+void check(const char* json) {
     qvjsonlh::CppJson document(json);
     checkVersion(document.get());
 }
@@ -32,13 +30,13 @@ class AcceptedVersions : public ::testing::TestWithParam<AcceptedCase> {};
 
 TEST_P(AcceptedVersions, Pass) { EXPECT_NO_THROW(check(GetParam().json)); }
 
-INSTANTIATE_TEST_SUITE_P(CheckVersion, AcceptedVersions,
-                         ::testing::Values(AcceptedCase{R"({"version": 1, "oldest_compatible_version": 1})"},
-                                           AcceptedCase{R"({"version": 1})"},
-                                           AcceptedCase{R"({"version": 1.9})"},
-                                           AcceptedCase{R"({"version": 7, "oldest_compatible_version": 1})"},
-                                           AcceptedCase{R"({"version": 3, "oldest_compatible_version": 0.5})"},
-                                           AcceptedCase{R"({"Version": 1, "OLDEST_compatible_version": 1})"}));
+INSTANTIATE_TEST_SUITE_P(
+    CheckVersion, AcceptedVersions,
+    ::testing::Values(AcceptedCase{R"({"version": 1, "oldest_compatible_version": 1})"},
+                      AcceptedCase{R"({"version": 1})"}, AcceptedCase{R"({"version": 1.9})"},
+                      AcceptedCase{R"({"version": 7, "oldest_compatible_version": 1})"},
+                      AcceptedCase{R"({"version": 3, "oldest_compatible_version": 0.5})"},
+                      AcceptedCase{R"({"Version": 1, "OLDEST_compatible_version": 1})"}));
 
 struct RejectedCase {
     const char* json;
@@ -49,8 +47,7 @@ struct RejectedCase {
 
 class RejectedVersions : public ::testing::TestWithParam<RejectedCase> {};
 
-TEST_P(RejectedVersions, CarryCodeLineAndVersions)
-{
+TEST_P(RejectedVersions, CarryCodeLineAndVersions) {
     const RejectedCase& c = GetParam();
     const Payload payload = expectQverr([&] { check(c.json); });
     EXPECT_EQ(payload.code(), c.code);
@@ -67,28 +64,30 @@ TEST_P(RejectedVersions, CarryCodeLineAndVersions)
                                         usage("kUsageTypeOldestCompatibleVersion", 1)}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CheckVersion, RejectedVersions,
-    ::testing::Values(RejectedCase{R"({"version": 0})", kSoftwareTooNewForFile, 62, 0},
-                      RejectedCase{R"({"version": 0.7, "oldest_compatible_version": 0})", kSoftwareTooNewForFile, 62, 0},
-                      RejectedCase{R"({"version": 5, "oldest_compatible_version": 2})", kFileTooNewForSoftware, 68, 5},
-                      RejectedCase{R"({"version": 2})", kFileTooNewForSoftware, 68, 2},
-                      RejectedCase{R"({"version": 1, "oldest_compatible_version": 3})", kFileTooNewForSoftware, 68, 1}));
+INSTANTIATE_TEST_SUITE_P(CheckVersion, RejectedVersions,
+                         ::testing::Values(RejectedCase{R"({"version": 0})", kSoftwareTooNewForFile, 62, 0},
+                                           RejectedCase{R"({"version": 0.7, "oldest_compatible_version": 0})",
+                                                        kSoftwareTooNewForFile, 62, 0},
+                                           RejectedCase{R"({"version": 5, "oldest_compatible_version": 2})",
+                                                        kFileTooNewForSoftware, 68, 5},
+                                           RejectedCase{R"({"version": 2})", kFileTooNewForSoftware, 68, 2},
+                                           RejectedCase{R"({"version": 1, "oldest_compatible_version": 3})",
+                                                        kFileTooNewForSoftware, 68, 1}));
 
-TEST(CheckVersion, MalformedVersionsGiveTheJsonErrors)
-{
+TEST(CheckVersion, MalformedVersionsGiveTheJsonErrors) {
     EXPECT_EQ(expectQverr([] { check(R"({"oldest_compatible_version": 1})"); }).code(), -52006);
     EXPECT_EQ(expectQverr([] { check(R"({"version": "1"})"); }).code(), -52004);
-    EXPECT_EQ(expectQverr([] { check(R"({"version": 1, "oldest_compatible_version": null})"); }).code(), -52004);
+    EXPECT_EQ(expectQverr([] { check(R"({"version": 1, "oldest_compatible_version": null})"); }).code(),
+              -52004);
     EXPECT_EQ(expectQverr([] { check(R"([1])"); }).code(), -52004);
     EXPECT_EQ(expectQverr([] { check(R"("version")"); }).code(), -52004);
     EXPECT_THROW(check(R"({"version": -1})"), boost::numeric::negative_overflow);
     EXPECT_THROW(check(R"({"version": 4294967296})"), boost::numeric::positive_overflow);
-    EXPECT_THROW(check(R"({"version": 1, "oldest_compatible_version": -3})"), boost::numeric::negative_overflow);
+    EXPECT_THROW(check(R"({"version": 1, "oldest_compatible_version": -3})"),
+                 boost::numeric::negative_overflow);
 }
 
-TEST(ContainsNoCase, ComparesFoldedNames)
-{
+TEST(ContainsNoCase, ComparesFoldedNames) {
     const std::vector<std::string> taken = {"PXI1Slot2", "\xC3\x84rger"};
     EXPECT_TRUE(containsNoCase("pxi1slot2", taken));
     EXPECT_TRUE(containsNoCase("\xC3\xA4RGER", taken));

@@ -1,4 +1,10 @@
+#include <dlfcn.h>
 #include <qvjsonconfig/afaWrappers/LockableFile.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -9,13 +15,6 @@
 #include <string>
 #include <thread>
 
-#include <dlfcn.h>
-#include <sys/file.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "TestSupport.h"
 
 // Fault injection: while set, taking an exclusive whole-file lock fails as
@@ -23,8 +22,7 @@
 // the C library's flock for this test program.
 static std::atomic<bool> gFailExclusiveFlock{false};
 
-extern "C" int flock(int fd, int operation)
-{
+extern "C" int flock(int fd, int operation) {
     if (gFailExclusiveFlock.load() && (operation & LOCK_EX) != 0) {
         errno = ENOLCK;
         return -1;
@@ -42,22 +40,21 @@ constexpr std::int32_t kResourceNotFound = -52006;
 constexpr std::int32_t kEndOfData = -52012;
 constexpr std::int32_t kOsFault = -52008;
 
-std::string commentElement(const char* text)
-{
+std::string commentElement(const char* text) {
     return std::string(R"({"type":"comment","comment":")") + text + "\"}";
 }
 
-std::string pathUsage(const std::string& path)
-{
+std::string pathUsage(const std::string& path) {
     return R"({"type":"usage","usage":"kUsageTypeFilePath","value":")" + path + R"(","value_type":"string"})";
 }
 
-void writeText(LockableFile& file, const std::string& text) { file.write(text.data(), text.data() + text.size()); }
+void writeText(LockableFile& file, const std::string& text) {
+    file.write(text.data(), text.data() + text.size());
+}
 
 // ---- opening and creating --------------------------------------------------------
 
-TEST(LockableFileOpen, CreatesAMissingFileEmptyAndWritableByEveryone)
-{
+TEST(LockableFileOpen, CreatesAMissingFileEmptyAndWritableByEveryone) {
     TempDir dir;
     const std::string path = dir.file("new.config");
     const mode_t savedMask = umask(077);
@@ -74,8 +71,7 @@ TEST(LockableFileOpen, CreatesAMissingFileEmptyAndWritableByEveryone)
     EXPECT_EQ(info.st_size, 0);
 }
 
-TEST(LockableFileOpen, KeepsTheContentOfAnExistingFile)
-{
+TEST(LockableFileOpen, KeepsTheContentOfAnExistingFile) {
     TempDir dir;
     const std::string path = dir.file("existing.config");
     writeFile(path, "{\"version\":1}");
@@ -85,8 +81,7 @@ TEST(LockableFileOpen, KeepsTheContentOfAnExistingFile)
     EXPECT_EQ(text, "{\"version\":1}");
 }
 
-TEST(LockableFileOpen, MissingFileWithoutCreateIsResourceNotFound)
-{
+TEST(LockableFileOpen, MissingFileWithoutCreateIsResourceNotFound) {
     TempDir dir;
     const std::string path = dir.file("absent.config");
     const Payload payload = expectQverr([&] { LockableFile file(path.c_str(), false); });
@@ -94,26 +89,26 @@ TEST(LockableFileOpen, MissingFileWithoutCreateIsResourceNotFound)
     EXPECT_EQ(payload.string("error_constant"), "nQVAPALS100::tStatus::kResourceNotFound");
     EXPECT_EQ(payload.line(), 88);
     EXPECT_EQ(payload.string("translator"), "kzlator_qvOrvelVudEVIExpert");
-    EXPECT_EQ(payload.orderedData(), (std::vector<std::string>{commentElement("Failed to open file"), pathUsage(path)}));
+    EXPECT_EQ(payload.orderedData(),
+              (std::vector<std::string>{commentElement("Failed to open file"), pathUsage(path)}));
     EXPECT_EQ(payload.member("internal_error"), nullptr);
     EXPECT_NE(access(path.c_str(), F_OK), 0) << "nothing may be created without the create flag";
 }
 
-TEST(LockableFileOpen, FileInAMissingDirectoryFailsAfterEveryAttemptWithTheLastErrno)
-{
+TEST(LockableFileOpen, FileInAMissingDirectoryFailsAfterEveryAttemptWithTheLastErrno) {
     TempDir dir;
     const std::string path = dir.file("missing/dir.config");
     const Payload payload = expectQverr([&] { LockableFile file(path.c_str(), true); });
     EXPECT_EQ(payload.code(), kResourceNotFound);
     EXPECT_EQ(payload.line(), 110);
-    EXPECT_EQ(payload.orderedData(), (std::vector<std::string>{commentElement("Failed to open file"), pathUsage(path)}));
+    EXPECT_EQ(payload.orderedData(),
+              (std::vector<std::string>{commentElement("Failed to open file"), pathUsage(path)}));
     EXPECT_EQ(payload.errorNumber(), ENOENT);
     EXPECT_EQ(cJSON_GetObjectItemCaseSensitive(payload.member("internal_error"), "api")->valuestring,
               std::string("errno"));
 }
 
-TEST(LockableFileOpen, ProcessesCreatingTheSameFileAtOnceAllSucceed)
-{
+TEST(LockableFileOpen, ProcessesCreatingTheSameFileAtOnceAllSucceed) {
     TempDir dir;
     const std::string path = dir.file("raced.config");
     std::vector<pid_t> children;
@@ -139,8 +134,7 @@ TEST(LockableFileOpen, ProcessesCreatingTheSameFileAtOnceAllSucceed)
 
 // ---- reading and writing -----------------------------------------------------------
 
-TEST(LockableFileContent, ReadsBackWhatWasWrittenAtEverySize)
-{
+TEST(LockableFileContent, ReadsBackWhatWasWrittenAtEverySize) {
     TempDir dir;
     const std::string path = dir.file("sizes.config");
     LockableFile file(path.c_str(), true);
@@ -155,8 +149,7 @@ TEST(LockableFileContent, ReadsBackWhatWasWrittenAtEverySize)
     }
 }
 
-TEST(LockableFileContent, AShorterTextLeavesNoOldBytesBehind)
-{
+TEST(LockableFileContent, AShorterTextLeavesNoOldBytesBehind) {
     TempDir dir;
     const std::string path = dir.file("shrink.config");
     LockableFile file(path.c_str(), true);
@@ -168,8 +161,7 @@ TEST(LockableFileContent, AShorterTextLeavesNoOldBytesBehind)
     EXPECT_EQ(back, "short");
 }
 
-TEST(LockableFileContent, ReadSeesChangesMadeByOthers)
-{
+TEST(LockableFileContent, ReadSeesChangesMadeByOthers) {
     TempDir dir;
     const std::string path = dir.file("shared.config");
     LockableFile file(path.c_str(), true);
@@ -181,8 +173,7 @@ TEST(LockableFileContent, ReadSeesChangesMadeByOthers)
 
 // ---- failed writes ---------------------------------------------------------------------
 
-TEST(LockableFileWriteFailure, AFullDeviceIsReportedAsAFailedFlush)
-{
+TEST(LockableFileWriteFailure, AFullDeviceIsReportedAsAFailedFlush) {
     LockableFile file("/dev/full", false);
     const Payload payload = expectQverr([&] { writeText(file, "{\"version\":1}"); });
     EXPECT_EQ(payload.code(), kEndOfData);
@@ -192,8 +183,7 @@ TEST(LockableFileWriteFailure, AFullDeviceIsReportedAsAFailedFlush)
     EXPECT_EQ(payload.errorNumber(), ENOSPC);
 }
 
-TEST(LockableFileWriteFailure, TheFileSizeLimitKeepsTheOldContent)
-{
+TEST(LockableFileWriteFailure, TheFileSizeLimitKeepsTheOldContent) {
     TempDir dir;
     const std::string path = dir.file("limited.config");
     const std::string old = "{\n\t\"version\":\t1\n}";
@@ -217,8 +207,7 @@ TEST(LockableFileWriteFailure, TheFileSizeLimitKeepsTheOldContent)
     EXPECT_EQ(readFile(path), "after");
 }
 
-TEST(LockableFileWriteFailure, ALongerTextWithinTheLimitIsWrittenWhole)
-{
+TEST(LockableFileWriteFailure, ALongerTextWithinTheLimitIsWrittenWhole) {
     TempDir dir;
     const std::string path = dir.file("grows.config");
     writeFile(path, "old");
@@ -231,8 +220,7 @@ TEST(LockableFileWriteFailure, ALongerTextWithinTheLimitIsWrittenWhole)
 
 // ---- locking -----------------------------------------------------------------------------
 
-TEST(LockableFileLock, KeepsOtherProcessesOutUntilUnlocked)
-{
+TEST(LockableFileLock, KeepsOtherProcessesOutUntilUnlocked) {
     TempDir dir;
     const std::string path = dir.file("locked.config");
     LockableFile file(path.c_str(), true);
@@ -243,8 +231,7 @@ TEST(LockableFileLock, KeepsOtherProcessesOutUntilUnlocked)
     EXPECT_TRUE(otherProcessCanLock(path));
 }
 
-TEST(LockableFileLock, NestedLocksKeepTheFileLockedUntilTheOutermostUnlock)
-{
+TEST(LockableFileLock, NestedLocksKeepTheFileLockedUntilTheOutermostUnlock) {
     TempDir dir;
     const std::string path = dir.file("nested.config");
     LockableFile file(path.c_str(), true);
@@ -259,8 +246,7 @@ TEST(LockableFileLock, NestedLocksKeepTheFileLockedUntilTheOutermostUnlock)
     EXPECT_TRUE(otherProcessCanLock(path));
 }
 
-TEST(LockableFileLock, WaitsWhileAnotherProcessHoldsTheLock)
-{
+TEST(LockableFileLock, WaitsWhileAnotherProcessHoldsTheLock) {
     TempDir dir;
     const std::string path = dir.file("contended.config");
     writeFile(path, "before");
@@ -313,8 +299,7 @@ TEST(LockableFileLock, WaitsWhileAnotherProcessHoldsTheLock)
     for (const int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) close(fd);
 }
 
-TEST(LockableFileLock, ThreadsOfTheProcessExcludeEachOther)
-{
+TEST(LockableFileLock, ThreadsOfTheProcessExcludeEachOther) {
     TempDir dir;
     const std::string path = dir.file("threads.config");
     LockableFile file(path.c_str(), true);
@@ -339,8 +324,7 @@ TEST(LockableFileLock, ThreadsOfTheProcessExcludeEachOther)
     EXPECT_TRUE(otherProcessCanLock(path));
 }
 
-TEST(LockableFileLock, AFailedFileLockReleasesTheMutex)
-{
+TEST(LockableFileLock, AFailedFileLockReleasesTheMutex) {
     TempDir dir;
     const std::string path = dir.file("failing.config");
     // Leaked on purpose if the test fails: a thread blocked on a mutex that
@@ -368,8 +352,7 @@ TEST(LockableFileLock, AFailedFileLockReleasesTheMutex)
     delete file;
 }
 
-TEST(LockableFileLock, UnlockWithoutLockDoesNothing)
-{
+TEST(LockableFileLock, UnlockWithoutLockDoesNothing) {
     TempDir dir;
     const std::string path = dir.file("unlocked.config");
     LockableFile file(path.c_str(), true);

@@ -4,18 +4,21 @@
 #ifndef QVJSONCONFIG_TESTS_TESTSUPPORT_H
 #define QVJSONCONFIG_TESTS_TESTSUPPORT_H
 
+#include <cjson/cJSON.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <qverr/exception.h>
 #include <qvjsonconfig/Configuration.h>
 #include <qvjsonconfig/ConfigurationData.h>
 #include <qvjsonconfig/DeviceIterator.h>
-
-#include <qverr/exception.h>
 #include <qvjsonlh/CppJson.h>
 #include <qvjsonlh/cJSONUtils.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include <gtest/gtest.h>
-
-#include <cjson/cJSON.h>
-
+#include <csignal>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -24,31 +27,21 @@
 #include <string>
 #include <vector>
 
-#include <csignal>
-
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/file.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace qvjsonconfig {
 namespace test {
 
 // A fresh directory under the system's temporary directory, removed with
 // everything in it at the end of the test.
 class TempDir {
-public:
-    TempDir()
-    {
+  public:
+    TempDir() {
         std::string pattern = ::testing::TempDir() + "qvjsonconfig-XXXXXX";
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');
         if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
         path_ = buffer.data();
     }
-    ~TempDir()
-    {
+    ~TempDir() {
         const std::string command = "rm -rf '" + path_ + "'";
         if (std::system(command.c_str()) != 0) {
         }
@@ -59,27 +52,24 @@ public:
     const std::string& path() const { return path_; }
     std::string file(const std::string& name) const { return path_ + "/" + name; }
 
-private:
+  private:
     std::string path_;
 };
 
-inline std::string readFile(const std::string& path)
-{
+inline std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream content;
     content << in.rdbuf();
     return content.str();
 }
 
-inline void writeFile(const std::string& path, const std::string& content)
-{
+inline void writeFile(const std::string& path, const std::string& content) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << content;
 }
 
 // cJSON's formatted print of a JSON text, as the configuration writes it.
-inline std::string canonical(const std::string& json)
-{
+inline std::string canonical(const std::string& json) {
     qvjsonlh::CppJson tree(json);
     return qvjsonlh::printFormatted(tree.get());
 }
@@ -94,46 +84,41 @@ struct FakeDevice {
 };
 
 class FakeIterator final : public DeviceIteratorInterface {
-public:
+  public:
     explicit FakeIterator(std::vector<FakeDevice> devices, int* liveCount = nullptr)
-        : devices_(std::move(devices)), liveCount_(liveCount)
-    {
+        : devices_(std::move(devices)), liveCount_(liveCount) {
         if (liveCount_ != nullptr) ++*liveCount_;
     }
-    ~FakeIterator() override
-    {
+    ~FakeIterator() override {
         if (liveCount_ != nullptr) --*liveCount_;
     }
 
-    void busProperty(const char*, std::string&) const override { throw std::runtime_error("no bus property"); }
-    void busProperty(const char* name, std::uint32_t& value) const override
-    {
+    void busProperty(const char*, std::string&) const override {
+        throw std::runtime_error("no bus property");
+    }
+    void busProperty(const char* name, std::uint32_t& value) const override {
         const auto found = current().busValues.find(name);
         if (found == current().busValues.end()) throw std::runtime_error("no bus property");
         value = found->second;
     }
-    void deviceProperty(const char* name, std::string& value) const override
-    {
+    void deviceProperty(const char* name, std::string& value) const override {
         if (std::string(name) != "serialNumber") throw std::runtime_error("no device property");
         value = current().serialNumber;
     }
-    void deviceProperty(const char*, std::uint32_t&) const override
-    {
+    void deviceProperty(const char*, std::uint32_t&) const override {
         throw std::runtime_error("no device property");
     }
     std::string interfacePath() const override { return current().interfacePath; }
     std::string token() const override { return current().token; }
     std::string deviceName() const override { return "qv" + std::to_string(position_); }
-    DeviceIteratorInterface& next() override
-    {
+    DeviceIteratorInterface& next() override {
         ++position_;
         return *this;
     }
     bool atEnd() const override { return position_ >= devices_.size(); }
 
-private:
-    const FakeDevice& current() const
-    {
+  private:
+    const FakeDevice& current() const {
         if (atEnd()) throw std::logic_error("iterator at its end");
         return devices_[position_];
     }
@@ -144,10 +129,9 @@ private:
 };
 
 class FakeFactory final : public DeviceIteratorFactoryInterface {
-public:
+  public:
     explicit FakeFactory(std::vector<FakeDevice> devices) : devices_(std::move(devices)) {}
-    DeviceIteratorInterface* createIterator() const override
-    {
+    DeviceIteratorInterface* createIterator() const override {
         ++created;
         return new FakeIterator(devices_, &live);
     }
@@ -155,7 +139,7 @@ public:
     mutable int created = 0;
     mutable int live = 0;
 
-private:
+  private:
     std::vector<FakeDevice> devices_;
 };
 
@@ -166,16 +150,15 @@ private:
 // "simulated" defaults to false, and the runtime attributes say whether the
 // device is present and where it is.
 class FakeProvider final : public AttributeProviderInterface {
-public:
+  public:
     struct Call {
         bool withDevice;
-        std::string storedBefore;  // printed stored attributes on entry
-        bool previousEntryVisible; // the data still held an entry of the token
+        std::string storedBefore;   // printed stored attributes on entry
+        bool previousEntryVisible;  // the data still held an entry of the token
     };
 
     void provide(const DeviceIteratorInterface* device, const ConfigurationData& data, cJSON* stored,
-                 cJSON* runtime) override
-    {
+                 cJSON* runtime) override {
         Call call{device != nullptr, qvjsonlh::printFormatted(stored), false};
         if (device != nullptr) call.previousEntryVisible = data.findEntry(device->token()) != nullptr;
         calls.push_back(call);
@@ -198,8 +181,7 @@ public:
                             qvjsonlh::createString(device != nullptr ? device->interfacePath() : ""));
     }
 
-    static void setString(cJSON* object, const char* name, const std::string& value)
-    {
+    static void setString(cJSON* object, const char* name, const std::string& value) {
         if (cJSON_GetObjectItem(object, name) != nullptr) {
             qvjsonlh::replaceStringMember(object, name, value);
         } else {
@@ -212,8 +194,10 @@ public:
 };
 
 class RecordingObserver final : public UpdateableInterface {
-public:
-    void update(const ConfigurationData& data) override { updates.push_back(qvjsonlh::printFormatted(data.document())); }
+  public:
+    void update(const ConfigurationData& data) override {
+        updates.push_back(qvjsonlh::printFormatted(data.document()));
+    }
     std::vector<std::string> updates;
 };
 
@@ -221,9 +205,8 @@ public:
 
 // The parsed payload of a caught exception.
 class Payload {
-public:
-    explicit Payload(const qverr::ExceptionBase& error) : code_(error.code()), text_(error.what())
-    {
+  public:
+    explicit Payload(const qverr::ExceptionBase& error) : code_(error.code()), text_(error.what()) {
         tree_.reset(cJSON_Parse(text_.c_str()));
     }
 
@@ -231,27 +214,25 @@ public:
     const std::string& text() const { return text_; }
     bool parsed() const { return tree_.get() != nullptr; }
 
-    std::string string(const char* name) const
-    {
+    std::string string(const char* name) const {
         const cJSON* member = cJSON_GetObjectItemCaseSensitive(tree_.get(), name);
         return cJSON_IsString(member) ? member->valuestring : std::string("<missing>");
     }
-    int line() const
-    {
+    int line() const {
         const cJSON* member = cJSON_GetObjectItemCaseSensitive(tree_.get(), "line");
         return cJSON_IsNumber(member) ? member->valueint : -1;
     }
-    const cJSON* member(const char* name) const { return cJSON_GetObjectItemCaseSensitive(tree_.get(), name); }
+    const cJSON* member(const char* name) const {
+        return cJSON_GetObjectItemCaseSensitive(tree_.get(), name);
+    }
 
     // "ordered_data" elements, each printed unformatted.
-    std::vector<std::string> orderedData() const
-    {
+    std::vector<std::string> orderedData() const {
         std::vector<std::string> elements;
         const cJSON* info = member("translator_info");
         const cJSON* data = cJSON_GetObjectItemCaseSensitive(info, "ordered_data");
         const cJSON* element = nullptr;
-        cJSON_ArrayForEach(element, data)
-        {
+        cJSON_ArrayForEach(element, data) {
             char* printed = cJSON_PrintUnformatted(element);
             elements.emplace_back(printed);
             cJSON_free(printed);
@@ -260,28 +241,25 @@ public:
     }
 
     // "internal_error"."code", or -1 when there is none.
-    int errorNumber() const
-    {
+    int errorNumber() const {
         const cJSON* code = cJSON_GetObjectItemCaseSensitive(member("internal_error"), "code");
         return cJSON_IsNumber(code) ? code->valueint : -1;
     }
 
-private:
+  private:
     std::int32_t code_;
     std::string text_;
     qvjsonlh::CppJson tree_;
 };
 
-inline std::string tokenUsage(const std::string& token)
-{
+inline std::string tokenUsage(const std::string& token) {
     return R"({"type":"usage","usage":"kUsageTypeToken","value":")" + token + R"(","value_type":"string"})";
 }
 
 // Runs `body` and returns the payload of the qverr::Exception it throws;
 // fails the test when it throws nothing or something else.
 template <typename Body>
-Payload expectQverr(Body&& body)
-{
+Payload expectQverr(Body&& body) {
     try {
         body();
     } catch (const qverr::Exception& error) {
@@ -294,22 +272,20 @@ Payload expectQverr(Body&& body)
 // Sets a soft file-size limit for the scope and ignores the signal that
 // writing past it raises, so that the write fails with EFBIG instead.
 class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
         getrlimit(RLIMIT_FSIZE, &saved_);
         rlimit limit = saved_;
         limit.rlim_cur = bytes;
         EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
         previous_ = std::signal(SIGXFSZ, SIG_IGN);
     }
-    ~FileSizeLimit()
-    {
+    ~FileSizeLimit() {
         setrlimit(RLIMIT_FSIZE, &saved_);
         std::signal(SIGXFSZ, previous_);
     }
 
-private:
+  private:
     rlimit saved_{};
     void (*previous_)(int) = SIG_DFL;
 };
@@ -318,8 +294,7 @@ private:
 
 // Whether another process can take the whole-file lock of `path` at once
 // (non-blocking, on an open file description of its own).
-inline bool otherProcessCanLock(const std::string& path)
-{
+inline bool otherProcessCanLock(const std::string& path) {
     const pid_t child = fork();
     if (child == 0) {
         const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);

@@ -16,7 +16,6 @@
 #define QVJSONCONFIG_CONFIGURATION_H
 
 #include <cjson/cJSON.h>
-
 #include <qvjsonconfig/ConfigurationData.h>
 #include <qvjsonconfig/DeviceIterator.h>
 #include <qvjsonconfig/afaWrappers/LockableFile.h>
@@ -26,7 +25,7 @@ namespace qvjsonconfig {
 
 // Fills one device's attributes while a configuration loads.
 class AttributeProviderInterface {
-public:
+  public:
     virtual ~AttributeProviderInterface() = default;
 
     // `device`: the iterator positioned on the present device being loaded,
@@ -34,10 +33,10 @@ public:
     // built (it may still hold the device's previous entry). `stored` and
     // `runtime`: the device's two attribute objects, edited in place.
     // Failures are exceptions and abort the load.
-    virtual void provide(const DeviceIteratorInterface* device, const ConfigurationData& data,
-                         cJSON* stored, cJSON* runtime) = 0;
+    virtual void provide(const DeviceIteratorInterface* device, const ConfigurationData& data, cJSON* stored,
+                         cJSON* runtime) = 0;
 
-protected:
+  protected:
     AttributeProviderInterface() = default;
     AttributeProviderInterface(const AttributeProviderInterface&) = default;
     AttributeProviderInterface& operator=(const AttributeProviderInterface&) = default;
@@ -45,23 +44,23 @@ protected:
 
 // Told about the data each time a configuration has written its file.
 class UpdateableInterface {
-public:
+  public:
     virtual ~UpdateableInterface() = default;
     virtual void update(const ConfigurationData& data) = 0;
 
-protected:
+  protected:
     UpdateableInterface() = default;
     UpdateableInterface(const UpdateableInterface&) = default;
     UpdateableInterface& operator=(const UpdateableInterface&) = default;
 };
 
 class Configuration {
-public:
+  public:
     // Locks `file` and loads it with the devices `devices` yields (which may
     // be at its end at once). `file`, `provider` and `observer` are not owned;
     // `file` must outlive the configuration.
-    Configuration(LockableFile& file, DeviceIteratorInterface& devices,
-                  AttributeProviderInterface& provider, UpdateableInterface* observer = nullptr);
+    Configuration(LockableFile& file, DeviceIteratorInterface& devices, AttributeProviderInterface& provider,
+                  UpdateableInterface* observer = nullptr);
     // The same with the devices of a fresh iterator from `factory`, owned and
     // released during construction; a null factory means no present device.
     Configuration(LockableFile& file, const DeviceIteratorFactoryInterface* factory,
@@ -80,7 +79,7 @@ public:
     // propagates and the next save tries again.
     void save();
 
-private:
+  private:
     void open(DeviceIteratorInterface& devices, AttributeProviderInterface& provider);
     void load(DeviceIteratorInterface& devices, AttributeProviderInterface& provider);
     void loadEntries(const cJSON* document, DeviceIteratorInterface& devices,

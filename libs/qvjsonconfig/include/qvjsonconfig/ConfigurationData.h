@@ -15,15 +15,13 @@
 #define QVJSONCONFIG_CONFIGURATIONDATA_H
 
 #include <cjson/cJSON.h>
+#include <qvjsonlh/CppJson.h>
 
 #include <boost/shared_ptr.hpp>
-
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <qvjsonlh/CppJson.h>
 
 namespace qvjsonconfig {
 
@@ -32,7 +30,7 @@ constexpr int kRuntimeAttributes = 0;
 constexpr int kStoredAttributes = 1;
 
 class DeviceEntry {
-public:
+  public:
     // The entry owns neither object.
     DeviceEntry(std::string token, cJSON* stored, cJSON* runtime);
 
@@ -54,14 +52,14 @@ public:
     // it is not true or false (or the kind is neither 0 nor 1).
     std::optional<bool> getBool(const char* name, int kind) const;
 
-private:
+  private:
     std::string token_;
     cJSON* stored_;
     cJSON* runtime_;
 };
 
 class ConfigurationData {
-public:
+  public:
     // Ordered by byte comparison of the tokens.
     using EntryMap = std::map<std::string, boost::shared_ptr<DeviceEntry>>;
 
@@ -114,7 +112,7 @@ public:
 
     void swap(ConfigurationData& other) noexcept;
 
-private:
+  private:
     qvjsonlh::CppJson stored_;
     qvjsonlh::CppJson runtime_;
     EntryMap entries_;
@@ -134,8 +132,7 @@ bool hasToken(const std::string& token, const ConfigurationData& data);
 // In token order, the string value of member `name` (matched ignoring ASCII
 // case) of every entry whose attributes of `kind` have one; -52004 when such
 // a member is not a string.
-std::vector<std::string> collectAttributeValues(const char* name, int kind,
-                                                const ConfigurationData& data);
+std::vector<std::string> collectAttributeValues(const char* name, int kind, const ConfigurationData& data);
 
 // The first entry, in token order, whose string attribute `name` of `kind`
 // equals `value` under qv::cmn::compareUtf8NoCase, or null. Every entry up to

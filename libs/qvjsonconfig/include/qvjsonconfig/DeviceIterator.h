@@ -13,7 +13,7 @@
 namespace qvjsonconfig {
 
 class DeviceIteratorInterface {
-public:
+  public:
     virtual ~DeviceIteratorInterface() = default;
 
     // A bus property of the current device as text (the property's last
@@ -35,20 +35,20 @@ public:
     virtual DeviceIteratorInterface& next() = 0;
     virtual bool atEnd() const = 0;
 
-protected:
+  protected:
     DeviceIteratorInterface() = default;
     DeviceIteratorInterface(const DeviceIteratorInterface&) = default;
     DeviceIteratorInterface& operator=(const DeviceIteratorInterface&) = default;
 };
 
 class DeviceIteratorFactoryInterface {
-public:
+  public:
     virtual ~DeviceIteratorFactoryInterface() = default;
 
     // A new iterator over the devices present now; the caller owns it.
     virtual DeviceIteratorInterface* createIterator() const = 0;
 
-protected:
+  protected:
     DeviceIteratorFactoryInterface() = default;
     DeviceIteratorFactoryInterface(const DeviceIteratorFactoryInterface&) = default;
     DeviceIteratorFactoryInterface& operator=(const DeviceIteratorFactoryInterface&) = default;

@@ -19,14 +19,14 @@
 #ifndef QVJSONCONFIG_AFAWRAPPERS_LOCKABLEFILE_H
 #define QVJSONCONFIG_AFAWRAPPERS_LOCKABLEFILE_H
 
-#include <cstdio>
-#include <string>
-
 #include <qvafa/FileLock.h>
 #include <qvapal/synchronization.h>
 
+#include <cstdio>
+#include <string>
+
 class LockableFile {
-public:
+  public:
     // Opens `path` (NUL-terminated UTF-8) for reading and writing without
     // truncating it. With `create`, a missing file is first created with
     // permission bits 0666 whatever the umask (up to six attempts, 10 ms
@@ -56,7 +56,7 @@ public:
     // hitting the file-size limit leaves the old content untouched.
     void write(const char* begin, const char* end);
 
-private:
+  private:
     static std::FILE* openFile(const char* path, bool create);
     static std::FILE* openCreating(const char* path, unsigned retries);
     static void createFile(const char* path);
