@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <pthread.h>
 #include <sys/random.h>
 
 #include <qvcmn/abstime.h>
@@ -61,6 +62,9 @@ void appendHex(WideString& out, std::uint64_t value, int digits)
     out.append(buffer, static_cast<std::size_t>(digits));
 }
 
+struct Generator;
+Generator& generator();
+
 // Process-wide generator state. Generation is serialised: two threads must
 // never hand out the same time stamp.
 struct Generator {
@@ -77,6 +81,14 @@ struct Generator {
         AbsTime::multiply(since1601, AbsTime(10000000, 0));
         // Whole 100-ns intervals (the time is positive: floor is truncation).
         offset = static_cast<std::uint64_t>(since1601.seconds()) - osdep::readTicks(frequency, 100);
+        // A forked child would continue the parent's time stamps with the
+        // parent's clock sequence: it draws a sequence of its own instead.
+        pthread_atfork([] { generator().mutex.lock(); }, [] { generator().mutex.unlock(); },
+                       [] {
+                           Generator& g = generator();
+                           g.lastTimeStamp = 0;
+                           g.mutex.unlock();
+                       });
     }
 
     std::uint64_t now() const { return osdep::readTicks(frequency, 100) + offset; }

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -123,6 +125,36 @@ TEST(Guids, UniqueFromSeveralThreads)
     for (auto& v : perThread) all.insert(all.end(), v.begin(), v.end());
     ASSERT_EQ(all.size(), 800000u);
     checkUnique(all);
+}
+
+TEST(Guids, ForkedChildDrawsItsOwnClockSequence)
+{
+    const Guid parent = Guid::generate();
+    const std::uint16_t parentSequence = static_cast<std::uint16_t>(((parent.Data4[0] & 0x3F) << 8) | parent.Data4[1]);
+    // Two children: both drawing the parent's 14-bit sequence by chance is
+    // one in 2^28.
+    int sameAsParent = 0;
+    for (int child = 0; child < 2; ++child) {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const Guid g = Guid::generate();
+            const std::uint16_t sequence = static_cast<std::uint16_t>(((g.Data4[0] & 0x3F) << 8) | g.Data4[1]);
+            const ssize_t n = write(fds[1], &sequence, sizeof sequence);
+            _exit(n == sizeof sequence ? 0 : 1);
+        }
+        close(fds[1]);
+        std::uint16_t sequence = 0;
+        ASSERT_EQ(read(fds[0], &sequence, sizeof sequence), static_cast<ssize_t>(sizeof sequence));
+        close(fds[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        if (sequence == parentSequence) ++sameAsParent;
+    }
+    EXPECT_LT(sameAsParent, 2);
 }
 
 TEST(GuidNodes, FromMacTexts)
