@@ -105,6 +105,9 @@ TEST(IPAddresses, ScopeByInterfaceName)
     ASSERT_GT(lo, 0u);
     const IPAddress a(NarrowString("fe80::1%lo"));
     EXPECT_EQ(a.scopeId(), lo);
+    const char withNul[] = "fe80::1%lo\0x";
+    IPAddress b;
+    EXPECT_FALSE(IPAddress::parse(NarrowString(withNul, sizeof withNul - 1), b));
 }
 
 TEST(IPAddresses, SocketAddressesBytesAndPredicates)

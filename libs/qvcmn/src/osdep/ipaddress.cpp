@@ -53,6 +53,8 @@ bool parseIPv6(const NarrowString& text, std::uint8_t out[16], std::uint32_t& sc
     if (percent != NarrowString::npos) {
         if (percent + 1 == text.size()) return false;
         const NarrowString scopeText = text.substr(percent + 1);
+        // An interface name ends at a NUL; one inside the text is no name.
+        if (scopeText.find('\0') != NarrowString::npos) return false;
         if (!interfaceIndex(scopeText, scopeId)) {
             // A decimal number; a sign would wrap "-1" to 0xFFFFFFFF.
             if (!allDigits(scopeText.c_str(), scopeText.size(), false)) return false;
