@@ -7,6 +7,7 @@
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -305,6 +306,13 @@ TEST(Vectors, PushBackGrowsByOneAndCopies)
     std::wstring all;
     for (const auto& s : copy) all += str(s);
     EXPECT_EQ(all, L"onetwoone");
+    cmn::Vector<WideString> moved(std::move(v));
+    EXPECT_TRUE(v.empty());
+    cmn::Vector<WideString> target;
+    target.push_back(WideString(L"old"));
+    target = std::move(copy);
+    EXPECT_EQ(target.size(), 3u);
+    copy = target;
     copy.reserve(10);
     EXPECT_EQ(copy.capacity(), 10u);
     copy.push_back(WideString(L"four"));

@@ -31,6 +31,16 @@ public:
         }
         return *this;
     }
+    // The source is left empty.
+    Vector(Vector&& other) noexcept { swap(other); }
+    Vector& operator=(Vector&& other) noexcept
+    {
+        if (this != &other) {
+            release();
+            swap(other);
+        }
+        return *this;
+    }
     ~Vector() { release(); }
 
     // Appends a copy of value (which may be an element of this vector).
