@@ -18,7 +18,7 @@ namespace {
 constexpr std::uint64_t kHalf = 1ull << 63;
 
 // Calendar conversions are checked in UTC whatever the caller's environment.
-class AbsTimeUtc : public ::testing::Test {
+class CmnAbsTimeUtc : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -40,7 +40,7 @@ protected:
     bool hadTz_ = false;
 };
 
-TEST(AbsTime, LayoutAndConstants)
+TEST(CmnAbsTime, LayoutAndConstants)
 {
     const AbsTime t(5, 7);
     std::uint64_t words[2];
@@ -53,7 +53,7 @@ TEST(AbsTime, LayoutAndConstants)
     EXPECT_TRUE(AbsTime().isZero());
 }
 
-TEST(AbsTime, Shift128)
+TEST(CmnAbsTime, Shift128)
 {
     struct Row {
         AbsTime in;
@@ -88,7 +88,7 @@ TEST(AbsTime, Shift128)
     }
 }
 
-TEST(AbsTime, FromSeconds)
+TEST(CmnAbsTime, FromSeconds)
 {
     EXPECT_EQ(AbsTime::fromSeconds(0.0), AbsTime());
     EXPECT_EQ(AbsTime::fromSeconds(0.5), AbsTime(0, kHalf));
@@ -106,7 +106,7 @@ TEST(AbsTime, FromSeconds)
     EXPECT_EQ(AbsTime::fromSeconds(-std::nan("")), AbsTime::minimum());
 }
 
-TEST(AbsTime, NowAndTimespec)
+TEST(CmnAbsTime, NowAndTimespec)
 {
     EXPECT_EQ(AbsTime::fromTimespec(timespec{0, 500000000}), AbsTime(2082844800, kHalf));
     EXPECT_EQ(AbsTime::fromTimespec(timespec{1, 0}), AbsTime(2082844801, 0));
@@ -117,7 +117,7 @@ TEST(AbsTime, NowAndTimespec)
     EXPECT_LT(now.seconds(), static_cast<std::int64_t>(before.tv_sec) + AbsTime::kUnixEpochSeconds + 3600);
 }
 
-TEST(AbsTime, AddMonths)
+TEST(CmnAbsTime, AddMonths)
 {
     const AbsTime t(3000000000, 12345);
     EXPECT_EQ(AbsTime::addMonths(t, 12), AbsTime(3000000000 + 31536000, 12345));
@@ -133,7 +133,7 @@ TEST(AbsTime, AddMonths)
               AbsTime(static_cast<std::int64_t>(INT32_MIN) * 2628000, 0));
 }
 
-TEST(AbsTime, Multiply)
+TEST(CmnAbsTime, Multiply)
 {
     struct Row {
         AbsTime a, b, product;
@@ -158,7 +158,7 @@ TEST(AbsTime, Multiply)
     }
 }
 
-TEST(AbsTime, ArithmeticWraps)
+TEST(CmnAbsTime, ArithmeticWraps)
 {
     EXPECT_EQ(AbsTime(0, UINT64_MAX) + AbsTime(0, 1), AbsTime(1, 0));
     EXPECT_EQ(AbsTime(1, 0) - AbsTime(0, 1), AbsTime(0, UINT64_MAX));
@@ -167,7 +167,7 @@ TEST(AbsTime, ArithmeticWraps)
     EXPECT_LT(AbsTime(-1, UINT64_MAX), AbsTime(0, 0));
 }
 
-TEST_F(AbsTimeUtc, ToLocalCalendarTime)
+TEST_F(CmnAbsTimeUtc, ToLocalCalendarTime)
 {
     struct Row {
         AbsTime sinceUnix;
@@ -202,7 +202,7 @@ TEST_F(AbsTimeUtc, ToLocalCalendarTime)
     EXPECT_EQ(date.tm_mday, 1);
 }
 
-TEST_F(AbsTimeUtc, ToLocalFailsBeyondTheCalendar)
+TEST_F(CmnAbsTimeUtc, ToLocalFailsBeyondTheCalendar)
 {
     std::tm out{};
     try {
@@ -214,7 +214,7 @@ TEST_F(AbsTimeUtc, ToLocalFailsBeyondTheCalendar)
     EXPECT_THROW(qv::cmn::osdep::absTimeToLocalTm(out, AbsTime::minimum(), false), ex::OutOfRange);
 }
 
-TEST_F(AbsTimeUtc, FromLocalCalendarTime)
+TEST_F(CmnAbsTimeUtc, FromLocalCalendarTime)
 {
     std::tm tm{};
     tm.tm_year = 124;

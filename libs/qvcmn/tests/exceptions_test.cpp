@@ -16,7 +16,7 @@ struct Expected {
     std::uint32_t code;
 };
 
-TEST(UtilityExceptions, EveryClassHasItsTextAndCodeAndIsCaughtAsTheBase)
+TEST(CmnUtilityExceptions, EveryClassHasItsTextAndCodeAndIsCaughtAsTheBase)
 {
     const std::vector<Expected> table = {
         {[] { throw ex::Exception(1, "base"); }, "unspecified exception", 0xFFFFFFFFu},
@@ -47,7 +47,7 @@ TEST(UtilityExceptions, EveryClassHasItsTextAndCodeAndIsCaughtAsTheBase)
     }
 }
 
-TEST(UtilityExceptions, CodesAreSignedPatterns)
+TEST(CmnUtilityExceptions, CodesAreSignedPatterns)
 {
     EXPECT_EQ(ex::OutOfRange(0, "x").code(), -1967362041);
     EXPECT_STREQ(ex::BufferOverflow(42, "WideToUtf8").file(), "WideToUtf8");

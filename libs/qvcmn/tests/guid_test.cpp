@@ -33,7 +33,7 @@ std::uint64_t timeStamp(const Guid& g)
            g.Data1;
 }
 
-TEST(Guids, TextForm)
+TEST(CmnGuids, TextForm)
 {
     EXPECT_EQ(text(Guid()), L"{00000000-0000-0000-0000-000000000000}");
     const Guid parsed(WideString(L"{0011AABB-cc44-5566-7788-99aabbccddee}"));
@@ -48,7 +48,7 @@ TEST(Guids, TextForm)
     EXPECT_FALSE(parsed.isEmpty());
 }
 
-TEST(Guids, RejectedTexts)
+TEST(CmnGuids, RejectedTexts)
 {
     const wchar_t* bad[] = {
         L"0011AABB-CC44-5566-7788-99AABBCCDDEE",     // no braces (36)
@@ -72,7 +72,7 @@ TEST(Guids, RejectedTexts)
     }
 }
 
-TEST(Guids, GeneratedAreVersionOneAndIncreasing)
+TEST(CmnGuids, GeneratedAreVersionOneAndIncreasing)
 {
     const Guid a = Guid::generate();
     const Guid b = Guid::generate();
@@ -101,7 +101,7 @@ void checkUnique(std::vector<Guid>& all)
     EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
 }
 
-TEST(Guids, EightHundredThousandAreUnique)
+TEST(CmnGuids, EightHundredThousandAreUnique)
 {
     std::vector<Guid> all;
     all.reserve(800000);
@@ -109,7 +109,7 @@ TEST(Guids, EightHundredThousandAreUnique)
     checkUnique(all);
 }
 
-TEST(Guids, UniqueFromSeveralThreads)
+TEST(CmnGuids, UniqueFromSeveralThreads)
 {
     constexpr int kThreads = 8;
     constexpr int kEach = 100000;
@@ -127,7 +127,7 @@ TEST(Guids, UniqueFromSeveralThreads)
     checkUnique(all);
 }
 
-TEST(Guids, ForkedChildDrawsItsOwnClockSequence)
+TEST(CmnGuids, ForkedChildDrawsItsOwnClockSequence)
 {
     const Guid parent = Guid::generate();
     const std::uint16_t parentSequence = static_cast<std::uint16_t>(((parent.Data4[0] & 0x3F) << 8) | parent.Data4[1]);
@@ -157,7 +157,7 @@ TEST(Guids, ForkedChildDrawsItsOwnClockSequence)
     EXPECT_LT(sameAsParent, 2);
 }
 
-TEST(GuidNodes, FromMacTexts)
+TEST(CmnGuidNodes, FromMacTexts)
 {
     std::uint8_t node[6] = {};
     cmn::Vector<WideString> macs;

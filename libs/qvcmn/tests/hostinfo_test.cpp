@@ -27,7 +27,7 @@ std::vector<std::uint8_t> bytes(const IPAddress& a)
     return std::vector<std::uint8_t>(a.bytes(), a.bytes() + n);
 }
 
-TEST(IPAddresses, TextTable)
+TEST(CmnIPAddresses, TextTable)
 {
     struct Row {
         const char* text;
@@ -99,7 +99,7 @@ TEST(IPAddresses, TextTable)
     }
 }
 
-TEST(IPAddresses, ScopeByInterfaceName)
+TEST(CmnIPAddresses, ScopeByInterfaceName)
 {
     const unsigned lo = if_nametoindex("lo");
     ASSERT_GT(lo, 0u);
@@ -110,7 +110,7 @@ TEST(IPAddresses, ScopeByInterfaceName)
     EXPECT_FALSE(IPAddress::parse(NarrowString(withNul, sizeof withNul - 1), b));
 }
 
-TEST(IPAddresses, SocketAddressesBytesAndPredicates)
+TEST(CmnIPAddresses, SocketAddressesBytesAndPredicates)
 {
     sockaddr_in in{};
     in.sin_family = AF_INET;
@@ -147,7 +147,7 @@ TEST(IPAddresses, SocketAddressesBytesAndPredicates)
     EXPECT_LT(IPAddress(NarrowString("1.2.3.4")), IPAddress(NarrowString("1.2.3.5")));
 }
 
-TEST(HostLookups, LocalhostAndFailure)
+TEST(CmnHostLookups, LocalhostAndFailure)
 {
     const os::HostLookup lookup(WideString(L"localhost"), os::HostLookup::kIPv4Only | os::HostLookup::kCanonicalName);
     const auto addresses = lookup.addresses();
@@ -225,7 +225,7 @@ std::vector<std::wstring> list(const cmn::Vector<WideString>& v)
     return out;
 }
 
-class HostInformation : public ::testing::Test {
+class CmnHostInformation : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -255,7 +255,7 @@ protected:
     std::string config_;
 };
 
-TEST_F(HostInformation, MacListInTableOrderWithRepetitions)
+TEST_F(CmnHostInformation, MacListInTableOrderWithRepetitions)
 {
     auto info = make(1);
     EXPECT_EQ(info->cacheTimeout(), cmn::AbsTime(10, 0));
@@ -270,7 +270,7 @@ TEST_F(HostInformation, MacListInTableOrderWithRepetitions)
     EXPECT_EQ(list(info->hostNames()), (std::vector<std::wstring>{L"box.example", L"localhost", L"box"}));
 }
 
-TEST_F(HostInformation, CacheTimeOutFromTheVendorFile)
+TEST_F(CmnHostInformation, CacheTimeOutFromTheVendorFile)
 {
     auto info = make(1, writeConfig("[Shared]\nLocalAdapterCacheTimeoutSeconds=30\n"));
     EXPECT_EQ(info->cacheTimeout(), cmn::AbsTime(30, 0));
@@ -288,7 +288,7 @@ TEST_F(HostInformation, CacheTimeOutFromTheVendorFile)
     EXPECT_EQ(state_.listed, 3);
 }
 
-TEST_F(HostInformation, ZeroTimeOutRefreshesWheneverTimePassed)
+TEST_F(CmnHostInformation, ZeroTimeOutRefreshesWheneverTimePassed)
 {
     auto info = make(1, writeConfig("[Shared]\nLocalAdapterCacheTimeoutSeconds=0\n"));
     info->macAddresses();
@@ -299,7 +299,7 @@ TEST_F(HostInformation, ZeroTimeOutRefreshesWheneverTimePassed)
     EXPECT_EQ(state_.listed, 2);
 }
 
-TEST_F(HostInformation, FailedListingKeepsTheOldTable)
+TEST_F(CmnHostInformation, FailedListingKeepsTheOldTable)
 {
     auto info = make(1);
     EXPECT_EQ(info->macAddresses().size(), 3u);
@@ -310,7 +310,7 @@ TEST_F(HostInformation, FailedListingKeepsTheOldTable)
     EXPECT_EQ(state_.listed, 3);  // every query retries
 }
 
-TEST_F(HostInformation, NetworkFlagZeroListsNothing)
+TEST_F(CmnHostInformation, NetworkFlagZeroListsNothing)
 {
     auto info = make(0, writeConfig("[Shared]\nLocalAdapterCacheTimeoutSeconds=5\n"));
     EXPECT_EQ(info->cacheTimeout(), cmn::AbsTime(5, 0));
@@ -319,7 +319,7 @@ TEST_F(HostInformation, NetworkFlagZeroListsNothing)
     EXPECT_EQ(state_.listed, 0);
 }
 
-TEST(HostInformationSystem, InstanceIsSharedAndListsOnlyRealMacs)
+TEST(CmnHostInformationSystem, InstanceIsSharedAndListsOnlyRealMacs)
 {
     os::HostInfo& a = os::HostInfo::instance(1);
     os::HostInfo& b = os::HostInfo::instance(0);

@@ -38,7 +38,7 @@ std::vector<std::wstring> list(const cmn::Vector<WideString>& v)
 
 std::wstring widen(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
-TEST(Paths, JoinFileNameAndDirectory)
+TEST(CmnPaths, JoinFileNameAndDirectory)
 {
     struct Join {
         const wchar_t *a, *b, *joined;
@@ -71,7 +71,7 @@ TEST(Paths, JoinFileNameAndDirectory)
 }
 
 // A scratch directory tree: files, a hidden file, a subdirectory and links.
-class Tree : public ::testing::Test {
+class CmnTree : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -96,7 +96,7 @@ protected:
     std::string root_;
 };
 
-TEST_F(Tree, FindFilesOptions)
+TEST_F(CmnTree, FindFilesOptions)
 {
     const WideString all(w("/*").c_str());
     EXPECT_EQ(list(os::FindFiles(all, 0, false)),
@@ -126,7 +126,7 @@ TEST_F(Tree, FindFilesOptions)
     EXPECT_EQ(exact.capacity(), exact.size());
 }
 
-TEST_F(Tree, DirectoryAndLinkTests)
+TEST_F(CmnTree, DirectoryAndLinkTests)
 {
     EXPECT_TRUE(os::isDirectory(WideString(w("/sub").c_str())));
     EXPECT_FALSE(os::isDirectory(WideString(w("/a.txt").c_str())));
@@ -141,7 +141,7 @@ TEST_F(Tree, DirectoryAndLinkTests)
     EXPECT_THROW(os::readSymbolicLink(WideString(L"rel")), ex::InvalidArgument);
 }
 
-TEST_F(Tree, ReadSymbolicLinkWhoseSizeIsNotReported)
+TEST_F(CmnTree, ReadSymbolicLinkWhoseSizeIsNotReported)
 {
     // Links under /proc report size 0; a long link text must come back whole.
     const std::string longTarget = "/" + std::string(300, 'x') + "/" + std::string(300, 'y');
@@ -154,7 +154,7 @@ TEST_F(Tree, ReadSymbolicLinkWhoseSizeIsNotReported)
     EXPECT_EQ(str(os::readSymbolicLink(WideString(L"/proc/self/exe"))), widen(std::string(exe, n)));
 }
 
-TEST(OSErrors, CodesAndNumbers)
+TEST(CmnOSErrors, CodesAndNumbers)
 {
     const os::PosixError missing(1, "test", cmn::NarrowString("gone"), ENOENT);
     EXPECT_EQ(missing.code(), 7);
@@ -177,7 +177,7 @@ TEST(OSErrors, CodesAndNumbers)
     }
 }
 
-TEST(SharedLibraries, PlatformNames)
+TEST(CmnSharedLibraries, PlatformNames)
 {
     struct Row {
         const wchar_t *in, *out;
@@ -189,7 +189,7 @@ TEST(SharedLibraries, PlatformNames)
     }
 }
 
-TEST(SharedLibraries, LoadSymbolsAndFailures)
+TEST(CmnSharedLibraries, LoadSymbolsAndFailures)
 {
     os::SharedLibrary math(WideString(L"libm.so.6"), true, false);
     ASSERT_TRUE(math.isLoaded());
@@ -216,7 +216,7 @@ TEST(SharedLibraries, LoadSymbolsAndFailures)
 
 void ignoreSignal(int) {}
 
-TEST(Timing, SleepIsNotShortenedBySignals)
+TEST(CmnTiming, SleepIsNotShortenedBySignals)
 {
     struct sigaction action {};
     action.sa_handler = ignoreSignal;  // no SA_RESTART: the sleep is interrupted
@@ -235,7 +235,7 @@ TEST(Timing, SleepIsNotShortenedBySignals)
     EXPECT_GE(elapsed, std::chrono::milliseconds(1500));
 }
 
-TEST(Hosts, NamesInterfacesAndEntries)
+TEST(CmnHosts, NamesInterfacesAndEntries)
 {
     char name[256] = {};
     ASSERT_EQ(gethostname(name, sizeof name), 0);

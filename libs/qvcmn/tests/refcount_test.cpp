@@ -48,7 +48,7 @@ Holder* makeHolder(Payload* payload)
     return holder;
 }
 
-TEST(ReferenceCounting, LastReleaseDestroysHolderAndItem)
+TEST(CmnReferenceCounting, LastReleaseDestroysHolderAndItem)
 {
     std::atomic<int> destroyed{0};
     Holder* holder = makeHolder(new Payload(destroyed));
@@ -61,13 +61,13 @@ TEST(ReferenceCounting, LastReleaseDestroysHolderAndItem)
     EXPECT_EQ(destroyed.load(), 1);
 }
 
-TEST(ReferenceCounting, NullItemIsNotTouched)
+TEST(CmnReferenceCounting, NullItemIsNotTouched)
 {
     Holder* holder = makeHolder(nullptr);
     EXPECT_EQ(holder->release(), 0);
 }
 
-TEST(ReferenceCounting, ConcurrentAddAndReleaseKeepTheCount)
+TEST(CmnReferenceCounting, ConcurrentAddAndReleaseKeepTheCount)
 {
     std::atomic<int> destroyed{0};
     Holder* holder = makeHolder(new Payload(destroyed));
@@ -88,7 +88,7 @@ TEST(ReferenceCounting, ConcurrentAddAndReleaseKeepTheCount)
     EXPECT_EQ(destroyed.load(), 1);
 }
 
-TEST(ReferenceCounting, ManyThreadsReleasingDestroyExactlyOnce)
+TEST(CmnReferenceCounting, ManyThreadsReleasingDestroyExactlyOnce)
 {
     for (int round = 0; round < 50; ++round) {
         std::atomic<int> destroyed{0};
@@ -107,7 +107,7 @@ TEST(ReferenceCounting, ManyThreadsReleasingDestroyExactlyOnce)
     }
 }
 
-TEST(Mutexes, RecursiveAndOwnedByTheLockingThread)
+TEST(CmnMutexes, RecursiveAndOwnedByTheLockingThread)
 {
     cmn::Mutex m;
     m.create();
@@ -132,7 +132,7 @@ TEST(Mutexes, RecursiveAndOwnedByTheLockingThread)
     m.destroy();  // a handle without a record is ignored
 }
 
-TEST(Mutexes, SerialiseAndWorkWithLockGuard)
+TEST(CmnMutexes, SerialiseAndWorkWithLockGuard)
 {
     cmn::Mutex m;
     m.create();
@@ -150,7 +150,7 @@ TEST(Mutexes, SerialiseAndWorkWithLockGuard)
     m.destroy();
 }
 
-TEST(RealtimeFlag, ReadsOneByteOfTheFile)
+TEST(CmnRealtimeFlag, ReadsOneByteOfTheFile)
 {
     char path[] = "/tmp/qvcmn-realtime-XXXXXX";
     const int fd = mkstemp(path);
@@ -168,7 +168,7 @@ TEST(RealtimeFlag, ReadsOneByteOfTheFile)
     EXPECT_EQ(cmn::osdep::isRealtimeKernel(), cmn::osdep::isRealtimeKernel());
 }
 
-TEST(Timing, TicksAndAtomics)
+TEST(CmnTiming, TicksAndAtomics)
 {
     std::uint64_t frequency = 0;
     cmn::osdep::tickFrequency(frequency);

@@ -23,7 +23,7 @@ constexpr std::uint32_t npos = WideString::npos;
 std::wstring str(const WideString& s) { return std::wstring(s.c_str(), s.size()); }
 std::string str(const NarrowString& s) { return std::string(s.c_str(), s.size()); }
 
-class Utf8Locale : public ::testing::Test {
+class CmnUtf8Locale : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -34,7 +34,7 @@ protected:
     std::string saved_;
 };
 
-TEST(Strings, EmptyFormsOwnATerminatedBlock)
+TEST(CmnStrings, EmptyFormsOwnATerminatedBlock)
 {
     const WideString forms[] = {WideString(), WideString(static_cast<const wchar_t*>(nullptr)),
                                 WideString(static_cast<const char*>(nullptr)), WideString(""),
@@ -55,7 +55,7 @@ TEST(Strings, EmptyFormsOwnATerminatedBlock)
     }
 }
 
-TEST(Strings, ConstructorsCopyExactly)
+TEST(CmnStrings, ConstructorsCopyExactly)
 {
     const WideString a(L"abc");
     EXPECT_EQ(a.capacity(), 3u);
@@ -76,7 +76,7 @@ TEST(Strings, ConstructorsCopyExactly)
     EXPECT_EQ(NarrowString(withNul.data(), 3).size(), 3u);
 }
 
-TEST(Strings, AssignGrowthRule)
+TEST(CmnStrings, AssignGrowthRule)
 {
     WideString s(L"0123456789");
     ASSERT_EQ(s.capacity(), 10u);
@@ -93,7 +93,7 @@ TEST(Strings, AssignGrowthRule)
     EXPECT_EQ(s.c_str()[0], L'\0');
 }
 
-TEST(Strings, AppendGrowthRule)
+TEST(CmnStrings, AppendGrowthRule)
 {
     WideString s(L"abcd");
     ASSERT_EQ(s.capacity(), 4u);
@@ -118,7 +118,7 @@ TEST(Strings, AppendGrowthRule)
 // A source inside the string itself, at every position that matters; the
 // string must behave as if the source were an independent copy. Run under
 // AddressSanitizer to see any read of a freed or stale block.
-TEST(StringAliasing, AssignFromInsideTheString)
+TEST(CmnStringAliasing, AssignFromInsideTheString)
 {
     struct Row {
         std::uint32_t offset, count;
@@ -150,7 +150,7 @@ TEST(StringAliasing, AssignFromInsideTheString)
     EXPECT_EQ(str(self), L"abc");
 }
 
-TEST(StringAliasing, AssignOrAppendBeyondTheOwnTextIsRefused)
+TEST(CmnStringAliasing, AssignOrAppendBeyondTheOwnTextIsRefused)
 {
     WideString s(L"abc");
     s.append(L"def");  // capacity 12, length 6
@@ -159,7 +159,7 @@ TEST(StringAliasing, AssignOrAppendBeyondTheOwnTextIsRefused)
     EXPECT_EQ(str(s), L"abcdef");  // unchanged
 }
 
-TEST(StringAliasing, AppendFromInsideWhileTheBlockMoves)
+TEST(CmnStringAliasing, AppendFromInsideWhileTheBlockMoves)
 {
     WideString s(L"abcd");
     ASSERT_EQ(s.capacity(), s.size());  // full: the next append reallocates
@@ -179,7 +179,7 @@ TEST(StringAliasing, AppendFromInsideWhileTheBlockMoves)
     EXPECT_EQ(str(n), "xyzyzxyzyz");
 }
 
-TEST(Strings, WideRfind)
+TEST(CmnStrings, WideRfind)
 {
     const WideString s(L"abcabc");
     EXPECT_EQ(s.rfind(WideString(L"bc")), 4u);
@@ -192,7 +192,7 @@ TEST(Strings, WideRfind)
     EXPECT_EQ(s.rfind(WideString(), 2), 2u);
 }
 
-TEST(Strings, NarrowSearches)
+TEST(CmnStrings, NarrowSearches)
 {
     const NarrowString abc("abc");
     EXPECT_EQ(abc.find('b'), 1u);
@@ -214,7 +214,7 @@ TEST(Strings, NarrowSearches)
     EXPECT_EQ(NarrowString().rfind('a'), npos);
 }
 
-TEST(Strings, Substr)
+TEST(CmnStrings, Substr)
 {
     const NarrowString abc("abc");
     EXPECT_EQ(str(abc.substr(1)), "bc");
@@ -226,7 +226,7 @@ TEST(Strings, Substr)
     EXPECT_THROW(abc.substr(2, 0xFFFFFFFEu), ex::OutOfRange);  // position + count overflows
 }
 
-TEST(Strings, CaseInsensitiveMembers)
+TEST(CmnStrings, CaseInsensitiveMembers)
 {
     const WideString w(L"Device");
     EXPECT_EQ(w.compareNoCase(WideString(L"DEVICE")), 0);
@@ -240,14 +240,14 @@ TEST(Strings, CaseInsensitiveMembers)
     EXPECT_EQ(a.compareNoCase(NarrowString("ALPHA")), 0);
 }
 
-TEST(Strings, EqualityIsExact)
+TEST(CmnStrings, EqualityIsExact)
 {
     EXPECT_EQ(WideString(L"a"), WideString(L"a"));
     EXPECT_NE(WideString(L"a"), WideString(L"A"));
     EXPECT_NE(NarrowString("ab"), NarrowString("abc"));
 }
 
-TEST_F(Utf8Locale, ConvertingConstructorsAssignAndAppend)
+TEST_F(CmnUtf8Locale, ConvertingConstructorsAssignAndAppend)
 {
     const WideString w("h\xC3\xA9llo");
     EXPECT_EQ(str(w), L"h\u00e9llo");
@@ -273,7 +273,7 @@ TEST_F(Utf8Locale, ConvertingConstructorsAssignAndAppend)
     EXPECT_EQ(str(s), L"ne");
 }
 
-TEST(Strings, LengthsBeyond32BitsAreRefusedBeforeAnyChange)
+TEST(CmnStrings, LengthsBeyond32BitsAreRefusedBeforeAnyChange)
 {
     WideString s(L"keep");
     EXPECT_THROW(s.assign(L"x", 0x100000000ull), ex::OutOfRange);
@@ -289,7 +289,7 @@ TEST(Strings, LengthsBeyond32BitsAreRefusedBeforeAnyChange)
     }
 }
 
-TEST(Vectors, PushBackGrowsByOneAndCopies)
+TEST(CmnVectors, PushBackGrowsByOneAndCopies)
 {
     cmn::Vector<WideString> v;
     EXPECT_TRUE(v.empty());
@@ -320,7 +320,7 @@ TEST(Vectors, PushBackGrowsByOneAndCopies)
     EXPECT_EQ(str(copy[3]), L"four");
 }
 
-TEST(LengthPrefixedStrings, AllocLengthFree)
+TEST(CmnLengthPrefixedStrings, AllocLengthFree)
 {
     wchar_t* empty = cmn::bstrAlloc(L"");
     ASSERT_NE(empty, nullptr);

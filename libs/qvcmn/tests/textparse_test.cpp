@@ -19,7 +19,7 @@ using cmn::NarrowString;
 
 namespace {
 
-TEST(IntegerParsing, StrictMembersTable)
+TEST(CmnIntegerParsing, StrictMembersTable)
 {
     struct Row {
         const char* text;
@@ -75,7 +75,7 @@ TEST(IntegerParsing, StrictMembersTable)
     }
 }
 
-TEST(IntegerParsing, LenientParser)
+TEST(CmnIntegerParsing, LenientParser)
 {
     bool negative = true;
     EXPECT_EQ(os::stringToUnsigned32("12a", 3, 10, negative, false), 12u);
@@ -91,7 +91,7 @@ TEST(IntegerParsing, LenientParser)
     EXPECT_EQ(os::stringToUnsigned16("123456", 3, 10, negative, true), 123u);
 }
 
-TEST(Tokenizer, SplitCountsEmptyInnerParts)
+TEST(CmnTokenizer, SplitCountsEmptyInnerParts)
 {
     struct Row {
         const char* text;
@@ -121,7 +121,7 @@ TEST(Tokenizer, SplitCountsEmptyInnerParts)
     }
 }
 
-class ConfigFiles : public ::testing::Test {
+class CmnConfigFiles : public ::testing::Test {
 protected:
     std::string write(const std::string& content)
     {
@@ -140,7 +140,7 @@ protected:
     std::vector<std::string> paths_;
 };
 
-TEST_F(ConfigFiles, LookupsWithDefaultsForSectionAndKey)
+TEST_F(CmnConfigFiles, LookupsWithDefaultsForSectionAndKey)
 {
     const std::string path = write("[Shared]\nLocalAdapterCacheTimeoutSeconds = 30\nBad = -1\n"
                                    "[Tavrix]\nDefault = 7\nOther = 8\n");
@@ -159,7 +159,7 @@ TEST_F(ConfigFiles, LookupsWithDefaultsForSectionAndKey)
     EXPECT_EQ(value, 99u);
 }
 
-TEST_F(ConfigFiles, MissingFileAnswersFalse)
+TEST_F(CmnConfigFiles, MissingFileAnswersFalse)
 {
     os::ConfigFile config(NarrowString("/nonexistent/qvcmn/kerno.ini"), NarrowString("Shared"));
     EXPECT_FALSE(config.loaded());

@@ -40,7 +40,7 @@ struct DecodeCase {
     bool valid;
 };
 
-TEST(Utf8Decoding, TableOfValidInvalidAndCutSequences)
+TEST(CmnUtf8Decoding, TableOfValidInvalidAndCutSequences)
 {
     const std::vector<DecodeCase> table = {
         {"ascii", "Az0", {0x41, 0x7A, 0x30}, true},
@@ -94,7 +94,7 @@ TEST(Utf8Decoding, TableOfValidInvalidAndCutSequences)
     }
 }
 
-TEST(Utf8Decoding, NeverReadsPastTheRangeEnd)
+TEST(CmnUtf8Decoding, NeverReadsPastTheRangeEnd)
 {
     // The lead byte announces more bytes than the range holds; the bytes
     // behind the range are valid continuations and must not be used.
@@ -104,7 +104,7 @@ TEST(Utf8Decoding, NeverReadsPastTheRangeEnd)
     EXPECT_EQ(cmn::wideLengthOfUtf8(buffer, buffer + 3), 1u);
 }
 
-TEST(Utf8Decoding, ArgumentsAndBufferSize)
+TEST(CmnUtf8Decoding, ArgumentsAndBufferSize)
 {
     const std::string text = "h\xC3\xA9llo";
     const char* f = text.data();
@@ -122,7 +122,7 @@ TEST(Utf8Decoding, ArgumentsAndBufferSize)
     EXPECT_EQ(cmn::utf8ToWide(f, l, out, out + 5), 5u);
 }
 
-TEST(Utf8Encoding, FormLengthsAndReplacement)
+TEST(CmnUtf8Encoding, FormLengthsAndReplacement)
 {
     struct Row {
         std::uint32_t value;
@@ -157,7 +157,7 @@ TEST(Utf8Encoding, FormLengthsAndReplacement)
     }
 }
 
-TEST(Utf8Encoding, StopsBeforeACharacterThatDoesNotFit)
+TEST(CmnUtf8Encoding, StopsBeforeACharacterThatDoesNotFit)
 {
     const wchar_t text[] = L"a\u20ACb";
     char out[3] = {'x', 'x', 'x'};
@@ -169,14 +169,14 @@ TEST(Utf8Encoding, StopsBeforeACharacterThatDoesNotFit)
     EXPECT_EQ(cmn::wideToUtf8(nullptr, nullptr, out, out + 3), 0u);
 }
 
-TEST(Utf8Encoding, RoundTripsEveryFormLength)
+TEST(CmnUtf8Encoding, RoundTripsEveryFormLength)
 {
     const std::vector<wchar_t> wide = {0x41, 0xE9, 0x20AC, 0xD800, 0x1F600, 0x10FFFF, 0x7FFFFFFF, 0};
     const std::string bytes = encode(wide);
     EXPECT_EQ(decode(bytes), wide);
 }
 
-TEST(CaseFolding, SingleCodePoints)
+TEST(CmnCaseFolding, SingleCodePoints)
 {
     struct Row {
         std::uint32_t in;
@@ -223,7 +223,7 @@ TEST(CaseFolding, SingleCodePoints)
     }
 }
 
-TEST(CaseInsensitiveUtf8, ComparisonTable)
+TEST(CmnCaseInsensitiveUtf8, ComparisonTable)
 {
     struct Row {
         std::string a, b;
@@ -259,7 +259,7 @@ TEST(CaseInsensitiveUtf8, ComparisonTable)
     }
 }
 
-TEST(CaseInsensitiveUtf8, CutSequenceReadsNothingPastItsRange)
+TEST(CmnCaseInsensitiveUtf8, CutSequenceReadsNothingPastItsRange)
 {
     // The range ends inside a three-byte sequence; the bytes after it would
     // make an "e" if they were read.
@@ -268,7 +268,7 @@ TEST(CaseInsensitiveUtf8, CutSequenceReadsNothingPastItsRange)
     EXPECT_NE(cmn::compareUtf8NoCase(buffer, buffer + 1, whole, whole + 2), 0);
 }
 
-TEST(CaseInsensitiveWide, RangesTextsAndNarrow)
+TEST(CmnCaseInsensitiveWide, RangesTextsAndNarrow)
 {
     const wchar_t a[] = L"Hello";
     const wchar_t b[] = L"hELLO world";
@@ -297,14 +297,14 @@ TEST(CaseInsensitiveWide, RangesTextsAndNarrow)
     EXPECT_GT(cmn::compareNarrowNoCase(eAcute, eAcute + 1, lowA, lowA + 1), 0);
 }
 
-class CodeSetConversion : public ::testing::Test {
+class CmnCodeSetConversion : public ::testing::Test {
 protected:
     void SetUp() override { saved_ = std::setlocale(LC_ALL, nullptr); }
     void TearDown() override { std::setlocale(LC_ALL, saved_.c_str()); }
     std::string saved_;
 };
 
-TEST_F(CodeSetConversion, AsciiTargetReplacesWhatItCannotCarry)
+TEST_F(CmnCodeSetConversion, AsciiTargetReplacesWhatItCannotCarry)
 {
     const wchar_t text[] = L"caf\u00e9!";
     char out[32];
@@ -314,7 +314,7 @@ TEST_F(CodeSetConversion, AsciiTargetReplacesWhatItCannotCarry)
     EXPECT_EQ(end, out + n);
 }
 
-TEST_F(CodeSetConversion, UnknownCodeSetIsAnInvalidLocale)
+TEST_F(CmnCodeSetConversion, UnknownCodeSetIsAnInvalidLocale)
 {
     const wchar_t text[] = L"x";
     char out[8];
@@ -328,7 +328,7 @@ TEST_F(CodeSetConversion, UnknownCodeSetIsAnInvalidLocale)
                  ex::InvalidLocale);
 }
 
-TEST_F(CodeSetConversion, LocaleCodeSetUtf8AndTheCLocale)
+TEST_F(CmnCodeSetConversion, LocaleCodeSetUtf8AndTheCLocale)
 {
     const std::string utf8 = "\xC3\xA9t\xC3\xA9";
     for (const char* locale : {"C.UTF-8", "C"}) {
@@ -347,7 +347,7 @@ TEST_F(CodeSetConversion, LocaleCodeSetUtf8AndTheCLocale)
     }
 }
 
-TEST_F(CodeSetConversion, InvalidInputBecomesQuestionMarks)
+TEST_F(CmnCodeSetConversion, InvalidInputBecomesQuestionMarks)
 {
     ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
     const std::string bad = "a\xFF" "b\xC3";
