@@ -52,7 +52,7 @@ fuzz:
 	  CMAKE_ARGS="-DQV_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++"
 	@set -e; for f in $$(find build-fuzz/fuzz -maxdepth 2 -type f -executable -name 'fuzz_*' | sort); do \
 	  n=$$(basename $$f); echo "== $$n"; mkdir -p build-fuzz/corpus/$$n; \
-	  seeds=""; [ -d fuzz/corpus/$$n ] && seeds=fuzz/corpus/$$n; \
+	  seeds=""; [ -d fuzz/$${n#fuzz_}/corpus ] && seeds=fuzz/$${n#fuzz_}/corpus; \
 	  $$f -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=512 build-fuzz/corpus/$$n $$seeds > build-fuzz/$$n.log 2>&1 \
 	    || { tail -n 30 build-fuzz/$$n.log; exit 1; }; \
 	  tail -n 1 build-fuzz/$$n.log; done
