@@ -1,0 +1,35 @@
+// Fault injection for heap requests. While a probe is alive every request
+// is counted, and the requests it is set to refuse fail (std::bad_alloc, or
+// null from the non-throwing forms) instead of being attempted.
+#ifndef TESHDATASERVER_TESTS_ALLOCATIONPROBE_H
+#define TESHDATASERVER_TESTS_ALLOCATIONPROBE_H
+
+#include <cstddef>
+
+class AllocationProbe {
+public:
+    // Counts only.
+    static AllocationProbe observe() { return AllocationProbe(kNone, kNone); }
+    // Refuses every request of exactly `size` bytes.
+    static AllocationProbe refuseExactly(std::size_t size) { return AllocationProbe(size, kNone); }
+    // Refuses every request above `cap` bytes.
+    static AllocationProbe refuseAbove(std::size_t cap) { return AllocationProbe(kNone, cap); }
+    // Refuses the `n`-th request (counted from 1) and no other.
+    static AllocationProbe refuseNth(std::size_t n) { return AllocationProbe(kNone, kNone, n); }
+
+    ~AllocationProbe();
+    AllocationProbe(AllocationProbe&& other) noexcept;
+    AllocationProbe(const AllocationProbe&) = delete;
+    AllocationProbe& operator=(const AllocationProbe&) = delete;
+
+    std::size_t requests() const;
+    std::size_t refused() const;
+
+private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    AllocationProbe(std::size_t refuseSize, std::size_t cap, std::size_t refuseIndex = 0);
+
+    bool owner_ = true;
+};
+
+#endif
