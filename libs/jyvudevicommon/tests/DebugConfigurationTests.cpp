@@ -1,0 +1,506 @@
+#include <jyvudevicommon/debugConfigStorage/DebugConfiguration.h>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <qverr/exception.h>
+#include <qverr/json.h>
+#include <qvjsonlh/cJSONUtils.h>
+#include <qvkzl/errors.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <boost/numeric/conversion/cast.hpp>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using nQVJYVudEVICommon100::DebugConfiguration;
+using nQVJYVudEVICommon100::DebugDeviceEntry;
+using nQVJYVudEVICommon100::DebugDeviceEntryFactory;
+using nQVJYVudEVICommon100::DebugDeviceSettings;
+
+// ---- fixtures ------------------------------------------------------------------
+
+class TempDir {
+  public:
+    TempDir() {
+        std::string pattern = ::testing::TempDir() + "jyvudevicommon-XXXXXX";
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = buffer.data();
+    }
+    ~TempDir() {
+        const std::string command = "rm -rf '" + path_ + "'";
+        if (std::system(command.c_str()) != 0) {
+        }
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+  private:
+    std::string path_;
+};
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+void writeFile(const std::string& path, const std::string& content) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+}
+
+// cJSON's formatted print of a JSON text: what the store writes.
+std::string formatted(const std::string& json) {
+    qvjsonlh::CppJson tree(json);
+    return qvjsonlh::printFormatted(tree.get());
+}
+
+// A debug-configuration file with a given content, and a store over it.
+class DebugFile : public ::testing::Test {
+  protected:
+    void write(const std::string& content) { writeFile(path_, content); }
+    std::string content() const { return readFile(path_); }
+
+    std::unique_ptr<DebugConfiguration> open() { return std::make_unique<DebugConfiguration>(file_, factory_); }
+
+    // The code of the qverr exception the store's construction throws, or 0.
+    std::int32_t failureOfOpen() {
+        try {
+            open();
+        } catch (const qverr::ExceptionBase& error) {
+            payload_ = error.status().payload();
+            return error.code();
+        }
+        return 0;
+    }
+
+    TempDir dir_;
+    std::string path_ = dir_.file("qv-orvel.config");
+    LockableFile file_{path_.c_str(), true};
+    DebugDeviceEntryFactory factory_;
+    std::string payload_;
+};
+
+DebugDeviceSettings settings(std::uint32_t number, bool outOfProcess) {
+    DebugDeviceSettings result;
+    result.hasDebugSessionConfiguration = 1;
+    result.debugSessionConfiguration = number;
+    result.serverIsOutOfProcess = outOfProcess;
+    return result;
+}
+
+// Whether another process can take the whole-file lock at once.
+bool otherProcessCanLock(const std::string& path) {
+    const pid_t child = fork();
+    if (child == 0) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0) _exit(3);
+        _exit(::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : (errno == EWOULDBLOCK ? 1 : 2));
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+        ADD_FAILURE() << "lock probe did not run";
+        return false;
+    }
+    EXPECT_LE(WEXITSTATUS(status), 1) << "lock probe failed to open or lock";
+    return WEXITSTATUS(status) == 0;
+}
+
+// ---- reading and writing the document ----------------------------------------------
+
+TEST_F(DebugFile, EmptyFileStartsTheNewDocumentAndWritesItOnce) {
+    auto store = open();
+    auto entry = store->getDevice("A", settings(1, false), false);
+    EXPECT_EQ(entry->getDebugSessionConfiguration(), 1);
+    EXPECT_FALSE(entry->getServerIsOutOfProcess());
+
+    EXPECT_TRUE(store->save());
+    EXPECT_EQ(content(), formatted(R"({"version": 1, "devices": {"A": {"debugSessionConfiguration": 1,
+                                       "ServerIsOutOfProcess": false}}})"));
+    EXPECT_FALSE(store->save());
+}
+
+TEST_F(DebugFile, StoreOverAnEmptyFileWritesEvenWithoutChanges) {
+    auto store = open();
+    EXPECT_TRUE(store->save());
+    EXPECT_EQ(content(), formatted(R"({"version": 1, "devices": {}})"));
+}
+
+TEST_F(DebugFile, SameContentInAnotherLayoutIsRewrittenByTheFirstSave) {
+    const std::string canonical =
+        formatted(R"({"version": 1, "devices": {"A": {"debugSessionConfiguration": 4,
+                      "ServerIsOutOfProcess": true}}})");
+    write(R"({"version":1,"devices":{"A":{"debugSessionConfiguration":4,"ServerIsOutOfProcess":true}}})");
+    {
+        auto store = open();
+        EXPECT_TRUE(store->save());
+        EXPECT_FALSE(store->save());
+    }
+    EXPECT_EQ(content(), canonical);
+    auto store = open();
+    EXPECT_FALSE(store->save());
+}
+
+TEST_F(DebugFile, ChangesStayInTheDocumentUntilSave) {
+    write(formatted(R"({"version": 1, "devices": {}})"));
+    const std::string before = content();
+    {
+        auto store = open();
+        store->getDevice("B", settings(3, true), false);
+    }
+    EXPECT_EQ(content(), before);
+}
+
+TEST_F(DebugFile, SettingsSurviveAReopen) {
+    {
+        auto store = open();
+        store->getDevice("dev 1", settings(7, true), false);
+        store->getDevice("dev 2", settings(0, false), false);
+        ASSERT_TRUE(store->save());
+    }
+    auto store = open();
+    auto one = store->getDevice("dev 1", settings(99, false), false);
+    EXPECT_EQ(one->getDebugSessionConfiguration(), 7);
+    EXPECT_TRUE(one->getServerIsOutOfProcess());
+    EXPECT_EQ(store->getDevice("dev 2", settings(99, true), false)->getDebugSessionConfiguration(), 0);
+    EXPECT_FALSE(store->save());
+}
+
+TEST_F(DebugFile, StoreHoldsTheFileLockForItsLife) {
+    {
+        auto store = open();
+        EXPECT_FALSE(otherProcessCanLock(path_));
+    }
+    EXPECT_TRUE(otherProcessCanLock(path_));
+}
+
+TEST_F(DebugFile, FailedWriteKeepsTheLastTextSoTheNextSaveTriesAgain) {
+    write(formatted(R"({"version": 1, "devices": {}})"));
+    const std::string before = content();
+    auto store = open();
+    store->getDevice(std::string(4096, 'x'), settings(1, false), false);
+
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit limit = saved;
+    limit.rlim_cur = before.size() + 16;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    bool threw = false;
+    try {
+        store->save();
+    } catch (const qverr::ExceptionBase& error) {
+        threw = true;
+        EXPECT_EQ(error.code(), -52012);
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_TRUE(threw);
+    EXPECT_EQ(content(), before);
+    EXPECT_TRUE(store->save());
+    EXPECT_NE(content().find(std::string(4096, 'x')), std::string::npos);
+}
+
+// ---- refused files ------------------------------------------------------------------
+
+TEST_F(DebugFile, VersionsOtherThanOneAreRefused) {
+    struct Case {
+        const char* version;
+        std::int32_t code;  // 0: accepted
+        std::int32_t reportedVersion;
+    };
+    const Case cases[] = {
+        {"1", 0, 0},
+        {"1.5", 0, 0},
+        {"2", qvkzl::kErrorFileTooNewForSoftware, 2},
+        {"0", qvkzl::kErrorSoftwareTooNewForFile, 0},
+        {"0.9", qvkzl::kErrorSoftwareTooNewForFile, 0},
+        // Read unsigned, compared signed: 2^31 is below 1.
+        {"2147483648", qvkzl::kErrorSoftwareTooNewForFile, INT32_MIN},
+        {"\"1\"", -52004, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        write(std::string(R"({"version": )") + c.version + R"(, "devices": {}})");
+        payload_.clear();
+        EXPECT_EQ(failureOfOpen(), c.code);
+        if (c.code == qvkzl::kErrorFileTooNewForSoftware || c.code == qvkzl::kErrorSoftwareTooNewForFile) {
+            qvjsonlh::CppJson payload(payload_);
+            EXPECT_EQ(qvjsonlh::getString(qvjsonlh::getMember(payload.get(), "file")), "DebugConfiguration");
+            EXPECT_EQ(qvjsonlh::getInt32Member(payload.get(), "line"),
+                      c.code == qvkzl::kErrorFileTooNewForSoftware ? 197 : 207);
+            EXPECT_EQ(qvjsonlh::getString(qvjsonlh::getMember(payload.get(), "translator")),
+                      "kzlator_qvOrvelVudEVIExpert");
+            const cJSON* data =
+                qvjsonlh::getMember(qvjsonlh::getMember(payload.get(), "translator_info"), "ordered_data");
+            ASSERT_EQ(cJSON_GetArraySize(data), 3);
+            const char* usages[] = {"kUsageTypeFileVersion", "kUsageTypeSupportedVersion",
+                                    "kUsageTypeOldestCompatibleVersion"};
+            const std::int32_t values[] = {c.reportedVersion, 1, 1};
+            for (int i = 0; i < 3; ++i) {
+                const cJSON* element = qvjsonlh::getArrayItem(data, static_cast<std::uint64_t>(i));
+                EXPECT_EQ(qvjsonlh::getString(qvjsonlh::getMember(element, "usage")), usages[i]);
+                EXPECT_EQ(qvjsonlh::getInt32Member(element, "value"), values[i]);
+                EXPECT_EQ(qvjsonlh::getString(qvjsonlh::getMember(element, "value_type")), "int32_t");
+            }
+        }
+    }
+}
+
+TEST_F(DebugFile, VersionsOutside32BitsThrowTheOverflowExceptions) {
+    write(R"({"version": -1, "devices": {}})");
+    EXPECT_THROW(open(), boost::numeric::negative_overflow);
+    write(R"({"version": 4294967296, "devices": {}})");
+    EXPECT_THROW(open(), boost::numeric::positive_overflow);
+    // Each failure unlocked the file.
+    EXPECT_TRUE(otherProcessCanLock(path_));
+}
+
+TEST_F(DebugFile, MalformedDocumentsAreRefusedAndLeftAsTheyAre) {
+    struct Case {
+        const char* text;
+        std::int32_t code;
+    };
+    const Case cases[] = {
+        {"{\"version\": 1, \"devices\": ", -52005},  // not JSON
+        {"garbage", -52005},
+        {"[1, 2]", -52004},                               // not an object
+        {R"({"devices": {}})", -52006},                   // no version
+        {R"({"version": 1})", -52006},                    // no devices
+        {R"({"version": 1, "devices": []})", -52004},     // devices not an object
+        {R"({"version": 1, "devices": {"A": 5}})", -52004},  // a device that is not an object
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        write(c.text);
+        EXPECT_EQ(failureOfOpen(), c.code);
+        EXPECT_EQ(content(), c.text);
+        EXPECT_TRUE(otherProcessCanLock(path_));
+    }
+}
+
+TEST_F(DebugFile, MemberNamesOfTheDocumentIgnoreCase) {
+    write(R"({"VERSION": 1, "Devices": {"A": {"DebugSessionConfiguration": 5, "serverisoutofprocess": true}}})");
+    auto store = open();
+    auto entry = store->getDevice("A", settings(0, false), false);
+    EXPECT_EQ(entry->getDebugSessionConfiguration(), 5);
+    EXPECT_TRUE(entry->getServerIsOutOfProcess());
+
+    // A setter replaces the member it found, keeping its place and name.
+    entry->setDebugSessionConfiguration(6);
+    ASSERT_TRUE(store->save());
+    EXPECT_EQ(content(), formatted(R"({"VERSION": 1, "Devices": {"A": {"DebugSessionConfiguration": 6,
+                                       "serverisoutofprocess": true}}})"));
+}
+
+// ---- device entries ---------------------------------------------------------------
+
+TEST_F(DebugFile, ExistingDeviceKeepsItsValuesUnlessOverwritten) {
+    write(formatted(R"({"version": 1, "devices": {"A": {"debugSessionConfiguration": 2,
+                        "ServerIsOutOfProcess": true}}})"));
+    auto store = open();
+    auto kept = store->getDevice("A", settings(9, false), false);
+    EXPECT_EQ(kept->getDebugSessionConfiguration(), 2);
+    EXPECT_TRUE(kept->getServerIsOutOfProcess());
+    EXPECT_FALSE(store->save());
+
+    auto replaced = store->getDevice("A", settings(9, false), true);
+    EXPECT_EQ(replaced, kept);  // one entry per device
+    EXPECT_EQ(kept->getDebugSessionConfiguration(), 9);
+    EXPECT_FALSE(kept->getServerIsOutOfProcess());
+    EXPECT_TRUE(store->save());
+}
+
+TEST_F(DebugFile, DeviceNamesAreMatchedByteForByte) {
+    write(formatted(R"({"version": 1, "devices": {"a": {"debugSessionConfiguration": 2,
+                        "ServerIsOutOfProcess": true}}})"));
+    auto store = open();
+    auto upper = store->getDevice("A", settings(3, false), false);
+    EXPECT_EQ(upper->getDebugSessionConfiguration(), 3);
+    EXPECT_EQ(store->getDevice("a", settings(0, false), false)->getDebugSessionConfiguration(), 2);
+    ASSERT_TRUE(store->save());
+    EXPECT_EQ(content(), formatted(R"({"version": 1, "devices": {
+        "a": {"debugSessionConfiguration": 2, "ServerIsOutOfProcess": true},
+        "A": {"debugSessionConfiguration": 3, "ServerIsOutOfProcess": false}}})"));
+}
+
+TEST_F(DebugFile, OddMemberValuesReadAsAbsentOrFalse) {
+    struct Case {
+        const char* device;
+        bool hasNumber;
+        std::int32_t number;
+        bool outOfProcess;
+    };
+    const Case cases[] = {
+        {R"({})", false, 0, false},
+        {R"({"debugSessionConfiguration": "x", "ServerIsOutOfProcess": 1})", false, 0, false},
+        {R"({"debugSessionConfiguration": null, "ServerIsOutOfProcess": "true"})", false, 0, false},
+        {R"({"debugSessionConfiguration": 3.9, "ServerIsOutOfProcess": true})", true, 3, true},
+        {R"({"debugSessionConfiguration": -2.5, "ServerIsOutOfProcess": false})", true, -2, false},
+        {R"({"debugSessionConfiguration": 2147483647})", true, INT32_MAX, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        write(std::string(R"({"version": 1, "devices": {"D": )") + c.device + "}}");
+        auto store = open();
+        auto entry = store->getDevice("D", settings(77, true), false);
+        EXPECT_EQ(entry->getDebugSessionConfiguration().has_value(), c.hasNumber);
+        if (c.hasNumber) {
+            EXPECT_EQ(*entry->getDebugSessionConfiguration(), c.number);
+        }
+        EXPECT_EQ(entry->getServerIsOutOfProcess(), c.outOfProcess);
+    }
+}
+
+TEST_F(DebugFile, NumberOutsideThe32BitRangeThrowsOnRead) {
+    write(R"({"version": 1, "devices": {"D": {"debugSessionConfiguration": 4294967295}}})");
+    auto store = open();
+    auto entry = store->getDevice("D", settings(0, false), false);
+    EXPECT_THROW(entry->getDebugSessionConfiguration(), boost::numeric::positive_overflow);
+}
+
+TEST_F(DebugFile, SettersAddMissingMembersAtTheEnd) {
+    write(R"({"version": 1, "devices": {"D": {"note": "kept"}}})");
+    auto store = open();
+    auto entry = store->getDevice("D", settings(0, false), false);
+    entry->setServerIsOutOfProcess(true);
+    entry->setDebugSessionConfiguration(4000000000u);
+    ASSERT_TRUE(store->save());
+    EXPECT_EQ(content(), formatted(R"({"version": 1, "devices": {"D": {"note": "kept",
+                                       "ServerIsOutOfProcess": true, "debugSessionConfiguration": 4000000000}}})"));
+}
+
+TEST_F(DebugFile, DuplicateDeviceNamesUseTheFirstMember) {
+    write(R"({"version": 1, "devices": {"D": {"debugSessionConfiguration": 1},
+                                        "D": {"debugSessionConfiguration": 2}}})");
+    auto store = open();
+    EXPECT_EQ(store->getDevice("D", settings(0, false), false)->getDebugSessionConfiguration(), 1);
+}
+
+TEST_F(DebugFile, NameWithANulByteIsRefused) {
+    auto store = open();
+    const std::string name("A\0B", 3);
+    EXPECT_THROW(store->getDevice(name, settings(0, false), false), std::invalid_argument);
+    EXPECT_THROW(store->removeDevice(name), std::invalid_argument);
+}
+
+// ---- removing devices -------------------------------------------------------------
+
+TEST_F(DebugFile, RemovingAnUnknownDeviceChangesNothing) {
+    write(formatted(R"({"version": 1, "devices": {"A": {"debugSessionConfiguration": 0,
+                        "ServerIsOutOfProcess": false}}})"));
+    auto store = open();
+    EXPECT_NO_THROW(store->removeDevice("B"));
+    EXPECT_NO_THROW(store->removeDevice("a"));
+    EXPECT_FALSE(store->save());
+}
+
+TEST_F(DebugFile, RemovedDeviceLeavesTheFileAndStartsAfreshWhenAskedAgain) {
+    write(formatted(R"({"version": 1, "devices": {"A": {"debugSessionConfiguration": 4,
+                        "ServerIsOutOfProcess": true}, "B": {"debugSessionConfiguration": 5,
+                        "ServerIsOutOfProcess": false}}})"));
+    auto store = open();
+    store->removeDevice("A");
+    ASSERT_TRUE(store->save());
+    EXPECT_EQ(content(), formatted(R"({"version": 1, "devices": {"B": {"debugSessionConfiguration": 5,
+                                       "ServerIsOutOfProcess": false}}})"));
+    EXPECT_EQ(store->getDevice("A", settings(1, false), false)->getDebugSessionConfiguration(), 1);
+}
+
+// Two devices whose names differ only in case: removing one must leave the
+// other's object in place, since its entry still points at it.
+TEST_F(DebugFile, RemovalTakesTheDeviceOfExactlyThatName) {
+    for (const bool upperFirst : {true, false}) {
+        SCOPED_TRACE(upperFirst ? "upper first" : "lower first");
+        const std::string upper = R"("A": {"debugSessionConfiguration": 1, "ServerIsOutOfProcess": true})";
+        const std::string lower = R"("a": {"debugSessionConfiguration": 2, "ServerIsOutOfProcess": false})";
+        write(std::string(R"({"version": 1, "devices": {)") + (upperFirst ? upper : lower) + ", " +
+              (upperFirst ? lower : upper) + "}}");
+        auto store = open();
+        auto kept = store->getDevice("a", settings(0, false), false);
+        store->removeDevice("A");
+        EXPECT_EQ(kept->getDebugSessionConfiguration(), 2);
+        kept->setServerIsOutOfProcess(true);
+        ASSERT_TRUE(store->save());
+        EXPECT_EQ(content(), formatted(R"({"version": 1, "devices": {"a": {"debugSessionConfiguration": 2,
+                                           "ServerIsOutOfProcess": true}}})"));
+    }
+}
+
+// findDevice's refusal, seen through a store that exposes it.
+class ProbingStore : public DebugConfiguration {
+  public:
+    using DebugConfiguration::DebugConfiguration;
+    using DebugConfiguration::findDevice;
+};
+
+TEST_F(DebugFile, LookupOfAnUnknownDeviceNamesItInThePayload) {
+    ProbingStore store(file_, factory_);
+    try {
+        store.findDevice("missing one");
+        FAIL() << "no exception";
+    } catch (const qverr::ExceptionBase& error) {
+        EXPECT_EQ(error.code(), qvkzl::kErrorDeviceEntryNotFound);
+        qvjsonlh::CppJson payload(error.status().payload());
+        EXPECT_EQ(qvjsonlh::getString(qvjsonlh::getMember(payload.get(), "kUsageTypeToken")), "missing one");
+        EXPECT_EQ(qvjsonlh::getString(qvjsonlh::getMember(payload.get(), "file")), "DebugConfiguration");
+        EXPECT_EQ(qvjsonlh::getInt32Member(payload.get(), "line"), 147);
+        EXPECT_EQ(qvjsonlh::getString(qvjsonlh::getMember(payload.get(), "component")), "qvorvelvudeviexpert");
+        EXPECT_EQ(cJSON_GetObjectItemCaseSensitive(payload.get(), "error_constant"), nullptr);
+    }
+}
+
+// ---- exchangeable factory -------------------------------------------------------------
+
+class MarkingEntry : public DebugDeviceEntry {
+  public:
+    using DebugDeviceEntry::DebugDeviceEntry;
+};
+
+class MarkingFactory : public DebugDeviceEntryFactory {
+  public:
+    boost::shared_ptr<DebugDeviceEntry> create(const std::string& name, cJSON* member) const override {
+        created.push_back(name);
+        return boost::shared_ptr<DebugDeviceEntry>(new MarkingEntry(name, member));
+    }
+    qvjsonlh::CppJson defaultJson() const override {
+        qvjsonlh::CppJson object = DebugDeviceEntryFactory::defaultJson();
+        qvjsonlh::CppJson mark(qvjsonlh::createString("new"));
+        qvjsonlh::addMember(object.get(), "origin", mark.get());
+        mark.release();
+        return object;
+    }
+    mutable std::vector<std::string> created;
+};
+
+TEST_F(DebugFile, EntriesAndNewDevicesComeFromTheFactory) {
+    write(R"({"version": 1, "devices": {"B": {}, "A": {}}})");
+    MarkingFactory factory;
+    DebugConfiguration store(file_, factory);
+    EXPECT_EQ(factory.created, (std::vector<std::string>{"B", "A"}));
+
+    auto entry = store.getDevice("C", settings(2, true), false);
+    EXPECT_NE(dynamic_cast<MarkingEntry*>(entry.get()), nullptr);
+    ASSERT_TRUE(store.save());
+    EXPECT_EQ(content(), formatted(R"({"version": 1, "devices": {"B": {}, "A": {}, "C": {
+        "debugSessionConfiguration": 2, "ServerIsOutOfProcess": true, "origin": "new"}}})"));
+}
+
+}  // namespace
