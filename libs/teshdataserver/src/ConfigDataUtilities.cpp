@@ -45,38 +45,20 @@ constexpr std::size_t kTypeOnlyRows =
     throw error;
 }
 
-// Holds the registry of the process. Loading must not throw into the
-// library's load-time initialisation (that would end the host process), so a
-// failure is caught here: the registry then stays without entries, every
-// lookup finds nothing, and the failure is printed and kept for the report.
+// The registry of the process, from the full registration table.
 class ProcessRegistry {
 public:
-    ProcessRegistry() noexcept {
-        try {
-            mapping_.emplace();
-        } catch (const qverr::Exception& error) {
-            code_ = error.code();
-        } catch (const std::bad_alloc&) {
-            code_ = static_cast<std::int32_t>(qvapal::tStatus::kOutOfMemory);
-        } catch (...) {
-            code_ = qvkzl::kErrorSoftwareFault;
-        }
-        if (!mapping_) {
-            if (code_ == 0) code_ = qvkzl::kErrorSoftwareFault;
-            mapping_.emplace(ConfigDataClassMapping::Empty{});
-            static const qvsdbg_CallSite site = QVSDBG_CALL_SITE;
-            qvsdbg_printMessage(QVSDBG_LEVEL_ERROR, &site,
-                                "calibration record registry failed to load (code %d); no record type is known",
-                                static_cast<int>(code_));
-        }
-    }
+    ProcessRegistry() noexcept
+        : code_(detail::buildRegistry(mapping_, [](std::optional<ConfigDataClassMapping>& mapping) {
+              mapping.emplace();
+          })) {}
 
     const ConfigDataClassMapping& mapping() const noexcept { return *mapping_; }
     std::int32_t code() const noexcept { return code_; }
 
 private:
     std::optional<ConfigDataClassMapping> mapping_;
-    std::int32_t code_ = 0;
+    std::int32_t code_;
 };
 
 const ProcessRegistry& loadedRegistry() noexcept {
@@ -93,6 +75,30 @@ const ProcessRegistry& loadedRegistry() noexcept {
 namespace detail {
 
 const ConfigDataClassMapping& processRegistry() noexcept { return loadedRegistry().mapping(); }
+
+std::int32_t buildRegistry(std::optional<ConfigDataClassMapping>& mapping, RegistryBuilder build) noexcept {
+    std::int32_t code = 0;
+    try {
+        build(mapping);
+        if (!mapping) code = qvkzl::kErrorSoftwareFault;
+    } catch (const qverr::Exception& error) {
+        code = error.code() < 0 ? error.code() : qvkzl::kErrorSoftwareFault;
+    } catch (const std::bad_alloc&) {
+        code = static_cast<std::int32_t>(qvapal::tStatus::kOutOfMemory);
+    } catch (...) {
+        code = qvkzl::kErrorSoftwareFault;
+    }
+    if (code != 0) {
+        // Nothing half-built stays: every lookup finds nothing instead.
+        mapping.reset();
+        mapping.emplace(ConfigDataClassMapping::Empty{});
+        static const qvsdbg_CallSite site = QVSDBG_CALL_SITE;
+        qvsdbg_printMessage(QVSDBG_LEVEL_ERROR, &site,
+                            "calibration record registry failed to load (code %d); no record type is known",
+                            static_cast<int>(code));
+    }
+    return code;
+}
 
 void requireStoredBytes(const ConfigData& record) {
     if (!record.storedBytes().allocationFailed()) return;

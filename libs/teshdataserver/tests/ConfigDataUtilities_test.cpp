@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "allocationProbe.h"
+#include "processRegistry.h"
 #include "testSupport.h"
 
 namespace {
@@ -475,6 +477,73 @@ TEST(ProcessRegistry, ATypeLookupAllocatesNothing) {
     EXPECT_EQ(utilities.getConfigDataType(name, false), ConfigDataType{128});
     EXPECT_EQ(utilities.getConfigDataType(name, true), ConfigDataType{128});
     EXPECT_EQ(probe.requests(), 0u);
+}
+
+TEST(ProcessRegistry, EveryRegisteredRecordRefusesEmptyBytesAndWritesUnparsedBytesBack) {
+    // Every stored record starts with its revision header, so no record
+    // class can read zero bytes; and an unparsed record writes back what it
+    // was given, whatever that is.
+    const ConfigDataUtilities utilities;
+    const Bytes unreadable{0xFF, 0x00, 0xFF, 0x01};
+    for (const TableRow* row : registrations()) {
+        SCOPED_TRACE(row->className);
+        CalDataC::ConfigData empty = makeEntry({}, CalDataC::Uid(0x2A, 9));
+        const auto record = utilities.createConfigData(row->className, empty, true);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const RaisedError error = raisedBy([&] { record->deserialize(); });
+            EXPECT_EQ(error.code, qvkzl::kErrorEEPROMDataInvalid);
+            EXPECT_EQ(error.line, 86);
+            const std::vector<OrderedElement> expected{
+                elaboration("unknown failure at device data deserialization."),
+                usage("DataType", std::to_string(row->type), "int32_t"),
+                usage("key", "UID type 0x2a instance 9 Device Descriptor \"\"", "string"),
+            };
+            EXPECT_EQ(error.orderedData, expected);
+            EXPECT_FALSE(record->isDeserialized());
+        }
+
+        CalDataC::ConfigData entry = makeEntry(unreadable);
+        const auto unparsed = utilities.createConfigData(row->className, entry, true);
+        qvapal::tBasicString out = byteString({1, 2, 3, 4, 5, 6, 7, 8});
+        unparsed->serialize(out);
+        EXPECT_EQ(bytesOf(out), unreadable);
+    }
+}
+
+TEST(ProcessRegistry, ALoadFailureNeverEscapesAndLeavesNoEntries) {
+    using Optional = std::optional<ConfigDataClassMapping>;
+    {
+        SCOPED_TRACE("a name registered twice");
+        Optional mapping;
+        const std::int32_t code = TeshDataServer::detail::buildRegistry(mapping, [](Optional& m) {
+            m.emplace(ConfigDataClassMapping::Empty{});
+            m->registerClass<CalDataC::RawBytes<84>>("A.dqclass", ConfigDataType{84});
+            m->registerClass<CalDataC::RawBytes<94>>("A.dqclass", ConfigDataType{94});
+        });
+        EXPECT_EQ(code, qvkzl::kErrorSoftwareFault);
+        ASSERT_TRUE(mapping.has_value());
+        EXPECT_EQ(mapping->nameCount(), 0u);
+        EXPECT_EQ(mapping->typeCount(), 0u);
+    }
+    {
+        SCOPED_TRACE("memory running out");
+        Optional mapping;
+        std::int32_t code = 0;
+        {
+            auto probe = AllocationProbe::refuseNth(3);
+            code = TeshDataServer::detail::buildRegistry(mapping, [](Optional& m) { m.emplace(); });
+        }
+        EXPECT_EQ(code, -52000);
+        ASSERT_TRUE(mapping.has_value());
+        EXPECT_EQ(mapping->nameCount(), 0u);
+    }
+    {
+        SCOPED_TRACE("the full table");
+        Optional mapping;
+        EXPECT_EQ(TeshDataServer::detail::buildRegistry(mapping, [](Optional& m) { m.emplace(); }), 0);
+        ASSERT_TRUE(mapping.has_value());
+        EXPECT_EQ(mapping->nameCount(), registrations().size());
+    }
 }
 
 // ---------------------------------------------------------------------------
