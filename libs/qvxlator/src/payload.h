@@ -5,6 +5,7 @@
 #include <qvapal/status.h>
 #include <qverr/json.h>
 #include <qverr/status.h>
+#include <qvhtl/BasicString.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -57,6 +58,12 @@ private:
     qverr::json::Grower grower_;
     char* cursor_;
 };
+
+// Appends the decoded text of a JSON string's raw content (as getString
+// gives it) to `out`. Returns false, leaving `out` as it was, when the
+// content does not decode (a bad escape or an escaped NUL) or memory runs
+// out (then with -52000 in `status`).
+bool appendDecoded(qvhtl::BasicString& out, const char* raw, std::uint64_t rawLength, qverr::Status& status) noexcept;
 
 }  // namespace detail
 }  // namespace qvxlator
