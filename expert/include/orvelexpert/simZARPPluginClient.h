@@ -1,0 +1,61 @@
+// The expert's side of the simulated FPGA-device plug-in: the client from
+// which a simulated device list pulls its records, and the devices-changed
+// state shared by every list of the process.
+#ifndef ORVELEXPERT_SIMZARPPLUGINCLIENT_H
+#define ORVELEXPERT_SIMZARPPLUGINCLIENT_H
+
+#include <simzarpplugin/changenotificationregistry.h>
+#include <simzarpplugin/simdevicelist.h>
+#include <simzarpplugin/simzarpplugin.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace OrvelVudEVIExpert {
+
+// Lists the simulated devices of the main device configuration, reading the
+// configuration afresh on every listing. The devices-changed flag is
+// process-wide: it starts set, every list's refresh clears it, and
+// notifyDevicesChanged sets it again.
+class simZARPPluginClient final : public simZARPplugin::iSimZARPPlugin {
+  public:
+    // Reads the configuration under the standard shared-state directory.
+    simZARPPluginClient() = default;
+    // Reads the configuration under `sharedStateDir` instead.
+    explicit simZARPPluginClient(std::string sharedStateDir);
+    ~simZARPPluginClient() override;
+
+    bool devicesChanged() noexcept override;
+    // One record per entry whose stored "simulated" is true, in ascending
+    // byte order of the device tokens. Every simulated entry must hold
+    // "pxi_chassis_number", "alias", "uuid", "subsystem_id" (a product of
+    // the product table), "serial_number" and "pxi_slot_number"; a missing
+    // or mistyped attribute, a file that cannot be opened, parsed or
+    // accepted, or an unknown product fails the whole listing by exception.
+    // The file is locked only while it loads.
+    std::vector<simZARPplugin::SimDeviceInfo> listDevices() override;
+    void clearChanged() noexcept override;
+    bool takeChanged() noexcept override;
+    void markChanged() noexcept override;
+
+    // Marks the simulated devices as changed, then tells the listeners of
+    // the registry the last device list was made over (none before the
+    // first list). Called on the expert's threads after a change of the
+    // main configuration. The registry is held for the whole notice, so it
+    // outlives a concurrent replacement.
+    static void notifyDevicesChanged() noexcept;
+
+  private:
+    std::string sharedStateDir_;  // empty: the standard directory
+};
+
+// A new device list over a new client and `registry` (may be null: the list
+// then refuses listeners). The registry also becomes the one
+// notifyDevicesChanged tells, replacing the previous one.
+std::unique_ptr<simZARPplugin::SimDeviceList> createSimZARPDeviceList(
+    std::shared_ptr<qvzarp::RefcountedChangeNotificationRegistry> registry);
+
+}  // namespace OrvelVudEVIExpert
+
+#endif

@@ -1,0 +1,97 @@
+#include <orvelexpert/simZARPPluginClient.h>
+
+#include <orvelexpert/ConfigurationSources.h>
+#include <orvelexpert/nUtils.h>
+#include <qvjsonconfig/Configuration.h>
+#include <qvjsonconfig/ConfigurationData.h>
+#include <qvjsonlh/cJSONUtils.h>
+
+#include <atomic>
+#include <mutex>
+#include <utility>
+
+namespace OrvelVudEVIExpert {
+
+namespace {
+
+// Process-wide: a list made by any host thread and the expert's threads
+// meet here.
+std::atomic<bool> gDevicesChanged{true};
+
+std::mutex gRegistryMutex;
+std::shared_ptr<qvzarp::RefcountedChangeNotificationRegistry> gRegistry;
+
+void installRegistry(std::shared_ptr<qvzarp::RefcountedChangeNotificationRegistry> registry) {
+    std::unique_lock<std::mutex> lock(gRegistryMutex);
+    gRegistry.swap(registry);
+    lock.unlock();
+    // The previous registry, possibly the last reference, goes outside the lock.
+}
+
+std::shared_ptr<qvzarp::RefcountedChangeNotificationRegistry> currentRegistry() {
+    std::lock_guard<std::mutex> lock(gRegistryMutex);
+    return gRegistry;
+}
+
+simZARPplugin::SimDeviceInfo recordOf(const qvjsonconfig::DeviceEntry& entry) {
+    const cJSON* stored = entry.attributes(qvjsonconfig::kStoredAttributes);
+    simZARPplugin::SimDeviceInfo record;
+    record.isSimulated = true;
+    record.chassisName = "PXI" + std::to_string(qvjsonlh::getInt32Member(stored, "pxi_chassis_number"));
+    record.token = entry.token();
+    record.alias = qvjsonconfig::getEntryString(entry, "alias", qvjsonconfig::kStoredAttributes);
+    record.uuid = qvjsonconfig::getEntryString(entry, "uuid", qvjsonconfig::kStoredAttributes);
+    record.productId = qvjsonlh::getUInt32Member(stored, "subsystem_id");
+    record.modelName = nUtils::modelNameFromProductId(record.productId);
+    record.idBase = static_cast<std::int32_t>(simZARPplugin::kSimulatedDeviceIdBase);
+    record.serialNumber = qvjsonconfig::getEntryString(entry, "serial_number", qvjsonconfig::kStoredAttributes);
+    record.slotNumber = qvjsonlh::getInt32Member(stored, "pxi_slot_number");
+    return record;
+}
+
+}  // namespace
+
+simZARPPluginClient::simZARPPluginClient(std::string sharedStateDir) : sharedStateDir_(std::move(sharedStateDir)) {}
+
+simZARPPluginClient::~simZARPPluginClient() = default;
+
+bool simZARPPluginClient::devicesChanged() noexcept { return gDevicesChanged.load(); }
+
+void simZARPPluginClient::clearChanged() noexcept { gDevicesChanged.store(false); }
+
+bool simZARPPluginClient::takeChanged() noexcept { return gDevicesChanged.exchange(false); }
+
+void simZARPPluginClient::markChanged() noexcept { gDevicesChanged.store(true); }
+
+std::vector<simZARPplugin::SimDeviceInfo> simZARPPluginClient::listDevices() {
+    const std::unique_ptr<ConfigurationSources> sources =
+        sharedStateDir_.empty() ? std::make_unique<ConfigurationSources>()
+                                : std::make_unique<ConfigurationSources>(sharedStateDir_);
+    // Loading locks the file, merges the present devices and writes the file
+    // back when that changed it; destruction unlocks.
+    const qvjsonconfig::Configuration configuration(sources->file(), sources->iteratorFactory(),
+                                                    sources->attributeProvider());
+
+    std::vector<simZARPplugin::SimDeviceInfo> records;
+    // The map is ordered by byte comparison of the tokens.
+    for (const auto& item : configuration.data().entries()) {
+        const qvjsonconfig::DeviceEntry& entry = *item.second;
+        if (!qvjsonconfig::getEntryBool(entry, "simulated", qvjsonconfig::kStoredAttributes)) continue;
+        records.push_back(recordOf(entry));
+    }
+    return records;
+}
+
+void simZARPPluginClient::notifyDevicesChanged() noexcept {
+    gDevicesChanged.store(true);
+    if (const auto registry = currentRegistry()) registry->notifyAll();
+}
+
+std::unique_ptr<simZARPplugin::SimDeviceList> createSimZARPDeviceList(
+    std::shared_ptr<qvzarp::RefcountedChangeNotificationRegistry> registry) {
+    installRegistry(registry);
+    return std::make_unique<simZARPplugin::SimDeviceList>(std::make_unique<simZARPPluginClient>(),
+                                                          std::move(registry));
+}
+
+}  // namespace OrvelVudEVIExpert

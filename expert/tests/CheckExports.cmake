@@ -1,0 +1,22 @@
+# Fails unless the defined dynamic symbols of LIBRARY are exactly EXPECTED
+# (a list), as `nm -D --defined-only` shows them.
+find_program(NM nm REQUIRED)
+execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
+                OUTPUT_VARIABLE _out RESULT_VARIABLE _rc)
+if(NOT _rc EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIBRARY}")
+endif()
+string(REPLACE "\n" ";" _lines "${_out}")
+set(_found)
+foreach(_line IN LISTS _lines)
+  if(_line MATCHES "^[0-9a-fA-F]* *[A-Za-z] ([^ ]+)$")
+    list(APPEND _found ${CMAKE_MATCH_1})
+  endif()
+endforeach()
+list(SORT _found)
+set(_expected ${EXPECTED})
+list(SORT _expected)
+if(NOT _found STREQUAL _expected)
+  message(FATAL_ERROR "exports of ${LIBRARY}:\n  found    ${_found}\n  expected ${_expected}")
+endif()
+message(STATUS "exports: ${_found}")

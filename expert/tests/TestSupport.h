@@ -1,0 +1,114 @@
+// Shared fixtures of the expert's tests: a temporary shared-state directory
+// holding the main configuration directory, file helpers, and a probe that
+// tries a file's whole-file lock from another process.
+#ifndef ORVELEXPERT_TESTS_TESTSUPPORT_H
+#define ORVELEXPERT_TESTS_TESTSUPPORT_H
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <orvelexpert/ConfigurationSources.h>
+#include <qvjsonlh/CppJson.h>
+#include <qvjsonlh/cJSONUtils.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace orvelexperttest {
+
+// A fresh directory standing for sharedstatedir, removed with everything in
+// it at the end of the test.
+class TempRoot {
+  public:
+    TempRoot() {
+        std::string pattern = ::testing::TempDir() + "orvelexpert-XXXXXX";
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = buffer.data();
+    }
+    ~TempRoot() {
+        const std::string command = "rm -rf '" + path_ + "'";
+        if (std::system(command.c_str()) != 0) {
+        }
+    }
+    TempRoot(const TempRoot&) = delete;
+    TempRoot& operator=(const TempRoot&) = delete;
+
+    const std::string& path() const { return path_; }
+
+    // Creates the main configuration directory below the root.
+    void makeMainDirectory() const {
+        const std::string command = "mkdir -p '" + OrvelVudEVIExpert::mainDirectory(path_) + "'";
+        if (std::system(command.c_str()) != 0) throw std::runtime_error("mkdir failed");
+    }
+
+  private:
+    std::string path_;
+};
+
+inline std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+inline void writeFile(const std::string& path, const std::string& content) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+}
+
+inline bool fileExists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+// cJSON's formatted print of a JSON text, as configuration files are written.
+inline std::string formatted(const std::string& json) {
+    qvjsonlh::CppJson tree(json);
+    return qvjsonlh::printFormatted(tree.get());
+}
+
+// Whether another process can take the whole-file lock of `path` at once.
+inline bool otherProcessCanLock(const std::string& path) {
+    const pid_t child = fork();
+    if (child == 0) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0) _exit(3);
+        _exit(::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : (errno == EWOULDBLOCK ? 1 : 2));
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+        ADD_FAILURE() << "lock probe did not run";
+        return false;
+    }
+    EXPECT_LE(WEXITSTATUS(status), 1) << "lock probe failed to open or lock";
+    return WEXITSTATUS(status) == 0;
+}
+
+// The stored attributes of a simulated IF module as the expert creates it.
+inline std::string simulatedDevice(const std::string& alias, std::uint32_t productId = 0x4E04,
+                                   int chassis = 1, int slot = 2) {
+    return R"({"serial_number": "SN-)" + alias + R"(", "simulated": true, "alias": ")" + alias +
+           R"(", "uuid": "uuid-)" + alias + R"(", "subsystem_id": )" + std::to_string(productId) +
+           R"(, "pxi_chassis_number": )" + std::to_string(chassis) + R"(, "pxi_slot_number": )" +
+           std::to_string(slot) + "}";
+}
+
+// A configuration document holding `devices` (the members of "devices").
+inline std::string configuration(const std::string& devices) {
+    return formatted(R"({"version": 1, "oldest_compatible_version": 1, "devices": {)" + devices + "}}");
+}
+
+}  // namespace orvelexperttest
+
+#endif
