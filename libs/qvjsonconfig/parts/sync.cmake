@@ -1,0 +1,13 @@
+# Present devices of the driver's tree with their device tokens, the
+# thread-safe synchronized configuration with change detection, and the
+# directory poller that signals it.
+target_sources(qvjsonconfig PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/../src/APALDeviceIterator.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../src/SynchronizedConfiguration.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../src/DirectoryPoller.cpp)
+target_link_libraries(qvjsonconfig PUBLIC Threads::Threads)
+
+qv_test(qvjsonconfig_sync_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/../tests/APALDeviceIteratorTests.cpp
+  DEPS qvjsonconfig qvsdbg)
