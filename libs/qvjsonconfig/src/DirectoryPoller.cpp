@@ -1,0 +1,109 @@
+#include <qvjsonconfig/afaWrappers/DirectoryPoller.h>
+#include <qverr/exception.h>
+#include <qvsdbg/qvsdbg.h>
+
+#include <cxxabi.h>
+#include <time.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <exception>
+#include <typeinfo>
+
+namespace qvjsonconfig {
+
+namespace {
+
+constexpr const char kSource[] = "./dep_mirror/deps/qvjsonconfig/includes/qvjsonconfig/afaWrappers/DirectoryPoller.h";
+constexpr std::int32_t kErrorLevel = 0x4000;
+constexpr long kRetryNanoseconds = 10 * 1000 * 1000;
+
+// Sleeps the whole time even when signals interrupt the sleep.
+void sleepBeforeRetry() {
+    timespec remaining{0, kRetryNanoseconds};
+    while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
+    }
+}
+
+const char* verdict(std::int32_t code) { return code < 0 ? "FAIL" : (code > 0 ? "WARN" : "PASS"); }
+
+// Whether the exception being handled is the monitor's report that the
+// watched directory no longer exists.
+bool directoryIsGone() noexcept {
+    try {
+        throw;
+    } catch (const qverr::ExceptionBase& error) {
+        return error.code() == qvapalerr_resourceNotFound;
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace
+
+DirectoryPoller::DirectoryPoller(const std::string& directory, SynchronizedConfigurationInterface& target)
+    : target_(target), monitor_(directory), directory_(directory) {
+    qvapal::tStatus status;
+    thread_.start(&DirectoryPoller::threadBody, this, 0, qvapal::tThreadController::kDefaultName, status);
+    qverr::throwIfError(status);
+}
+
+DirectoryPoller::~DirectoryPoller() { stop(); }
+
+void DirectoryPoller::stop() {
+    stop_.store(true);
+    monitor_.wake();
+    if (thread_.isStarted()) thread_.join();
+}
+
+void DirectoryPoller::threadBody(void* poller) { static_cast<DirectoryPoller*>(poller)->run(); }
+
+void DirectoryPoller::run() {
+    while (!stop_.load()) {
+        bool waiting = true;
+        try {
+            const bool changed = monitor_.waitForChange();
+            waiting = false;
+            if (stop_.load()) break;
+            // Only stop wakes the monitor, and a woken monitor stays woken:
+            // waiting again would spin.
+            if (!changed) break;
+            target_.signalChange();
+        } catch (abi::__forced_unwind&) {
+            throw;
+        } catch (...) {
+            logException();
+            if (waiting && directoryIsGone()) {
+                static const qvsdbg_CallSite site = {kSource, __LINE__, "\n"};
+                qvsdbg_printMessage(kErrorLevel, &site, "Watched directory %s no longer exists; its poller stops.",
+                                    directory_.c_str());
+                break;
+            }
+            sleepBeforeRetry();
+        }
+    }
+}
+
+void DirectoryPoller::logException() noexcept {
+    static const qvsdbg_CallSite qverrSite = {kSource, 116, "\n"};
+    static const qvsdbg_CallSite otherSite = {kSource, 118, "\n"};
+    try {
+        throw;
+    } catch (const qverr::ExceptionBase& error) {
+        const char* payload = error.status().payload();
+        qvsdbg_printMessage(kErrorLevel, &qverrSite, "Caught qverr exception: %s(%i,%s)", verdict(error.code()),
+                            static_cast<int>(error.code()), payload[0] != '\0' ? payload : "null");
+    } catch (const std::exception& error) {
+        // Demangling allocates: done only when the line is printed.
+        if (qvsdbg_settings()->threshold > kErrorLevel) return;
+        int result = -1;
+        char* demangled = abi::__cxa_demangle(typeid(error).name(), nullptr, nullptr, &result);
+        qvsdbg_printMessage(kErrorLevel, &otherSite, "Caught exception of type <%s> with what() returning \"%s\"",
+                            result == 0 && demangled != nullptr ? demangled : "std::exception", error.what());
+        std::free(demangled);
+    } catch (...) {
+        qvsdbg_printMessage(kErrorLevel, &otherSite, "Caught exception of unknown type.");
+    }
+}
+
+}  // namespace qvjsonconfig
