@@ -1,5 +1,6 @@
 // Sessions with the stand-in translator-manager library on the search path.
 #include <qvxlator/session.h>
+#include <qvxlator/statusDescription.h>
 #include <qvxlator/xlator.h>
 
 #include <qvapal/status.h>
@@ -170,6 +171,50 @@ TEST(ManagerSessions, ProductTranslatorDescribesCodesAndPayloads) {
               R"({"key":"file","value":"Renamer"},{"key":"line","value":"42"}]})");
     EXPECT_EQ(status.code, 0);
     qvxlator::destroySession(session);
+}
+
+TEST(ManagerDescriptions, ProductStatusWithParametersAndNestedError) {
+    const FixtureDefaultTranslator fixture((std::string(QVXLATOR_FIXTURE_SHARE) + "/errors").c_str());
+    qverr::Status status;
+    const qverr::SourceLocation site = {"Renamer", 42, "qvorvelvudeviexpert", qvkzl::names::kErrorAliasCollision};
+    status.setCodeAt(qvkzl::kErrorAliasCollision, site);
+    qvkzl::OrderedDataBuilder(status, qvkzl::kTranslatorName)
+        .addElaboration("while renaming")
+        .addStringUsage(qvkzl::kUsageTypeDuplicateAlias, "rack1");
+    const qverr::json::Grower grower = status.grower();
+    char* cursor = qverr::json::beginObject(status.payloadCursor(2), "nested_error", grower);
+    qverr::json::endObject(qverr::json::addInt32(cursor, "code", qvapalerr_resourceNotFound, grower));
+
+    std::string text;
+    qvkzl::getStatusDescription(status, 1, 11, text);
+    EXPECT_EQ(text,
+              "L'alias est déjà attribué à un autre périphérique.\n"
+              "while renaming\n"
+              "Alias déjà utilisé: rack1\n"
+              "\n"
+              "   La ressource demandée est introuvable.");
+    // The self-test result text: parameters only.
+    qvkzl::getStatusDescription(status, 0, 2, text);
+    EXPECT_EQ(text, "while renaming\nAlias in use: rack1");
+    // Debug items on request.
+    qvkzl::getStatusDescription(status, 0, 5, text);
+    EXPECT_EQ(text,
+              "The alias is already assigned to another device.\n"
+              "\n"
+              "error_constant: qvkzl::kErrorAliasCollision\n"
+              "file: Renamer\n"
+              "line: 42");
+}
+
+TEST(ManagerDescriptions, CodeTheProductTranslatorDoesNotKnowFallsBackToTheBareCode) {
+    const FixtureDefaultTranslator fixture((std::string(QVXLATOR_FIXTURE_SHARE) + "/errors").c_str());
+    qverr::Status status;
+    const qverr::SourceLocation site = {"Item", 7, "qvorvelvudeviexpert", qvkzl::names::kErrorSoftwareFault};
+    status.setCodeAt(qvkzl::kErrorSoftwareFault, site);
+    qvkzl::OrderedDataBuilder(status, qvkzl::kTranslatorName).addElaboration("calibration");
+    std::string text;
+    qvkzl::getStatusDescription(status, 0, 11, text);
+    EXPECT_EQ(text, "An internal software fault occurred.");
 }
 
 }  // namespace

@@ -79,4 +79,30 @@ inline void fakeDestroy(qvxlator::Xlator* xlator) {
     delete fake;
 }
 
+
+// While it lives, the default translator reads the shipped test share
+// directory instead of the installation's: a registration of the same name
+// over the same lookup.
+class FixtureDefaultTranslator {
+public:
+    explicit FixtureDefaultTranslator(const char* root) : registration_(qvxlator::kDefaultXlatorName, "{}", &create) {
+        rootPath() = root;
+    }
+
+private:
+    static std::string& rootPath() {
+        static std::string path;
+        return path;
+    }
+    static char* lookup(qvxlator::Xlator*, std::int32_t code, std::uint32_t language,
+                        qvxlator::AllocateFunction allocate, void* context, qverr::Status* status) {
+        return qvxlator::defaultStaticLookup(rootPath().c_str(), code, language, allocate, context, status);
+    }
+    static qvxlator::Xlator* create(const char*, const char*, qverr::Status* status) {
+        static qvxlator::Xlator xlator = {0, [](qvxlator::Xlator*) {}, &lookup, nullptr};
+        return status->isError() ? nullptr : &xlator;
+    }
+    qvxlator::Registration registration_;
+};
+
 #endif
