@@ -9,7 +9,7 @@ namespace {
 using namespace orvelexperttest;
 using OrvelVudEVIExpert::ConfigurationSources;
 
-TEST(ConfigurationPaths, AreBuiltBelowTheSharedStateDirectory) {
+TEST(OrvelConfigurationPaths, AreBuiltBelowTheSharedStateDirectory) {
     EXPECT_EQ(OrvelVudEVIExpert::mainDirectory("/srv/state"), "/srv/state/qvtolm/config/qv-orvel");
     EXPECT_EQ(OrvelVudEVIExpert::productConfigurationFile("/srv/state"),
               "/srv/state/qvtolm/config/qv-orvel/qvorvel.config");
@@ -17,12 +17,12 @@ TEST(ConfigurationPaths, AreBuiltBelowTheSharedStateDirectory) {
               "/srv/state/qvtolm/config/qv-orvel/qv-orvel.config");
 }
 
-TEST(ConfigurationPaths, StandardFormUsesTheStandardSharedStateDirectory) {
+TEST(OrvelConfigurationPaths, StandardFormUsesTheStandardSharedStateDirectory) {
     // No relocation is set up for this test process.
     EXPECT_EQ(OrvelVudEVIExpert::mainDirectory(), "/var/lib/qvtolm/config/qv-orvel");
 }
 
-TEST(ConfigurationSourcesTest, CreateTheProductFileWhenMissingAndLoadIt) {
+TEST(OrvelConfigurationSources, CreateTheProductFileWhenMissingAndLoadIt) {
     TempRoot root;
     root.makeMainDirectory();
     const std::string path = OrvelVudEVIExpert::productConfigurationFile(root.path());
@@ -35,7 +35,7 @@ TEST(ConfigurationSourcesTest, CreateTheProductFileWhenMissingAndLoadIt) {
     EXPECT_EQ(readFile(path), configuration(""));
 }
 
-TEST(ConfigurationSourcesTest, LoadingKeepsTheStoredAttributesAsTheyAre) {
+TEST(OrvelConfigurationSources, LoadingKeepsTheStoredAttributesAsTheyAre) {
     TempRoot root;
     root.makeMainDirectory();
     const std::string path = OrvelVudEVIExpert::productConfigurationFile(root.path());
@@ -51,7 +51,7 @@ TEST(ConfigurationSourcesTest, LoadingKeepsTheStoredAttributesAsTheyAre) {
     EXPECT_EQ(readFile(path), text);
 }
 
-TEST(ConfigurationSourcesTest, MissingDirectoryFailsWithResourceNotFound) {
+TEST(OrvelConfigurationSources, MissingDirectoryFailsWithResourceNotFound) {
     TempRoot root;
     try {
         ConfigurationSources sources(root.path());

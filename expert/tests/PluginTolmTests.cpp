@@ -34,7 +34,7 @@ void countingRoutine(nQVAPALS100::tStatus& status) noexcept {
 
 void countingCleanup() noexcept { ++gCleanups; }
 
-class GuardTest : public ::testing::Test {
+class PluginOnceGuard : public ::testing::Test {
   protected:
     void SetUp() override {
         gRuns = 0;
@@ -43,7 +43,7 @@ class GuardTest : public ::testing::Test {
     }
 };
 
-TEST_F(GuardTest, ConcurrentCallersRunTheRoutineOnce) {
+TEST_F(PluginOnceGuard, ConcurrentCallersRunTheRoutineOnce) {
     {
         OnceGuard guard(&countingRoutine, &countingCleanup, 1);
         std::vector<std::thread> threads;
@@ -64,7 +64,7 @@ TEST_F(GuardTest, ConcurrentCallersRunTheRoutineOnce) {
     EXPECT_EQ(gCleanups, 1);
 }
 
-TEST_F(GuardTest, FailedRunStaysOpenForTheNextCall) {
+TEST_F(PluginOnceGuard, FailedRunStaysOpenForTheNextCall) {
     gFailuresLeft = 1;
     OnceGuard guard(&countingRoutine, &countingCleanup, 1);
     nQVAPALS100::tStatus first;
@@ -80,7 +80,7 @@ TEST_F(GuardTest, FailedRunStaysOpenForTheNextCall) {
     EXPECT_EQ(gRuns, 2);
 }
 
-TEST_F(GuardTest, NoCleanupWithoutACompletedRun) {
+TEST_F(PluginOnceGuard, NoCleanupWithoutACompletedRun) {
     gFailuresLeft = 1;
     {
         OnceGuard guard(&countingRoutine, &countingCleanup, 1);
@@ -90,7 +90,7 @@ TEST_F(GuardTest, NoCleanupWithoutACompletedRun) {
     EXPECT_EQ(gCleanups, 0);
 }
 
-TEST(InitializeOnce, SkipsWhenTheStatusHoldsAnError) {
+TEST(PluginInitializeOnce, SkipsWhenTheStatusHoldsAnError) {
     nQVAPALS100::tStatus status;
     status.setCode(-52006, "x", "y", 2);
     simZARPplugin::initializeOnce(status);
@@ -127,7 +127,7 @@ std::int64_t registration(qvzarp::IDeviceList& list) {
     return status.code;
 }
 
-TEST(PluginExports, BadArgumentsOfGetPluginInterface) {
+TEST(QvzarpExports, BadArgumentsOfGetPluginInterface) {
     EXPECT_EQ(qvzarp_getPluginInterface(0, nullptr), -52005);
     qvzarp::IDeviceList* list = reinterpret_cast<qvzarp::IDeviceList*>(&list);
     EXPECT_EQ(qvzarp_getPluginInterface(1, &list), -52005);
@@ -137,7 +137,7 @@ TEST(PluginExports, BadArgumentsOfGetPluginInterface) {
     EXPECT_EQ(list, nullptr);
 }
 
-TEST(PluginExports, RegistryLivesUntilTheLastFinalize) {
+TEST(QvzarpExports, RegistryLivesUntilTheLastFinalize) {
     ASSERT_EQ(qvzarp_initializePlugin(), 0);
     ASSERT_EQ(qvzarp_initializePlugin(), 0);
     EXPECT_EQ(qvzarp_finalizePlugin(), 0);
@@ -150,7 +150,7 @@ TEST(PluginExports, RegistryLivesUntilTheLastFinalize) {
     EXPECT_EQ(registration(*during), 0);
 }
 
-TEST(PluginExports, ReinitializationMakesANewRegistry) {
+TEST(QvzarpExports, ReinitializationMakesANewRegistry) {
     ASSERT_EQ(qvzarp_initializePlugin(), 0);
     auto old = getList();
     CountingListener oldListener;
@@ -174,7 +174,7 @@ TEST(PluginExports, ReinitializationMakesANewRegistry) {
     EXPECT_EQ(qvzarp_finalizePlugin(), 0);
 }
 
-TEST(PluginExports, SurplusFinalizeDoesNotCountBelowZero) {
+TEST(QvzarpExports, SurplusFinalizeDoesNotCountBelowZero) {
     ASSERT_EQ(qvzarp_initializePlugin(), 0);
     EXPECT_EQ(qvzarp_finalizePlugin(), 0);
     EXPECT_EQ(qvzarp_finalizePlugin(), 0);
@@ -185,7 +185,7 @@ TEST(PluginExports, SurplusFinalizeDoesNotCountBelowZero) {
     EXPECT_EQ(qvzarp_finalizePlugin(), 0);
 }
 
-TEST(PluginExports, ConcurrentHostThreads) {
+TEST(QvzarpExports, ConcurrentHostThreads) {
     constexpr int kThreads = 8;
     std::vector<std::thread> threads;
     std::atomic<int> failures{0};

@@ -9,7 +9,7 @@
 
 namespace {
 
-TEST(ProductTable, EveryProductHasItsModelName) {
+TEST(OrvelProductTable, EveryProductHasItsModelName) {
     const struct {
         std::uint32_t id;
         const char* model;
@@ -25,7 +25,7 @@ TEST(ProductTable, EveryProductHasItsModelName) {
     EXPECT_EQ(nUtils::modelNameFromProductId(0x4E04), nUtils::modelNameFromProductId(0x4E04));
 }
 
-TEST(ProductTable, UnknownProductFailsAtItsRaiseSite) {
+TEST(OrvelProductTable, UnknownProductFailsAtItsRaiseSite) {
     for (const std::uint32_t id : {0u, 0x4E00u, 0x4E0Bu, 0xFFFFFFFFu, 0x14E04u}) {
         SCOPED_TRACE(id);
         try {

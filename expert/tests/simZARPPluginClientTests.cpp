@@ -19,9 +19,9 @@ using simZARPplugin::SimDeviceInfo;
 
 // A main configuration directory under a temporary root, and a client
 // reading it.
-class ClientListing : public ::testing::Test {
+class SimClientListing : public ::testing::Test {
   protected:
-    ClientListing() { root_.makeMainDirectory(); }
+    SimClientListing() { root_.makeMainDirectory(); }
 
     void write(const std::string& devices) { writeFile(path_, configuration(devices)); }
     std::vector<SimDeviceInfo> list() { return client_.listDevices(); }
@@ -50,7 +50,7 @@ std::vector<std::string> tokens(const std::vector<SimDeviceInfo>& records) {
     return result;
 }
 
-TEST_F(ClientListing, RecordCarriesEveryStoredAttribute) {
+TEST_F(SimClientListing, RecordCarriesEveryStoredAttribute) {
     write(R"("SIM:7": )" + simulatedDevice("radio", 0x4E08, 3, 11));
     const auto records = list();
     ASSERT_EQ(records.size(), 1u);
@@ -67,20 +67,20 @@ TEST_F(ClientListing, RecordCarriesEveryStoredAttribute) {
     EXPECT_EQ(r.serialNumber, "SN-radio");
 }
 
-TEST_F(ClientListing, OnlySimulatedEntriesInByteOrderOfTheirTokens) {
+TEST_F(SimClientListing, OnlySimulatedEntriesInByteOrderOfTheirTokens) {
     write(R"("B": )" + simulatedDevice("b") + R"(, "a": )" + simulatedDevice("lower") + R"(, "A": )" +
           simulatedDevice("a") + R"(, "PCI:real": {"simulated": false, "alias": "real"})");
     EXPECT_EQ(tokens(list()), (std::vector<std::string>{"A", "B", "a"}));
 }
 
-TEST_F(ClientListing, NoSimulatedEntriesGiveAnEmptyListing) {
+TEST_F(SimClientListing, NoSimulatedEntriesGiveAnEmptyListing) {
     write(R"("PCI:real": {"simulated": false})");
     EXPECT_TRUE(list().empty());
     write("");
     EXPECT_TRUE(list().empty());
 }
 
-TEST_F(ClientListing, NegativeAndFractionalNumbersFollowTheJsonReaders) {
+TEST_F(SimClientListing, NegativeAndFractionalNumbersFollowTheJsonReaders) {
     write(R"("S": {"serial_number": "", "simulated": true, "alias": "x", "uuid": "u", "subsystem_id": 19972.9,
                "pxi_chassis_number": -1, "pxi_slot_number": -1})");
     const auto records = list();
@@ -90,13 +90,13 @@ TEST_F(ClientListing, NegativeAndFractionalNumbersFollowTheJsonReaders) {
     EXPECT_EQ(records[0].slotNumber, -1);
 }
 
-TEST_F(ClientListing, EmptyFileIsGivenTheDefaultDocument) {
+TEST_F(SimClientListing, EmptyFileIsGivenTheDefaultDocument) {
     writeFile(path_, "");
     EXPECT_TRUE(list().empty());
     EXPECT_EQ(readFile(path_), configuration(""));
 }
 
-TEST_F(ClientListing, ListingLeavesAWrittenFileAsItIs) {
+TEST_F(SimClientListing, ListingLeavesAWrittenFileAsItIs) {
     write(R"("SIM:1": )" + simulatedDevice("one") + R"(, "PCI:x": {"simulated": false, "alias": "x"})");
     const std::string before = readFile(path_);
     list();
@@ -105,7 +105,7 @@ TEST_F(ClientListing, ListingLeavesAWrittenFileAsItIs) {
 
 // Every broken simulated entry fails the whole listing, and the file is
 // unlocked again afterwards.
-TEST_F(ClientListing, BrokenSimulatedEntryFailsTheWholeListing) {
+TEST_F(SimClientListing, BrokenSimulatedEntryFailsTheWholeListing) {
     const std::string good = simulatedDevice("good");
     auto with = [](const std::string& from, const std::string& replace, const std::string& by) {
         std::string text = from;
@@ -157,7 +157,7 @@ TEST_F(ClientListing, BrokenSimulatedEntryFailsTheWholeListing) {
     }
 }
 
-TEST_F(ClientListing, UnreadableOrRefusedFilesFailTheListingAndStayAsTheyAre) {
+TEST_F(SimClientListing, UnreadableOrRefusedFilesFailTheListingAndStayAsTheyAre) {
     const struct {
         const char* text;
         std::int32_t code;
@@ -179,7 +179,7 @@ TEST_F(ClientListing, UnreadableOrRefusedFilesFailTheListingAndStayAsTheyAre) {
     }
 }
 
-TEST(ClientListingPaths, MissingConfigurationDirectoryFailsTheListing) {
+TEST(SimClientListingPaths, MissingConfigurationDirectoryFailsTheListing) {
     TempRoot root;
     simZARPPluginClient client(root.path());
     try {
@@ -192,7 +192,7 @@ TEST(ClientListingPaths, MissingConfigurationDirectoryFailsTheListing) {
 
 // ---- through a device list -------------------------------------------------------
 
-TEST_F(ClientListing, DeviceListShowsTheSimulatedDevicesWithConsecutiveIds) {
+TEST_F(SimClientListing, DeviceListShowsTheSimulatedDevicesWithConsecutiveIds) {
     write(R"("SIM:2": )" + simulatedDevice("two", 0x4E03) + R"(, "SIM:1": )" + simulatedDevice("one"));
     simZARPplugin::SimDeviceList devices(std::make_unique<simZARPPluginClient>(root_.path()), nullptr);
     nQVAPALS100::tStatus status;
@@ -206,7 +206,7 @@ TEST_F(ClientListing, DeviceListShowsTheSimulatedDevicesWithConsecutiveIds) {
     EXPECT_FALSE(devices.hasChanged());
 }
 
-TEST_F(ClientListing, FailedRefreshKeepsTheChangeReported) {
+TEST_F(SimClientListing, FailedRefreshKeepsTheChangeReported) {
     writeFile(path_, "not json");
     simZARPplugin::SimDeviceList devices(std::make_unique<simZARPPluginClient>(root_.path()), nullptr);
     simZARPPluginClient::notifyDevicesChanged();
@@ -219,7 +219,7 @@ TEST_F(ClientListing, FailedRefreshKeepsTheChangeReported) {
 
 // ---- the devices-changed state ----------------------------------------------------
 
-TEST(DevicesChanged, IsSetByNotifyAndClearedByTheLists) {
+TEST(SimDevicesChanged, IsSetByNotifyAndClearedByTheLists) {
     simZARPPluginClient client;
     client.clearChanged();
     EXPECT_FALSE(client.devicesChanged());
@@ -242,7 +242,7 @@ struct CountingListener final : qvzarp::IChangeCallback {
 
 using RegistryPtr = std::shared_ptr<qvzarp::RefcountedChangeNotificationRegistry>;
 
-TEST(DevicesChanged, NotifyReachesTheListenersOfTheLastListsRegistry) {
+TEST(SimDevicesChanged, NotifyReachesTheListenersOfTheLastListsRegistry) {
     const auto first = std::make_shared<qvzarp::RefcountedChangeNotificationRegistry>();
     const auto second = std::make_shared<qvzarp::RefcountedChangeNotificationRegistry>();
     CountingListener early;
@@ -278,7 +278,7 @@ TEST(DevicesChanged, NotifyReachesTheListenersOfTheLastListsRegistry) {
 
 // Expert threads notify while host threads make lists over fresh registries;
 // a registry is never destroyed while it notifies.
-TEST(DevicesChanged, NotifyWhileRegistriesAreReplaced) {
+TEST(SimDevicesChanged, NotifyWhileRegistriesAreReplaced) {
     CountingListener listener;
     std::atomic<bool> stop{false};
     std::thread notifier([&] {

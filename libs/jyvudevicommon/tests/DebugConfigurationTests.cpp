@@ -72,7 +72,7 @@ std::string formatted(const std::string& json) {
 }
 
 // A debug-configuration file with a given content, and a store over it.
-class DebugFile : public ::testing::Test {
+class DebugConfigurationStore : public ::testing::Test {
   protected:
     void write(const std::string& content) { writeFile(path_, content); }
     std::string content() const { return readFile(path_); }
@@ -124,7 +124,7 @@ bool otherProcessCanLock(const std::string& path) {
 
 // ---- reading and writing the document ----------------------------------------------
 
-TEST_F(DebugFile, EmptyFileStartsTheNewDocumentAndWritesItOnce) {
+TEST_F(DebugConfigurationStore, EmptyFileStartsTheNewDocumentAndWritesItOnce) {
     auto store = open();
     auto entry = store->getDevice("A", settings(1, false), false);
     EXPECT_EQ(entry->getDebugSessionConfiguration(), 1);
@@ -136,13 +136,13 @@ TEST_F(DebugFile, EmptyFileStartsTheNewDocumentAndWritesItOnce) {
     EXPECT_FALSE(store->save());
 }
 
-TEST_F(DebugFile, StoreOverAnEmptyFileWritesEvenWithoutChanges) {
+TEST_F(DebugConfigurationStore, StoreOverAnEmptyFileWritesEvenWithoutChanges) {
     auto store = open();
     EXPECT_TRUE(store->save());
     EXPECT_EQ(content(), formatted(R"({"version": 1, "devices": {}})"));
 }
 
-TEST_F(DebugFile, SameContentInAnotherLayoutIsRewrittenByTheFirstSave) {
+TEST_F(DebugConfigurationStore, SameContentInAnotherLayoutIsRewrittenByTheFirstSave) {
     const std::string canonical =
         formatted(R"({"version": 1, "devices": {"A": {"debugSessionConfiguration": 4,
                       "ServerIsOutOfProcess": true}}})");
@@ -157,7 +157,7 @@ TEST_F(DebugFile, SameContentInAnotherLayoutIsRewrittenByTheFirstSave) {
     EXPECT_FALSE(store->save());
 }
 
-TEST_F(DebugFile, ChangesStayInTheDocumentUntilSave) {
+TEST_F(DebugConfigurationStore, ChangesStayInTheDocumentUntilSave) {
     write(formatted(R"({"version": 1, "devices": {}})"));
     const std::string before = content();
     {
@@ -167,7 +167,7 @@ TEST_F(DebugFile, ChangesStayInTheDocumentUntilSave) {
     EXPECT_EQ(content(), before);
 }
 
-TEST_F(DebugFile, SettingsSurviveAReopen) {
+TEST_F(DebugConfigurationStore, SettingsSurviveAReopen) {
     {
         auto store = open();
         store->getDevice("dev 1", settings(7, true), false);
@@ -182,7 +182,7 @@ TEST_F(DebugFile, SettingsSurviveAReopen) {
     EXPECT_FALSE(store->save());
 }
 
-TEST_F(DebugFile, StoreHoldsTheFileLockForItsLife) {
+TEST_F(DebugConfigurationStore, StoreHoldsTheFileLockForItsLife) {
     {
         auto store = open();
         EXPECT_FALSE(otherProcessCanLock(path_));
@@ -190,7 +190,7 @@ TEST_F(DebugFile, StoreHoldsTheFileLockForItsLife) {
     EXPECT_TRUE(otherProcessCanLock(path_));
 }
 
-TEST_F(DebugFile, FailedWriteKeepsTheLastTextSoTheNextSaveTriesAgain) {
+TEST_F(DebugConfigurationStore, FailedWriteKeepsTheLastTextSoTheNextSaveTriesAgain) {
     write(formatted(R"({"version": 1, "devices": {}})"));
     const std::string before = content();
     auto store = open();
@@ -220,7 +220,7 @@ TEST_F(DebugFile, FailedWriteKeepsTheLastTextSoTheNextSaveTriesAgain) {
 
 // ---- refused files ------------------------------------------------------------------
 
-TEST_F(DebugFile, VersionsOtherThanOneAreRefused) {
+TEST_F(DebugConfigurationStore, VersionsOtherThanOneAreRefused) {
     struct Case {
         const char* version;
         std::int32_t code;  // 0: accepted
@@ -264,7 +264,7 @@ TEST_F(DebugFile, VersionsOtherThanOneAreRefused) {
     }
 }
 
-TEST_F(DebugFile, VersionsOutside32BitsThrowTheOverflowExceptions) {
+TEST_F(DebugConfigurationStore, VersionsOutside32BitsThrowTheOverflowExceptions) {
     write(R"({"version": -1, "devices": {}})");
     EXPECT_THROW(open(), boost::numeric::negative_overflow);
     write(R"({"version": 4294967296, "devices": {}})");
@@ -273,7 +273,7 @@ TEST_F(DebugFile, VersionsOutside32BitsThrowTheOverflowExceptions) {
     EXPECT_TRUE(otherProcessCanLock(path_));
 }
 
-TEST_F(DebugFile, MalformedDocumentsAreRefusedAndLeftAsTheyAre) {
+TEST_F(DebugConfigurationStore, MalformedDocumentsAreRefusedAndLeftAsTheyAre) {
     struct Case {
         const char* text;
         std::int32_t code;
@@ -296,7 +296,7 @@ TEST_F(DebugFile, MalformedDocumentsAreRefusedAndLeftAsTheyAre) {
     }
 }
 
-TEST_F(DebugFile, MemberNamesOfTheDocumentIgnoreCase) {
+TEST_F(DebugConfigurationStore, MemberNamesOfTheDocumentIgnoreCase) {
     write(R"({"VERSION": 1, "Devices": {"A": {"DebugSessionConfiguration": 5, "serverisoutofprocess": true}}})");
     auto store = open();
     auto entry = store->getDevice("A", settings(0, false), false);
@@ -312,7 +312,7 @@ TEST_F(DebugFile, MemberNamesOfTheDocumentIgnoreCase) {
 
 // ---- device entries ---------------------------------------------------------------
 
-TEST_F(DebugFile, ExistingDeviceKeepsItsValuesUnlessOverwritten) {
+TEST_F(DebugConfigurationStore, ExistingDeviceKeepsItsValuesUnlessOverwritten) {
     write(formatted(R"({"version": 1, "devices": {"A": {"debugSessionConfiguration": 2,
                         "ServerIsOutOfProcess": true}}})"));
     auto store = open();
@@ -328,7 +328,7 @@ TEST_F(DebugFile, ExistingDeviceKeepsItsValuesUnlessOverwritten) {
     EXPECT_TRUE(store->save());
 }
 
-TEST_F(DebugFile, DeviceNamesAreMatchedByteForByte) {
+TEST_F(DebugConfigurationStore, DeviceNamesAreMatchedByteForByte) {
     write(formatted(R"({"version": 1, "devices": {"a": {"debugSessionConfiguration": 2,
                         "ServerIsOutOfProcess": true}}})"));
     auto store = open();
@@ -341,7 +341,7 @@ TEST_F(DebugFile, DeviceNamesAreMatchedByteForByte) {
         "A": {"debugSessionConfiguration": 3, "ServerIsOutOfProcess": false}}})"));
 }
 
-TEST_F(DebugFile, OddMemberValuesReadAsAbsentOrFalse) {
+TEST_F(DebugConfigurationStore, OddMemberValuesReadAsAbsentOrFalse) {
     struct Case {
         const char* device;
         bool hasNumber;
@@ -369,14 +369,14 @@ TEST_F(DebugFile, OddMemberValuesReadAsAbsentOrFalse) {
     }
 }
 
-TEST_F(DebugFile, NumberOutsideThe32BitRangeThrowsOnRead) {
+TEST_F(DebugConfigurationStore, NumberOutsideThe32BitRangeThrowsOnRead) {
     write(R"({"version": 1, "devices": {"D": {"debugSessionConfiguration": 4294967295}}})");
     auto store = open();
     auto entry = store->getDevice("D", settings(0, false), false);
     EXPECT_THROW(entry->getDebugSessionConfiguration(), boost::numeric::positive_overflow);
 }
 
-TEST_F(DebugFile, SettersAddMissingMembersAtTheEnd) {
+TEST_F(DebugConfigurationStore, SettersAddMissingMembersAtTheEnd) {
     write(R"({"version": 1, "devices": {"D": {"note": "kept"}}})");
     auto store = open();
     auto entry = store->getDevice("D", settings(0, false), false);
@@ -387,14 +387,14 @@ TEST_F(DebugFile, SettersAddMissingMembersAtTheEnd) {
                                        "ServerIsOutOfProcess": true, "debugSessionConfiguration": 4000000000}}})"));
 }
 
-TEST_F(DebugFile, DuplicateDeviceNamesUseTheFirstMember) {
+TEST_F(DebugConfigurationStore, DuplicateDeviceNamesUseTheFirstMember) {
     write(R"({"version": 1, "devices": {"D": {"debugSessionConfiguration": 1},
                                         "D": {"debugSessionConfiguration": 2}}})");
     auto store = open();
     EXPECT_EQ(store->getDevice("D", settings(0, false), false)->getDebugSessionConfiguration(), 1);
 }
 
-TEST_F(DebugFile, NameWithANulByteIsRefused) {
+TEST_F(DebugConfigurationStore, NameWithANulByteIsRefused) {
     auto store = open();
     const std::string name("A\0B", 3);
     EXPECT_THROW(store->getDevice(name, settings(0, false), false), std::invalid_argument);
@@ -403,7 +403,7 @@ TEST_F(DebugFile, NameWithANulByteIsRefused) {
 
 // ---- removing devices -------------------------------------------------------------
 
-TEST_F(DebugFile, RemovingAnUnknownDeviceChangesNothing) {
+TEST_F(DebugConfigurationStore, RemovingAnUnknownDeviceChangesNothing) {
     write(formatted(R"({"version": 1, "devices": {"A": {"debugSessionConfiguration": 0,
                         "ServerIsOutOfProcess": false}}})"));
     auto store = open();
@@ -412,7 +412,7 @@ TEST_F(DebugFile, RemovingAnUnknownDeviceChangesNothing) {
     EXPECT_FALSE(store->save());
 }
 
-TEST_F(DebugFile, RemovedDeviceLeavesTheFileAndStartsAfreshWhenAskedAgain) {
+TEST_F(DebugConfigurationStore, RemovedDeviceLeavesTheFileAndStartsAfreshWhenAskedAgain) {
     write(formatted(R"({"version": 1, "devices": {"A": {"debugSessionConfiguration": 4,
                         "ServerIsOutOfProcess": true}, "B": {"debugSessionConfiguration": 5,
                         "ServerIsOutOfProcess": false}}})"));
@@ -426,7 +426,7 @@ TEST_F(DebugFile, RemovedDeviceLeavesTheFileAndStartsAfreshWhenAskedAgain) {
 
 // Two devices whose names differ only in case: removing one must leave the
 // other's object in place, since its entry still points at it.
-TEST_F(DebugFile, RemovalTakesTheDeviceOfExactlyThatName) {
+TEST_F(DebugConfigurationStore, RemovalTakesTheDeviceOfExactlyThatName) {
     for (const bool upperFirst : {true, false}) {
         SCOPED_TRACE(upperFirst ? "upper first" : "lower first");
         const std::string upper = R"("A": {"debugSessionConfiguration": 1, "ServerIsOutOfProcess": true})";
@@ -451,7 +451,7 @@ class ProbingStore : public DebugConfiguration {
     using DebugConfiguration::findDevice;
 };
 
-TEST_F(DebugFile, LookupOfAnUnknownDeviceNamesItInThePayload) {
+TEST_F(DebugConfigurationStore, LookupOfAnUnknownDeviceNamesItInThePayload) {
     ProbingStore store(file_, factory_);
     try {
         store.findDevice("missing one");
@@ -490,7 +490,7 @@ class MarkingFactory : public DebugDeviceEntryFactory {
     mutable std::vector<std::string> created;
 };
 
-TEST_F(DebugFile, EntriesAndNewDevicesComeFromTheFactory) {
+TEST_F(DebugConfigurationStore, EntriesAndNewDevicesComeFromTheFactory) {
     write(R"({"version": 1, "devices": {"B": {}, "A": {}}})");
     MarkingFactory factory;
     DebugConfiguration store(file_, factory);

@@ -1,0 +1,81 @@
+// zarphost: loads a simulated-device plug-in library the way an FPGA-driver
+// host does, lists its devices and finalises it.
+//
+//     zarphost <plug-in library>
+//
+// Prints one line per device: id, name (the device token), alias and the
+// model name its sessions report. Exits with 1 when a step fails.
+#include <qvzarp/devicelist.h>
+#include <qvzarp/fpgasessiontraditional.h>
+#include <zarphost/PluginLibrary.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <exception>
+#include <string>
+
+namespace {
+
+std::string modelOf(qvzarp::IDevice& device) {
+    nQVAPALS100::tStatus status;
+    qvzarp::IFpgaSession180* session = device.openSession(0, status);
+    if (session == nullptr) return "?";
+    qvzarp::IFpgaSessionTraditional* attributes = session->openTraditionalSession(0, status);
+    std::string model = "?";
+    if (attributes != nullptr) {
+        char buffer[128];
+        std::int32_t length = 0;
+        attributes->getStringAttribute(qvzarp::kStringAttributeModelName, buffer, sizeof buffer, &length, status);
+        if (status.code == 0) model = buffer;
+        attributes->release();
+    }
+    session->release();
+    return model;
+}
+
+int run(const char* path) {
+    zarphost::PluginLibrary plugin(path);
+    const std::int32_t initialized = plugin.initialize();
+    if (initialized != 0) {
+        std::fprintf(stderr, "zarphost: initialisation failed with %" PRId32 "\n", initialized);
+        return 1;
+    }
+    int result = 0;
+    qvzarp::IDeviceList* list = nullptr;
+    const std::int32_t got = plugin.getInterface(0, &list);
+    if (got != 0 || list == nullptr) {
+        std::fprintf(stderr, "zarphost: no device list (%" PRId32 ")\n", got);
+        result = 1;
+    } else {
+        nQVAPALS100::tStatus status;
+        list->refresh(status);
+        if (status.code != 0) {
+            std::fprintf(stderr, "zarphost: refresh failed with %" PRId64 " (%s:%" PRIu64 ")\n", status.code,
+                         status.file, status.line);
+            result = 1;
+        }
+        for (std::uint32_t i = 0; i < list->getCount(); ++i) {
+            qvzarp::IDevice* device = list->getDevice(i);
+            std::printf("0x%08" PRIX32 "  %s  %s  %s\n", static_cast<std::uint32_t>(device->getId()),
+                        device->getName(), device->getAlias(), modelOf(*device).c_str());
+        }
+        list->release();
+    }
+    plugin.finalize();
+    return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: zarphost <plug-in library>\n");
+        return 2;
+    }
+    try {
+        return run(argv[1]);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "zarphost: %s\n", error.what());
+        return 1;
+    }
+}
