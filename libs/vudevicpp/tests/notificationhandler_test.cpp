@@ -6,6 +6,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -152,6 +153,18 @@ TEST(SyncNotificationHandler, AFailingNotifyOrABadNameChangesNothingLater) {
     EXPECT_EQ(got[0].names, Names{L"first"});
     EXPECT_EQ(got[1].names, Names{L"second"});
     EXPECT_EQ(sink->references(), 2u);  // the test's and the handler's, nothing leaked
+}
+
+TEST(SyncNotificationHandler, AThrowingSinkLeavesTheSectionAndItsReferenceBehind) {
+    SinkRef sink;
+    SyncNotificationHandler handler(fakeSource());
+    handler.setSink(sink.sink);
+    sink->setCallback([](const Delivery&) { throw std::runtime_error("host failed"); });
+    EXPECT_THROW(handler.notify(1, "thrown"), std::runtime_error);
+    EXPECT_EQ(sink->references(), 2u);
+    // Another thread can still take the section.
+    finishesWithin([&] { handler.clearSink(); }, "clearing after a throwing delivery");
+    EXPECT_EQ(sink->references(), 1u);
 }
 
 TEST(SyncNotificationHandler, HoldsExactlyOneReferenceOnItsSink) {
