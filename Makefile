@@ -48,8 +48,9 @@ bench: build
 
 # libFuzzer targets (clang, ASan + UBSan), each run for FUZZ_SECONDS.
 fuzz:
-	$(MAKE) build BUILD=build-fuzz EXTRA_PACKAGES="$(FUZZ_PACKAGES)" \
+	$(MAKE) configure BUILD=build-fuzz EXTRA_PACKAGES="$(FUZZ_PACKAGES)" \
 	  CMAKE_ARGS="-DQV_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++"
+	cmake --build build-fuzz -j $(JOBS) --target fuzzers
 	@set -e; for f in $$(find build-fuzz/fuzz -maxdepth 2 -type f -executable -name 'fuzz_*' | sort); do \
 	  n=$$(basename $$f); echo "== $$n"; mkdir -p build-fuzz/corpus/$$n; \
 	  seeds=""; [ -d fuzz/$${n#fuzz_}/corpus ] && seeds=fuzz/$${n#fuzz_}/corpus; \
