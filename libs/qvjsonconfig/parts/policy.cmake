@@ -12,4 +12,6 @@ target_link_libraries(qvjsonconfig PUBLIC qvqpxi PRIVATE qvcheckname)
 qv_test(qvjsonconfig_policy_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/../tests/AliasUniquifierTests.cpp
-  DEPS qvjsonconfig qvqpxi_testing)
+    ${CMAKE_CURRENT_LIST_DIR}/../tests/SimplePolicyTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../tests/SimpleRenamerTests.cpp
+  DEPS qvjsonconfig qvqpxi_testing qvkzl qvcmn)
