@@ -13,7 +13,7 @@ namespace {
 
 // The bare code carries this location, so that its payload names no
 // translator and the default translator describes it.
-const qverr::SourceLocation kBareCodeSite = {"qvxlator/statusDescription", 60, qvapal::kComponentName,
+const qverr::SourceLocation kBareCodeSite = {"qvxlator/statusDescription", __LINE__, qvapal::kComponentName,
                                              "statusin.code"};
 
 class SessionOwner {

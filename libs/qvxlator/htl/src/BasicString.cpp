@@ -33,7 +33,7 @@ namespace {
 // have; anything above is reported as memory full without asking malloc.
 constexpr std::size_t kMaxCapacity = static_cast<std::size_t>(PTRDIFF_MAX) - 1;
 
-const qverr::SourceLocation kInvalidParameterSite = {"qvhtl/BasicString.h", __LINE__, qvapal::kComponentName,
+const qverr::SourceLocation kInvalidParameterSite = {"qvhtl/BasicString", __LINE__, qvapal::kComponentName,
                                                      "qvapalerr_invalidParameter"};
 
 void raiseInvalidParameter(qverr::Status& status) noexcept {
