@@ -11,6 +11,7 @@ target_link_libraries(qvjsonconfig PUBLIC qvqpxi PRIVATE qvcheckname)
 
 qv_test(qvjsonconfig_policy_tests
   SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/../tests/AliasFactoryTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../tests/AliasUniquifierTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../tests/SimplePolicyTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../tests/SimpleRenamerTests.cpp
