@@ -1,0 +1,141 @@
+// Loads arbitrary text as a debug-session configuration file and edits it.
+//
+// Whatever the text, nothing may crash or leak; a load that fails must leave
+// the file exactly as it was; an edited and saved store must load again and
+// give back the settings it was given, while a device whose name differs
+// only in case keeps its own settings.
+#include <fcntl.h>
+#include <jyvudevicommon/debugConfigStorage/DebugConfiguration.h>
+#include <qverr/exception.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <optional>
+#include <string>
+
+namespace {
+
+using nQVJYVudEVICommon100::DebugConfiguration;
+using nQVJYVudEVICommon100::DebugDeviceEntryFactory;
+using nQVJYVudEVICommon100::DebugDeviceSettings;
+
+std::string gPath;
+LockableFile* gFile = nullptr;
+
+std::string fileContent() {
+    std::string content;
+    std::FILE* in = std::fopen(gPath.c_str(), "rb");
+    if (in == nullptr) std::abort();
+    char block[4096];
+    std::size_t count;
+    while ((count = std::fread(block, 1, sizeof block, in)) > 0) content.append(block, count);
+    std::fclose(in);
+    return content;
+}
+
+void setFileContent(const std::uint8_t* data, std::size_t size) {
+    const int fd = ::open(gPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) std::abort();
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t written = ::write(fd, data + done, size - done);
+        if (written <= 0) std::abort();
+        done += static_cast<std::size_t>(written);
+    }
+    ::close(fd);
+}
+
+void removeScratch() {
+    delete gFile;
+    gFile = nullptr;
+    ::unlink(gPath.c_str());
+    const std::string dir = gPath.substr(0, gPath.rfind('/'));
+    ::rmdir(dir.c_str());
+}
+
+// Reads whatever the entry holds; odd values may throw.
+void readAll(DebugConfiguration& store, const char* name) {
+    try {
+        auto entry = store.getDevice(name, DebugDeviceSettings{}, false);
+        (void)entry->getDebugSessionConfiguration();
+        (void)entry->getServerIsOutOfProcess();
+    } catch (const std::exception&) {
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    char dir[] = "/tmp/fuzz_debugconfig-XXXXXX";
+    if (mkdtemp(dir) == nullptr) std::abort();
+    gPath = std::string(dir) + "/qv-orvel.config";
+    gFile = new LockableFile(gPath.c_str(), true);
+    std::atexit(removeScratch);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    setFileContent(data, size);
+    const std::string before(reinterpret_cast<const char*>(data), size);
+    const DebugDeviceEntryFactory factory;
+    std::optional<std::int32_t> lowerNumber;
+    bool lowerFlag = false;
+    bool hadLower = false;
+    try {
+        DebugConfiguration store(*gFile, factory);
+        readAll(store, "a");
+        readAll(store, "dev");
+        // Settings of "a" as they are (and it exists from here on).
+        auto lower = store.getDevice("a", DebugDeviceSettings{1, 7, true}, false);
+        hadLower = true;
+        try {
+            lowerNumber = lower->getDebugSessionConfiguration();
+        } catch (const std::exception&) {
+            hadLower = false;  // a number that cannot be read is not compared
+        }
+        lowerFlag = lower->getServerIsOutOfProcess();
+
+        store.getDevice("A", DebugDeviceSettings{1, 3, false}, true);
+        store.removeDevice("A");
+        store.removeDevice("missing");
+        store.getDevice("A", DebugDeviceSettings{1, 42, true}, false);
+        store.save();
+    } catch (const qverr::ExceptionBase&) {
+        if (fileContent() != before) {
+            std::fprintf(stderr, "a failed load changed the file\n");
+            std::abort();
+        }
+        return 0;
+    } catch (const std::exception&) {
+        if (fileContent() != before) {
+            std::fprintf(stderr, "a failed load changed the file\n");
+            std::abort();
+        }
+        return 0;
+    }
+
+    try {
+        DebugConfiguration again(*gFile, factory);
+        auto upper = again.getDevice("A", DebugDeviceSettings{}, false);
+        if (upper->getDebugSessionConfiguration() != 42 || !upper->getServerIsOutOfProcess()) {
+            std::fprintf(stderr, "the settings of a new device were not kept\n");
+            std::abort();
+        }
+        auto lower = again.getDevice("a", DebugDeviceSettings{}, false);
+        if (hadLower && (lower->getDebugSessionConfiguration() != lowerNumber ||
+                         lower->getServerIsOutOfProcess() != lowerFlag)) {
+            std::fprintf(stderr, "removing \"A\" changed \"a\"\n");
+            std::abort();
+        }
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "a saved store does not load again: %s\n", error.what());
+        std::abort();
+    } catch (const qverr::ExceptionBase& error) {
+        std::fprintf(stderr, "a saved store does not load again: %s\n", error.what());
+        std::abort();
+    }
+    return 0;
+}
