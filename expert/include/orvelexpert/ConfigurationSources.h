@@ -37,7 +37,9 @@ std::string debugConfigurationFile(const std::string& sharedStateDir);
 // provider that fills every entry while the configuration loads.
 class ConfigurationSources {
   public:
-    // Under the standard shared-state directory.
+    // Under the standard shared-state directory. Throws qverr::Exception:
+    // -52006 when the standard directories cannot be had or the product
+    // file cannot be opened or created (its directory must exist).
     ConfigurationSources();
     // Under `sharedStateDir` instead.
     explicit ConfigurationSources(const std::string& sharedStateDir);
