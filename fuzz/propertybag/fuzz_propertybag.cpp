@@ -18,12 +18,12 @@
 
 namespace {
 
-#define CHECK(cond)                                                                       \
-    do {                                                                                  \
-        if (!(cond)) {                                                                    \
-            __builtin_printf("check failed at line %d: %s\n", __LINE__, #cond);           \
-            std::abort();                                                                 \
-        }                                                                                 \
+#define CHECK(cond)                                                             \
+    do {                                                                        \
+        if (!(cond)) {                                                          \
+            __builtin_printf("check failed at line %d: %s\n", __LINE__, #cond); \
+            std::abort();                                                       \
+        }                                                                       \
     } while (0)
 
 struct ModelValue {
@@ -155,7 +155,8 @@ ModelValue makeValue(FuzzedDataProvider& in, std::int32_t type) {
                 std::wstring text;
                 const std::size_t n = in.ConsumeIntegralInRange<std::size_t>(0, 8);
                 for (std::size_t i = 0; i < n; ++i)
-                    text.push_back(static_cast<wchar_t>(in.ConsumeIntegralInRange<std::uint32_t>(1, 0x10FFFF)));
+                    text.push_back(
+                        static_cast<wchar_t>(in.ConsumeIntegralInRange<std::uint32_t>(1, 0x10FFFF)));
                 v.text = text;
             }
             break;
@@ -373,8 +374,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::int32_t f[6] = {0, 0, 0, 0, 0, 0};
                 const HRESULT hr = bag->GetTimestampFields(tag, &f[0], &f[1], &f[2], &f[3], &f[4], &f[5]);
                 const bool stamp = present && found->second.type == 7;
-                CHECK(hr == (!present ? KZSYS_E_PROPERTY_NOT_FOUND : stamp ? S_OK : KZSYS_E_PROPERTY_TYPE_MISMATCH));
-                const bool none = !stamp || (found->second.stamp.fraction == 0 && found->second.stamp.seconds == 0);
+                CHECK(hr == (!present ? KZSYS_E_PROPERTY_NOT_FOUND
+                             : stamp  ? S_OK
+                                      : KZSYS_E_PROPERTY_TYPE_MISMATCH));
+                const bool none =
+                    !stamp || (found->second.stamp.fraction == 0 && found->second.stamp.seconds == 0);
                 if (none || f[0] == -1) {
                     for (const std::int32_t v : f) CHECK(v == -1);
                 } else {

@@ -176,13 +176,17 @@ HRESULT CkzDynamicPropertyBag::SetBool(std::uint32_t tag, std::int32_t value) {
     return setValue<bool>(tag, value != 0);
 }
 
-HRESULT CkzDynamicPropertyBag::SetInt(std::uint32_t tag, std::int32_t value) { return setValue<int>(tag, value); }
+HRESULT CkzDynamicPropertyBag::SetInt(std::uint32_t tag, std::int32_t value) {
+    return setValue<int>(tag, value);
+}
 
 HRESULT CkzDynamicPropertyBag::SetUInt(std::uint32_t tag, std::uint32_t value) {
     return setValue<unsigned int>(tag, value);
 }
 
-HRESULT CkzDynamicPropertyBag::SetDouble(std::uint32_t tag, double value) { return setValue<double>(tag, value); }
+HRESULT CkzDynamicPropertyBag::SetDouble(std::uint32_t tag, double value) {
+    return setValue<double>(tag, value);
+}
 
 HRESULT CkzDynamicPropertyBag::SetGuid(std::uint32_t tag, _GUID value) { return setValue<_GUID>(tag, value); }
 
@@ -207,15 +211,21 @@ HRESULT CkzDynamicPropertyBag::GetBool(std::uint32_t tag, std::int32_t* value) {
     return hr;
 }
 
-HRESULT CkzDynamicPropertyBag::GetInt(std::uint32_t tag, std::int32_t* value) { return getValue<int>(tag, value); }
+HRESULT CkzDynamicPropertyBag::GetInt(std::uint32_t tag, std::int32_t* value) {
+    return getValue<int>(tag, value);
+}
 
 HRESULT CkzDynamicPropertyBag::GetUInt(std::uint32_t tag, std::uint32_t* value) {
     return getValue<unsigned int>(tag, value);
 }
 
-HRESULT CkzDynamicPropertyBag::GetDouble(std::uint32_t tag, double* value) { return getValue<double>(tag, value); }
+HRESULT CkzDynamicPropertyBag::GetDouble(std::uint32_t tag, double* value) {
+    return getValue<double>(tag, value);
+}
 
-HRESULT CkzDynamicPropertyBag::GetGuid(std::uint32_t tag, _GUID* value) { return getValue<_GUID>(tag, value); }
+HRESULT CkzDynamicPropertyBag::GetGuid(std::uint32_t tag, _GUID* value) {
+    return getValue<_GUID>(tag, value);
+}
 
 HRESULT CkzDynamicPropertyBag::GetString(std::uint32_t tag, wchar_t** value) {
     if (value == nullptr) return E_POINTER;
@@ -368,7 +378,8 @@ HRESULT CkzDynamicPropertyBag::copyFrom(IkzSysPropertyBag* source) {
         // its own copy.
         {
             Held<IUnknown> identity;
-            const bool known = SUCCEEDED(source->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(identity.out())));
+            const bool known =
+                SUCCEEDED(source->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(identity.out())));
             const bool same = known && identity.get() != nullptr
                                   ? identity.get() == GetUnknown()
                                   : source == static_cast<IkzSysPropertyBag*>(this);

@@ -78,7 +78,8 @@ PropertyBagHandle::PropertyBagHandle(IkzSysPropertyBag4* bag) noexcept : bag_(ba
     if (bag_ != nullptr) bag_->AddRef();
 }
 
-PropertyBagHandle::PropertyBagHandle(const PropertyBagHandle& other) noexcept : PropertyBagHandle(other.bag_) {}
+PropertyBagHandle::PropertyBagHandle(const PropertyBagHandle& other) noexcept
+    : PropertyBagHandle(other.bag_) {}
 
 PropertyBagHandle::PropertyBagHandle(PropertyBagHandle&& other) noexcept : bag_(other.bag_) {
     other.bag_ = nullptr;
@@ -111,7 +112,8 @@ PropertyBagHandle PropertyBagHandle::attach(IkzSysPropertyBag4* bag) noexcept {
 
 PropertyBagHandle PropertyBagHandle::fromInterface(IUnknown* bag) {
     IkzSysPropertyBag4* bag4 = nullptr;
-    if (bag == nullptr || FAILED(bag->QueryInterface(IID_IkzSysPropertyBag4, reinterpret_cast<void**>(&bag4))) ||
+    if (bag == nullptr ||
+        FAILED(bag->QueryInterface(IID_IkzSysPropertyBag4, reinterpret_cast<void**>(&bag4))) ||
         bag4 == nullptr)
         throw UnexpectedException(location(kLineQueryInterface));
     return attach(bag4);
@@ -148,7 +150,8 @@ PropertyBagHandle PropertyBagHandle::clone() const {
     if (FAILED(hr)) throw HResultException(hr, location(kLineCopy));
     IkzSysPropertyBag4* copy4 = nullptr;
     const bool ok =
-        copy != nullptr && SUCCEEDED(copy->QueryInterface(IID_IkzSysPropertyBag4, reinterpret_cast<void**>(&copy4))) &&
+        copy != nullptr &&
+        SUCCEEDED(copy->QueryInterface(IID_IkzSysPropertyBag4, reinterpret_cast<void**>(&copy4))) &&
         copy4 != nullptr;
     if (copy != nullptr) copy->Release();
     if (!ok) throw UnexpectedException(location(kLineQueryInterface));
@@ -221,9 +224,11 @@ void PropertyBagHandle::setTimestamp(std::uint32_t tag, const qv::cmn::AbsTime& 
 
 template <class T>
 void PropertyBagHandle::writeList(const BagTagList& list, const std::vector<T>& values) const {
-    if (values.size() > static_cast<std::size_t>(list.highestIndex()) + 1) throw FailException(location(kLineSize));
+    if (values.size() > static_cast<std::size_t>(list.highestIndex()) + 1)
+        throw FailException(location(kLineSize));
     if (list.counted()) setInt(list.countTag(), static_cast<std::int32_t>(values.size()));
-    for (std::size_t i = 0; i < values.size(); ++i) setElement(list.tagOf(static_cast<std::uint32_t>(i)), values[i]);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        setElement(list.tagOf(static_cast<std::uint32_t>(i)), values[i]);
 }
 
 void PropertyBagHandle::setList(const BagTagList& list, const std::vector<double>& values) const {
@@ -234,7 +239,8 @@ void PropertyBagHandle::setList(const BagTagList& list, const std::vector<std::s
     writeList(list, values);
 }
 
-void PropertyBagHandle::setListElement(const BagTagList& list, std::uint32_t index, const std::string& text) const {
+void PropertyBagHandle::setListElement(const BagTagList& list, std::uint32_t index,
+                                       const std::string& text) const {
     if (index > list.highestIndex()) throw FailException(location(kLineIndex));
     setString(list.tagOf(index), text);
 }

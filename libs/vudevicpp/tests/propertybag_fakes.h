@@ -61,8 +61,8 @@ class FakeBag : public IkzSysPropertyBag2 {
         if (t != nullptr) value.text = t;
         values[tag] = value;
     }
-    void setStamp(std::uint32_t tag, kzSysAttrTimestampUTC stamp, std::int32_t y, std::int32_t mo, std::int32_t d,
-                  std::int32_t h, std::int32_t mi, std::int32_t s) {
+    void setStamp(std::uint32_t tag, kzSysAttrTimestampUTC stamp, std::int32_t y, std::int32_t mo,
+                  std::int32_t d, std::int32_t h, std::int32_t mi, std::int32_t s) {
         Value value = make(7, 0);
         value.stamp = stamp;
         const std::int32_t f[6] = {y, mo, d, h, mi, s};
@@ -76,7 +76,8 @@ class FakeBag : public IkzSysPropertyBag2 {
     HRESULT QueryInterface(const IID& iid, void** out) override {
         if (out == nullptr) return E_POINTER;
         *out = nullptr;
-        if (iid == IID_IUnknown || iid == IID_IkzSysPropertyBag || (version_ >= 2 && iid == IID_IkzSysPropertyBag2)) {
+        if (iid == IID_IUnknown || iid == IID_IkzSysPropertyBag ||
+            (version_ >= 2 && iid == IID_IkzSysPropertyBag2)) {
             *out = static_cast<IkzSysPropertyBag2*>(this);
             AddRef();
             return S_OK;
@@ -116,8 +117,8 @@ class FakeBag : public IkzSysPropertyBag2 {
     HRESULT SetDouble(std::uint32_t, double) override { return E_NOTIMPL; }
     HRESULT SetGuid(std::uint32_t, _GUID) override { return E_NOTIMPL; }
     HRESULT SetString(std::uint32_t, const wchar_t*) override { return E_NOTIMPL; }
-    HRESULT SetTimestampFields(std::uint32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-                               std::int32_t) override {
+    HRESULT SetTimestampFields(std::uint32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                               std::int32_t, std::int32_t) override {
         return E_NOTIMPL;
     }
     HRESULT GetBool(std::uint32_t tag, std::int32_t* value) override {
@@ -147,8 +148,8 @@ class FakeBag : public IkzSysPropertyBag2 {
         if (v != nullptr && !v->nullText) *value = qv::cmn::bstrAlloc(v->text.c_str());
         return result(tag, 6);
     }
-    HRESULT GetTimestampFields(std::uint32_t tag, std::int32_t* y, std::int32_t* mo, std::int32_t* d, std::int32_t* h,
-                               std::int32_t* mi, std::int32_t* s) override {
+    HRESULT GetTimestampFields(std::uint32_t tag, std::int32_t* y, std::int32_t* mo, std::int32_t* d,
+                               std::int32_t* h, std::int32_t* mi, std::int32_t* s) override {
         std::int32_t* out[6] = {y, mo, d, h, mi, s};
         const Value* v = typed(tag, 7);
         for (int i = 0; i < 6; ++i) *out[i] = v != nullptr ? v->fields[i] : -1;

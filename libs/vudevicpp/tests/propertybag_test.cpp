@@ -1,5 +1,3 @@
-#include "propertybag_fakes.h"
-
 #include <gtest/gtest.h>
 #include <qvcmn/abstime.h>
 #include <qvcmn/bstr.h>
@@ -15,6 +13,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "propertybag_fakes.h"
 
 namespace {
 
@@ -75,8 +75,7 @@ struct TypeCase {
 const wchar_t* const kTexts[2] = {L"\u00C4nderung \u20AC \U0001F600", L""};
 
 const TypeCase kTypes[] = {
-    {"bool", 1,
-     [](IkzSysPropertyBag4* b, std::uint32_t t, int v) { return b->SetBool(t, v == 0 ? -1 : 0); },
+    {"bool", 1, [](IkzSysPropertyBag4* b, std::uint32_t t, int v) { return b->SetBool(t, v == 0 ? -1 : 0); },
      [](IkzSysPropertyBag4* b, std::uint32_t t, int v, bool* m) {
          std::int32_t out = 7;
          const HRESULT hr = b->GetBool(t, &out);
@@ -131,7 +130,8 @@ const TypeCase kTypes[] = {
          *ok = out == 47.11;
          return hr;
      }},
-    {"GUID", 5, [](IkzSysPropertyBag4* b, std::uint32_t t, int v) { return b->SetGuid(t, v == 0 ? kGuid0 : kGuid1); },
+    {"GUID", 5,
+     [](IkzSysPropertyBag4* b, std::uint32_t t, int v) { return b->SetGuid(t, v == 0 ? kGuid0 : kGuid1); },
      [](IkzSysPropertyBag4* b, std::uint32_t t, int v, bool* m) {
          GUID out{};
          const HRESULT hr = b->GetGuid(t, &out);
@@ -161,7 +161,9 @@ const TypeCase kTypes[] = {
          return hr;
      }},
     {"timestamp", 7,
-     [](IkzSysPropertyBag4* b, std::uint32_t t, int v) { return b->SetTimestamp(t, v == 0 ? &kStamp0 : &kStamp1); },
+     [](IkzSysPropertyBag4* b, std::uint32_t t, int v) {
+         return b->SetTimestamp(t, v == 0 ? &kStamp0 : &kStamp1);
+     },
      [](IkzSysPropertyBag4* b, std::uint32_t t, int v, bool* m) {
          kzSysAttrTimestampUTC out{0, 0};
          const HRESULT hr = b->GetTimestamp(t, &out);
@@ -329,8 +331,8 @@ TEST(PropertyBagTypes, UnsupportedAndNullArguments) {
 
 TEST(PropertyBagInterfaces, EveryVersionAnswersWithTheOneTable) {
     BagPtr bag = newBag();
-    const IID* iids[] = {&IID_IUnknown, &IID_IkzSysPropertyBag, &IID_IkzSysPropertyBag2, &IID_IkzSysPropertyBag3,
-                         &IID_IkzSysPropertyBag4};
+    const IID* iids[] = {&IID_IUnknown, &IID_IkzSysPropertyBag, &IID_IkzSysPropertyBag2,
+                         &IID_IkzSysPropertyBag3, &IID_IkzSysPropertyBag4};
     for (const IID* iid : iids) {
         void* p = nullptr;
         ASSERT_EQ(bag->QueryInterface(*iid, &p), S_OK);
@@ -545,7 +547,8 @@ TEST_F(UtcTime, TimestampFieldsWithoutATime) {
          },
          S_OK},
         {"absent", [](IkzSysPropertyBag4*) { return S_OK; }, KZSYS_E_PROPERTY_NOT_FOUND},
-        {"other type", [](IkzSysPropertyBag4* b) { return b->SetDouble(1, 1.0); }, KZSYS_E_PROPERTY_TYPE_MISMATCH},
+        {"other type", [](IkzSysPropertyBag4* b) { return b->SetDouble(1, 1.0); },
+         KZSYS_E_PROPERTY_TYPE_MISMATCH},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -748,8 +751,16 @@ TEST(PropertyBagCopy, FailuresStopTheCopy) {
     const Case cases[] = {
         {"unknown type code", [](bagtest::FakeBag* f) { f->setOddType(3, 8); }, E_FAIL, {1, 2}, {1, 2}},
         {"type code 0", [](bagtest::FakeBag* f) { f->setOddType(3, 0); }, E_FAIL, {1, 2}, {1, 2}},
-        {"GetType fails", [](bagtest::FakeBag* f) { f->getTypeFailures[2] = E_UNEXPECTED; }, E_UNEXPECTED, {1}, {1}},
-        {"EnumTags fails", [](bagtest::FakeBag* f) { f->enumTagsFailure = E_OUTOFMEMORY; }, E_OUTOFMEMORY, {}, {}},
+        {"GetType fails",
+         [](bagtest::FakeBag* f) { f->getTypeFailures[2] = E_UNEXPECTED; },
+         E_UNEXPECTED,
+         {1},
+         {1}},
+        {"EnumTags fails",
+         [](bagtest::FakeBag* f) { f->enumTagsFailure = E_OUTOFMEMORY; },
+         E_OUTOFMEMORY,
+         {},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,5 +1,3 @@
-#include "propertybag_fakes.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <qvcmn/bstr.h>
@@ -11,6 +9,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "propertybag_fakes.h"
 
 namespace {
 
@@ -46,7 +46,9 @@ void expectRaise(const std::function<void()>& f, HRESULT hr, int line, const cha
     }
 }
 
-PropertyBagHandle newHandle() { return PropertyBagHandle::attach(CkzDynamicPropertyBagObject::CreateInstance()); }
+PropertyBagHandle newHandle() {
+    return PropertyBagHandle::attach(CkzDynamicPropertyBagObject::CreateInstance());
+}
 
 Tags allTags(const PropertyBagHandle& bag) {
     Tags tags;
@@ -92,7 +94,8 @@ class MockBag : public IkzSysPropertyBag4 {
     MOCK_METHOD(HRESULT, SetGuid, (std::uint32_t, _GUID), (override));
     MOCK_METHOD(HRESULT, SetString, (std::uint32_t, const wchar_t*), (override));
     MOCK_METHOD(HRESULT, SetTimestampFields,
-                (std::uint32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t),
+                (std::uint32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                 std::int32_t),
                 (override));
     MOCK_METHOD(HRESULT, GetBool, (std::uint32_t, std::int32_t*), (override));
     MOCK_METHOD(HRESULT, GetInt, (std::uint32_t, std::int32_t*), (override));
@@ -311,7 +314,11 @@ TEST(PropertyBagHandleAccess, SetterFailuresRaiseAtTheSetterSite) {
         {"setDouble", [&] { bag.setDouble(1, 1); }, 285},
         {"setString from std::string", [&] { bag.setString(1, std::string("a")); }, 285},
         {"setString from a NUL-terminated text", [&] { bag.setString(1, "a"); }, 291},
-        {"setTimestamp", [&] { bag.setTimestamp(1, kzSysAttrTimestampUTC{0, 1}); }, 285},
+        {"setTimestamp",
+         [&] {
+             bag.setTimestamp(1, kzSysAttrTimestampUTC{0, 1});
+         },
+         285},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -382,8 +389,8 @@ TEST(PropertyBagHandleLists, DoubleListBounds) {
     {
         PropertyBagHandle bag = newHandle();
         expectRaise([&] { bag.setDoubleList(std::vector<double>(4096, 1.0)); }, E_FAIL, 326);
-        expectRaise([&] { bag.setList(bagtags::kStringList1065, std::vector<std::string>(4096, "x")); }, E_FAIL,
-                    326);
+        expectRaise([&] { bag.setList(bagtags::kStringList1065, std::vector<std::string>(4096, "x")); },
+                    E_FAIL, 326);
         EXPECT_TRUE(allTags(bag).empty());
     }
     {
@@ -401,11 +408,15 @@ TEST(PropertyBagHandleLists, EveryListWritesItsBlock) {
         std::function<void(const PropertyBagHandle&, const BagTagList&)> write;
         Tags tags;
     };
-    const auto doubles = [](const PropertyBagHandle& b, const BagTagList& l) { b.setList(l, std::vector<double>{64.0, 60.0}); };
+    const auto doubles = [](const PropertyBagHandle& b, const BagTagList& l) {
+        b.setList(l, std::vector<double>{64.0, 60.0});
+    };
     const auto texts = [](const PropertyBagHandle& b, const BagTagList& l) {
         b.setList(l, std::vector<std::string>{"RF In Signal Path", "RF Out Signal Path"});
     };
-    const auto single = [](const PropertyBagHandle& b, const BagTagList& l) { b.setListElement(l, 0, "/dev/x"); };
+    const auto single = [](const PropertyBagHandle& b, const BagTagList& l) {
+        b.setListElement(l, 0, "/dev/x");
+    };
     const Case cases[] = {
         {"temperatures", bagtags::kDoubleList, doubles, {0x102E000, 0x102E001, 0x1064000}},
         {"limits 0x1066000", bagtags::kDoubleList1066, doubles, {0x1064000, 0x1066000, 0x1066001}},
@@ -463,7 +474,8 @@ TEST(PropertyBagHandleLists, FailingElementKeepsTheWritesBeforeIt) {
 // Tag iteration
 
 IkzSysEnumPropertyTag* enumOf(const Tags& tags) {
-    return CkzSysEnumPropertyTags::CreateOwning(std::make_unique<CkzSysPropertyTagSet>(tags.begin(), tags.end()));
+    return CkzSysEnumPropertyTags::CreateOwning(
+        std::make_unique<CkzSysPropertyTagSet>(tags.begin(), tags.end()));
 }
 
 TEST(TagIteratorWalk, EndsAndEmptyEnumerations) {

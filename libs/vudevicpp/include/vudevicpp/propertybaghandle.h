@@ -119,6 +119,8 @@ class PropertyBagHandle {
     // (kLineQueryInterface).
     PropertyBagHandle clone() const;
 
+    // The typed operations below need a bag: a null handle is a caller error.
+    //
     // Getters raise HResultException with the bag's result (kLineGet) for a
     // result below 0: an absent tag or a tag of another type.
     // The text in UTF-8; the empty text for a positive result other than
@@ -153,7 +155,8 @@ class PropertyBagHandle {
     void setListElement(const BagTagList& list, std::uint32_t index, const std::string& text) const;
 
     // The two list writers the expert's shared code names.
-    void setDoubleList(const std::vector<double>& values, const BagTagList& list = bagtags::kDoubleList) const {
+    void setDoubleList(const std::vector<double>& values,
+                       const BagTagList& list = bagtags::kDoubleList) const {
         setList(list, values);
     }
     void setIndexedString(const std::string& text, std::uint32_t index) const {
