@@ -1,0 +1,7 @@
+#include <vudevicpp/item.h>
+
+namespace vudevicpp {
+
+Item::~Item() = default;
+
+}  // namespace vudevicpp
