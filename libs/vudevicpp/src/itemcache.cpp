@@ -34,12 +34,14 @@ void requeue(std::vector<std::string>& earlier, std::vector<std::string>& later)
         earlier.reserve(earlier.size() + later.size());
     } catch (...) {
         static const qvsdbg_CallSite site = QVSDBG_CALL_SITE;
-        qvsdbg_printMessage(kDebugLevel, &site, "Out of memory: %zu item names a failed refresh left are dropped",
+        qvsdbg_printMessage(kDebugLevel, &site,
+                            "Out of memory: %zu item names a failed refresh left are dropped",
                             earlier.size());
         return;
     }
     // Cannot throw once the room is there.
-    earlier.insert(earlier.end(), std::make_move_iterator(later.begin()), std::make_move_iterator(later.end()));
+    earlier.insert(earlier.end(), std::make_move_iterator(later.begin()),
+                   std::make_move_iterator(later.end()));
     later.swap(earlier);
 }
 
@@ -111,7 +113,8 @@ void ItemCache::applyChanges(Pending& taken, bool firstRefresh) {
     taken.added.clear();
 }
 
-void ItemCache::insertCreated(const std::vector<std::string>& asked, const std::vector<ItemHolderPtr>& created) {
+void ItemCache::insertCreated(const std::vector<std::string>& asked,
+                              const std::vector<ItemHolderPtr>& created) {
     std::vector<std::string> sortedAsked;  // built only when an item is out of step with the names
     for (std::size_t i = 0; i < created.size(); ++i) {
         const ItemHolderPtr& holder = created[i];
@@ -211,37 +214,37 @@ void ItemCache::markItemRemoved(const std::string& name) {
 // The mark operations are virtual: a derived cache's overrides are called.
 void ItemCache::notify(std::uint32_t kind, const std::string& name) {
     switch (kind) {
-    case kNotifyItemsAdded:
-        markItemAdded(name);
-        break;
-    case kNotifyItemsRemoved:
-        markItemRemoved(name);
-        break;
-    case kNotifyItemsChanged:
-        markItemChanged(name);
-        break;
-    case kReservedKind:
-        throw UnexpectedException(location(kLineUnexpectedKindOne));
-    default:
-        break;
+        case kNotifyItemsAdded:
+            markItemAdded(name);
+            break;
+        case kNotifyItemsRemoved:
+            markItemRemoved(name);
+            break;
+        case kNotifyItemsChanged:
+            markItemChanged(name);
+            break;
+        case kReservedKind:
+            throw UnexpectedException(location(kLineUnexpectedKindOne));
+        default:
+            break;
     }
 }
 
 void ItemCache::notify(std::uint32_t kind, const std::vector<std::string>& names) {
     switch (kind) {
-    case kNotifyItemsAdded:
-        markItemsAdded(names);
-        break;
-    case kNotifyItemsRemoved:
-        markItemsRemoved(names);
-        break;
-    case kNotifyItemsChanged:
-        markItemsChanged(names);
-        break;
-    case kReservedKind:
-        throw UnexpectedException(location(kLineUnexpectedKindList));
-    default:
-        break;
+        case kNotifyItemsAdded:
+            markItemsAdded(names);
+            break;
+        case kNotifyItemsRemoved:
+            markItemsRemoved(names);
+            break;
+        case kNotifyItemsChanged:
+            markItemsChanged(names);
+            break;
+        case kReservedKind:
+            throw UnexpectedException(location(kLineUnexpectedKindList));
+        default:
+            break;
     }
 }
 

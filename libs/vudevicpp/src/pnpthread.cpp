@@ -30,7 +30,8 @@ void logPnPCallbackException() noexcept {
         // Demangling allocates: only for a line that will be printed.
         if (qvsdbg_settings()->threshold > kCallbackFailureLevel) return;
         int demangleStatus = 0;
-        char* const demangled = abi::__cxa_demangle(typeid(exception).name(), nullptr, nullptr, &demangleStatus);
+        char* const demangled =
+            abi::__cxa_demangle(typeid(exception).name(), nullptr, nullptr, &demangleStatus);
         qvsdbg_printMessage(kCallbackFailureLevel, &site,
                             "Caught exception of type <%s> with what() returning \"%s\"",
                             demangled ? demangled : "std::exception", exception.what());

@@ -41,7 +41,9 @@ class FakeItem : public vudevicpp::Item {
 
     int invalidations() const { return invalidations_.load(); }
 
-    std::int32_t getAttributeUpdateMode(std::uint32_t) override { return vudevicpp::kAttributeUpdateOnRefresh; }
+    std::int32_t getAttributeUpdateMode(std::uint32_t) override {
+        return vudevicpp::kAttributeUpdateOnRefresh;
+    }
     void invalidate() override;
     void refresh() override {}
     bool fillPropertyBag(const std::vector<std::uint32_t>&) override { return false; }
@@ -55,10 +57,12 @@ class FakeItem : public vudevicpp::Item {
     void reset(std::int32_t, bool&, std::string&) override {}
     void selfTest(std::int32_t, std::string&) override {}
     void selfCalibrate(std::string&) override {}
-    std::string firmwareOp8(bool, std::int32_t, const std::string&, std::uint32_t, IkzSysBinaryImage*) override {
+    std::string firmwareOp8(bool, std::int32_t, const std::string&, std::uint32_t,
+                            IkzSysBinaryImage*) override {
         return std::string();
     }
-    void updateFirmwareFromImage(const std::string&, bool, const std::string&, IkzSysBinaryImage*, bool&) override {}
+    void updateFirmwareFromImage(const std::string&, bool, const std::string&, IkzSysBinaryImage*,
+                                 bool&) override {}
     void firmwareOp5(const std::string&, bool, const std::string&, bool&) override {}
     void firmwareOp6(const std::string&) override {}
     void getFirmwareStatus(std::int32_t&, std::int32_t&, std::string&) override {}
@@ -134,7 +138,8 @@ class FakeFactory : public vudevicpp::ItemFactory {
         }
         std::vector<ItemHolderPtr> items;
         for (const std::string& name : names) {
-            if (unmakeable.count(name) == 0) items.push_back(vudevicpp::makeItemHolder(new FakeItem(*this, name)));
+            if (unmakeable.count(name) == 0)
+                items.push_back(vudevicpp::makeItemHolder(new FakeItem(*this, name)));
         }
         return items;
     }
@@ -163,7 +168,8 @@ FakeItem::FakeItem(FakeFactory& factory, std::string name) : factory_(factory), 
 FakeItem::~FakeItem() { --factory_.live_; }
 
 void FakeItem::invalidate() {
-    if (factory_.takeFailure(factory_.invalidateFailures, name_)) throw vudevicpp::FailException({"FakeItem", 1, nullptr});
+    if (factory_.takeFailure(factory_.invalidateFailures, name_))
+        throw vudevicpp::FailException({"FakeItem", 1, nullptr});
     ++invalidations_;
 }
 
@@ -419,7 +425,7 @@ TEST_F(ItemCacheTest, NotifyDispatchesKindsToTheMarkOperations) {
         bool added, removed, changed;
     };
     const Case cases[] = {
-        {1, true, false, false}, {2, false, true, false}, {3, false, false, true},
+        {1, true, false, false},  {2, false, true, false},  {3, false, false, true},
         {0, false, false, false}, {5, false, false, false}, {0xFFFFFFFFu, false, false, false},
     };
     for (const Case& c : cases) {

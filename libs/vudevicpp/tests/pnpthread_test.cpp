@@ -1,15 +1,14 @@
 // The plug-and-play pair over a temporary device directory: one callback per
 // device event, never two at once, a throwing callback losing only its own
 // call, and stopping that never waits for counted events.
-#include <boost/function.hpp>
 #include <gtest/gtest.h>
 #include <qverr/exception.h>
 #include <qvsdbg/qvsdbg.h>
+#include <stdlib.h>
 #include <vudevicpp/pnpthread.h>
 
-#include <stdlib.h>
-
 #include <atomic>
+#include <boost/function.hpp>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -250,14 +249,15 @@ TEST_F(PnPThreadTest, ThrowingCallbackLosesOnlyItsOwnCall) {
     callback = [&] {
         calls();
         switch (++call) {
-        case 1:
-            throw std::runtime_error("configuration busy");
-        case 2:
-            throw 42;
-        case 3:
-            throw qverr::Exception(-52008, qverr::SourceLocation{"test", 7, "qvorvelvudeviexpert", nullptr});
-        default:
-            break;
+            case 1:
+                throw std::runtime_error("configuration busy");
+            case 2:
+                throw 42;
+            case 3:
+                throw qverr::Exception(-52008,
+                                       qverr::SourceLocation{"test", 7, "qvorvelvudeviexpert", nullptr});
+            default:
+                break;
         }
     };
     tStatus status;

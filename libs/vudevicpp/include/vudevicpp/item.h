@@ -14,10 +14,10 @@
 #ifndef VUDEVICPP_ITEM_H
 #define VUDEVICPP_ITEM_H
 
-#include <boost/intrusive_ptr.hpp>
 #include <kzsys/kzsys.h>
 #include <vudevicpp/sharedptrhelper.h>
 
+#include <boost/intrusive_ptr.hpp>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -65,13 +65,14 @@ class Item {
     virtual void selfCalibrate(std::string& message) = 0;
 
     // The firmware operations, with the host's arguments as they arrive.
-    virtual std::string firmwareOp8(bool flag, std::int32_t value, const std::string& text, std::uint32_t flags,
-                                    IkzSysBinaryImage* image) = 0;
+    virtual std::string firmwareOp8(bool flag, std::int32_t value, const std::string& text,
+                                    std::uint32_t flags, IkzSysBinaryImage* image) = 0;
     virtual void updateFirmwareFromImage(const std::string& text, bool flag, const std::string& text2,
                                          IkzSysBinaryImage* image, bool& result) = 0;
     virtual void firmwareOp5(const std::string& text, bool flag, const std::string& text2, bool& result) = 0;
     virtual void firmwareOp6(const std::string& text) = 0;
-    virtual void getFirmwareStatus(std::int32_t& firstValue, std::int32_t& secondValue, std::string& message) = 0;
+    virtual void getFirmwareStatus(std::int32_t& firstValue, std::int32_t& secondValue,
+                                   std::string& message) = 0;
 
     // Deletes the item (mode -1 only checks); dependentsDeleted tells
     // whether items that depended on it went too.

@@ -121,15 +121,18 @@ class tPnPThreadTemplate : public iThread {
     // dispatcher exists; its construction result is merged into status.
     // With an error already in status nothing is started. The callback is
     // not owned; the interface types and the directory are copied.
-    // deviceDirectory is where the driver's device nodes appear.
-    tPnPThreadTemplate(Callback& callback, const InterfaceType* interfaceTypes, std::size_t count, tStatus& status,
+    // deviceDirectory is where the driver's device nodes appear (null: the
+    // driver's own directory).
+    tPnPThreadTemplate(Callback& callback, const InterfaceType* interfaceTypes, std::size_t count,
+                       tStatus& status,
                        const char* deviceDirectory = tNotificationDispatcher::kDeviceDirectory) noexcept
         : constructionStatus_(status), worker_(callback, status) {
         try {
             interfaceNames_.assign(interfaceTypes, interfaceTypes + count);
             interfaceTypes_.reserve(count);
             for (const std::string& name : interfaceNames_) interfaceTypes_.push_back(name.c_str());
-            deviceDirectory_ = deviceDirectory;
+            deviceDirectory_ =
+                deviceDirectory != nullptr ? deviceDirectory : tNotificationDispatcher::kDeviceDirectory;
         } catch (const std::bad_alloc&) {
             status.setCode(qvapalerr_memoryFull, kComponentName, detail::kPnPListFile, detail::kPnPListLine);
         }
@@ -161,7 +164,8 @@ class tPnPThreadTemplate : public iThread {
 
     void run() override {
         tStatus status;
-        Dispatcher dispatcher(interfaceTypes_.data(), interfaceTypes_.size(), status, deviceDirectory_.c_str());
+        Dispatcher dispatcher(interfaceTypes_.data(), interfaceTypes_.size(), status,
+                              deviceDirectory_.c_str());
         mutex_.lock();
         dispatcher_ = &dispatcher;
         mutex_.unlock();
