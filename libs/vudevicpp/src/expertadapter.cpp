@@ -1,0 +1,106 @@
+#include <qvcmn/unicode.h>
+#include <vudevicpp/cqvbstr.h>
+#include <vudevicpp/expert.h>
+#include <vudevicpp/expertadapter.h>
+
+#include <cstddef>
+#include <cwchar>
+
+namespace vudevicpp {
+namespace {
+
+constexpr char kComponent[] = "qvorvelvudeviexpert";
+constexpr char kAdapterFile[] = "./dep_mirror/deps/vudevicpp/includes/vudevicpp/ExpertAdapter";
+constexpr std::int32_t kLineNoExpert = 118;
+constexpr std::int32_t kLineNoBag = 176;
+
+// Length-prefixed host strings count in 32 bits.
+constexpr std::size_t kMaxHostTextBytes = 0xFFFFFFFFu;
+
+bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0u) == 0x80u; }
+
+}  // namespace
+
+ExpertInfo::~ExpertInfo() = default;
+
+BinaryImageHandle::BinaryImageHandle(IkzSysBinaryImage* image) noexcept : image_(image) {
+    if (image_ != nullptr) image_->AddRef();
+}
+
+BinaryImageHandle::BinaryImageHandle(const BinaryImageHandle& other) noexcept : image_(other.image_) {
+    if (image_ != nullptr) image_->AddRef();
+}
+
+BinaryImageHandle& BinaryImageHandle::operator=(const BinaryImageHandle& other) noexcept {
+    // The new reference first: assigning a handle to itself must not free.
+    if (other.image_ != nullptr) other.image_->AddRef();
+    if (image_ != nullptr) image_->Release();
+    image_ = other.image_;
+    return *this;
+}
+
+BinaryImageHandle::~BinaryImageHandle() {
+    if (image_ != nullptr) image_->Release();
+}
+
+std::string toUtf8(const wchar_t* text) {
+    if (text == nullptr) return std::string();
+    const std::size_t bytes = qv::cmn::utf8LengthOfWide(text);
+    std::string result(bytes, '\0');
+    if (bytes != 0) qv::cmn::wideToUtf8(text, text + std::wcslen(text), &result[0], &result[0] + bytes);
+    return result;
+}
+
+qv::cmn::WideString toWideString(const std::string& text) {
+    std::size_t length = text.size();
+    if (length > kMaxHostTextBytes) {
+        length = kMaxHostTextBytes;
+        while (length > 0 && isContinuationByte(text[length])) --length;
+    }
+    if (length == 0) return qv::cmn::WideString();
+    const char* const first = text.data();
+    const char* const last = first + length;
+    const std::size_t count = qv::cmn::wideLengthOfUtf8(first, last);
+    qv::cmn::WideString wide(static_cast<std::uint32_t>(count), L'\0');
+    qv::cmn::utf8ToWide(first, last, &wide[0], &wide[0] + count);
+    return wide;
+}
+
+HRESULT toNewBStr(const std::string& text, wchar_t** out) noexcept {
+    if (out == nullptr) return E_POINTER;
+    *out = nullptr;
+    try {
+        const qv::cmn::WideString wide = toWideString(text);
+        CqvBStr result(wide.c_str());
+        if (static_cast<wchar_t*>(result) == nullptr) return E_OUTOFMEMORY;
+        *out = result.Detach();
+        return S_OK;
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        // Not UTF-8: nothing the host could be given.
+        return E_FAIL;
+    }
+}
+
+HRESULT hresultOfCurrentException() noexcept {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (const HResultException& e) {
+        return e.hresult();
+    } catch (const std::exception&) {
+        return E_FAIL;
+    } catch (int code) {
+        return code;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+ErrorLocation noExpertLocation() noexcept { return ErrorLocation{kAdapterFile, kLineNoExpert, kComponent}; }
+
+ErrorLocation noBagLocation() noexcept { return ErrorLocation{kAdapterFile, kLineNoBag, kComponent}; }
+
+}  // namespace vudevicpp
