@@ -10,6 +10,16 @@ build=${1:-build}
 echo
 "$build/tools/qvstatus/qvstatus" --check-name "rack 1" || true
 
+# Status texts: the description of status codes in French (falling back to
+# English where a text is missing) from the explanation files of a fixture
+# share directory, then a status with message parameters and a nested error.
+export LD_LIBRARY_PATH="$build/standins/lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+share="$(dirname "$0")/../standins/share"
+echo
+"$build/tools/qvdescribe/qvdescribe" --share-dir "$share" --language French -52006 0xBFFA917A
+"$build/tools/qvdescribe/qvdescribe" --share-dir "$share" --elaboration "while renaming" \
+    --usage kUsageTypeDuplicateAlias=rack1 --nested -52006 0xBFFA917A
+
 # Platform layer: the driver's device interfaces, listed from a fixture tree
 # laid out like the driver's /proc entries (the real tree is not on this machine).
 scratch=$(mktemp -d)
