@@ -10,4 +10,6 @@ target_link_libraries(qvjsonconfig PUBLIC Threads::Threads)
 qv_test(qvjsonconfig_sync_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/../tests/APALDeviceIteratorTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../tests/SynchronizedConfigurationTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../tests/DirectoryPollerTests.cpp
   DEPS qvjsonconfig qvsdbg)

@@ -82,6 +82,7 @@ void SynchronizedConfiguration::update(const ConfigurationData& data) {
         pending_.swap(merged);
         replaced = std::move(snapshot_);
         snapshot_ = std::move(copy);
+        ++generation_;
         if (!pending_.empty()) changeEvent_.signal();
     }
 }
@@ -97,17 +98,30 @@ bool SynchronizedConfiguration::waitForChange(ChangeMap& changes) {
         if (stopped_.load()) return false;
 
         try {
+            std::uint64_t generation;
+            {
+                Locked dataLock(dataMutex_);
+                generation = generation_;
+            }
             // The file is locked only inside load(), never together with
             // the data or change mutex.
             std::unique_ptr<ConfigurationData> fresh = load();
             std::unique_ptr<ConfigurationData> replaced;
+            bool stale = false;
             {
                 Locked dataLock(dataMutex_);
-                ChangeMap found = detectChanges(*snapshot_, *fresh);
-                changes.swap(found);
-                replaced = std::move(snapshot_);
-                snapshot_ = std::move(fresh);
+                // A save published since the load began may be newer than
+                // what was loaded: the stale load would replace it and
+                // report its changes undone. Load again instead.
+                stale = generation_ != generation;
+                if (!stale) {
+                    ChangeMap found = detectChanges(*snapshot_, *fresh);
+                    changes.swap(found);
+                    replaced = std::move(snapshot_);
+                    snapshot_ = std::move(fresh);
+                }
             }
+            if (stale) changeEvent_.signal();
         } catch (abi::__forced_unwind&) {
             throw;
         } catch (const std::exception&) {

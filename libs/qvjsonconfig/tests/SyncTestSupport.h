@@ -160,10 +160,11 @@ class MutableFactory final : public DeviceIteratorFactoryInterface {
 // ---- consumer ---------------------------------------------------------------------------
 
 // Runs waitForChange in a thread of its own and queues what it reports.
+// Going out of scope stops the configuration.
 class ChangeCollector {
   public:
     explicit ChangeCollector(SynchronizedConfigurationInterface& config)
-        : thread_([this, &config] {
+        : config_(config), thread_([this, &config] {
               ChangeMap changes;
               while (config.waitForChange(changes)) {
                   std::lock_guard<std::mutex> lock(mutex_);
@@ -175,6 +176,7 @@ class ChangeCollector {
               changed_.notify_all();
           }) {}
     ~ChangeCollector() {
+        config_.stop();
         if (thread_.joinable()) thread_.join();
     }
     ChangeCollector(const ChangeCollector&) = delete;
@@ -209,6 +211,7 @@ class ChangeCollector {
     void join() { thread_.join(); }
 
   private:
+    SynchronizedConfigurationInterface& config_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<ChangeMap> reports_;
@@ -244,9 +247,10 @@ class LogCapture {
     }
 
     // Waits until `count` lines hold `part`.
-    bool waitFor(const std::string& part, std::size_t count = 1) const {
+    bool waitFor(const std::string& part, std::size_t count = 1,
+                 std::chrono::milliseconds patience = kPatience) const {
         std::unique_lock<std::mutex> lock(state().mutex);
-        return state().changed.wait_for(lock, kPatience, [&] {
+        return state().changed.wait_for(lock, patience, [&] {
             std::size_t n = 0;
             for (const std::string& line : state().lines) n += line.find(part) != std::string::npos ? 1 : 0;
             return n >= count;

@@ -120,6 +120,7 @@ class SynchronizedConfiguration : public SynchronizedConfigurationInterface, pri
     qvapal::tMutex waitMutex_;           // held by waitForChange throughout
     qvapal::tMutex changeMutex_;         // guards pending_, serialises update
     std::unique_ptr<ConfigurationData> snapshot_;
+    std::uint64_t generation_ = 0;       // updates published; guarded by dataMutex_
     qvapal::tEvent changeEvent_;         // auto-reset
     std::atomic<bool> stopped_{false};
 };
