@@ -13,6 +13,8 @@ qv_test(qvjsonconfig_policy_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/../tests/AliasFactoryTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../tests/AliasUniquifierTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../tests/AttributeProviderLoadTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../tests/AttributeProviderTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../tests/SimplePolicyTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../tests/SimpleRenamerTests.cpp
   DEPS qvjsonconfig qvqpxi_testing qvkzl qvcmn)
