@@ -12,4 +12,5 @@ qv_test(qvjsonconfig_sync_tests
     ${CMAKE_CURRENT_LIST_DIR}/../tests/APALDeviceIteratorTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../tests/SynchronizedConfigurationTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../tests/DirectoryPollerTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../tests/SynchronizedConfigurationIntegrationTests.cpp
   DEPS qvjsonconfig qvsdbg)
