@@ -1,0 +1,192 @@
+// qvhost: the stand-in host framework on the command line. Loads an expert
+// plug-in, obtains the expert through its factory, registers a notification
+// sink, initialises the expert, lists its items with their property bags,
+// waits a while for notifications if asked to, and shuts the expert down as
+// the host would.
+#include <notifysink/recordingsink.h>
+#include <qvhost/host.h>
+
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace {
+
+std::mutex g_output;
+
+void usage() {
+    std::fprintf(stderr,
+                 "usage: qvhost [--factory NAME] [--locale ID] [--wait SECONDS] PLUGIN\n"
+                 "  Loads the expert plug-in PLUGIN, initialises its expert, lists its\n"
+                 "  items and their properties, prints the notifications it sends\n"
+                 "  (waiting SECONDS for more before shutting down), then uninitialises.\n");
+}
+
+bool parseNumber(const char* text, unsigned long long limit, unsigned long long& value) {
+    if (text == nullptr || *text == '\0') return false;
+    char* end = nullptr;
+    value = std::strtoull(text, &end, 0);
+    return end != nullptr && *end == '\0' && text[0] != '-' && value <= limit;
+}
+
+void printNotification(const notifysink::Delivery& delivery) {
+    std::lock_guard<std::mutex> hold(g_output);
+    std::printf("notification: %s (%zu)", qvhost::notificationKindName(delivery.kind).c_str(),
+                delivery.names.size());
+    const char* separator = ": ";
+    for (const std::wstring& name : delivery.names) {
+        std::printf("%s%s", separator, qvhost::utf8(name).c_str());
+        separator = ", ";
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+// Prints a text the expert returned, or the failure.
+void printText(const char* label, HRESULT hr, wchar_t* text) {
+    const std::wstring value = qvhost::takeText(text);
+    std::lock_guard<std::mutex> hold(g_output);
+    if (FAILED(hr))
+        std::printf("%s: %s\n", label, qvhost::hresultText(hr).c_str());
+    else
+        std::printf("%s: %s\n", label, qvhost::utf8(value).c_str());
+}
+
+void printBag(std::size_t index, IkzSysPropertyBag4* bag) {
+    const std::vector<qvhost::Property> properties = qvhost::readBag(bag);
+    std::lock_guard<std::mutex> hold(g_output);
+    std::printf("item %zu: %zu properties\n", index, properties.size());
+    for (const qvhost::Property& p : properties)
+        std::printf("  0x%08" PRIX32 " %-9s %s\n", p.tag, qvhost::propertyTypeName(p.type).c_str(), p.value.c_str());
+}
+
+int run(const std::string& path, const char* factoryName, const std::uint32_t* locale, unsigned waitSeconds) {
+    qvhost::PluginLibrary library(path);
+    qvhost::Ref<IkzSysExpert2> expert = qvhost::createExpert(library.factory(factoryName));
+    const qvhost::Ref<IkzSysExpertPlugPlay> plugPlay =
+        qvhost::query<IkzSysExpertPlugPlay>(expert.get(), IID_IkzSysExpertPlugPlay);
+    if (!plugPlay) throw std::runtime_error("the expert does not take a notification sink");
+
+    const std::unique_ptr<notifysink::RecordingSink, void (*)(notifysink::RecordingSink*)> sink(
+        notifysink::RecordingSink::create(), [](notifysink::RecordingSink* s) { s->Release(); });
+    sink->setCallback(printNotification);
+    (void)plugPlay->SetNotificationSink(sink.get());
+
+    int status = 0;
+    const HRESULT initialized = expert->Initialize();
+    {
+        std::lock_guard<std::mutex> hold(g_output);
+        std::printf("Initialize: %s\n", qvhost::hresultText(initialized).c_str());
+    }
+    if (FAILED(initialized)) {
+        status = 1;
+    } else {
+        wchar_t* text = nullptr;
+        HRESULT hr = expert->GetName(&text);
+        printText("name", hr, text);
+        text = nullptr;
+        hr = expert->GetVersion(&text);
+        printText("version", hr, text);
+        text = nullptr;
+        hr = expert->GetSecondaryName(&text);
+        printText("secondary name", hr, text);
+        if (locale != nullptr) {
+            hr = expert->SetLocale(*locale);
+            std::lock_guard<std::mutex> hold(g_output);
+            std::printf("SetLocale %" PRIu32 ": %s\n", *locale, qvhost::hresultText(hr).c_str());
+        }
+
+        qvhost::Ref<IkzSysEnumStringList> names;
+        hr = expert->EnumItemNames(names.out());
+        {
+            std::lock_guard<std::mutex> hold(g_output);
+            if (FAILED(hr)) {
+                std::printf("items: %s\n", qvhost::hresultText(hr).c_str());
+                status = 1;
+            } else if (!names) {
+                std::printf("items: none\n");
+            } else {
+                const std::vector<std::wstring> list = qvhost::readNames(names.get());
+                std::printf("items (%zu):\n", list.size());
+                for (const std::wstring& name : list) std::printf("  %s\n", qvhost::utf8(name).c_str());
+            }
+        }
+
+        qvhost::Ref<IkzSysPropertyBagCollection> collection(qvhost::BagCollection::create());
+        hr = expert->GetAllItems(collection.get());
+        if (FAILED(hr)) {
+            std::lock_guard<std::mutex> hold(g_output);
+            std::printf("item bags: %s\n", qvhost::hresultText(hr).c_str());
+            status = 1;
+        } else {
+            const auto bags = static_cast<qvhost::BagCollection*>(collection.get())->bags();
+            for (std::size_t i = 0; i < bags.size(); ++i) printBag(i + 1, bags[i].get());
+        }
+
+        if (waitSeconds > 0) {
+            {
+                std::lock_guard<std::mutex> hold(g_output);
+                std::printf("waiting %u s for notifications\n", waitSeconds);
+                std::fflush(stdout);
+            }
+            std::this_thread::sleep_for(std::chrono::seconds(waitSeconds));
+        }
+    }
+
+    // As the host shuts an expert down: Uninitialize, withdraw the sink,
+    // let go of the expert.
+    const HRESULT uninitialized = expert->Uninitialize();
+    (void)plugPlay->SetNotificationSink(nullptr);
+    {
+        std::lock_guard<std::mutex> hold(g_output);
+        std::printf("Uninitialize: %s\n", qvhost::hresultText(uninitialized).c_str());
+        std::printf("notifications received: %zu\n", sink->deliveryCount());
+    }
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* factoryName = "createOrvelVudEVIExpert";
+    std::uint32_t locale = 0;
+    bool haveLocale = false;
+    unsigned waitSeconds = 0;
+    const char* plugin = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        const bool hasValue = i + 1 < argc;
+        unsigned long long number = 0;
+        if (std::strcmp(argv[i], "--factory") == 0 && hasValue) {
+            factoryName = argv[++i];
+        } else if (std::strcmp(argv[i], "--locale") == 0 && hasValue && parseNumber(argv[i + 1], 0xFFFFFFFFull, number)) {
+            ++i;
+            locale = static_cast<std::uint32_t>(number);
+            haveLocale = true;
+        } else if (std::strcmp(argv[i], "--wait") == 0 && hasValue && parseNumber(argv[i + 1], 3600, number)) {
+            ++i;
+            waitSeconds = static_cast<unsigned>(number);
+        } else if (argv[i][0] != '-' && plugin == nullptr) {
+            plugin = argv[i];
+        } else {
+            usage();
+            return 2;
+        }
+    }
+    if (plugin == nullptr) {
+        usage();
+        return 2;
+    }
+    try {
+        return run(plugin, factoryName, haveLocale ? &locale : nullptr, waitSeconds);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "qvhost: %s\n", e.what());
+        return 1;
+    }
+}
