@@ -20,7 +20,8 @@ std::vector<std::string> aliasesTaken(const ConfigurationData& data) {
 
 // ---- SimpleAliasFactory ------------------------------------------------------------
 
-std::string SimpleAliasFactory::makeAlias(const DeviceIteratorInterface&, const ConfigurationData& data) const {
+std::string SimpleAliasFactory::makeAlias(const DeviceIteratorInterface&,
+                                          const ConfigurationData& data) const {
     return nextFreeAlias(data);
 }
 
@@ -35,7 +36,8 @@ std::string SimpleAliasFactory::nextFreeAlias(const ConfigurationData& data) con
 
 // ---- PXIAliasFactory ------------------------------------------------------------
 
-std::string PXIAliasFactory::makeAlias(const DeviceIteratorInterface& device, const ConfigurationData& data) const {
+std::string PXIAliasFactory::makeAlias(const DeviceIteratorInterface& device,
+                                       const ConfigurationData& data) const {
     if (library_ != nullptr) {
         const qvqpxi::DeviceAddress address = detail::pciAddress(device);
         detail::PXILocation location{-1, -1};

@@ -194,7 +194,8 @@ void PXIAttributeProvider::provide(const DeviceIteratorInterface* device, const 
     if (hasMember(stored, "pxi_chassis_number")) {
         location.chassis = qvjsonlh::getInt32Member(stored, "pxi_chassis_number");
     }
-    if (hasMember(stored, "pxi_slot_number")) location.slot = qvjsonlh::getInt32Member(stored, "pxi_slot_number");
+    if (hasMember(stored, "pxi_slot_number"))
+        location.slot = qvjsonlh::getInt32Member(stored, "pxi_slot_number");
     if (device != nullptr) {
         location = {-1, -1};
         if (session_ != nullptr) {

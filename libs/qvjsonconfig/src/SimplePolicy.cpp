@@ -13,12 +13,15 @@ namespace {
 
 using detail::kComponent;
 
-constexpr const char kSimplePolicySource[] = "./dep_mirror/deps/qvjsonconfig/includes/qvjsonconfig/SimplePolicy.cpp";
+constexpr const char kSimplePolicySource[] =
+    "./dep_mirror/deps/qvjsonconfig/includes/qvjsonconfig/SimplePolicy.cpp";
 
 constexpr std::int32_t kObjectNameCollision = -52013;
 
-const qverr::SourceLocation kTokenTaken = {kSimplePolicySource, 57, kComponent, "qvapalerr_objectNameCollision"};
-const qverr::SourceLocation kAliasTaken = {kSimplePolicySource, 60, kComponent, qvkzl::names::kErrorAliasCollision};
+const qverr::SourceLocation kTokenTaken = {kSimplePolicySource, 57, kComponent,
+                                           "qvapalerr_objectNameCollision"};
+const qverr::SourceLocation kAliasTaken = {kSimplePolicySource, 60, kComponent,
+                                           qvkzl::names::kErrorAliasCollision};
 const qverr::SourceLocation kNotSimulated = {kSimplePolicySource, 63, kComponent,
                                              qvkzl::names::kErrorCannotAddNonSimulatedDevice};
 const qverr::SourceLocation kNotAccessible = {kSimplePolicySource, 66, kComponent,
@@ -28,8 +31,8 @@ const qverr::SourceLocation kPresentDevice = {kSimplePolicySource, 92, kComponen
 
 // Raises `code` at `site` with the translator block and, when `usage` is
 // given, one string usage; throws it.
-[[noreturn]] void throwRefusal(std::int32_t code, const qverr::SourceLocation& site, const char* usage = nullptr,
-                               const std::string& value = std::string()) {
+[[noreturn]] void throwRefusal(std::int32_t code, const qverr::SourceLocation& site,
+                               const char* usage = nullptr, const std::string& value = std::string()) {
     qverr::Exception error;
     if (error.status().setCodeAt(code, site)) {
         qvkzl::OrderedDataBuilder builder(error.status(), qvkzl::kTranslatorName);
@@ -38,7 +41,9 @@ const qverr::SourceLocation kPresentDevice = {kSimplePolicySource, 92, kComponen
     throw error;
 }
 
-bool boolMember(const cJSON* object, const char* name) { return qvjsonlh::getBool(qvjsonlh::getMember(object, name)); }
+bool boolMember(const cJSON* object, const char* name) {
+    return qvjsonlh::getBool(qvjsonlh::getMember(object, name));
+}
 
 }  // namespace
 

@@ -11,7 +11,9 @@
 namespace qvjsonconfig {
 namespace detail {
 
-bool hasMember(const cJSON* object, const char* key) noexcept { return findMemberNoCase(object, key) != nullptr; }
+bool hasMember(const cJSON* object, const char* key) noexcept {
+    return findMemberNoCase(object, key) != nullptr;
+}
 
 void setMember(cJSON* object, const char* key, qvjsonlh::CppJson value) {
     qvjsonlh::requireObject(object);

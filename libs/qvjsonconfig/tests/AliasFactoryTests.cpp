@@ -175,7 +175,8 @@ TEST_F(PXIAliasFactoryTest, AStoredAliasThatIsNoStringIsAnError) {
     const PciIterator device({pciDevice("PCI:A", 5)});
     EXPECT_EQ(expectQverr([&] { PXIAliasFactory(&library_, "qv-orvel").makeAlias(device, data); }).code(),
               -52004);
-    EXPECT_EQ(expectQverr([&] { PXIAliasFactory(nullptr, "qv-orvel").makeAlias(device, data); }).code(), -52004);
+    EXPECT_EQ(expectQverr([&] { PXIAliasFactory(nullptr, "qv-orvel").makeAlias(device, data); }).code(),
+              -52004);
 }
 
 TEST(PXIAlias, MadeFromChassisAndSlotAndUniqueInTheData) {

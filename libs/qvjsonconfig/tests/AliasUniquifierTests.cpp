@@ -43,9 +43,9 @@ TEST(AliasUniquifier, TrailingNumberSplitAndUniquifier) {
 
 TEST(AliasUniquifier, IncrementCarriesAndInsertsAOne) {
     const std::pair<std::string, std::string> cases[] = {
-        {"", "1"},         {"x", "x1"},         {"Dev_", "Dev_1"},     {"Dev0", "Dev1"},
-        {"Dev9", "Dev10"}, {"99", "100"},       {"a09", "a10"},        {"a099", "a100"},
-        {"Dev_1", "Dev_2"}, {"1x9", "1x10"},    {"0", "1"},            {"x999", "x1000"},
+        {"", "1"},          {"x", "x1"},     {"Dev_", "Dev_1"}, {"Dev0", "Dev1"},
+        {"Dev9", "Dev10"},  {"99", "100"},   {"a09", "a10"},    {"a099", "a100"},
+        {"Dev_1", "Dev_2"}, {"1x9", "1x10"}, {"0", "1"},        {"x999", "x1000"},
     };
     for (const auto& [before, after] : cases) {
         std::string text = before;
@@ -71,7 +71,10 @@ TEST(AliasUniquifier, MakeUniqueCountsUpUntilTheNameIsFreeComparingCaseBlind) {
         {"carry over a nine", {"Dev_9"}, "Dev_9", "Dev_10"},
         {"leading zeros are kept while they last", {"Dev_08"}, "Dev_08", "Dev_09"},
         {"taken in other letter case", {"pxi1slot2_1"}, "PXI1Slot2_1", "PXI1Slot2_2"},
-        {"candidate taken in other letter case", {"PXI1SLOT2_1", "pxi1slot2_2"}, "PXI1Slot2_1", "PXI1Slot2_3"},
+        {"candidate taken in other letter case",
+         {"PXI1SLOT2_1", "pxi1slot2_2"},
+         "PXI1Slot2_1",
+         "PXI1Slot2_3"},
         {"folding beyond ASCII", {"GERÄT_1"}, "gerät_1", "gerät_2"},
         {"only digits", {"7"}, "7", "8"},
     };

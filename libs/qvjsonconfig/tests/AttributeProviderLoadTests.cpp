@@ -45,8 +45,10 @@ class MainConfigurationProviders : public CompositeAttributeProvider {
     DebugSessionAttributeProvider debugSession_;
     PCIAttributeProvider pci_;
     GenericFileBackedAttributeProvider<std::string> associations_[5] = {
-        {"associated_lo", "<Not Specified>"},       {"associated_lo2", "<Not Specified>"},
-        {"associated_baseband", "<Not Specified>"}, {"refclk_source", "<Not Specified>"},
+        {"associated_lo", "<Not Specified>"},
+        {"associated_lo2", "<Not Specified>"},
+        {"associated_baseband", "<Not Specified>"},
+        {"refclk_source", "<Not Specified>"},
         {"associated_aux", "<Not Specified>"}};
     UUIDAttributeProvider uuid_;
     AliasAttributeProvider alias_;
@@ -90,7 +92,9 @@ class ProviderChainLoadTest : public ::testing::Test {
         PciIterator iterator(devices);
         return std::make_unique<Configuration>(file_, iterator, *providers_);
     }
-    std::unique_ptr<Configuration> load(const std::vector<PciDevice>& devices) { return load(devices, &library_); }
+    std::unique_ptr<Configuration> load(const std::vector<PciDevice>& devices) {
+        return load(devices, &library_);
+    }
 
     TempDir dir_;
     std::string path_;
@@ -105,12 +109,13 @@ TEST_F(ProviderChainLoadTest, ANewModuleReceivesEveryMemberInTheDocumentsOrder) 
     EXPECT_EQ(memberNames(a.attributes(kStoredAttributes)),
               (std::vector<std::string>{"serial_number", "simulated", "debug_session_configuration",
                                         "debug_session_server_is_out_of_process", "device_id", "subsystem_id",
-                                        "associated_lo", "associated_lo2", "associated_baseband", "refclk_source",
-                                        "associated_aux", "uuid", "alias", "pxi_chassis_number",
-                                        "pxi_slot_number"}));
-    EXPECT_EQ(memberNames(a.attributes(kRuntimeAttributes)),
-              (std::vector<std::string>{"is_present", "interface_path", "pci_bus", "pci_device", "pci_function",
-                                        "pci_link_width", "pci_max_link_width", "device_matching_token"}));
+                                        "associated_lo", "associated_lo2", "associated_baseband",
+                                        "refclk_source", "associated_aux", "uuid", "alias",
+                                        "pxi_chassis_number", "pxi_slot_number"}));
+    EXPECT_EQ(
+        memberNames(a.attributes(kRuntimeAttributes)),
+        (std::vector<std::string>{"is_present", "interface_path", "pci_bus", "pci_device", "pci_function",
+                                  "pci_link_width", "pci_max_link_width", "device_matching_token"}));
 
     const std::string uuid = stringOf(a, "uuid");
     EXPECT_TRUE(std::regex_match(uuid, kUUIDText)) << uuid;
@@ -196,8 +201,10 @@ TEST_F(ProviderChainLoadTest, WithoutThePXIQueryLibraryModulesAreNumberedAndAtMi
 TEST_F(ProviderChainLoadTest, StoredMembersInAnyLetterCaseAreUpdatedInPlaceAndAliasesStayUnique) {
     // Two absent devices hold the PXI alias and its first number in lower
     // case; A was stored with a serial number member in other letters.
-    writeFile(path_, R"({"version": 1, "oldest_compatible_version": 1, "devices": {
-        ")" + kTokenA + R"(": {"Serial_Number": "old", "uuid": "{kept}", "alias": "Bench", "simulated": false},
+    writeFile(path_,
+              R"({"version": 1, "oldest_compatible_version": 1, "devices": {
+        ")" + kTokenA +
+                  R"(": {"Serial_Number": "old", "uuid": "{kept}", "alias": "Bench", "simulated": false},
         "X": {"alias": "pxi1slot2", "simulated": false},
         "Y": {"alias": "pxi1slot2_1", "simulated": false}}})");
     PciDevice c = pciDevice(kTokenC, 7);

@@ -24,8 +24,9 @@ struct Provided {
 
 // Runs `provider` over attribute objects parsed from the texts given and
 // returns them, printed unformatted.
-Provided run(AttributeProviderInterface& provider, const DeviceIteratorInterface* device, const std::string& stored,
-             const std::string& runtime = "{}", const ConfigurationData& data = ConfigurationData()) {
+Provided run(AttributeProviderInterface& provider, const DeviceIteratorInterface* device,
+             const std::string& stored, const std::string& runtime = "{}",
+             const ConfigurationData& data = ConfigurationData()) {
     qvjsonlh::CppJson storedTree(stored);
     qvjsonlh::CppJson runtimeTree(runtime);
     provider.provide(device, data, storedTree.get(), runtimeTree.get());
@@ -62,14 +63,16 @@ TEST(FileBackedAttributes, TheDefaultIsAppendedOnlyWhenTheKeyIsMissingInAnyLette
         {&subsystem, R"({"subsystem_id":20000})", R"({"subsystem_id":20000})"},
         {&simulated, R"({})", R"({"simulated":false})"},
         {&simulated, R"({"SIMULATED":true})", R"({"SIMULATED":true})"},
-        {&debug, R"({})", R"({"debug_session_configuration":1,"debug_session_server_is_out_of_process":false})"},
+        {&debug, R"({})",
+         R"({"debug_session_configuration":1,"debug_session_server_is_out_of_process":false})"},
         {&debug, R"({"debug_session_server_is_out_of_process":true})",
          R"({"debug_session_server_is_out_of_process":true,"debug_session_configuration":1})"},
     };
     const PciIterator device({pciDevice("PCI:A", 5)});
     for (const Case& c : cases) {
-        for (const DeviceIteratorInterface* withDevice : {static_cast<const DeviceIteratorInterface*>(nullptr),
-                                                          static_cast<const DeviceIteratorInterface*>(&device)}) {
+        for (const DeviceIteratorInterface* withDevice :
+             {static_cast<const DeviceIteratorInterface*>(nullptr),
+              static_cast<const DeviceIteratorInterface*>(&device)}) {
             const Provided result = run(*c.provider, withDevice, c.before);
             EXPECT_EQ(result.stored, c.after) << "from " << c.before;
             EXPECT_EQ(result.runtime, "{}");
@@ -97,7 +100,8 @@ TEST(SerialNumberAttribute, FollowsTheHardwareAndIsReplacedInPlace) {
          R"({"serial_number":""})"},
         {"an empty property", true, "", R"({})", R"({"serial_number":""})"},
         {"absent device without one", false, "", R"({"x":1})", R"({"x":1,"serial_number":""})"},
-        {"absent device keeps its own", false, "", R"({"SERIAL_NUMBER":"SN-4"})", R"({"SERIAL_NUMBER":"SN-4"})"},
+        {"absent device keeps its own", false, "", R"({"SERIAL_NUMBER":"SN-4"})",
+         R"({"SERIAL_NUMBER":"SN-4"})"},
     };
     SerialNumberAttributeProvider provider;
     for (const Case& c : cases) {
@@ -126,7 +130,8 @@ TEST(IsSimulatedAndIsPresentAttributes, APresentOrSimulatedDeviceIsPresent) {
         {false, R"({})", R"({})", R"({"simulated":false})", R"({"is_present":false})"},
         {false, R"({"Simulated":true})", R"({})", R"({"Simulated":true})", R"({"is_present":true})"},
         {true, R"({"simulated":"yes"})", R"({})", R"({"simulated":"yes"})", R"({"is_present":true})"},
-        {true, R"({})", R"({"x":1,"IS_PRESENT":false})", R"({"simulated":false})", R"({"x":1,"is_present":true})"},
+        {true, R"({})", R"({"x":1,"IS_PRESENT":false})", R"({"simulated":false})",
+         R"({"x":1,"is_present":true})"},
     };
     IsSimulatedAndIsPresentAttributeProvider provider;
     const PciIterator device({pciDevice("PCI:A", 5)});
@@ -163,8 +168,8 @@ TEST(PCIAttributes, TheIdentityIsRecordedOnceAndTheLocationAtEveryLoad) {
         {"an unknown link width is -1", true, 0xFFFFFFFF, R"({"device_id":1,"subsystem_id":2})", R"({})",
          R"({"device_id":1,"subsystem_id":2})",
          R"({"pci_bus":5,"pci_device":3,"pci_function":1,"pci_link_width":-1,"pci_max_link_width":8})"},
-        {"a width past the signed range keeps its bits", true, 0x80000000, R"({"device_id":1,"subsystem_id":2})",
-         R"({})", R"({"device_id":1,"subsystem_id":2})",
+        {"a width past the signed range keeps its bits", true, 0x80000000,
+         R"({"device_id":1,"subsystem_id":2})", R"({})", R"({"device_id":1,"subsystem_id":2})",
          R"({"pci_bus":5,"pci_device":3,"pci_function":1,"pci_link_width":-2147483648,"pci_max_link_width":8})"},
         {"a second run replaces in place", true, 4, R"({"device_id":1,"subsystem_id":2})",
          R"({"is_present":true,"pci_bus":0,"pci_device":0,"pci_function":0,"pci_link_width":-1,"pci_max_link_width":-1})",
@@ -177,7 +182,8 @@ TEST(PCIAttributes, TheIdentityIsRecordedOnceAndTheLocationAtEveryLoad) {
         PciDevice device = pciDevice("PCI:A", 5, 3, 1);
         device.bus["pcieLinkWidth"] = c.linkWidth;
         const PciIterator iterator({device});
-        const Provided result = run(provider, c.present ? &iterator : nullptr, c.storedBefore, c.runtimeBefore);
+        const Provided result =
+            run(provider, c.present ? &iterator : nullptr, c.storedBefore, c.runtimeBefore);
         EXPECT_EQ(result.stored, c.storedAfter);
         EXPECT_EQ(result.runtime, c.runtimeAfter);
     }
@@ -204,7 +210,8 @@ TEST(UUIDAttribute, ARandomUUIDIsGivenOnceAndNeverChanged) {
 
 class CountingAliasFactory final : public AliasFactoryInterface {
   public:
-    std::string makeAlias(const DeviceIteratorInterface& device, const ConfigurationData& data) const override {
+    std::string makeAlias(const DeviceIteratorInterface& device,
+                          const ConfigurationData& data) const override {
         ++calls;
         lastData = &data;
         return "alias-of-" + device.token();
@@ -265,9 +272,7 @@ class PXIAttributesTest : public ::testing::Test {
         library_.addDevice(5, 0, 0, 1, 2);
         library_.addDevice(6, 0, 0, 0xFFFFFFFF, 0xFFFFFFFF);
     }
-    ~PXIAttributesTest() override {
-        EXPECT_EQ(library_.badCloses(), 0);
-    }
+    ~PXIAttributesTest() override { EXPECT_EQ(library_.badCloses(), 0); }
 
     // The PXI members of the stored attributes after a run.
     static std::string pxiOf(const std::string& stored) {
@@ -294,11 +299,13 @@ TEST_F(PXIAttributesTest, APresentDeviceGetsItsLocationAndAnAbsentOneKeepsWhatWa
     };
     const Case cases[] = {
         {"in a chassis", 5, R"({})", "pxi_chassis_number=1 pxi_slot_number=2 "},
-        {"moved", 5, R"({"pxi_chassis_number":4,"pxi_slot_number":9})", "pxi_chassis_number=1 pxi_slot_number=2 "},
+        {"moved", 5, R"({"pxi_chassis_number":4,"pxi_slot_number":9})",
+         "pxi_chassis_number=1 pxi_slot_number=2 "},
         {"outside every chassis", 9, R"({"pxi_chassis_number":4,"pxi_slot_number":9})",
          "pxi_chassis_number=-1 pxi_slot_number=-1 "},
         {"unknown numbers are -1", 6, R"({})", "pxi_chassis_number=-1 pxi_slot_number=-1 "},
-        {"absent", 0, R"({"pxi_chassis_number":4,"pxi_slot_number":9})", "pxi_chassis_number=4 pxi_slot_number=9 "},
+        {"absent", 0, R"({"pxi_chassis_number":4,"pxi_slot_number":9})",
+         "pxi_chassis_number=4 pxi_slot_number=9 "},
         {"absent in another letter case", 0, R"({"PXI_Chassis_Number":4,"pxi_slot_number":9})",
          "pxi_chassis_number=4 pxi_slot_number=9 "},
         {"absent, nothing stored", 0, R"({})", "pxi_chassis_number=-1 pxi_slot_number=-1 "},
@@ -317,7 +324,8 @@ TEST_F(PXIAttributesTest, APresentDeviceGetsItsLocationAndAnAbsentOneKeepsWhatWa
         EXPECT_NE(result.runtime.find(R"("pci_max_link_width":)"), std::string::npos);
         EXPECT_EQ(library_.openHandles(), 1u) << "only the session stays open";
     }
-    EXPECT_EQ(library_.sessionValues(), std::vector<std::uint32_t>{1}) << "one session for the provider's life";
+    EXPECT_EQ(library_.sessionValues(), std::vector<std::uint32_t>{1})
+        << "one session for the provider's life";
 }
 
 TEST_F(PXIAttributesTest, EveryPXIQueryFailureGivesMinusOne) {
@@ -374,8 +382,10 @@ TEST_F(PXIAttributesTest, AStoredLocationMustBeASignedNumber) {
     const PciIterator device({pciDevice("PCI:A", 5)});
     EXPECT_EQ(expectQverr([&] { run(provider, nullptr, R"({"pxi_slot_number":"2"})"); }).code(), -52004);
     EXPECT_EQ(expectQverr([&] { run(provider, &device, R"({"pxi_chassis_number":true})"); }).code(), -52004);
-    EXPECT_THROW(run(provider, nullptr, R"({"pxi_chassis_number":2147483648})"), boost::numeric::positive_overflow);
-    EXPECT_THROW(run(provider, nullptr, R"({"pxi_slot_number":-2147483649})"), boost::numeric::negative_overflow);
+    EXPECT_THROW(run(provider, nullptr, R"({"pxi_chassis_number":2147483648})"),
+                 boost::numeric::positive_overflow);
+    EXPECT_THROW(run(provider, nullptr, R"({"pxi_slot_number":-2147483649})"),
+                 boost::numeric::negative_overflow);
     EXPECT_EQ(pxiOf(run(provider, nullptr, R"({"pxi_chassis_number":-2147483648})").stored),
               "pxi_chassis_number=-2147483648 pxi_slot_number=-1 ");
 }

@@ -46,9 +46,9 @@ inline std::string snapshot(ConfigurationData& data) {
 // A present PCI device.
 struct PciDevice {
     std::string token;
-    std::string name;           // the driver's name (device matching token)
+    std::string name;  // the driver's name (device matching token)
     std::string interfacePath;
-    std::map<std::string, std::uint32_t> bus;      // 32-bit bus properties
+    std::map<std::string, std::uint32_t> bus;       // 32-bit bus properties
     std::map<std::string, std::string> properties;  // text device properties, terminator included
 };
 
@@ -59,7 +59,7 @@ inline PciDevice pciDevice(const std::string& token, std::uint32_t bus, std::uin
     d.token = token;
     d.name = "qv-" + std::to_string(bus);
     d.interfacePath = "/proc/driver/qv/qv-" + std::to_string(bus) + "/deviceInterfaces/drover_qv4711k";
-    d.bus = {{"pciDeviceID", 0x3D91},  {"pciSubsystemID", 0x4E04}, {"pciBusNumber", bus},
+    d.bus = {{"pciDeviceID", 0x3D91},     {"pciSubsystemID", 0x4E04},      {"pciBusNumber", bus},
              {"pciDeviceNumber", device}, {"pciFunctionNumber", function}, {"pcieLinkWidth", 4},
              {"pcieMaxLinkWidth", 8}};
     d.properties = {{"serialNumber", std::string("SN-") + std::to_string(bus) + '\0'}};

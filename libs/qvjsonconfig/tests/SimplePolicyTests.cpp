@@ -44,7 +44,8 @@ TEST_F(SimplePolicyTest, AdditionsAreRefusedForTheFirstReasonThatApplies) {
         {"token taken comes before everything", "SIM:1", R"({"alias": "dev1", "simulated": true})",
          R"({"is_present": true})", 1, kTokenTaken, 57, "qvapalerr_objectNameCollision", tokenUsage("SIM:1")},
         {"token taken, nothing else right either", "SIM:1", R"({"alias": "x", "simulated": false})",
-         R"({"is_present": false})", 1, kTokenTaken, 57, "qvapalerr_objectNameCollision", tokenUsage("SIM:1")},
+         R"({"is_present": false})", 1, kTokenTaken, 57, "qvapalerr_objectNameCollision",
+         tokenUsage("SIM:1")},
         {"real and absent: not simulated", "SIM:3", R"({"alias": "x", "simulated": false})",
          R"({"is_present": false})", 1, qvkzl::kErrorCannotAddNonSimulatedDevice, 63,
          "qvkzl::kErrorCannotAddNonSimulatedDevice", ""},
@@ -55,8 +56,8 @@ TEST_F(SimplePolicyTest, AdditionsAreRefusedForTheFirstReasonThatApplies) {
          R"({"is_present": true})", 1, qvkzl::kErrorCannotAddNonSimulatedDevice, 63,
          "qvkzl::kErrorCannotAddNonSimulatedDevice", ""},
         {"simulated but not accessible", "SIM:3", R"({"alias": "DEV1", "simulated": true})",
-         R"({"is_present": false})", 1, qvkzl::kErrorDevCannotBeAccessed, 66, "qvkzl::kErrorDevCannotBeAccessed",
-         ""},
+         R"({"is_present": false})", 1, qvkzl::kErrorDevCannotBeAccessed, 66,
+         "qvkzl::kErrorDevCannotBeAccessed", ""},
         {"alias taken in another letter case", "SIM:3", R"({"alias": "DEV1", "simulated": true})",
          R"({"is_present": true})", 1, qvkzl::kErrorAliasCollision, 60, "qvkzl::kErrorAliasCollision",
          aliasUsage("DEV1")},
@@ -67,8 +68,8 @@ TEST_F(SimplePolicyTest, AdditionsAreRefusedForTheFirstReasonThatApplies) {
          kAllowed, 0, "", ""},
         {"alias test only for the value 1", "SIM:3", R"({"alias": "Dev1", "simulated": true})",
          R"({"is_present": true})", 2, kAllowed, 0, "", ""},
-        {"free alias", "SIM:3", R"({"alias": "Dev3", "simulated": true})", R"({"is_present": true})", 1, kAllowed,
-         0, "", ""},
+        {"free alias", "SIM:3", R"({"alias": "Dev3", "simulated": true})", R"({"is_present": true})", 1,
+         kAllowed, 0, "", ""},
         {"alias test off needs no alias", "SIM:3", R"({"simulated": true})", R"({"is_present": true})", 0,
          kAllowed, 0, "", ""},
         {"tokens are compared byte for byte", "sim:1", R"({"alias": "Dev3", "simulated": true})",
@@ -108,7 +109,8 @@ TEST_F(SimplePolicyTest, MembersTheChecksNeedMustBeThereWithTheirTypes) {
     };
     const Case cases[] = {
         {"no simulated", R"({"alias": "x"})", R"({"is_present": true})", -52006},
-        {"simulated not a boolean", R"({"alias": "x", "simulated": "yes"})", R"({"is_present": true})", -52004},
+        {"simulated not a boolean", R"({"alias": "x", "simulated": "yes"})", R"({"is_present": true})",
+         -52004},
         {"no is_present", R"({"alias": "x", "simulated": true})", R"({})", -52006},
         {"is_present not a boolean", R"({"alias": "x", "simulated": true})", R"({"is_present": 1})", -52004},
         {"no alias", R"({"simulated": true})", R"({"is_present": true})", -52006},
@@ -119,8 +121,10 @@ TEST_F(SimplePolicyTest, MembersTheChecksNeedMustBeThereWithTheirTypes) {
         SCOPED_TRACE(c.what);
         qvjsonlh::CppJson stored(c.stored);
         qvjsonlh::CppJson runtime(c.runtime);
-        EXPECT_EQ(expectQverr([&] { policy.canAdd("SIM:3", stored.get(), runtime.get(), data_); }).code(), c.code);
-        EXPECT_EQ(expectQverr([&] { policy.add("SIM:3", stored.get(), runtime.get(), data_); }).code(), c.code);
+        EXPECT_EQ(expectQverr([&] { policy.canAdd("SIM:3", stored.get(), runtime.get(), data_); }).code(),
+                  c.code);
+        EXPECT_EQ(expectQverr([&] { policy.add("SIM:3", stored.get(), runtime.get(), data_); }).code(),
+                  c.code);
     }
 }
 

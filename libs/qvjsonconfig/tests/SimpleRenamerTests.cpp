@@ -48,7 +48,8 @@ TEST_F(SimpleRenamerTest, RefusedRenamesLeaveEverythingUnchanged) {
         {"another character outside the rules", "A", "Dev/9", true, qvkzl::kErrorInvalidCharInString},
         {"a leading underscore", "A", "_Dev9", true, qvkzl::kErrorLeadingUnderscoreInString},
         {"255 bytes", "A", tooLong.c_str(), true, qvkzl::kErrorNameTooLong},
-        {"the name is checked before the token", "nobody", "_Dev9", true, qvkzl::kErrorLeadingUnderscoreInString},
+        {"the name is checked before the token", "nobody", "_Dev9", true,
+         qvkzl::kErrorLeadingUnderscoreInString},
         {"unknown token", "nobody", "Dev9", true, qvkzl::kErrorDeviceEntryNotFound},
         {"tokens compare byte for byte", "a", "Dev9", true, qvkzl::kErrorDeviceEntryNotFound},
         {"collision not resolved", "A", "DEV2", false, qvkzl::kErrorAliasCollision},
@@ -72,9 +73,10 @@ TEST_F(SimpleRenamerTest, ACollisionThatIsNotResolvedNamesTheAlias) {
     EXPECT_NE(payload.string("file").find("SimpleRenamer"), std::string::npos);
     EXPECT_EQ(payload.string("error_constant"), "qvkzl::kErrorAliasCollision");
     EXPECT_EQ(payload.string("translator"), "kzlator_qvOrvelVudEVIExpert");
-    EXPECT_EQ(payload.orderedData(),
-              std::vector<std::string>{
-                  R"({"type":"usage","usage":"kUsageTypeDuplicateAlias","value":"dev2","value_type":"string"})"});
+    EXPECT_EQ(
+        payload.orderedData(),
+        std::vector<std::string>{
+            R"({"type":"usage","usage":"kUsageTypeDuplicateAlias","value":"dev2","value_type":"string"})"});
 }
 
 TEST_F(SimpleRenamerTest, AnEntryWithoutAliasCannotTakeOneAndNobodyIsMovedForIt) {
@@ -95,11 +97,21 @@ TEST_F(SimpleRenamerTest, ResolvingACollisionGivesTheOtherDeviceANumberedAlias) 
     };
     const Case cases[] = {
         {"free alias", "A", "Dev9", nullptr, {{"A", "Dev9"}, {"B", "Dev2"}, {"C", "dev2_1"}}},
-        {"own alias in another letter case", "A", "DEV1", nullptr, {{"A", "DEV1"}, {"B", "Dev2"}, {"C", "dev2_1"}}},
-        {"the numbered alias is taken in another letter case", "A", "dev2", "B",
+        {"own alias in another letter case",
+         "A",
+         "DEV1",
+         nullptr,
+         {{"A", "DEV1"}, {"B", "Dev2"}, {"C", "dev2_1"}}},
+        {"the numbered alias is taken in another letter case",
+         "A",
+         "dev2",
+         "B",
          {{"A", "dev2"}, {"B", "Dev2_2"}, {"C", "dev2_1"}}},
         {"a numbered alias counts up", "A", "DEV2_1", "C", {{"A", "DEV2_1"}, {"B", "Dev2"}, {"C", "dev2_2"}}},
-        {"the device that gives way may be the renamed one's neighbour", "C", "dev2", "B",
+        {"the device that gives way may be the renamed one's neighbour",
+         "C",
+         "dev2",
+         "B",
          {{"A", "Dev1"}, {"B", "Dev2_2"}, {"C", "dev2"}}},
     };
     for (const Case& c : cases) {

@@ -80,7 +80,10 @@ TEST_F(PXIItemTest, EveryLibraryErrorIsThrownWithItsStatusAndNoHandleIsLeft) {
 
 TEST_F(PXIItemTest, ADeviceOutsideEveryChassisCannotBeOpened) {
     Session session(1, library_);
-    EXPECT_EQ(thrownCode([&] { session.openDeviceByAddr({0, 6, 0, 0}); }), FakeQPXILibrary::kErrorNoSuchDevice);
+    EXPECT_EQ(thrownCode([&] {
+                  session.openDeviceByAddr({0, 6, 0, 0});
+              }),
+              FakeQPXILibrary::kErrorNoSuchDevice);
     EXPECT_EQ(library_.devicesOpened(), 0);
 }
 

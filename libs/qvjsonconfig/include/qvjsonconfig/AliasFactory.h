@@ -29,7 +29,8 @@ class AliasFactoryInterface {
 
     // The alias for the device the iterator is on, unique in `data`. Does
     // not change the data.
-    virtual std::string makeAlias(const DeviceIteratorInterface& device, const ConfigurationData& data) const = 0;
+    virtual std::string makeAlias(const DeviceIteratorInterface& device,
+                                  const ConfigurationData& data) const = 0;
 
   protected:
     AliasFactoryInterface() = default;
@@ -45,7 +46,8 @@ class SimpleAliasFactory : public AliasFactoryInterface {
     SimpleAliasFactory& operator=(const SimpleAliasFactory&) = delete;
 
     // Ignores the device.
-    std::string makeAlias(const DeviceIteratorInterface& device, const ConfigurationData& data) const override;
+    std::string makeAlias(const DeviceIteratorInterface& device,
+                          const ConfigurationData& data) const override;
     virtual std::string nextFreeAlias(const ConfigurationData& data) const;
 
   private:
@@ -85,11 +87,13 @@ class PXIAliasFactory : public AliasFactoryInterface {
     // Failures of the PXI query library only select the fallback; failures
     // to read the device's PCI location, and aliases in the data that are
     // not strings (-52004), are thrown.
-    std::string makeAlias(const DeviceIteratorInterface& device, const ConfigurationData& data) const override;
+    std::string makeAlias(const DeviceIteratorInterface& device,
+                          const ConfigurationData& data) const override;
 
     // "PXI<chassis>Slot<slot>" when no device holds it; otherwise the same
     // name followed by "_1", "_2", ... whichever is free first.
-    static std::string makePXIAlias(PXIChassisNumber chassis, PXISlotNumber slot, const ConfigurationData& data);
+    static std::string makePXIAlias(PXIChassisNumber chassis, PXISlotNumber slot,
+                                    const ConfigurationData& data);
 
   private:
     const qvqpxi::QPXILibrary* library_;

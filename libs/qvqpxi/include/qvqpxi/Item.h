@@ -74,7 +74,9 @@ class Item {
         detail::throwIfFailed(status);
         handle_ = copy.release();
     }
-    Item(Item&& other) noexcept : library_(other.library_), handle_(other.handle_) { other.handle_ = nullptr; }
+    Item(Item&& other) noexcept : library_(other.library_), handle_(other.handle_) {
+        other.handle_ = nullptr;
+    }
     Item& operator=(const Item&) = delete;
     Item& operator=(Item&&) = delete;
 

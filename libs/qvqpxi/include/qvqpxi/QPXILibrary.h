@@ -44,10 +44,10 @@ struct DeviceAddress {
 static_assert(sizeof(DeviceAddress) == 16, "the library reads the address as four 32-bit fields");
 
 // Attributes read with getU32Attribute.
-constexpr std::uint32_t kAttributeChassisNumber = 4096;  // 0x1000, of a device
-constexpr std::uint32_t kAttributeSlotNumber = 8200;     // 0x2008, of a device
-constexpr std::uint32_t kAttributeBusNumber = 12288;     // 0x3000
-constexpr std::uint32_t kAttributeDeviceNumber = 12289;  // 0x3001
+constexpr std::uint32_t kAttributeChassisNumber = 4096;    // 0x1000, of a device
+constexpr std::uint32_t kAttributeSlotNumber = 8200;       // 0x2008, of a device
+constexpr std::uint32_t kAttributeBusNumber = 12288;       // 0x3000
+constexpr std::uint32_t kAttributeDeviceNumber = 12289;    // 0x3001
 constexpr std::uint32_t kAttributeFunctionNumber = 12290;  // 0x3002
 
 // Item kinds of openContainingItem.
@@ -70,15 +70,18 @@ class QPXILibrary {
     virtual Handle openPXISession(std::uint32_t value, qverr::Status& status) const = 0;
     virtual Handle openChassisByNumber(Handle session, std::uint32_t chassisNumber,
                                        qverr::Status& status) const = 0;
-    virtual Handle openSlotByNumber(Handle chassis, std::uint32_t slotNumber, qverr::Status& status) const = 0;
+    virtual Handle openSlotByNumber(Handle chassis, std::uint32_t slotNumber,
+                                    qverr::Status& status) const = 0;
     virtual Handle openDeviceByAddr(Handle session, const DeviceAddress* address,
                                     qverr::Status& status) const = 0;
     virtual Handle openContainingItem(Handle item, std::uint32_t itemKind, qverr::Status& status) const = 0;
-    virtual std::uint32_t getU32Attribute(Handle item, std::uint32_t attribute, qverr::Status& status) const = 0;
+    virtual std::uint32_t getU32Attribute(Handle item, std::uint32_t attribute,
+                                          qverr::Status& status) const = 0;
     // The text stays the library's.
     virtual const char* getStringAttribute(Handle item, std::uint32_t attribute,
                                            qverr::Status& status) const = 0;
-    virtual Handle getItemContainer(Handle item, std::uint32_t containerKind, qverr::Status& status) const = 0;
+    virtual Handle getItemContainer(Handle item, std::uint32_t containerKind,
+                                    qverr::Status& status) const = 0;
     virtual Handle duplicateItemContainer(Handle container, qverr::Status& status) const = 0;
     virtual IteratorValue ItemIterator_begin(Handle container, qverr::Status& status) const = 0;
     // Returns the item at *iterator and advances *iterator.

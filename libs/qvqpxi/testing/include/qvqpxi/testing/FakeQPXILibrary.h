@@ -92,7 +92,8 @@ class FakeQPXILibrary final : public QPXILibrary {
         return newHandle(Record{Kind::session, {}});
     }
 
-    Handle openDeviceByAddr(Handle session, const DeviceAddress* address, qverr::Status& status) const override {
+    Handle openDeviceByAddr(Handle session, const DeviceAddress* address,
+                            qverr::Status& status) const override {
         std::lock_guard<std::mutex> lock(mutex_);
         if (address != nullptr) addresses_.push_back(*address);
         if (failed(Function::openDeviceByAddr, status)) return nullptr;
@@ -110,7 +111,8 @@ class FakeQPXILibrary final : public QPXILibrary {
         return newHandle(Record{Kind::device, key});
     }
 
-    std::uint32_t getU32Attribute(Handle item, std::uint32_t attribute, qverr::Status& status) const override {
+    std::uint32_t getU32Attribute(Handle item, std::uint32_t attribute,
+                                  qverr::Status& status) const override {
         std::lock_guard<std::mutex> lock(mutex_);
         if (failed(Function::getU32Attribute, status)) return 0;
         const auto found = items_.find(item);
@@ -161,7 +163,9 @@ class FakeQPXILibrary final : public QPXILibrary {
     Handle openChassisByNumber(Handle, std::uint32_t, qverr::Status& status) const override {
         return missing(status);
     }
-    Handle openSlotByNumber(Handle, std::uint32_t, qverr::Status& status) const override { return missing(status); }
+    Handle openSlotByNumber(Handle, std::uint32_t, qverr::Status& status) const override {
+        return missing(status);
+    }
     Handle openContainingItem(Handle, std::uint32_t, qverr::Status& status) const override {
         return missing(status);
     }
@@ -169,7 +173,9 @@ class FakeQPXILibrary final : public QPXILibrary {
         missing(status);
         return nullptr;
     }
-    Handle getItemContainer(Handle, std::uint32_t, qverr::Status& status) const override { return missing(status); }
+    Handle getItemContainer(Handle, std::uint32_t, qverr::Status& status) const override {
+        return missing(status);
+    }
     Handle duplicateItemContainer(Handle, qverr::Status& status) const override { return missing(status); }
     IteratorValue ItemIterator_begin(Handle, qverr::Status& status) const override {
         missing(status);
