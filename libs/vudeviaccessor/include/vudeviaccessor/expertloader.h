@@ -79,7 +79,8 @@ HRESULT loadExpert(ExpertPtr& out, const char* name);
 //   - The file cannot be read: S_FALSE, out untouched.
 //   - No section, or no "Path" in the first one: E_OUTOFMEMORY.
 //   - Otherwise the result of loadExpertLibrary with the relocated "Path"
-//     and the "ExpertFactory" value (present but empty counts as given).
+//     and the "ExpertFactory" value. The INI reader drops keys without a
+//     value: "Path=" counts as no "Path", "ExpertFactory=" as no factory.
 HRESULT readExpertIni(const char* path, CQVComPtr<IkzSysExpert>& out);
 
 // Loads the library (a bare name is decorated to "lib" + name + ".so"),

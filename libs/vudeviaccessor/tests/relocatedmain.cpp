@@ -1,0 +1,69 @@
+// main of the loading tests: the standard directories are fixed when the
+// process starts, so the cases run in a child process started with the
+// stand-in relocation library steered into a fresh temporary root, which is
+// removed when the child ends. A process started with the root already set
+// runs the cases itself.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr char kRootVariable[] = "QVRELOCATIONS_STANDIN_ROOT";
+
+int runRelocated(char** argv) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/qvaccessor-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (mkdtemp(buffer.data()) == nullptr) {
+        std::perror("mkdtemp");
+        return 2;
+    }
+    const std::string root(buffer.data());
+
+    std::string libraryPath = QV_STANDIN_LIB_DIR;
+    const char* inherited = std::getenv("LD_LIBRARY_PATH");
+    if (inherited != nullptr && *inherited != '\0') libraryPath += std::string(":") + inherited;
+    setenv(kRootVariable, root.c_str(), 1);
+    setenv("QVRELOCATIONS_STANDIN_NAMES", "multiarchlibdir", 1);
+    setenv("LD_LIBRARY_PATH", libraryPath.c_str(), 1);
+
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0) {
+        std::perror("fork");
+        return 2;
+    }
+    if (child == 0) {
+        execv("/proc/self/exe", argv);
+        std::perror("execv");
+        _exit(127);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    std::fprintf(stderr, "test process ended by signal %d\n", WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (std::getenv(kRootVariable) == nullptr) return runRelocated(argv);
+    testing::InitGoogleMock(&argc, argv);
+    return RUN_ALL_TESTS();
+}
