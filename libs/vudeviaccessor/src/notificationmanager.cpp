@@ -1,9 +1,8 @@
 #include <vudeviaccessor/notificationmanager.h>
 
 #include <vudevicpp/cqvbstr.h>
+#include <vudevicpp/expertadapter.h>
 #include <vudevicpp/hresultexception.h>
-
-#include <new>
 
 namespace VudEVIAccessor {
 namespace {
@@ -37,6 +36,9 @@ VudEVINotificationManager::~VudEVINotificationManager() {
 
 void VudEVINotificationManager::attach(IkzSysExpert* expert, void* owner, VudEVIAccessorCacheNotifier* notifier) {
     owner_ = owner;
+    // Before the interface: a registration made through it must find the
+    // notifier in place.
+    notifier_.store(notifier);
     IkzSysExpertPlugPlay* plugPlay = nullptr;
     if (expert != nullptr) {
         void* queried = nullptr;
@@ -49,7 +51,6 @@ void VudEVINotificationManager::attach(IkzSysExpert* expert, void* owner, VudEVI
         plugPlay_ = plugPlay;
         if (previous != nullptr) previous->Release();
     }
-    notifier_.store(notifier);
 }
 
 HRESULT VudEVINotificationManager::registerSink() {
@@ -102,14 +103,10 @@ HRESULT VudEVINotificationManager::Notify(IkzSysExpert* source, std::uint32_t /*
         VudEVIAccessorCacheNotifier* const notifier = notifier_.load();
         if (notifier != nullptr) notifier->notify(list);
         return S_OK;
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (const vudevicpp::HResultException& e) {
-        return e.hresult();
-    } catch (int code) {
-        return code;
     } catch (...) {
-        return E_FAIL;
+        // HResultException its HRESULT, std::bad_alloc E_OUTOFMEMORY, an int
+        // its value, anything else E_FAIL.
+        return vudevicpp::hresultOfCurrentException();
     }
 }
 
