@@ -17,4 +17,4 @@ qv_test(qvjsonconfig_policy_tests
     ${CMAKE_CURRENT_LIST_DIR}/../tests/AttributeProviderTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../tests/SimplePolicyTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../tests/SimpleRenamerTests.cpp
-  DEPS qvjsonconfig qvqpxi_testing qvkzl qvcmn)
+  DEPS qvjsonconfig qvqpxi_testing qvkzl)
