@@ -21,6 +21,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -1131,6 +1132,35 @@ TEST_F(FakeAdapter, SinkReplacedAndCleared) {
     EXPECT_EQ(second->references(), 1u);
     first->Release();
     second->Release();
+}
+
+TEST_F(FakeAdapter, HostThreadsCallConcurrently) {
+    notifysink::RecordingSink* sink = notifysink::RecordingSink::create();
+    ASSERT_EQ(plugPlay()->SetNotificationSink(sink), S_OK);
+    initialize();
+    // The adapter has no lock of its own: calls go straight to the expert.
+    std::vector<std::thread> threads;
+    std::vector<int> failures(4, 0);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) {
+                IkzSysPropertyBag4* bag = nullptr;
+                if (expert2->GetItem(L"fake-1", &bag) != S_OK) ++failures[t];
+                if (bag != nullptr) bag->Release();
+                IkzSysEnumStringList* names = nullptr;
+                if (expert2->EnumItemNames(&names) != S_OK) ++failures[t];
+                if (names != nullptr) names->Release();
+                wchar_t* message = nullptr;
+                if (diagnostic()->SelfTestItem(L"fake-2", 1, &message) != KZSYS_S_SELFTEST_RAN_MODE0) ++failures[t];
+                qv::cmn::bstrFree(message);
+                if (diagnostic()->ResetItem(L"missing", 0) != ItemNotExistException::kHResult) ++failures[t];
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(failures, std::vector<int>(4, 0));
+    ASSERT_EQ(expert2->Uninitialize(), S_OK);
+    sink->Release();
 }
 
 }  // namespace
