@@ -1,14 +1,13 @@
 #include <qvjsonconfig/afaWrappers/DirectoryPoller.h>
 #include <qverr/exception.h>
+#include <qverr/logException.h>
 #include <qvsdbg/qvsdbg.h>
 
 #include <cxxabi.h>
 #include <time.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <exception>
-#include <typeinfo>
 
 namespace qvjsonconfig {
 
@@ -24,8 +23,6 @@ void sleepBeforeRetry() {
     while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
     }
 }
-
-const char* verdict(std::int32_t code) { return code < 0 ? "FAIL" : (code > 0 ? "WARN" : "PASS"); }
 
 // Whether the exception being handled is the monitor's report that the
 // watched directory no longer exists.
@@ -87,23 +84,7 @@ void DirectoryPoller::run() {
 void DirectoryPoller::logException() noexcept {
     static const qvsdbg_CallSite qverrSite = {kSource, 116, "\n"};
     static const qvsdbg_CallSite otherSite = {kSource, 118, "\n"};
-    try {
-        throw;
-    } catch (const qverr::ExceptionBase& error) {
-        const char* payload = error.status().payload();
-        qvsdbg_printMessage(kErrorLevel, &qverrSite, "Caught qverr exception: %s(%i,%s)", verdict(error.code()),
-                            static_cast<int>(error.code()), payload[0] != '\0' ? payload : "null");
-    } catch (const std::exception& error) {
-        // Demangling allocates: done only when the line is printed.
-        if (qvsdbg_settings()->threshold > kErrorLevel) return;
-        int result = -1;
-        char* demangled = abi::__cxa_demangle(typeid(error).name(), nullptr, nullptr, &result);
-        qvsdbg_printMessage(kErrorLevel, &otherSite, "Caught exception of type <%s> with what() returning \"%s\"",
-                            result == 0 && demangled != nullptr ? demangled : "std::exception", error.what());
-        std::free(demangled);
-    } catch (...) {
-        qvsdbg_printMessage(kErrorLevel, &otherSite, "Caught exception of unknown type.");
-    }
+    qverr::logCurrentException(kErrorLevel, qverrSite, otherSite);
 }
 
 }  // namespace qvjsonconfig

@@ -15,6 +15,11 @@ namespace qverr {
 // site. Call only inside a catch handler; never throws.
 void logCurrentException(std::int32_t level, const qvsdbg_CallSite& site) noexcept;
 
+// The same, with one call site for status exceptions and another for every
+// other kind, for callers whose log lines name the two apart.
+void logCurrentException(std::int32_t level, const qvsdbg_CallSite& statusSite,
+                         const qvsdbg_CallSite& otherSite) noexcept;
+
 }  // namespace qverr
 
 #endif
