@@ -27,3 +27,10 @@ trap 'rm -rf "$scratch"' EXIT
 echo
 tools/qvdevlist/make_fixture.sh "$scratch/qv"
 "$build/tools/qvdevlist/qvdevlist" --root "$scratch/qv"
+
+# Framework binding: the stand-in host loads the plug-in library, obtains the
+# expert through its exported factory, initialises it, lists its items with
+# their property bags and prints the notifications it receives. Until the
+# expert core is built, the plug-in serves a small in-memory test expert.
+echo
+"$build/tools/qvhost/qvhost" "$build/expert/libqvOrvelVudEVIExpert.so"
