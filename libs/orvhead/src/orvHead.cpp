@@ -1,0 +1,19 @@
+#include <orvhead/orvHead.h>
+
+#include <haldynlib/LibBinding.h>
+
+namespace orvheaddynlib {
+
+const char* const kFunctionNames[kFunctionCount] = {
+    "orvhead_open",
+    "orvhead_close",
+    "orvhead_registerNotificationCallback",
+};
+
+orvHead::~orvHead() = default;
+
+void orvHead::bind(void* library, qverr::Status& bindingStatus) noexcept {
+    haldynlib::bindFunctions(library, kFunctionNames, kFunctionCount, functions_, bindingStatus);
+}
+
+}  // namespace orvheaddynlib
