@@ -1,0 +1,235 @@
+// Rules every stored record class of the records, routing and topology
+// groups shares: its revision window and header update, its raise sites,
+// trailing bytes kept byte for byte, and short data of any length refused.
+#include <caldatac/recordsGroup.h>
+#include <caldatac/routing.h>
+#include <caldatac/topology.h>
+#include <gtest/gtest.h>
+#include <qvkzl/errors.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "recordTestSupport.h"
+
+namespace {
+
+using qvapal::tStatus;
+
+constexpr std::int64_t kTruncated = qvkzl::kErrorCalDataTruncated;
+constexpr std::int64_t kTooOld = qvkzl::kErrorCalDataRevisionTooOld;
+constexpr std::int64_t kTooNew = qvkzl::kErrorCalDataRevisionTooNew;
+
+// One record class, type-erased for the table below.
+struct RecordClass {
+    const char* name;              // getClassName, and the source file after "CalDataC/"
+    std::uint8_t minimum;          // lowest revision read
+    std::uint8_t current;          // highest compatible revision read; highest revision written over
+    std::uint8_t writtenRevision;  // byte 0 is raised to at least this
+    std::uint8_t writtenCompatible;
+    std::uint8_t writtenHighest;  // byte 2 is raised to at least this
+    std::uint64_t writeLine;
+    std::string (*className)();
+    Outcome (*read)(const Bytes& stored, bool direct);
+    // Reads `stored`, writes it back; the header the record holds after the
+    // write goes to `kept`.
+    Bytes (*rewrite)(const Bytes& stored, Outcome* written, CalDataC::RevisionInfo* kept);
+    // What a default-constructed record writes after its header.
+    Bytes (*emptyBody)();
+    std::int64_t (*deserializeThrows)(const Bytes& stored);
+};
+
+template <class R>
+RecordClass recordClass(const char* name, std::uint8_t writtenRevision, std::uint8_t writtenCompatible,
+                        std::uint8_t writtenHighest, std::uint64_t writeLine = 54) {
+    return RecordClass{
+        name,
+        R::kMinimumRevision,
+        R::kCurrentRevision,
+        writtenRevision,
+        writtenCompatible,
+        writtenHighest,
+        writeLine,
+        [] { return std::string(R().getClassName()); },
+        [](const Bytes& stored, bool direct) {
+            R record;
+            return readInto(record, stored, direct);
+        },
+        [](const Bytes& stored, Outcome* written, CalDataC::RevisionInfo* kept) {
+            R record;
+            const Outcome read = readInto(record, stored);
+            if (read.code != 0) {
+                *written = read;
+                return Bytes{};
+            }
+            const Bytes out = writeOf(record, written);
+            *kept = record.revisionInfo;
+            return out;
+        },
+        [] {
+            const Bytes all = writeOf(R());
+            return Bytes(all.begin() + 3, all.end());
+        },
+        [](const Bytes& stored) {
+            R record;
+            return deserializeCode(stored, record);
+        },
+    };
+}
+
+const std::vector<RecordClass>& allClasses() {
+    using namespace CalDataC;
+    static const std::vector<RecordClass> classes = {
+        recordClass<CalibrationInfo>("CalibrationInfo", 2, 2, 2),
+        recordClass<CalProcedure>("CalProcedure", 1, 1, 1),
+        recordClass<InstructionScripts>("InstructionScripts", 1, 1, 1),
+        recordClass<Jsontext>("Jsontext", 1, 1, 1),
+        recordClass<KeyValues>("KeyValues", 1, 1, 1),
+        recordClass<Redirect>("Redirect", 1, 1, 1),
+        recordClass<FilterBandInfo>("FilterBandInfo", 1, 1, 1, 55),
+        recordClass<LoPathSelector>("LoPathSelector", 2, 2, 2),
+        recordClass<QvtolmGroupARfInOutSelector>("QvtolmGroupARfInOutSelector", 3, 2, 2),
+        recordClass<SwitchHandler>("SwitchHandler", 1, 1, 1),
+        recordClass<BasecardCal>("BasecardCal", 2, 2, 2),
+        recordClass<CascadeFactory>("CascadeFactory", 3, 3, 3),
+        recordClass<ComponentClassId>("ComponentClassId", 1, 1, 1),
+        recordClass<ComponentFactory>("ComponentFactory", 1, 1, 1),
+        recordClass<QvtolmGroupBBasecard>("QvtolmGroupBBasecard", 2, 2, 2),
+        recordClass<RelatedComponent>("RelatedComponent", 1, 1, 1),
+        recordClass<RelatedComponentsTree>("RelatedComponentsTree", 1, 1, 1),
+    };
+    return classes;
+}
+
+Bytes header(std::uint8_t a, std::uint8_t b, std::uint8_t c) { return Bytes{a, b, c}; }
+
+TEST(RecordClasses, NamesAndEmptyRecordsReadBackExactly) {
+    for (const RecordClass& c : allClasses()) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.className(), c.name);
+        // A new record is written with the class's header and its empty body.
+        const Bytes stored =
+            concat({header(c.writtenRevision, c.writtenCompatible, c.writtenHighest), c.emptyBody()});
+        for (bool direct : {true, false}) {
+            const Outcome read = c.read(stored, direct);
+            EXPECT_EQ(read.code, 0);
+            EXPECT_EQ(read.consumed, stored.size());
+        }
+        Outcome written;
+        CalDataC::RevisionInfo kept;
+        EXPECT_EQ(c.rewrite(stored, &written, &kept), stored);
+        EXPECT_EQ(written.code, 0);
+    }
+}
+
+TEST(RecordClasses, RevisionWindowsOnReading) {
+    for (const RecordClass& c : allClasses()) {
+        SCOPED_TRACE(c.name);
+        const std::string file = std::string("CalDataC/") + c.name;
+        const Bytes body = c.emptyBody();
+        struct Case {
+            Bytes head;
+            std::int64_t code;
+            std::uint64_t line;
+        };
+        const std::uint8_t m = c.minimum;
+        const std::uint8_t r = c.current;
+        const std::vector<Case> cases = {
+            {header(m - 1, m - 1, m - 1), kTooOld, 36},
+            {header(m, r + 1, r + 1), kTooNew, 37},
+            {header(m - 1, r + 1, 0), kTooOld, 36},  // both fail: the first check is kept
+            {header(m, 0, 0), 0, 0},
+            {header(m, r, 0xFF), 0, 0},  // byte 2 does not matter for reading
+            {header(0xFF, r, r), 0, 0},  // nor does a revision above the class's own
+        };
+        for (const Case& k : cases) {
+            SCOPED_TRACE(testing::PrintToString(k.head));
+            for (bool direct : {true, false}) {
+                const Outcome read = c.read(concat({k.head, body}), direct);
+                EXPECT_EQ(read.code, k.code);
+                if (k.code != 0) {
+                    EXPECT_EQ(read.file, file);
+                    EXPECT_EQ(read.line, k.line);
+                    EXPECT_EQ(read.consumed, 3u) << "nothing after a refused header is read";
+                }
+            }
+        }
+    }
+}
+
+TEST(RecordClasses, HeaderUpdatedOnWritingAndTooNewRefused) {
+    for (const RecordClass& c : allClasses()) {
+        SCOPED_TRACE(c.name);
+        const Bytes body = c.emptyBody();
+        const std::uint8_t m = c.minimum;
+        const std::uint8_t r = c.current;
+        struct Case {
+            Bytes stored;
+            Bytes written;  // empty: refused
+        };
+        const std::vector<Case> cases = {
+            {header(m, 0, 0), header(std::max(m, c.writtenRevision), c.writtenCompatible, c.writtenHighest)},
+            {header(200, r, r), header(200, c.writtenCompatible, std::max(r, c.writtenHighest))},
+            {header(m, 0, r),
+             header(std::max(m, c.writtenRevision), c.writtenCompatible, std::max(r, c.writtenHighest))},
+            {header(m, 0, r + 1), {}},
+            {header(m, 0, 0xFF), {}},
+        };
+        for (const Case& k : cases) {
+            SCOPED_TRACE(testing::PrintToString(k.stored));
+            Outcome written;
+            CalDataC::RevisionInfo kept;
+            const Bytes out = c.rewrite(concat({k.stored, body}), &written, &kept);
+            if (k.written.empty()) {
+                EXPECT_EQ(written.code, kTooNew);
+                EXPECT_EQ(written.file, std::string("CalDataC/") + c.name);
+                EXPECT_EQ(written.line, c.writeLine);
+                EXPECT_TRUE(out.empty()) << "a refused record writes nothing";
+            } else {
+                EXPECT_EQ(written.code, 0);
+                EXPECT_EQ(out, concat({k.written, body}));
+            }
+            // Writing never changes the record's own header.
+            EXPECT_EQ(header(kept.revision, kept.compatibleRevision, kept.highestRevision), k.stored);
+        }
+    }
+}
+
+TEST(RecordClasses, TrailingBytesAreKeptByteForByte) {
+    for (const RecordClass& c : allClasses()) {
+        SCOPED_TRACE(c.name);
+        Bytes body = c.emptyBody();
+        // The empty body ends with the trailing-byte count 0; replace it.
+        ASSERT_GE(body.size(), 4u);
+        body.resize(body.size() - 4);
+        const Bytes head = header(c.writtenRevision, c.writtenCompatible, c.writtenHighest);
+        for (const Bytes& trailing : {hex("00"), hex("aa bb cc ff 00"), Bytes(300, 0x5A)}) {
+            const Bytes stored =
+                concat({head, body, u32be(static_cast<std::uint32_t>(trailing.size())), trailing});
+            Outcome written;
+            CalDataC::RevisionInfo kept;
+            EXPECT_EQ(c.rewrite(stored, &written, &kept), stored);
+        }
+    }
+}
+
+TEST(RecordClasses, DataEndingAnywhereIsTruncated) {
+    for (const RecordClass& c : allClasses()) {
+        SCOPED_TRACE(c.name);
+        const Bytes stored = concat(
+            {header(c.writtenRevision, c.writtenCompatible, c.writtenHighest), c.emptyBody(), u32be(0)});
+        // The full stream has 4 bytes more than the record: it reads, and the
+        // extra bytes are left to the caller.
+        EXPECT_EQ(c.read(stored, true).code, 0);
+        EXPECT_EQ(c.read(stored, true).consumed, stored.size() - 4);
+        for (std::size_t length = 0; length < stored.size() - 4; ++length) {
+            SCOPED_TRACE(length);
+            const Bytes cut(stored.begin(), stored.begin() + length);
+            for (bool direct : {true, false}) EXPECT_EQ(c.read(cut, direct).code, kTruncated);
+            EXPECT_EQ(c.deserializeThrows(cut), kTruncated);
+        }
+    }
+}
+
+}  // namespace
