@@ -34,3 +34,26 @@ tools/qvdevlist/make_fixture.sh "$scratch/qv"
 # expert core is built, the plug-in serves a small in-memory test expert.
 echo
 "$build/tools/qvhost/qvhost" "$build/expert/libqvOrvelVudEVIExpert.so"
+
+# Simulated devices: a scratch state directory holds the main device
+# configuration with two simulated IF modules; the stand-in FPGA-driver host
+# loads the plug-in library (its standard directories relocated into the
+# scratch root by the stand-in relocation library) and lists them.
+state="$scratch/state"
+mkdir -p "$state/var/lib/qvtolm/config/qv-orvel"
+cat > "$state/var/lib/qvtolm/config/qv-orvel/qvorvel.config" <<'JSON'
+{
+	"version":	1,
+	"oldest_compatible_version":	1,
+	"devices":	{
+		"SIM:2":	{"serial_number": "SN-0002", "simulated": true, "alias": "qv-orvel2", "uuid": "7d0c6a52-1b0e-4f57-9d1e-2f3a4b5c6d02",
+			"subsystem_id": 19971, "pxi_chassis_number": -1, "pxi_slot_number": -1},
+		"SIM:1":	{"serial_number": "SN-0001", "simulated": true, "alias": "qv-orvel1", "uuid": "7d0c6a52-1b0e-4f57-9d1e-2f3a4b5c6d01",
+			"subsystem_id": 19972, "pxi_chassis_number": -1, "pxi_slot_number": -1}
+	}
+}
+JSON
+echo
+echo "simulated FPGA devices of $state:"
+QVRELOCATIONS_STANDIN_ROOT="$state" QVRELOCATIONS_STANDIN_NAMES=sharedstatedir \
+    "$build/standins/zarphost/zarphost" "$build/expert/libqvOrvelVudEVIExpert.so"
