@@ -1,0 +1,10 @@
+# Stored record classes of the converter, LO, synthesizer, settling-time and
+# delay groups.
+target_sources(caldatac PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/../src/synthesizerConverter.cpp)
+
+qv_test(caldatac_synthesizer_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/../tests/synthesizerRecordClasses_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../tests/synthesizerConverter_test.cpp
+  DEPS caldatac cjson_dep)

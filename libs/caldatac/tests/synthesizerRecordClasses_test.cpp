@@ -1,0 +1,220 @@
+// Rules every stored record class of the converter, LO, synthesizer,
+// settling-time and delay groups shares: its size when empty, its revision
+// window and header update with their raise sites, trailing bytes kept byte
+// for byte, and short data of any length refused.
+#include <caldatac/synthesizerConverter.h>
+#include <gtest/gtest.h>
+#include <qvkzl/errors.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "recordTestSupport.h"
+
+namespace {
+
+constexpr std::int64_t kTruncated = qvkzl::kErrorCalDataTruncated;
+constexpr std::int64_t kTooOld = qvkzl::kErrorCalDataRevisionTooOld;
+constexpr std::int64_t kTooNew = qvkzl::kErrorCalDataRevisionTooNew;
+
+// One record class, type-erased for the table below.
+struct RecordClass {
+    const char* name;       // getClassName, and the source file after "CalDataC/"
+    std::uint8_t revision;  // the one revision read, and written as (R, R, R)
+    std::size_t emptySize;  // stored size with every list empty and no trailing bytes
+    std::uint64_t writeLine;
+    std::string (*className)();
+    Outcome (*read)(const Bytes& stored, bool direct);
+    // Reads `stored`, writes it back; the header the record holds after the
+    // write goes to `kept`.
+    Bytes (*rewrite)(const Bytes& stored, Outcome* written, CalDataC::RevisionInfo* kept);
+    // What a default-constructed record writes after its header.
+    Bytes (*emptyBody)();
+    std::int64_t (*deserializeThrows)(const Bytes& stored);
+};
+
+template <class R>
+RecordClass recordClass(const char* name, std::size_t emptySize, std::uint64_t writeLine = 54) {
+    static_assert(R::kMinimumRevision == R::kCurrentRevision, "one revision per class");
+    return RecordClass{
+        name,
+        R::kCurrentRevision,
+        emptySize,
+        writeLine,
+        [] { return std::string(R().getClassName()); },
+        [](const Bytes& stored, bool direct) {
+            R record;
+            return readInto(record, stored, direct);
+        },
+        [](const Bytes& stored, Outcome* written, CalDataC::RevisionInfo* kept) {
+            R record;
+            const Outcome read = readInto(record, stored);
+            if (read.code != 0) {
+                *written = read;
+                return Bytes{};
+            }
+            const Bytes out = writeOf(record, written);
+            *kept = record.revisionInfo;
+            return out;
+        },
+        [] {
+            const Bytes all = writeOf(R());
+            return Bytes(all.begin() + 3, all.end());
+        },
+        [](const Bytes& stored) {
+            R record;
+            return deserializeCode(stored, record);
+        },
+    };
+}
+
+const std::vector<RecordClass>& allClasses() {
+    using namespace CalDataC;
+    static const std::vector<RecordClass> classes = {
+        recordClass<CommonModeDacData>("CommonModeDacData", 56, 60),
+        recordClass<CommonModeIqInData>("CommonModeIqInData", 67, 63),
+        recordClass<CommonModeIqOutData>("CommonModeIqOutData", 71, 62),
+        recordClass<DigitalPotentiometerCommonModeElement>("DigitalPotentiometerCommonModeElement", 43),
+        recordClass<Dac38J84Component>("Dac38J84Component", 24),
+        recordClass<IqCommonModeCalData>("IqCommonModeCalData", 39, 57),
+        recordClass<AdcInputBufferCurrentStructures>("AdcInputBufferCurrentStructures", 43),
+        recordClass<AdcPredistortionMeasData>("AdcPredistortionMeasData", 47, 59),
+    };
+    return classes;
+}
+
+Bytes header(std::uint8_t a, std::uint8_t b, std::uint8_t c) { return Bytes{a, b, c}; }
+
+TEST(SynthesizerRecordClasses, NamesSizesAndEmptyRecordsReadBackExactly) {
+    for (const RecordClass& c : allClasses()) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.className(), c.name);
+        const std::uint8_t r = c.revision;
+        const Bytes stored = concat({header(r, r, r), c.emptyBody()});
+        EXPECT_EQ(stored.size(), c.emptySize);
+        for (bool direct : {true, false}) {
+            const Outcome read = c.read(stored, direct);
+            EXPECT_EQ(read.code, 0);
+            EXPECT_EQ(read.consumed, stored.size());
+        }
+        Outcome written;
+        CalDataC::RevisionInfo kept;
+        EXPECT_EQ(c.rewrite(stored, &written, &kept), stored);
+        EXPECT_EQ(written.code, 0);
+    }
+}
+
+TEST(SynthesizerRecordClasses, RevisionWindowsOnReading) {
+    for (const RecordClass& c : allClasses()) {
+        SCOPED_TRACE(c.name);
+        const std::string file = std::string("CalDataC/") + c.name;
+        const Bytes body = c.emptyBody();
+        struct Case {
+            Bytes head;
+            std::int64_t code;
+            std::uint64_t line;
+        };
+        const std::uint8_t r = c.revision;
+        const std::vector<Case> cases = {
+            {header(r - 1, r, r), kTooOld, 36},
+            {header(r, r + 1, r), kTooNew, 37},
+            {header(r - 1, r + 1, r), kTooOld, 36},  // both fail: the first check is kept
+            {header(r, 0, 0), 0, 0},
+            {header(r, r, 0xFF), 0, 0},  // byte 2 does not matter for reading
+            {header(0xFF, r, r), 0, 0},  // nor does a revision above the class's own
+        };
+        for (const Case& k : cases) {
+            SCOPED_TRACE(testing::PrintToString(k.head));
+            for (bool direct : {true, false}) {
+                const Outcome read = c.read(concat({k.head, body}), direct);
+                EXPECT_EQ(read.code, k.code);
+                if (k.code != 0) {
+                    EXPECT_EQ(read.file, file);
+                    EXPECT_EQ(read.line, k.line);
+                    EXPECT_EQ(read.consumed, 3u) << "nothing after a refused header is read";
+                }
+            }
+            if (k.code != 0) {
+                EXPECT_EQ(c.deserializeThrows(concat({k.head, body})), k.code);
+            }
+        }
+    }
+}
+
+TEST(SynthesizerRecordClasses, HeaderUpdatedOnWritingAndTooNewRefused) {
+    for (const RecordClass& c : allClasses()) {
+        SCOPED_TRACE(c.name);
+        const Bytes body = c.emptyBody();
+        const std::uint8_t r = c.revision;
+        struct Case {
+            Bytes stored;
+            Bytes written;  // empty: refused
+        };
+        const std::vector<Case> cases = {
+            {header(r, r, r), header(r, r, r)},
+            {header(r + 2, r, r), header(r + 2, r, r)},
+            {header(r, 0, 0), header(r, r, r)},
+            {header(200, 0, r - 1), header(200, r, r)},
+            {header(r, r, r + 1), {}},
+            {header(r, 0, 0xFF), {}},
+        };
+        for (const Case& k : cases) {
+            SCOPED_TRACE(testing::PrintToString(k.stored));
+            Outcome written;
+            CalDataC::RevisionInfo kept;
+            const Bytes out = c.rewrite(concat({k.stored, body}), &written, &kept);
+            if (k.written.empty()) {
+                EXPECT_EQ(written.code, kTooNew);
+                EXPECT_EQ(written.file, std::string("CalDataC/") + c.name);
+                EXPECT_EQ(written.line, c.writeLine);
+                EXPECT_TRUE(out.empty()) << "a refused record writes nothing";
+            } else {
+                EXPECT_EQ(written.code, 0);
+                EXPECT_EQ(out, concat({k.written, body}));
+            }
+            // Writing never changes the record's own header.
+            EXPECT_EQ(header(kept.revision, kept.compatibleRevision, kept.highestRevision), k.stored);
+        }
+    }
+}
+
+TEST(SynthesizerRecordClasses, TrailingBytesAreKeptByteForByte) {
+    for (const RecordClass& c : allClasses()) {
+        SCOPED_TRACE(c.name);
+        Bytes body = c.emptyBody();
+        // The empty body ends with the trailing-byte count 0; replace it.
+        ASSERT_GE(body.size(), 4u);
+        body.resize(body.size() - 4);
+        const Bytes head = header(c.revision, c.revision, c.revision);
+        for (const Bytes& trailing : {hex("00"), hex("aa bb cc ff 00"), Bytes(300, 0x5A)}) {
+            const Bytes stored =
+                concat({head, body, u32be(static_cast<std::uint32_t>(trailing.size())), trailing});
+            Outcome written;
+            CalDataC::RevisionInfo kept;
+            EXPECT_EQ(c.rewrite(stored, &written, &kept), stored);
+        }
+        // A trailing count the data cannot hold.
+        const Bytes shortTrailing = concat({head, body, u32be(10), hex("01 02 03")});
+        for (bool direct : {true, false}) EXPECT_EQ(c.read(shortTrailing, direct).code, kTruncated);
+    }
+}
+
+TEST(SynthesizerRecordClasses, DataEndingAnywhereIsTruncated) {
+    for (const RecordClass& c : allClasses()) {
+        SCOPED_TRACE(c.name);
+        const Bytes stored = concat({header(c.revision, c.revision, c.revision), c.emptyBody(), u32be(0)});
+        // The stream has 4 bytes more than the record: it reads, and the
+        // extra bytes are left to the caller.
+        EXPECT_EQ(c.read(stored, true).code, 0);
+        EXPECT_EQ(c.read(stored, true).consumed, stored.size() - 4);
+        for (std::size_t length = 0; length < stored.size() - 4; ++length) {
+            SCOPED_TRACE(length);
+            const Bytes cut(stored.begin(), stored.begin() + length);
+            for (bool direct : {true, false}) EXPECT_EQ(c.read(cut, direct).code, kTruncated);
+            EXPECT_EQ(c.deserializeThrows(cut), kTruncated);
+        }
+    }
+}
+
+}  // namespace

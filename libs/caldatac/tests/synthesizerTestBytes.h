@@ -1,0 +1,59 @@
+// Stored encodings of single values for the tests of the converter, LO,
+// synthesizer, settling-time and delay records.
+#ifndef CALDATAC_TESTS_SYNTHESIZERTESTBYTES_H
+#define CALDATAC_TESTS_SYNTHESIZERTESTBYTES_H
+
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+
+#include "testBytes.h"
+
+inline Bytes u16be(std::uint16_t value) {
+    return {static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
+}
+
+inline Bytes u64be(std::uint64_t value) {
+    Bytes out;
+    for (int shift = 56; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+    return out;
+}
+
+inline Bytes f64be(double value) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return u64be(bits);
+}
+
+inline Bytes f32be(float value) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return u32be(bits);
+}
+
+// A stored list<f64>.
+inline Bytes f64List(std::initializer_list<double> values) {
+    Bytes out = u32be(static_cast<std::uint32_t>(values.size()));
+    for (const double value : values) {
+        const Bytes one = f64be(value);
+        out.insert(out.end(), one.begin(), one.end());
+    }
+    return out;
+}
+
+// `count` f64 values 1.0, 2.0, ... in a row.
+inline Bytes f64Run(int count, double start = 1.0) {
+    Bytes out;
+    for (int i = 0; i < count; ++i) {
+        const Bytes one = f64be(start + i);
+        out.insert(out.end(), one.begin(), one.end());
+    }
+    return out;
+}
+
+// A stored time stamp: seconds, then fraction.
+inline Bytes timestampBytes(std::int64_t seconds, std::uint64_t fraction) {
+    return concat({u64be(static_cast<std::uint64_t>(seconds)), u64be(fraction)});
+}
+
+#endif
