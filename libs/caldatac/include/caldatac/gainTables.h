@@ -1,0 +1,260 @@
+// Stored records of the gain tables: gain configuration tables (general, LO
+// and RF), the gain measurement table, the RF output and RF input gain
+// measurement tables (and their LF forms), the gain-at-offset tables, the
+// gain-state tables, and the target power and power constraint tables.
+//
+// The system keeps, parses and rewrites these records without interpreting
+// their values; the layouts are what binds. Every record is the shared
+// frame of calData.h (header, fields, trailing bytes) around the fields
+// below, and reads back exactly what it wrote, apart from the header update
+// and flag bytes other than 0 and 1 (written back as 1).
+//
+// Two matrices are stored as f32 and held as f64 (the responses of the LO
+// and RF gain configuration bands, and the point matrix of the RF
+// gain-at-offset table): widened exactly on reading, rounded to the nearest
+// f32 on writing, so every stored value comes back bit for bit except a
+// signalling NaN, which comes back quiet.
+//
+// Nested element classes end their reader with finishRead(); plain
+// structures (no class name, free read/write functions) leave the
+// end-of-data warning to the class that holds them. Every list, matrix and
+// grid count is bounded by the bytes left before anything is sized, using
+// each element's smallest encoded size (kMinEncodedSize).
+#ifndef CALDATAC_GAINTABLES_H
+#define CALDATAC_GAINTABLES_H
+
+#include <caldatac/calData.h>
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace CalDataC {
+
+using MatrixF64 = std::vector<std::vector<double>>;
+
+// ===========================================================================
+// Gain configuration tables
+
+class GainConfigTableFrequencyRange : public iCalData {
+public:
+    void deserialize(tDataReader& reader) override;
+    void serialize(tDataWriter& writer) const override;
+    const char* getClassName() const override { return "GainConfigTableFrequencyRange"; }
+    void readFields(tDataReader& reader, qvapal::tStatus& status) noexcept;
+    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
+
+    double first = 0.0;
+    double second = 0.0;
+
+    static constexpr std::uint64_t kMinEncodedSize = 8 + 8;
+};
+
+class GainConfigTableData : public iCalData {
+public:
+    void deserialize(tDataReader& reader) override;
+    void serialize(tDataWriter& writer) const override;
+    const char* getClassName() const override { return "GainConfigTableData"; }
+    void readFields(tDataReader& reader, qvapal::tStatus& status);
+    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
+
+    double value = 0.0;
+    MatrixF64 response;
+
+    static constexpr std::uint64_t kMinEncodedSize = 8 + 8;
+};
+
+class GainConfigTableResponse : public iCalData {
+public:
+    void deserialize(tDataReader& reader) override;
+    void serialize(tDataWriter& writer) const override;
+    const char* getClassName() const override { return "GainConfigTableResponse"; }
+    void readFields(tDataReader& reader, qvapal::tStatus& status);
+    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
+
+    GainConfigTableFrequencyRange frequencyRange;
+    GainConfigTableData data;
+
+    static constexpr std::uint64_t kMinEncodedSize =
+        GainConfigTableFrequencyRange::kMinEncodedSize + GainConfigTableData::kMinEncodedSize;
+};
+
+class GainConfigTableGainSettings : public iCalData {
+public:
+    void deserialize(tDataReader& reader) override;
+    void serialize(tDataWriter& writer) const override;
+    const char* getClassName() const override { return "GainConfigTableGainSettings"; }
+    void readFields(tDataReader& reader, qvapal::tStatus& status);
+    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
+
+    MatrixF64 values;
+
+    static constexpr std::uint64_t kMinEncodedSize = 8;
+};
+
+class GainConfigTableBand : public iCalData {
+public:
+    void deserialize(tDataReader& reader) override;
+    void serialize(tDataWriter& writer) const override;
+    const char* getClassName() const override { return "GainConfigTableBand"; }
+    void readFields(tDataReader& reader, qvapal::tStatus& status);
+    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+
+    std::uint32_t first = 0;
+    std::uint32_t second = 0;
+    std::vector<GainConfigTableGainSettings> gainSettings;
+    std::vector<GainConfigTableResponse> responses;
+
+    static constexpr std::uint64_t kMinEncodedSize = 4 + 4 + 4 + 4;
+};
+
+class GainConfigTableTable : public iCalData {
+public:
+    void deserialize(tDataReader& reader) override;
+    void serialize(tDataWriter& writer) const override;
+    const char* getClassName() const override { return "GainConfigTableTable"; }
+    void readFields(tDataReader& reader, qvapal::tStatus& status);
+    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+
+    std::vector<GainConfigTableBand> bands;
+    double firstValue = 0.0;
+    double secondValue = 0.0;
+    qv::cmn::AbsTime timestamp;
+    MatrixF64 matrix;
+};
+
+// Type 22, "Gain Config Data.dqclass".
+class GainConfigTableGainConfigTable : public iCalData {
+public:
+    static constexpr std::uint8_t kMinimumRevision = 2;
+    static constexpr std::uint8_t kCurrentRevision = 2;
+    static const RevisionPolicy kRevisionPolicy;
+
+    void deserialize(tDataReader& reader) override;
+    void serialize(tDataWriter& writer) const override;
+    const char* getClassName() const override { return "GainConfigTableGainConfigTable"; }
+    void readFields(tDataReader& reader, qvapal::tStatus& status);
+    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+
+    RevisionInfo revisionInfo;
+    GainConfigTableTable table;
+    std::vector<std::uint8_t> trailingBytes;
+};
+
+// Responses of an LO or RF band: the matrix is stored as f32, held as f64.
+class GainConfigTablesResponses : public iCalData {
+public:
+    void deserialize(tDataReader& reader) override;
+    void serialize(tDataWriter& writer) const override;
+    const char* getClassName() const override { return "GainConfigTablesResponses"; }
+    void readFields(tDataReader& reader, qvapal::tStatus& status);
+    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+
+    std::vector<double> values;
+    MatrixF64 matrix;
+
+    static constexpr std::uint64_t kMinEncodedSize = 4 + 8;
+};
+
+// LO and RF bands share one layout.
+class LoGainConfigTableBand : public iCalData {
+public:
+    void deserialize(tDataReader& reader) override;
+    void serialize(tDataWriter& writer) const override;
+    const char* getClassName() const override { return "LoGainConfigTableBand"; }
+    void readFields(tDataReader& reader, qvapal::tStatus& status);
+    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+
+    double value = 0.0;
+    MatrixF64 matrix;
+    GainConfigTablesResponses responses;
+
+    static constexpr std::uint64_t kMinEncodedSize = 8 + 8 + GainConfigTablesResponses::kMinEncodedSize;
+};
+
+class RfGainConfigTableBand : public iCalData {
+public:
+    void deserialize(tDataReader& reader) override;
+    void serialize(tDataWriter& writer) const override;
+    const char* getClassName() const override { return "RfGainConfigTableBand"; }
+    void readFields(tDataReader& reader, qvapal::tStatus& status);
+    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+
+    double value = 0.0;
+    MatrixF64 matrix;
+    GainConfigTablesResponses responses;
+
+    static constexpr std::uint64_t kMinEncodedSize = 8 + 8 + GainConfigTablesResponses::kMinEncodedSize;
+};
+
+class LoGainConfigTableTable : public iCalData {
+public:
+    void deserialize(tDataReader& reader) override;
+    void serialize(tDataWriter& writer) const override;
+    const char* getClassName() const override { return "LoGainConfigTableTable"; }
+    void readFields(tDataReader& reader, qvapal::tStatus& status);
+    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+
+    std::uint32_t leadingValue = 0;
+    std::vector<std::uint32_t> values;
+    std::vector<LoGainConfigTableBand> bands;
+    double value = 0.0;
+    qv::cmn::AbsTime timestamp;
+    MatrixF64 matrix;
+};
+
+// The LO table without its leading u32.
+class RfGainConfigTableTable : public iCalData {
+public:
+    void deserialize(tDataReader& reader) override;
+    void serialize(tDataWriter& writer) const override;
+    const char* getClassName() const override { return "RfGainConfigTableTable"; }
+    void readFields(tDataReader& reader, qvapal::tStatus& status);
+    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+
+    std::vector<std::uint32_t> values;
+    std::vector<RfGainConfigTableBand> bands;
+    double value = 0.0;
+    qv::cmn::AbsTime timestamp;
+    MatrixF64 matrix;
+};
+
+// Type 46, "LO Gain Config Data.dqclass".
+class LoGainConfigTable : public iCalData {
+public:
+    static constexpr std::uint8_t kMinimumRevision = 2;
+    static constexpr std::uint8_t kCurrentRevision = 2;
+    static const RevisionPolicy kRevisionPolicy;
+
+    void deserialize(tDataReader& reader) override;
+    void serialize(tDataWriter& writer) const override;
+    const char* getClassName() const override { return "LoGainConfigTable"; }
+    void readFields(tDataReader& reader, qvapal::tStatus& status);
+    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+
+    RevisionInfo revisionInfo;
+    LoGainConfigTableTable table;
+    std::vector<std::uint8_t> trailingBytes;
+};
+
+// Type 48, "RF Gain Config Data.dqclass".
+class RfGainConfigTable : public iCalData {
+public:
+    static constexpr std::uint8_t kMinimumRevision = 2;
+    static constexpr std::uint8_t kCurrentRevision = 2;
+    static const RevisionPolicy kRevisionPolicy;
+
+    void deserialize(tDataReader& reader) override;
+    void serialize(tDataWriter& writer) const override;
+    const char* getClassName() const override { return "RfGainConfigTable"; }
+    void readFields(tDataReader& reader, qvapal::tStatus& status);
+    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+
+    RevisionInfo revisionInfo;
+    RfGainConfigTableTable table;
+    std::vector<std::uint8_t> trailingBytes;
+};
+
+}  // namespace CalDataC
+
+#endif

@@ -1,0 +1,282 @@
+#include <caldatac/gainTables.h>
+
+namespace CalDataC {
+
+using qvapal::tStatus;
+
+// deserialize / serialize of a class: its field reader or writer under a
+// fresh status, thrown when it ends negative.
+#define CALDATAC_GAIN_THUNKS(Class)                                                       \
+    void Class::deserialize(tDataReader& reader) { deserializeFields(*this, reader); }    \
+    void Class::serialize(tDataWriter& writer) const { serializeFields(*this, writer); }
+
+namespace {
+
+// A matrix stored as f32 and held as f64: widened exactly on reading.
+void readMatrixF32AsF64(MatrixF64& out, tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    std::vector<std::vector<float>> stored;
+    reader.readMatrixF32(stored, status);
+    out.resize(stored.size());
+    for (std::size_t row = 0; row < stored.size(); ++row) out[row].assign(stored[row].begin(), stored[row].end());
+}
+
+// ... and rounded to the nearest f32 on writing. Rows keep their own
+// lengths, so that the codec refuses a ragged matrix as it does for f64.
+void writeMatrixF64AsF32(const MatrixF64& value, tDataWriter& writer, tStatus& status) {
+    if (status.isFatal()) return;
+    std::vector<std::vector<float>> stored(value.size());
+    for (std::size_t row = 0; row < value.size(); ++row) {
+        stored[row].reserve(value[row].size());
+        for (const double cell : value[row]) stored[row].push_back(static_cast<float>(cell));
+    }
+    writer.writeMatrixF32(stored, status);
+}
+
+}  // namespace
+
+// ===========================================================================
+// Gain configuration tables
+
+CALDATAC_GAIN_THUNKS(GainConfigTableFrequencyRange)
+
+void GainConfigTableFrequencyRange::readFields(tDataReader& reader, tStatus& status) noexcept {
+    if (status.isFatal()) return;
+    first = reader.readF64(status);
+    if (status.isNotFatal()) second = reader.readF64(status);
+    finishRead(status);
+}
+
+void GainConfigTableFrequencyRange::writeFields(tDataWriter& writer, tStatus& status) const noexcept {
+    if (status.isFatal()) return;
+    writer.writeF64(first, status);
+    writer.writeF64(second, status);
+}
+
+CALDATAC_GAIN_THUNKS(GainConfigTableData)
+
+void GainConfigTableData::readFields(tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    value = reader.readF64(status);
+    if (status.isNotFatal()) reader.readMatrixF64(response, status);
+    finishRead(status);
+}
+
+void GainConfigTableData::writeFields(tDataWriter& writer, tStatus& status) const noexcept {
+    if (status.isFatal()) return;
+    writer.writeF64(value, status);
+    writer.writeMatrixF64(response, status);
+}
+
+CALDATAC_GAIN_THUNKS(GainConfigTableResponse)
+
+void GainConfigTableResponse::readFields(tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    frequencyRange.readFields(reader, status);
+    data.readFields(reader, status);
+    finishRead(status);
+}
+
+void GainConfigTableResponse::writeFields(tDataWriter& writer, tStatus& status) const noexcept {
+    if (status.isFatal()) return;
+    frequencyRange.writeFields(writer, status);
+    data.writeFields(writer, status);
+}
+
+CALDATAC_GAIN_THUNKS(GainConfigTableGainSettings)
+
+void GainConfigTableGainSettings::readFields(tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    reader.readMatrixF64(values, status);
+    finishRead(status);
+}
+
+void GainConfigTableGainSettings::writeFields(tDataWriter& writer, tStatus& status) const noexcept {
+    if (status.isFatal()) return;
+    writer.writeMatrixF64(values, status);
+}
+
+CALDATAC_GAIN_THUNKS(GainConfigTableBand)
+
+void GainConfigTableBand::readFields(tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    first = reader.readU32(status);
+    if (status.isNotFatal()) second = reader.readU32(status);
+    if (status.isNotFatal()) readElements(gainSettings, reader, status, GainConfigTableGainSettings::kMinEncodedSize);
+    if (status.isNotFatal()) readElements(responses, reader, status, GainConfigTableResponse::kMinEncodedSize);
+    finishRead(status);
+}
+
+void GainConfigTableBand::writeFields(tDataWriter& writer, tStatus& status) const {
+    if (status.isFatal()) return;
+    writer.writeU32(first, status);
+    writer.writeU32(second, status);
+    writeElements(gainSettings, writer, status);
+    writeElements(responses, writer, status);
+}
+
+CALDATAC_GAIN_THUNKS(GainConfigTableTable)
+
+void GainConfigTableTable::readFields(tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    readElements(bands, reader, status, GainConfigTableBand::kMinEncodedSize);
+    if (status.isNotFatal()) firstValue = reader.readF64(status);
+    if (status.isNotFatal()) secondValue = reader.readF64(status);
+    if (status.isNotFatal()) timestamp = reader.readTimestamp(status);
+    if (status.isNotFatal()) reader.readMatrixF64(matrix, status);
+    finishRead(status);
+}
+
+void GainConfigTableTable::writeFields(tDataWriter& writer, tStatus& status) const {
+    if (status.isFatal()) return;
+    writeElements(bands, writer, status);
+    writer.writeF64(firstValue, status);
+    writer.writeF64(secondValue, status);
+    writer.writeTimestamp(timestamp, status);
+    writer.writeMatrixF64(matrix, status);
+}
+
+const RevisionPolicy GainConfigTableGainConfigTable::kRevisionPolicy =
+    singleRevision(kCurrentRevision, "CalDataC/GainConfigTableGainConfigTable");
+
+CALDATAC_GAIN_THUNKS(GainConfigTableGainConfigTable)
+
+void GainConfigTableGainConfigTable::readFields(tDataReader& reader, tStatus& status) {
+    readRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, reader, status,
+               [this](tDataReader& r, tStatus& s) { table.readFields(r, s); });
+}
+
+void GainConfigTableGainConfigTable::writeFields(tDataWriter& writer, tStatus& status) const {
+    writeRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, writer, status,
+                [this](tDataWriter& w, tStatus& s) { table.writeFields(w, s); });
+}
+
+CALDATAC_GAIN_THUNKS(GainConfigTablesResponses)
+
+void GainConfigTablesResponses::readFields(tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    reader.readVectorF64(values, status);
+    readMatrixF32AsF64(matrix, reader, status);
+    finishRead(status);
+}
+
+void GainConfigTablesResponses::writeFields(tDataWriter& writer, tStatus& status) const {
+    if (status.isFatal()) return;
+    writer.writeVectorF64(values, status);
+    writeMatrixF64AsF32(matrix, writer, status);
+}
+
+namespace {
+
+// LO and RF bands: f64, matrix of f64, responses.
+template <class Band>
+void readConfigBand(Band& band, tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    band.value = reader.readF64(status);
+    if (status.isNotFatal()) reader.readMatrixF64(band.matrix, status);
+    band.responses.readFields(reader, status);
+    finishRead(status);
+}
+
+template <class Band>
+void writeConfigBand(const Band& band, tDataWriter& writer, tStatus& status) {
+    if (status.isFatal()) return;
+    writer.writeF64(band.value, status);
+    writer.writeMatrixF64(band.matrix, status);
+    band.responses.writeFields(writer, status);
+}
+
+// The part of the LO and RF tables after the LO table's leading u32.
+template <class Table, class Band>
+void readConfigTableRest(Table& table, tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    reader.readVectorU32(table.values, status);
+    if (status.isNotFatal()) readElements(table.bands, reader, status, Band::kMinEncodedSize);
+    if (status.isNotFatal()) table.value = reader.readF64(status);
+    if (status.isNotFatal()) table.timestamp = reader.readTimestamp(status);
+    if (status.isNotFatal()) reader.readMatrixF64(table.matrix, status);
+    finishRead(status);
+}
+
+template <class Table>
+void writeConfigTableRest(const Table& table, tDataWriter& writer, tStatus& status) {
+    if (status.isFatal()) return;
+    writer.writeVectorU32(table.values, status);
+    writeElements(table.bands, writer, status);
+    writer.writeF64(table.value, status);
+    writer.writeTimestamp(table.timestamp, status);
+    writer.writeMatrixF64(table.matrix, status);
+}
+
+}  // namespace
+
+CALDATAC_GAIN_THUNKS(LoGainConfigTableBand)
+
+void LoGainConfigTableBand::readFields(tDataReader& reader, tStatus& status) { readConfigBand(*this, reader, status); }
+
+void LoGainConfigTableBand::writeFields(tDataWriter& writer, tStatus& status) const {
+    writeConfigBand(*this, writer, status);
+}
+
+CALDATAC_GAIN_THUNKS(RfGainConfigTableBand)
+
+void RfGainConfigTableBand::readFields(tDataReader& reader, tStatus& status) { readConfigBand(*this, reader, status); }
+
+void RfGainConfigTableBand::writeFields(tDataWriter& writer, tStatus& status) const {
+    writeConfigBand(*this, writer, status);
+}
+
+CALDATAC_GAIN_THUNKS(LoGainConfigTableTable)
+
+void LoGainConfigTableTable::readFields(tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    leadingValue = reader.readU32(status);
+    readConfigTableRest<LoGainConfigTableTable, LoGainConfigTableBand>(*this, reader, status);
+    finishRead(status);
+}
+
+void LoGainConfigTableTable::writeFields(tDataWriter& writer, tStatus& status) const {
+    if (status.isFatal()) return;
+    writer.writeU32(leadingValue, status);
+    writeConfigTableRest(*this, writer, status);
+}
+
+CALDATAC_GAIN_THUNKS(RfGainConfigTableTable)
+
+void RfGainConfigTableTable::readFields(tDataReader& reader, tStatus& status) {
+    readConfigTableRest<RfGainConfigTableTable, RfGainConfigTableBand>(*this, reader, status);
+}
+
+void RfGainConfigTableTable::writeFields(tDataWriter& writer, tStatus& status) const {
+    writeConfigTableRest(*this, writer, status);
+}
+
+const RevisionPolicy LoGainConfigTable::kRevisionPolicy = singleRevision(kCurrentRevision, "CalDataC/LoGainConfigTable");
+
+CALDATAC_GAIN_THUNKS(LoGainConfigTable)
+
+void LoGainConfigTable::readFields(tDataReader& reader, tStatus& status) {
+    readRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, reader, status,
+               [this](tDataReader& r, tStatus& s) { table.readFields(r, s); });
+}
+
+void LoGainConfigTable::writeFields(tDataWriter& writer, tStatus& status) const {
+    writeRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, writer, status,
+                [this](tDataWriter& w, tStatus& s) { table.writeFields(w, s); });
+}
+
+const RevisionPolicy RfGainConfigTable::kRevisionPolicy = singleRevision(kCurrentRevision, "CalDataC/RfGainConfigTable");
+
+CALDATAC_GAIN_THUNKS(RfGainConfigTable)
+
+void RfGainConfigTable::readFields(tDataReader& reader, tStatus& status) {
+    readRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, reader, status,
+               [this](tDataReader& r, tStatus& s) { table.readFields(r, s); });
+}
+
+void RfGainConfigTable::writeFields(tDataWriter& writer, tStatus& status) const {
+    writeRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, writer, status,
+                [this](tDataWriter& w, tStatus& s) { table.writeFields(w, s); });
+}
+
+}  // namespace CalDataC

@@ -1,0 +1,499 @@
+// The stored records of the gain tables: the rules every record class shares
+// (revision window, header update, trailing bytes, short data), then each
+// layout byte for byte.
+#include <caldatac/gainTables.h>
+#include <gtest/gtest.h>
+#include <qvkzl/errors.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "allocationProbe.h"
+#include "recordTestSupport.h"
+
+namespace {
+
+using namespace CalDataC;
+using qvapal::tStatus;
+
+constexpr std::int64_t kTruncated = qvkzl::kErrorCalDataTruncated;
+constexpr std::int64_t kTooOld = qvkzl::kErrorCalDataRevisionTooOld;
+constexpr std::int64_t kTooNew = qvkzl::kErrorCalDataRevisionTooNew;
+
+Bytes header(std::uint8_t a, std::uint8_t b, std::uint8_t c) { return Bytes{a, b, c}; }
+
+Bytes f64be(double value) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    Bytes out;
+    for (int shift = 56; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(bits >> shift));
+    return out;
+}
+
+Bytes f32be(float value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return u32be(bits);
+}
+
+Bytes zeros(std::size_t n) { return Bytes(n, 0); }
+
+// Bytes an element class or plain structure writes on its own.
+template <class Write>
+Bytes fieldsOf(Write&& write) {
+    return written([&](tDataWriter& w, tStatus& s) { write(w, s); });
+}
+
+// ===========================================================================
+// Rules shared by every top-level record class
+
+struct RecordClass {
+    const char* name;  // getClassName, and the source file after "CalDataC/"
+    std::uint8_t revision;
+    std::string (*className)();
+    Outcome (*read)(const Bytes& stored, bool direct);
+    Bytes (*rewrite)(const Bytes& stored, Outcome* written, RevisionInfo* kept);
+    Bytes (*emptyBody)();  // what a new record writes after its header
+    std::int64_t (*deserializeThrows)(const Bytes& stored);
+    std::size_t emptySize;  // the documented size of the empty record
+};
+
+template <class R>
+RecordClass recordClass(const char* name, std::uint8_t revision, std::size_t emptySize) {
+    return RecordClass{
+        name,
+        revision,
+        [] { return std::string(R().getClassName()); },
+        [](const Bytes& stored, bool direct) {
+            R record;
+            return readInto(record, stored, direct);
+        },
+        [](const Bytes& stored, Outcome* written, RevisionInfo* kept) {
+            R record;
+            const Outcome read = readInto(record, stored);
+            if (read.code != 0) {
+                *written = read;
+                return Bytes{};
+            }
+            const Bytes out = writeOf(record, written);
+            *kept = record.revisionInfo;
+            return out;
+        },
+        [] {
+            const Bytes all = writeOf(R());
+            return Bytes(all.begin() + 3, all.end());
+        },
+        [](const Bytes& stored) {
+            R record;
+            return deserializeCode(stored, record);
+        },
+        emptySize,
+    };
+}
+
+const std::vector<RecordClass>& allClasses() {
+    static const std::vector<RecordClass> classes = {
+        recordClass<GainConfigTableGainConfigTable>("GainConfigTableGainConfigTable", 2, 51),
+        recordClass<LoGainConfigTable>("LoGainConfigTable", 2, 51),
+        recordClass<RfGainConfigTable>("RfGainConfigTable", 2, 47),
+    };
+    return classes;
+}
+
+TEST(GainTableRecords, NamesAndEmptyRecordsReadBackExactly) {
+    for (const RecordClass& c : allClasses()) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.className(), c.name);
+        const Bytes stored = concat({header(c.revision, c.revision, c.revision), c.emptyBody()});
+        EXPECT_EQ(stored.size(), c.emptySize);
+        for (bool direct : {true, false}) {
+            const Outcome read = c.read(stored, direct);
+            EXPECT_EQ(read.code, 0);
+            EXPECT_EQ(read.consumed, stored.size());
+        }
+        Outcome written;
+        RevisionInfo kept;
+        EXPECT_EQ(c.rewrite(stored, &written, &kept), stored);
+        EXPECT_EQ(written.code, 0);
+    }
+}
+
+TEST(GainTableRecords, RevisionWindowOnReading) {
+    for (const RecordClass& c : allClasses()) {
+        SCOPED_TRACE(c.name);
+        const std::string file = std::string("CalDataC/") + c.name;
+        const Bytes body = c.emptyBody();
+        const std::uint8_t r = c.revision;
+        struct Case {
+            Bytes head;
+            std::int64_t code;
+            std::uint64_t line;
+        };
+        const std::vector<Case> cases = {
+            {header(r - 1, r, r), kTooOld, 36},
+            {header(r, r + 1, r), kTooNew, 37},
+            {header(r - 1, r + 1, r), kTooOld, 36},  // both fail: the first check is kept
+            {header(r, 0, 0), 0, 0},
+            {header(r, r, 0xFF), 0, 0},  // byte 2 does not matter for reading
+            {header(0xFF, r, r), 0, 0},
+        };
+        for (const Case& k : cases) {
+            SCOPED_TRACE(testing::PrintToString(k.head));
+            for (bool direct : {true, false}) {
+                const Outcome read = c.read(concat({k.head, body}), direct);
+                EXPECT_EQ(read.code, k.code);
+                if (k.code != 0) {
+                    EXPECT_EQ(read.file, file);
+                    EXPECT_EQ(read.line, k.line);
+                    EXPECT_EQ(read.consumed, 3u) << "nothing after a refused header is read";
+                }
+            }
+        }
+    }
+}
+
+TEST(GainTableRecords, HeaderUpdatedOnWritingAndTooNewRefused) {
+    for (const RecordClass& c : allClasses()) {
+        SCOPED_TRACE(c.name);
+        const Bytes body = c.emptyBody();
+        const std::uint8_t r = c.revision;
+        struct Case {
+            Bytes stored;
+            Bytes written;  // empty: refused
+        };
+        const std::vector<Case> cases = {
+            {header(r, 0, 0), header(r, r, r)},
+            {header(r + 2, r - 1, r + 1), {}},
+            {header(r + 3, 0, 0), header(r + 3, r, r)},
+            {header(r + 2, r - 1, r), header(r + 2, r, r)},
+            {header(r, r, r + 1), {}},
+            {header(r, 0, 0xFF), {}},
+        };
+        for (const Case& k : cases) {
+            SCOPED_TRACE(testing::PrintToString(k.stored));
+            Outcome written;
+            RevisionInfo kept;
+            const Bytes out = c.rewrite(concat({k.stored, body}), &written, &kept);
+            if (k.written.empty()) {
+                EXPECT_EQ(written.code, kTooNew);
+                EXPECT_EQ(written.file, std::string("CalDataC/") + c.name);
+                EXPECT_EQ(written.line, 54u);
+                EXPECT_TRUE(out.empty()) << "a refused record writes nothing";
+            } else {
+                EXPECT_EQ(written.code, 0);
+                EXPECT_EQ(out, concat({k.written, body}));
+            }
+            // Writing never changes the record's own header.
+            EXPECT_EQ(header(kept.revision, kept.compatibleRevision, kept.highestRevision), k.stored);
+        }
+    }
+}
+
+TEST(GainTableRecords, TrailingBytesAreKeptByteForByte) {
+    for (const RecordClass& c : allClasses()) {
+        SCOPED_TRACE(c.name);
+        Bytes body = c.emptyBody();
+        ASSERT_GE(body.size(), 4u);
+        body.resize(body.size() - 4);  // drop the trailing-byte count 0
+        const Bytes head = header(c.revision, c.revision, c.revision);
+        for (const Bytes& trailing : {hex("00"), hex("aa bb cc ff 00"), Bytes(300, 0x5A)}) {
+            const Bytes stored = concat({head, body, u32be(static_cast<std::uint32_t>(trailing.size())), trailing});
+            Outcome written;
+            RevisionInfo kept;
+            EXPECT_EQ(c.rewrite(stored, &written, &kept), stored);
+        }
+    }
+}
+
+TEST(GainTableRecords, DataEndingAnywhereIsTruncated) {
+    for (const RecordClass& c : allClasses()) {
+        SCOPED_TRACE(c.name);
+        const Bytes stored = concat({header(c.revision, c.revision, c.revision), c.emptyBody(), u32be(0)});
+        // Bytes after the record are left to the caller.
+        EXPECT_EQ(c.read(stored, true).code, 0);
+        EXPECT_EQ(c.read(stored, true).consumed, stored.size() - 4);
+        for (std::size_t length = 0; length < stored.size() - 4; ++length) {
+            SCOPED_TRACE(length);
+            const Bytes cut(stored.begin(), stored.begin() + length);
+            for (bool direct : {true, false}) EXPECT_EQ(c.read(cut, direct).code, kTruncated);
+            EXPECT_EQ(c.deserializeThrows(cut), kTruncated);
+        }
+    }
+}
+
+// Full records, each cut at every length short of its end: every cut is
+// kErrorCalDataTruncated, and the whole record reads and writes back
+// unchanged (apart from what `expected` says).
+struct FullRecord {
+    const char* name;
+    Bytes stored;
+    Bytes expected;  // what is written back; empty: the stored bytes
+    Outcome (*read)(const Bytes& stored, bool direct);
+    Bytes (*rewrite)(const Bytes& stored);
+};
+
+template <class R>
+FullRecord fullRecord(const char* name, Bytes stored, Bytes expected = {}) {
+    return FullRecord{name, std::move(stored), std::move(expected),
+                      [](const Bytes& s, bool direct) {
+                          R record;
+                          return readInto(record, s, direct);
+                      },
+                      [](const Bytes& s) { return rewritten<R>(s); }};
+}
+
+std::vector<FullRecord>& fullRecords();
+
+TEST(GainTableRecords, FullRecordsRoundTripAndRefuseEveryCut) {
+    for (const FullRecord& f : fullRecords()) {
+        SCOPED_TRACE(f.name);
+        for (bool direct : {true, false}) {
+            const Outcome read = f.read(f.stored, direct);
+            EXPECT_EQ(read.code, 0);
+            EXPECT_EQ(read.consumed, f.stored.size());
+        }
+        EXPECT_EQ(f.rewrite(f.stored), f.expected.empty() ? f.stored : f.expected);
+        for (std::size_t length = 0; length < f.stored.size(); ++length) {
+            const Bytes cut(f.stored.begin(), f.stored.begin() + length);
+            for (bool direct : {true, false}) EXPECT_EQ(f.read(cut, direct).code, kTruncated) << length;
+        }
+    }
+}
+
+// A count far beyond the data is refused before anything is sized.
+struct HostileCount {
+    const char* name;
+    Bytes stored;
+    Outcome (*read)(const Bytes& stored, bool direct);
+};
+
+template <class R>
+HostileCount hostile(const char* name, Bytes stored) {
+    return HostileCount{name, std::move(stored), [](const Bytes& s, bool direct) {
+                            R record;
+                            return readInto(record, s, direct);
+                        }};
+}
+
+std::vector<HostileCount>& hostileCounts();
+
+TEST(GainTableRecords, HostileCountsAreTruncatedWithoutLargeAllocations) {
+    for (const HostileCount& h : hostileCounts()) {
+        SCOPED_TRACE(h.name);
+        for (bool direct : {true, false}) {
+            Outcome read;
+            std::size_t largest = 0;
+            {
+                AllocationProbe probe(1 << 20);
+                read = h.read(h.stored, direct);
+                largest = probe.largestRequest();
+            }
+            EXPECT_EQ(read.code, kTruncated);
+            EXPECT_LE(largest, 4096u);
+        }
+    }
+}
+
+// ===========================================================================
+// Gain configuration tables
+
+const Bytes kTimestamp = hex("00 00 00 00 DE AD BE EF 80 00 00 00 00 00 00 01");
+const Bytes kEmptyMatrix = zeros(8);
+
+// A 1x2 f64 matrix.
+Bytes matrix12(double a, double b) { return concat({u32be(1), u32be(2), f64be(a), f64be(b)}); }
+
+TEST(GainConfigTables, EmptyGainConfigRecordLayout) {
+    GainConfigTableGainConfigTable record;
+    record.revisionInfo = RevisionInfo(2, 2, 2);
+    record.table.firstValue = 1.0;
+    record.table.secondValue = -1.0;
+    record.table.timestamp = qv::cmn::AbsTime(0xDEADBEEF, 0x8000000000000001ULL);
+    const Bytes expected = concat({hex("02 02 02"), u32be(0), f64be(1.0), f64be(-1.0), kTimestamp, kEmptyMatrix,
+                                   u32be(0)});
+    EXPECT_EQ(expected.size(), 51u);
+    EXPECT_EQ(writeOf(record), expected);
+}
+
+TEST(GainConfigTables, ElementSizesAndClassNames) {
+    EXPECT_EQ(fieldsOf([](tDataWriter& w, tStatus& s) { GainConfigTableBand().writeFields(w, s); }).size(), 16u);
+    EXPECT_EQ(fieldsOf([](tDataWriter& w, tStatus& s) { LoGainConfigTableBand().writeFields(w, s); }).size(), 28u);
+    EXPECT_EQ(fieldsOf([](tDataWriter& w, tStatus& s) { RfGainConfigTableBand().writeFields(w, s); }).size(), 28u);
+    const std::vector<std::pair<std::string, std::string>> names = {
+        {GainConfigTableTable().getClassName(), "GainConfigTableTable"},
+        {GainConfigTableBand().getClassName(), "GainConfigTableBand"},
+        {GainConfigTableGainSettings().getClassName(), "GainConfigTableGainSettings"},
+        {GainConfigTableResponse().getClassName(), "GainConfigTableResponse"},
+        {GainConfigTableFrequencyRange().getClassName(), "GainConfigTableFrequencyRange"},
+        {GainConfigTableData().getClassName(), "GainConfigTableData"},
+        {LoGainConfigTableTable().getClassName(), "LoGainConfigTableTable"},
+        {LoGainConfigTableBand().getClassName(), "LoGainConfigTableBand"},
+        {RfGainConfigTableTable().getClassName(), "RfGainConfigTableTable"},
+        {RfGainConfigTableBand().getClassName(), "RfGainConfigTableBand"},
+        {GainConfigTablesResponses().getClassName(), "GainConfigTablesResponses"},
+    };
+    for (const auto& [actual, expected] : names) EXPECT_EQ(actual, expected);
+}
+
+Bytes fullGainConfigRecord() {
+    const Bytes response = concat({f64be(1e9), f64be(2e9), f64be(0.25), matrix12(1.5, -2.5)});
+    const Bytes band = concat({u32be(7), u32be(0xFFFFFFFF),
+                               u32be(2), matrix12(3.0, 4.0), concat({u32be(3), u32be(0)}),  // 3 rows of 0 columns
+                               u32be(1), response});
+    return concat({hex("02 02 02"), u32be(2), band, concat({u32be(1), u32be(2), zeros(8)}), f64be(10.0),
+                   f64be(20.0), kTimestamp, matrix12(5.0, 6.0), u32be(2), hex("AB CD")});
+}
+
+TEST(GainConfigTables, FullGainConfigRecordReadsInStreamOrder) {
+    const Bytes stored = fullGainConfigRecord();
+    GainConfigTableGainConfigTable record;
+    ASSERT_EQ(readInto(record, stored).code, 0);
+    const GainConfigTableTable& t = record.table;
+    ASSERT_EQ(t.bands.size(), 2u);
+    EXPECT_EQ(t.bands[0].first, 7u);
+    EXPECT_EQ(t.bands[0].second, 0xFFFFFFFFu);
+    ASSERT_EQ(t.bands[0].gainSettings.size(), 2u);
+    EXPECT_EQ(t.bands[0].gainSettings[0].values, (MatrixF64{{3.0, 4.0}}));
+    EXPECT_EQ(t.bands[0].gainSettings[1].values, (MatrixF64{{}, {}, {}}));
+    ASSERT_EQ(t.bands[0].responses.size(), 1u);
+    EXPECT_EQ(t.bands[0].responses[0].frequencyRange.first, 1e9);
+    EXPECT_EQ(t.bands[0].responses[0].frequencyRange.second, 2e9);
+    EXPECT_EQ(t.bands[0].responses[0].data.value, 0.25);
+    EXPECT_EQ(t.bands[0].responses[0].data.response, (MatrixF64{{1.5, -2.5}}));
+    EXPECT_EQ(t.bands[1].first, 1u);
+    EXPECT_EQ(t.bands[1].second, 2u);
+    EXPECT_TRUE(t.bands[1].gainSettings.empty());
+    EXPECT_TRUE(t.bands[1].responses.empty());
+    EXPECT_EQ(t.firstValue, 10.0);
+    EXPECT_EQ(t.secondValue, 20.0);
+    EXPECT_EQ(t.timestamp, qv::cmn::AbsTime(0xDEADBEEF, 0x8000000000000001ULL));
+    EXPECT_EQ(t.matrix, (MatrixF64{{5.0, 6.0}}));
+    EXPECT_EQ(record.trailingBytes, hex("AB CD"));
+}
+
+// An LO or RF band: f64, 1x1 matrix, responses (list of 1, 1x2 f32 matrix).
+Bytes configBand() {
+    return concat({f64be(3.5), u32be(1), u32be(1), f64be(9.0), u32be(1), f64be(-1.0), u32be(1), u32be(2),
+                   hex("3F 00 00 00 C0 00 00 00")});
+}
+
+Bytes loRecord() {
+    return concat({hex("02 02 02"), u32be(42), u32be(2), u32be(1), u32be(2), u32be(1), configBand(), f64be(8.0),
+                   kTimestamp, kEmptyMatrix, u32be(0)});
+}
+
+Bytes rfRecord() {
+    return concat({hex("02 02 02"), u32be(1), u32be(5), u32be(2), configBand(), configBand(), f64be(8.0), kTimestamp,
+                   concat({u32be(0), u32be(5)}), u32be(0)});
+}
+
+TEST(GainConfigTables, LoAndRfRecordsReadInStreamOrder) {
+    LoGainConfigTable lo;
+    ASSERT_EQ(readInto(lo, loRecord()).code, 0);
+    EXPECT_EQ(lo.table.leadingValue, 42u);
+    EXPECT_EQ(lo.table.values, (std::vector<std::uint32_t>{1, 2}));
+    ASSERT_EQ(lo.table.bands.size(), 1u);
+    EXPECT_EQ(lo.table.bands[0].value, 3.5);
+    EXPECT_EQ(lo.table.bands[0].matrix, (MatrixF64{{9.0}}));
+    EXPECT_EQ(lo.table.bands[0].responses.values, (std::vector<double>{-1.0}));
+    EXPECT_EQ(lo.table.bands[0].responses.matrix, (MatrixF64{{0.5, -2.0}}));
+    EXPECT_EQ(lo.table.value, 8.0);
+
+    RfGainConfigTable rf;
+    ASSERT_EQ(readInto(rf, rfRecord()).code, 0);
+    EXPECT_EQ(rf.table.values, (std::vector<std::uint32_t>{5}));
+    ASSERT_EQ(rf.table.bands.size(), 2u);
+    EXPECT_EQ(rf.table.bands[1].responses.matrix, (MatrixF64{{0.5, -2.0}}));
+    EXPECT_TRUE(rf.table.matrix.empty()) << "0 rows of 5 columns is an empty matrix";
+}
+
+TEST(GainConfigTables, LoAndRfBandsShareOneLayout) {
+    const Bytes band = configBand();
+    LoGainConfigTableBand lo;
+    RfGainConfigTableBand rf;
+    ASSERT_EQ(readInto(lo, band).code, 0);
+    ASSERT_EQ(readInto(rf, band).code, 0);
+    EXPECT_EQ(lo.value, rf.value);
+    EXPECT_EQ(lo.matrix, rf.matrix);
+    EXPECT_EQ(lo.responses.matrix, rf.responses.matrix);
+    EXPECT_EQ(writeOf(lo), band);
+    EXPECT_EQ(writeOf(rf), band);
+}
+
+TEST(GainConfigTables, ResponsesMatrixIsSinglePrecisionInTheStream) {
+    GainConfigTablesResponses responses;
+    responses.matrix = {{0.1, 1.0 / 3.0}};
+    EXPECT_EQ(writeOf(responses), concat({u32be(0), u32be(1), u32be(2), hex("3D CC CC CD"), f32be(1.0f / 3.0f)}));
+    // Halfway between two floats: rounds to the even one.
+    responses.matrix = {{1.0 + std::ldexp(1.0, -24)}};
+    EXPECT_EQ(writeOf(responses), concat({u32be(0), u32be(1), u32be(1), hex("3F 80 00 00")}));
+
+    // Special values come back bit for bit; a signalling NaN comes back quiet.
+    const Bytes stored = concat({u32be(0), u32be(1), u32be(4), hex("7F 80 00 00 FF 80 00 00 7F C0 00 05 00 00 00 01")});
+    GainConfigTablesResponses back;
+    ASSERT_EQ(readInto(back, stored).code, 0);
+    EXPECT_EQ(writeOf(back), stored);
+    ASSERT_EQ(readInto(back, concat({u32be(0), u32be(1), u32be(1), hex("7F 80 00 01")})).code, 0);
+    EXPECT_EQ(writeOf(back), concat({u32be(0), u32be(1), u32be(1), hex("7F C0 00 01")}));
+}
+
+TEST(GainConfigTables, RaggedMatricesAreRefusedOnWriting) {
+    GainConfigTablesResponses responses;
+    responses.matrix = {{1.0, 2.0}, {3.0}};
+    Outcome outcome;
+    writeOf(responses, &outcome);
+    EXPECT_EQ(outcome.code, qvkzl::kErrorSoftwareFault);
+    GainConfigTableGainSettings settings;
+    settings.values = {{1.0}, {}};
+    writeOf(settings, &outcome);
+    EXPECT_EQ(outcome.code, qvkzl::kErrorSoftwareFault);
+}
+
+TEST(GainConfigTables, ElementClassesMapShortDataThemselves) {
+    GainConfigTableFrequencyRange range;
+    EXPECT_EQ(readInto(range, zeros(15)).code, kTruncated);
+    EXPECT_EQ(deserializeCode(zeros(15), range), kTruncated);
+    GainConfigTableBand band;
+    // A gain-settings count of 2 followed by one and a half.
+    EXPECT_EQ(readInto(band, concat({u32be(1), u32be(2), u32be(2), kEmptyMatrix, u32be(1), u32be(1)})).code,
+              kTruncated);
+    EXPECT_EQ(band.gainSettings.size(), 2u) << "the list is sized before its elements are read";
+}
+
+// ===========================================================================
+// Tables of full records and hostile counts over all classes
+
+std::vector<FullRecord>& fullRecords() {
+    static std::vector<FullRecord> records = {
+        fullRecord<GainConfigTableGainConfigTable>("GainConfigTableGainConfigTable", fullGainConfigRecord()),
+        fullRecord<LoGainConfigTable>("LoGainConfigTable", loRecord()),
+        // 0 rows of 5 columns is written back as 0 rows of 0.
+        fullRecord<RfGainConfigTable>("RfGainConfigTable", rfRecord(), [] {
+            Bytes out = rfRecord();
+            const std::size_t matrix = out.size() - 4 - 8;
+            out[matrix + 7] = 0;
+            return out;
+        }()),
+    };
+    return records;
+}
+
+std::vector<HostileCount>& hostileCounts() {
+    static std::vector<HostileCount> cases = {
+        hostile<GainConfigTableGainConfigTable>("gain config band count",
+                                                concat({hex("02 02 02"), u32be(0x40000000)})),
+        hostile<GainConfigTableGainConfigTable>(
+            "gain settings matrix", concat({hex("02 02 02"), u32be(1), zeros(8), u32be(1), u32be(0x10000), u32be(0x10000)})),
+        hostile<LoGainConfigTable>("LO responses f32 matrix",
+                                   concat({hex("02 02 02"), zeros(8), u32be(1), f64be(0), kEmptyMatrix, u32be(0),
+                                           u32be(0xFFFFFFFF), u32be(0xFFFFFFFF)})),
+        hostile<RfGainConfigTable>("RF u32 list", concat({hex("02 02 02"), u32be(0xFFFFFFFF)})),
+    };
+    return cases;
+}
+
+}  // namespace
