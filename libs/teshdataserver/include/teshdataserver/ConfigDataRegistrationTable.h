@@ -26,6 +26,7 @@
 #define TESHDATASERVER_CONFIGDATAREGISTRATIONTABLE_H
 
 #include <caldatac/calData.h>
+#include <caldatac/gainTables.h>
 #include <caldatac/recordsGroup.h>
 #include <caldatac/routing.h>
 #include <caldatac/topology.h>
@@ -40,15 +41,18 @@
     REGISTER(10, "Component Class ID Data.dqclass", 4, CalDataC::ComponentClassId)                     \
     REGISTER(11, "Component Factory Config Data.dqclass", 2, CalDataC::ComponentFactory)               \
     REGISTER(22, "Filter Band Info Data.dqclass", 97, CalDataC::FilterBandInfo)                        \
+    REGISTER(26, "Gain Config Data.dqclass", 22, CalDataC::GainConfigTableGainConfigTable)          \
     REGISTER(33, "Instruction Scripts Config Data.dqclass", 18, CalDataC::InstructionScripts)          \
     REGISTER(45, "JsonText Config Data.dqclass", 103, CalDataC::Jsontext)                              \
     REGISTER(46, "Key Values Config Data.dqclass", 51, CalDataC::KeyValues)                            \
+    REGISTER(51, "LO Gain Config Data.dqclass", 46, CalDataC::LoGainConfigTable)                    \
     REGISTER(55, "LO Path Selector Config Data.dqclass", 8, CalDataC::LoPathSelector)                  \
     REGISTER(63, "RF In Out Path Selector Data.dqclass", 24, CalDataC::QvtolmGroupARfInOutSelector)    \
     REGISTER(64, "qvTOLM Group B Basecard Config Data.dqclass", 10, CalDataC::QvtolmGroupBBasecard)    \
     REGISTER(70, "Redirect.dqclass", 73, CalDataC::Redirect)                                           \
     REGISTER(77, "Related Component Data.dqclass", 11, CalDataC::RelatedComponent)                     \
     REGISTER(78, "Related Components Tree Data.dqclass", 91, CalDataC::RelatedComponentsTree)          \
+    REGISTER(84, "RF Gain Config Data.dqclass", 48, CalDataC::RfGainConfigTable)                    \
     REGISTER(99, "Switch Handler Config Data.dqclass", 25, CalDataC::SwitchHandler)                    \
     REGISTER(112, "Gain Distribution Table Config Data.dqclass", 84, CalDataC::RawBytes<84>)           \
     REGISTER(113, "Flatness Measure.dqclass", 94, CalDataC::RawBytes<94>)                              \
