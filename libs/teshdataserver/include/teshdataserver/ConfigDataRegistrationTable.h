@@ -30,19 +30,28 @@
 #include <caldatac/recordsGroup.h>
 #include <caldatac/routing.h>
 #include <caldatac/topology.h>
+#include <caldatac/synthesizerConverter.h>
 #include <teshdataserver/TypeOnlyRecordClasses.h>
 
 // clang-format off
 #define TESHDATASERVER_REGISTRATION_TABLE(REGISTER, TYPE_ONLY)                                          \
+    REGISTER(4, "ADC Input Buffer Current Data.dqclass", 76, CalDataC::AdcInputBufferCurrentStructures) \
+    REGISTER(5, "ADC Predistortion Meas Data.dqclass", 75, CalDataC::AdcPredistortionMeasData)         \
     REGISTER(6, "Basecard Cal Data.dqclass", 14, CalDataC::BasecardCal)                                \
     REGISTER(7, "Calibration Info.dqclass", 66, CalDataC::CalibrationInfo)                             \
     REGISTER(8, "Cal Procedure Data.dqclass", 74, CalDataC::CalProcedure)                              \
     REGISTER(9, "Cascade Factory Data.dqclass", 5, CalDataC::CascadeFactory)                           \
     REGISTER(10, "Component Class ID Data.dqclass", 4, CalDataC::ComponentClassId)                     \
     REGISTER(11, "Component Factory Config Data.dqclass", 2, CalDataC::ComponentFactory)               \
+    REGISTER(12, "Common Mode DAC Config Data.dqclass", 9, CalDataC::CommonModeDacData)                \
+    REGISTER(13, "Common Mode IQ In Config Data.dqclass", 71, CalDataC::CommonModeIqInData)            \
+    REGISTER(14, "Common Mode IQ Out Config Data.dqclass", 72, CalDataC::CommonModeIqOutData)          \
+    REGISTER(15, "DAC38j84 Component Config Data.dqclass", 17, CalDataC::Dac38J84Component)            \
+    REGISTER(16, "Digital Potentiometer Common Mode Element Config Data.dqclass", 12, CalDataC::DigitalPotentiometerCommonModeElement) \
     REGISTER(22, "Filter Band Info Data.dqclass", 97, CalDataC::FilterBandInfo)                        \
     REGISTER(26, "Gain Config Data.dqclass", 22, CalDataC::GainConfigTableGainConfigTable)          \
     REGISTER(33, "Instruction Scripts Config Data.dqclass", 18, CalDataC::InstructionScripts)          \
+    REGISTER(37, "IQ Common Mode Cal Data.dqclass", 85, CalDataC::IqCommonModeCalData)                 \
     REGISTER(45, "JsonText Config Data.dqclass", 103, CalDataC::Jsontext)                              \
     REGISTER(46, "Key Values Config Data.dqclass", 51, CalDataC::KeyValues)                            \
     REGISTER(51, "LO Gain Config Data.dqclass", 46, CalDataC::LoGainConfigTable)                    \
