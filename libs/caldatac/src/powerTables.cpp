@@ -1,0 +1,511 @@
+#include <caldatac/powerTables.h>
+
+namespace CalDataC {
+
+using qvapal::tStatus;
+
+// The entry points of every class: a fresh status, the body, the status
+// thrown when it ends negative.
+#define CALDATAC_ENTRY_POINTS(Class)                                                     \
+    void Class::deserialize(tDataReader& reader) { deserializeFields(*this, reader); } \
+    void Class::serialize(tDataWriter& writer) const { serializeFields(*this, writer); }
+
+// ---------------------------------------------------------------------------
+// LeakageConfigTables
+
+CALDATAC_ENTRY_POINTS(LeakageConfigTablesStates)
+
+void LeakageConfigTablesStates::readFields(tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    reader.readVectorF64(first, status);
+    if (status.isNotFatal()) reader.readVectorF64(second, status);
+    finishRead(status);
+}
+
+void LeakageConfigTablesStates::writeFields(tDataWriter& writer, tStatus& status) const {
+    if (status.isFatal()) return;
+    writer.writeVectorF64(first, status);
+    writer.writeVectorF64(second, status);
+}
+
+CALDATAC_ENTRY_POINTS(LeakageConfigTablesBand)
+
+void LeakageConfigTablesBand::readFields(tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    firstValue = reader.readF64(status);
+    if (status.isNotFatal()) secondValue = reader.readF64(status);
+    if (status.isNotFatal()) reader.readVectorU32(firstList, status);
+    if (status.isNotFatal()) reader.readVectorU32(secondList, status);
+    if (status.isNotFatal()) readElements(states, reader, status, LeakageConfigTablesStates::kMinEncodedSize);
+    if (status.isNotFatal()) reader.readMatrixComplexF64(values, status);
+    if (status.isNotFatal()) reader.readVectorF64(lastList, status);
+    finishRead(status);
+}
+
+void LeakageConfigTablesBand::writeFields(tDataWriter& writer, tStatus& status) const {
+    if (status.isFatal()) return;
+    writer.writeF64(firstValue, status);
+    writer.writeF64(secondValue, status);
+    writer.writeVectorU32(firstList, status);
+    writer.writeVectorU32(secondList, status);
+    writeElements(states, writer, status);
+    writer.writeMatrixComplexF64(values, status);
+    writer.writeVectorF64(lastList, status);
+}
+
+CALDATAC_ENTRY_POINTS(LeakageConfigTablesTable)
+
+void LeakageConfigTablesTable::readFields(tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    reader.readVectorU32(firstList, status);
+    if (status.isNotFatal()) reader.readVectorU32(secondList, status);
+    if (status.isNotFatal()) readElements(bands, reader, status, LeakageConfigTablesBand::kMinEncodedSize);
+    if (status.isNotFatal()) value = reader.readF64(status);
+    if (status.isNotFatal()) timeStamp = reader.readTimestamp(status);
+    finishRead(status);
+}
+
+void LeakageConfigTablesTable::writeFields(tDataWriter& writer, tStatus& status) const {
+    if (status.isFatal()) return;
+    writer.writeVectorU32(firstList, status);
+    writer.writeVectorU32(secondList, status);
+    writeElements(bands, writer, status);
+    writer.writeF64(value, status);
+    writer.writeTimestamp(timeStamp, status);
+}
+
+const RevisionPolicy LeakageConfigTables::kRevisionPolicy =
+    singleRevision(LeakageConfigTables::kCurrentRevision, "CalDataC/LeakageConfigTables");
+
+CALDATAC_ENTRY_POINTS(LeakageConfigTables)
+
+void LeakageConfigTables::readFields(tDataReader& reader, tStatus& status) {
+    readRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, reader, status,
+               [this](tDataReader& r, tStatus& s) { table.readFields(r, s); });
+}
+
+void LeakageConfigTables::writeFields(tDataWriter& writer, tStatus& status) const {
+    writeRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, writer, status,
+                [this](tDataWriter& w, tStatus& s) { table.writeFields(w, s); });
+}
+
+// ---------------------------------------------------------------------------
+// LeakageMeasTable
+
+CALDATAC_ENTRY_POINTS(LeakageMeasTableSettings)
+
+void LeakageMeasTableSettings::readFields(tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    reader.readVectorF64(first, status);
+    if (status.isNotFatal()) reader.readVectorF64(second, status);
+    if (status.isNotFatal()) reader.readVectorF64(third, status);
+    if (status.isNotFatal()) reader.readVectorF64(fourth, status);
+    finishRead(status);
+}
+
+void LeakageMeasTableSettings::writeFields(tDataWriter& writer, tStatus& status) const {
+    if (status.isFatal()) return;
+    writer.writeVectorF64(first, status);
+    writer.writeVectorF64(second, status);
+    writer.writeVectorF64(third, status);
+    writer.writeVectorF64(fourth, status);
+}
+
+CALDATAC_ENTRY_POINTS(LeakageMeasTableAdditionalSettings)
+
+void LeakageMeasTableAdditionalSettings::readFields(tDataReader& reader, tStatus& status) noexcept {
+    if (status.isFatal()) return;
+    first = reader.readF64(status);
+    if (status.isNotFatal()) second = reader.readF64(status);
+    if (status.isNotFatal()) third = reader.readF64(status);
+    finishRead(status);
+}
+
+void LeakageMeasTableAdditionalSettings::writeFields(tDataWriter& writer, tStatus& status) const noexcept {
+    if (status.isFatal()) return;
+    writer.writeF64(first, status);
+    writer.writeF64(second, status);
+    writer.writeF64(third, status);
+}
+
+CALDATAC_ENTRY_POINTS(LeakageMeasTableLeakage)
+
+void LeakageMeasTableLeakage::readFields(tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    reader.readVectorComplexF64(values, status);
+    finishRead(status);
+}
+
+void LeakageMeasTableLeakage::writeFields(tDataWriter& writer, tStatus& status) const {
+    if (status.isFatal()) return;
+    writer.writeVectorComplexF64(values, status);
+}
+
+// Grows of the band list copy whole bands, nested grids included.
+LeakageMeasTableBand::LeakageMeasTableBand(const LeakageMeasTableBand& other)
+    : iCalData(other),
+      settings(other.settings),
+      additionalSettings(other.additionalSettings),
+      firstList(other.firstList),
+      secondList(other.secondList),
+      leakage(other.leakage) {}
+
+CALDATAC_ENTRY_POINTS(LeakageMeasTableBand)
+
+void LeakageMeasTableBand::readFields(tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    readElements(settings, reader, status, LeakageMeasTableSettings::kMinEncodedSize);
+    if (status.isNotFatal())
+        readElementMatrix(additionalSettings, reader, status, LeakageMeasTableAdditionalSettings::kEncodedSize);
+    if (status.isNotFatal()) reader.readVectorF64(firstList, status);
+    if (status.isNotFatal()) reader.readVectorF64(secondList, status);
+    if (status.isNotFatal()) readElementMatrix(leakage, reader, status, LeakageMeasTableLeakage::kMinEncodedSize);
+    finishRead(status);
+}
+
+void LeakageMeasTableBand::writeFields(tDataWriter& writer, tStatus& status) const {
+    if (status.isFatal()) return;
+    writeElements(settings, writer, status);
+    writeElementMatrix(additionalSettings, writer, status);
+    writer.writeVectorF64(firstList, status);
+    writer.writeVectorF64(secondList, status);
+    writeElementMatrix(leakage, writer, status);
+}
+
+CALDATAC_ENTRY_POINTS(LeakageMeasTableTable)
+
+void LeakageMeasTableTable::readFields(tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    firstWord = reader.readU16(status);
+    if (status.isNotFatal()) secondWord = reader.readU16(status);
+    if (status.isNotFatal()) thirdWord = reader.readU16(status);
+    if (status.isNotFatal()) signedValue = reader.readI32(status);
+    if (status.isNotFatal()) unsignedValue = reader.readU32(status);
+    if (status.isNotFatal()) readElements(bands, reader, status, LeakageMeasTableBand::kMinEncodedSize);
+    if (status.isNotFatal()) value = reader.readF64(status);
+    if (status.isNotFatal()) timeStamp = reader.readTimestamp(status);
+    finishRead(status);
+}
+
+void LeakageMeasTableTable::writeFields(tDataWriter& writer, tStatus& status) const {
+    if (status.isFatal()) return;
+    writer.writeU16(firstWord, status);
+    writer.writeU16(secondWord, status);
+    writer.writeU16(thirdWord, status);
+    writer.writeI32(signedValue, status);
+    writer.writeU32(unsignedValue, status);
+    writeElements(bands, writer, status);
+    writer.writeF64(value, status);
+    writer.writeTimestamp(timeStamp, status);
+}
+
+const RevisionPolicy LeakageMeasTable::kRevisionPolicy =
+    singleRevision(LeakageMeasTable::kCurrentRevision, "CalDataC/LeakageMeasTable");
+
+CALDATAC_ENTRY_POINTS(LeakageMeasTable)
+
+void LeakageMeasTable::readFields(tDataReader& reader, tStatus& status) {
+    readRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, reader, status,
+               [this](tDataReader& r, tStatus& s) { table.readFields(r, s); });
+}
+
+void LeakageMeasTable::writeFields(tDataWriter& writer, tStatus& status) const {
+    writeRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, writer, status,
+                [this](tDataWriter& w, tStatus& s) { table.writeFields(w, s); });
+}
+
+// ---------------------------------------------------------------------------
+// Measured response of the RF leakage tables
+
+CALDATAC_ENTRY_POINTS(LeakageMeasTableMeasurement)
+
+void LeakageMeasTableMeasurement::readFields(tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    reader.readVectorComplexF64(values, status);
+    finishRead(status);
+}
+
+void LeakageMeasTableMeasurement::writeFields(tDataWriter& writer, tStatus& status) const {
+    if (status.isFatal()) return;
+    writer.writeVectorComplexF64(values, status);
+}
+
+CALDATAC_ENTRY_POINTS(LeakageMeasTableResponse)
+
+void LeakageMeasTableResponse::readFields(tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    reader.readVectorF64(values, status);
+    if (status.isNotFatal())
+        readElementMatrix(measurements, reader, status, LeakageMeasTableMeasurement::kMinEncodedSize);
+    finishRead(status);
+}
+
+void LeakageMeasTableResponse::writeFields(tDataWriter& writer, tStatus& status) const {
+    if (status.isFatal()) return;
+    writer.writeVectorF64(values, status);
+    writeElementMatrix(measurements, writer, status);
+}
+
+// ---------------------------------------------------------------------------
+// RfInLeakageMeasTable
+
+CALDATAC_ENTRY_POINTS(RfInLeakageMeasTableGainStates)
+
+void RfInLeakageMeasTableGainStates::readFields(tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    reader.readVectorF64(first, status);
+    if (status.isNotFatal()) reader.readVectorF64(second, status);
+    if (status.isNotFatal()) flag = reader.readBool(status);
+    finishRead(status);
+}
+
+void RfInLeakageMeasTableGainStates::writeFields(tDataWriter& writer, tStatus& status) const {
+    if (status.isFatal()) return;
+    writer.writeVectorF64(first, status);
+    writer.writeVectorF64(second, status);
+    writer.writeBool(flag, status);
+}
+
+CALDATAC_ENTRY_POINTS(RfInLeakageMeasTableMeasurementParameters)
+
+void RfInLeakageMeasTableMeasurementParameters::readFields(tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    value = reader.readU32(status);
+    if (status.isNotFatal()) reader.readVectorF64(values, status);
+    finishRead(status);
+}
+
+void RfInLeakageMeasTableMeasurementParameters::writeFields(tDataWriter& writer, tStatus& status) const {
+    if (status.isFatal()) return;
+    writer.writeU32(value, status);
+    writer.writeVectorF64(values, status);
+}
+
+RfInLeakageMeasTableBand::RfInLeakageMeasTableBand(const RfInLeakageMeasTableBand& other)
+    : iCalData(other),
+      firstValue(other.firstValue),
+      secondValue(other.secondValue),
+      thirdValue(other.thirdValue),
+      gainStates(other.gainStates),
+      parameters(other.parameters),
+      response(other.response),
+      firstList(other.firstList),
+      secondList(other.secondList) {}
+
+CALDATAC_ENTRY_POINTS(RfInLeakageMeasTableBand)
+
+void RfInLeakageMeasTableBand::readFields(tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    firstValue = reader.readF64(status);
+    if (status.isNotFatal()) secondValue = reader.readF64(status);
+    if (status.isNotFatal()) thirdValue = reader.readF64(status);
+    if (status.isNotFatal())
+        readElements(gainStates, reader, status, RfInLeakageMeasTableGainStates::kMinEncodedSize);
+    if (status.isNotFatal()) parameters.readFields(reader, status);
+    if (status.isNotFatal()) response.readFields(reader, status);
+    if (status.isNotFatal()) reader.readVectorU32(firstList, status);
+    if (status.isNotFatal()) reader.readVectorU32(secondList, status);
+    finishRead(status);
+}
+
+void RfInLeakageMeasTableBand::writeFields(tDataWriter& writer, tStatus& status) const {
+    if (status.isFatal()) return;
+    writer.writeF64(firstValue, status);
+    writer.writeF64(secondValue, status);
+    writer.writeF64(thirdValue, status);
+    writeElements(gainStates, writer, status);
+    parameters.writeFields(writer, status);
+    response.writeFields(writer, status);
+    writer.writeVectorU32(firstList, status);
+    writer.writeVectorU32(secondList, status);
+}
+
+CALDATAC_ENTRY_POINTS(RfInLeakageMeasTableTable)
+
+void RfInLeakageMeasTableTable::readFields(tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    firstCascade.readFields(reader, status);
+    if (status.isNotFatal()) secondCascade.readFields(reader, status);
+    if (status.isNotFatal()) readElements(bands, reader, status, RfInLeakageMeasTableBand::kMinEncodedSize);
+    if (status.isNotFatal()) value = reader.readF64(status);
+    if (status.isNotFatal()) timeStamp = reader.readTimestamp(status);
+    finishRead(status);
+}
+
+void RfInLeakageMeasTableTable::writeFields(tDataWriter& writer, tStatus& status) const {
+    if (status.isFatal()) return;
+    firstCascade.writeFields(writer, status);
+    secondCascade.writeFields(writer, status);
+    writeElements(bands, writer, status);
+    writer.writeF64(value, status);
+    writer.writeTimestamp(timeStamp, status);
+}
+
+const RevisionPolicy RfInLeakageMeasTable::kRevisionPolicy =
+    singleRevision(RfInLeakageMeasTable::kCurrentRevision, "CalDataC/RfInLeakageMeasTable");
+
+CALDATAC_ENTRY_POINTS(RfInLeakageMeasTable)
+
+void RfInLeakageMeasTable::readFields(tDataReader& reader, tStatus& status) {
+    readRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, reader, status,
+               [this](tDataReader& r, tStatus& s) { table.readFields(r, s); });
+}
+
+void RfInLeakageMeasTable::writeFields(tDataWriter& writer, tStatus& status) const {
+    writeRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, writer, status,
+                [this](tDataWriter& w, tStatus& s) { table.writeFields(w, s); });
+}
+
+// ---------------------------------------------------------------------------
+// RfOutLeakageMeasTable
+
+void readRfOutLeakageMeasTableRange(RfOutLeakageMeasTableRange& range, tDataReader& reader,
+                                    tStatus& status) noexcept {
+    if (status.isFatal()) return;
+    range.low = reader.readF64(status);
+    if (status.isNotFatal()) range.high = reader.readF64(status);
+}
+
+void writeRfOutLeakageMeasTableRange(const RfOutLeakageMeasTableRange& range, tDataWriter& writer,
+                                     tStatus& status) noexcept {
+    writer.writeF64(range.low, status);
+    writer.writeF64(range.high, status);
+}
+
+void readRfOutLeakageMeasTableCascadeEntry(RfOutLeakageMeasTableCascadeEntry& entry, tDataReader& reader,
+                                           tStatus& status) {
+    if (status.isFatal()) return;
+    entry.flag = reader.readBool(status);
+    if (status.isNotFatal()) readRfOutLeakageMeasTableRange(entry.range, reader, status);
+    if (status.isNotFatal()) entry.cascade.readFields(reader, status);
+    if (status.isNotFatal()) entry.index = reader.readU16(status);
+}
+
+void writeRfOutLeakageMeasTableCascadeEntry(const RfOutLeakageMeasTableCascadeEntry& entry, tDataWriter& writer,
+                                            tStatus& status) {
+    if (status.isFatal()) return;
+    writer.writeBool(entry.flag, status);
+    writeRfOutLeakageMeasTableRange(entry.range, writer, status);
+    entry.cascade.writeFields(writer, status);
+    writer.writeU16(entry.index, status);
+}
+
+CALDATAC_ENTRY_POINTS(RfOutLeakageMeasTableGainStates)
+
+void RfOutLeakageMeasTableGainStates::readFields(tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    reader.readVectorF64(first, status);
+    if (status.isNotFatal()) reader.readVectorF64(second, status);
+    if (status.isNotFatal()) reader.readVectorF64(third, status);
+    if (status.isNotFatal()) reader.readVectorF64(fourth, status);
+    if (status.isNotFatal()) flag = reader.readBool(status);
+    finishRead(status);
+}
+
+void RfOutLeakageMeasTableGainStates::writeFields(tDataWriter& writer, tStatus& status) const {
+    if (status.isFatal()) return;
+    writer.writeVectorF64(first, status);
+    writer.writeVectorF64(second, status);
+    writer.writeVectorF64(third, status);
+    writer.writeVectorF64(fourth, status);
+    writer.writeBool(flag, status);
+}
+
+CALDATAC_ENTRY_POINTS(RfOutLeakageMeasTableMeasurementParameters)
+
+void RfOutLeakageMeasTableMeasurementParameters::readFields(tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    signedValue = reader.readI32(status);
+    if (status.isNotFatal()) unsignedValue = reader.readU32(status);
+    if (status.isNotFatal()) reader.readVectorF64(values, status);
+    finishRead(status);
+}
+
+void RfOutLeakageMeasTableMeasurementParameters::writeFields(tDataWriter& writer, tStatus& status) const {
+    if (status.isFatal()) return;
+    writer.writeI32(signedValue, status);
+    writer.writeU32(unsignedValue, status);
+    writer.writeVectorF64(values, status);
+}
+
+RfOutLeakageMeasTableBand::RfOutLeakageMeasTableBand(const RfOutLeakageMeasTableBand& other)
+    : iCalData(other),
+      gainStates(other.gainStates),
+      parameters(other.parameters),
+      response(other.response),
+      firstList(other.firstList),
+      secondList(other.secondList) {
+    for (std::size_t i = 0; i < 5; ++i) values[i] = other.values[i];
+}
+
+CALDATAC_ENTRY_POINTS(RfOutLeakageMeasTableBand)
+
+void RfOutLeakageMeasTableBand::readFields(tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    for (double& value : values) {
+        if (status.isFatal()) break;
+        value = reader.readF64(status);
+    }
+    if (status.isNotFatal())
+        readElements(gainStates, reader, status, RfOutLeakageMeasTableGainStates::kMinEncodedSize);
+    if (status.isNotFatal()) parameters.readFields(reader, status);
+    if (status.isNotFatal()) response.readFields(reader, status);
+    if (status.isNotFatal()) reader.readVectorU32(firstList, status);
+    if (status.isNotFatal()) reader.readVectorU32(secondList, status);
+    finishRead(status);
+}
+
+void RfOutLeakageMeasTableBand::writeFields(tDataWriter& writer, tStatus& status) const {
+    if (status.isFatal()) return;
+    for (const double value : values) writer.writeF64(value, status);
+    writeElements(gainStates, writer, status);
+    parameters.writeFields(writer, status);
+    response.writeFields(writer, status);
+    writer.writeVectorU32(firstList, status);
+    writer.writeVectorU32(secondList, status);
+}
+
+CALDATAC_ENTRY_POINTS(RfOutLeakageMeasTableTable)
+
+void RfOutLeakageMeasTableTable::readFields(tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    firstCascade.readFields(reader, status);
+    if (status.isNotFatal()) secondCascade.readFields(reader, status);
+    if (status.isNotFatal())
+        reader.readVectorOf(entries, RfOutLeakageMeasTableCascadeEntry::kMinEncodedSize,
+                            readRfOutLeakageMeasTableCascadeEntry, status);
+    if (status.isNotFatal()) thirdCascade.readFields(reader, status);
+    if (status.isNotFatal()) readElements(bands, reader, status, RfOutLeakageMeasTableBand::kMinEncodedSize);
+    if (status.isNotFatal()) value = reader.readF64(status);
+    if (status.isNotFatal()) timeStamp = reader.readTimestamp(status);
+    finishRead(status);
+}
+
+void RfOutLeakageMeasTableTable::writeFields(tDataWriter& writer, tStatus& status) const {
+    if (status.isFatal()) return;
+    firstCascade.writeFields(writer, status);
+    secondCascade.writeFields(writer, status);
+    writer.writeVectorOf(entries, writeRfOutLeakageMeasTableCascadeEntry, status);
+    thirdCascade.writeFields(writer, status);
+    writeElements(bands, writer, status);
+    writer.writeF64(value, status);
+    writer.writeTimestamp(timeStamp, status);
+}
+
+const RevisionPolicy RfOutLeakageMeasTable::kRevisionPolicy =
+    singleRevision(RfOutLeakageMeasTable::kCurrentRevision, "CalDataC/RfOutLeakageMeasTable");
+
+CALDATAC_ENTRY_POINTS(RfOutLeakageMeasTable)
+
+void RfOutLeakageMeasTable::readFields(tDataReader& reader, tStatus& status) {
+    readRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, reader, status,
+               [this](tDataReader& r, tStatus& s) { table.readFields(r, s); });
+}
+
+void RfOutLeakageMeasTable::writeFields(tDataWriter& writer, tStatus& status) const {
+    writeRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, writer, status,
+                [this](tDataWriter& w, tStatus& s) { table.writeFields(w, s); });
+}
+
+}  // namespace CalDataC
+#undef CALDATAC_ENTRY_POINTS

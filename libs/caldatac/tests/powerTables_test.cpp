@@ -1,0 +1,696 @@
+// Record classes of the leakage and power calibration tables: one table over
+// every record class for the rules they share (revision window, header
+// update, trailing bytes, filled records read back byte for byte, short data
+// of any length refused), then the layouts of each family.
+#include <caldatac/powerTables.h>
+#include <gtest/gtest.h>
+#include <qvkzl/errors.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "allocationProbe.h"
+#include "recordTestSupport.h"
+
+namespace {
+
+using namespace CalDataC;
+using qvapal::tStatus;
+
+constexpr std::int64_t kTruncated = qvkzl::kErrorCalDataTruncated;
+constexpr std::int64_t kTooOld = qvkzl::kErrorCalDataRevisionTooOld;
+constexpr std::int64_t kTooNew = qvkzl::kErrorCalDataRevisionTooNew;
+
+Bytes zeros(std::size_t n) { return Bytes(n, 0); }
+
+Bytes f64be(double value) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    Bytes out;
+    for (int shift = 56; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(bits >> shift));
+    return out;
+}
+
+Bytes header(std::uint8_t a, std::uint8_t b, std::uint8_t c) { return Bytes{a, b, c}; }
+
+// The code a record read of `stored` ends with.
+template <class R>
+std::int64_t readCode(const Bytes& stored) {
+    R record;
+    return readInto(record, stored).code;
+}
+
+// The encoded bytes of an element class on its own.
+template <class Element>
+Bytes encoded(const Element& element) {
+    return writeOf(element);
+}
+
+// ---------------------------------------------------------------------------
+// Filled records: every list, matrix and nested element holds something, so
+// that a cut at any byte falls inside each kind of field once.
+
+LeakageConfigTables filledLeakageConfigTables() {
+    LeakageConfigTables r;
+    r.table.firstList = {1, 2};
+    r.table.secondList = {3};
+    LeakageConfigTablesBand band;
+    band.firstValue = 1.5;
+    band.secondValue = -2.0;
+    band.firstList = {7};
+    band.secondList = {8, 9};
+    LeakageConfigTablesStates states;
+    states.first = {0.25};
+    states.second = {0.5, 0.75};
+    band.states = {states, LeakageConfigTablesStates()};
+    band.values = {{{1.0, 2.0}, {3.0, 4.0}}, {{5.0, 6.0}, {7.0, 8.0}}};
+    band.lastList = {9.5};
+    r.table.bands = {band, LeakageConfigTablesBand()};
+    r.table.value = 42.0;
+    r.table.timeStamp = qv::cmn::AbsTime(-5, 0x8000000000000001ull);
+    return r;
+}
+
+LeakageMeasTable filledLeakageMeasTable() {
+    LeakageMeasTable r;
+    r.table.firstWord = 1;
+    r.table.secondWord = 0xFFFE;
+    r.table.thirdWord = 3;
+    r.table.signedValue = -2;
+    r.table.unsignedValue = 0xA0B0C0D0;
+    LeakageMeasTableBand band;
+    LeakageMeasTableSettings settings;
+    settings.first = {1.0};
+    settings.fourth = {4.0, 4.5};
+    band.settings = {settings};
+    LeakageMeasTableAdditionalSettings triple;
+    triple.first = 1.0;
+    triple.second = 2.0;
+    triple.third = 3.0;
+    band.additionalSettings = {{triple, triple}, {triple, LeakageMeasTableAdditionalSettings()}};
+    band.firstList = {0.1};
+    band.secondList = {0.2, 0.3};
+    LeakageMeasTableLeakage leakage;
+    leakage.values = {{1.0, -1.0}};
+    band.leakage = {{leakage, LeakageMeasTableLeakage()}};
+    r.table.bands = {band, LeakageMeasTableBand()};
+    r.table.value = -0.5;
+    r.table.timeStamp = qv::cmn::AbsTime(3, 4);
+    return r;
+}
+
+LeakageMeasTableResponse filledResponse() {
+    LeakageMeasTableResponse response;
+    response.values = {10.0, 20.0};
+    LeakageMeasTableMeasurement one;
+    one.values = {{1.0, 2.0}};
+    LeakageMeasTableMeasurement two;
+    two.values = {{3.0, 4.0}, {5.0, 6.0}};
+    response.measurements = {{one, LeakageMeasTableMeasurement(), two}, {two, one, one}};
+    return response;
+}
+
+RfInLeakageMeasTable filledRfInLeakageMeasTable() {
+    RfInLeakageMeasTable r;
+    r.table.firstCascade.id = 1;
+    r.table.firstCascade.uids = {2, 3};
+    r.table.secondCascade.id = 4;
+    RfInLeakageMeasTableBand band;
+    band.firstValue = 1.0;
+    band.secondValue = 2.0;
+    band.thirdValue = 3.0;
+    RfInLeakageMeasTableGainStates states;
+    states.first = {1.0};
+    states.second = {2.0};
+    states.flag = true;
+    band.gainStates = {states, RfInLeakageMeasTableGainStates()};
+    band.parameters.value = 77;
+    band.parameters.values = {7.0};
+    band.response = filledResponse();
+    band.firstList = {5};
+    band.secondList = {6, 7};
+    r.table.bands = {band, RfInLeakageMeasTableBand()};
+    r.table.value = 9.0;
+    r.table.timeStamp = qv::cmn::AbsTime(1, 2);
+    return r;
+}
+
+RfOutLeakageMeasTable filledRfOutLeakageMeasTable() {
+    RfOutLeakageMeasTable r;
+    r.table.firstCascade.id = 1;
+    r.table.firstCascade.uids = {2};
+    r.table.secondCascade.id = 3;
+    RfOutLeakageMeasTableCascadeEntry entry;
+    entry.flag = true;
+    entry.range = {1.0, 2.0};
+    entry.cascade.id = 5;
+    entry.cascade.uids = {6, 7};
+    entry.index = 0x1234;
+    r.table.entries = {entry, RfOutLeakageMeasTableCascadeEntry()};
+    r.table.thirdCascade.id = 8;
+    r.table.thirdCascade.uids = {9};
+    RfOutLeakageMeasTableBand band;
+    for (int i = 0; i < 5; ++i) band.values[i] = i + 0.5;
+    RfOutLeakageMeasTableGainStates states;
+    states.first = {1.0};
+    states.third = {3.0};
+    states.fourth = {4.0, 4.0};
+    states.flag = true;
+    band.gainStates = {states};
+    band.parameters.signedValue = -2;
+    band.parameters.unsignedValue = 3;
+    band.parameters.values = {1.0};
+    band.response = filledResponse();
+    band.firstList = {1};
+    band.secondList = {2};
+    r.table.bands = {band, RfOutLeakageMeasTableBand()};
+    r.table.value = 11.0;
+    r.table.timeStamp = qv::cmn::AbsTime(7, 8);
+    return r;
+}
+
+// ---------------------------------------------------------------------------
+// One record class, type-erased for the table.
+
+struct RecordClass {
+    const char* name;  // getClassName, and the source file after "CalDataC/"
+    std::uint8_t revision;
+    std::size_t emptySize;  // an empty record without trailing bytes
+    std::string (*className)();
+    Outcome (*read)(const Bytes& stored, bool direct);
+    Bytes (*rewrite)(const Bytes& stored, Outcome* written, RevisionInfo* kept);
+    Bytes (*emptyBody)();  // what a new record writes after its header
+    Bytes (*filled)();     // a filled record as stored, header (R, R, R)
+    std::int64_t (*deserializeThrows)(const Bytes& stored);
+    Bytes (*throughSlots)(const Bytes& stored);  // deserialize, then serialize
+};
+
+template <class R, R (*Fill)()>
+RecordClass recordClass(const char* name, std::size_t emptySize) {
+    return RecordClass{
+        name,
+        R::kCurrentRevision,
+        emptySize,
+        [] { return std::string(R().getClassName()); },
+        [](const Bytes& stored, bool direct) {
+            R record;
+            return readInto(record, stored, direct);
+        },
+        [](const Bytes& stored, Outcome* written, RevisionInfo* kept) {
+            R record;
+            const Outcome read = readInto(record, stored);
+            if (read.code != 0) {
+                *written = read;
+                return Bytes{};
+            }
+            const Bytes out = writeOf(record, written);
+            *kept = record.revisionInfo;
+            return out;
+        },
+        [] {
+            const Bytes all = writeOf(R());
+            return Bytes(all.begin() + 3, all.end());
+        },
+        [] {
+            R record = Fill();
+            record.revisionInfo = RevisionInfo(R::kCurrentRevision, R::kCurrentRevision, R::kCurrentRevision);
+            Outcome outcome;
+            const Bytes out = writeOf(record, &outcome);
+            EXPECT_EQ(outcome.code, 0);
+            return out;
+        },
+        [](const Bytes& stored) {
+            R record;
+            return deserializeCode(stored, record);
+        },
+        [](const Bytes& stored) {
+            R record;
+            tDataReader reader(stored.data(), stored.size());
+            record.deserialize(reader);
+            qvapal::tByteBuffer buffer;
+            tDataWriter writer(buffer);
+            record.serialize(writer);
+            return bytesOf(buffer);
+        },
+    };
+}
+
+const std::vector<RecordClass>& allClasses() {
+    static const std::vector<RecordClass> classes = {
+        recordClass<LeakageConfigTables, filledLeakageConfigTables>("LeakageConfigTables", 43),
+        recordClass<LeakageMeasTable, filledLeakageMeasTable>("LeakageMeasTable", 49),
+        recordClass<RfInLeakageMeasTable, filledRfInLeakageMeasTable>("RfInLeakageMeasTable", 51),
+        recordClass<RfOutLeakageMeasTable, filledRfOutLeakageMeasTable>("RfOutLeakageMeasTable", 63),
+    };
+    return classes;
+}
+
+TEST(PowerTableRecords, NamesSizesAndEmptyRecordsReadBackExactly) {
+    for (const RecordClass& c : allClasses()) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.className(), c.name);
+        const std::uint8_t r = c.revision;
+        const Bytes stored = concat({header(r, r, r), c.emptyBody()});
+        EXPECT_EQ(stored.size(), c.emptySize);
+        for (bool direct : {true, false}) {
+            const Outcome read = c.read(stored, direct);
+            EXPECT_EQ(read.code, 0);
+            EXPECT_EQ(read.consumed, stored.size());
+        }
+        Outcome written;
+        RevisionInfo kept;
+        EXPECT_EQ(c.rewrite(stored, &written, &kept), stored);
+        EXPECT_EQ(written.code, 0);
+    }
+}
+
+TEST(PowerTableRecords, RevisionWindowOnReading) {
+    for (const RecordClass& c : allClasses()) {
+        SCOPED_TRACE(c.name);
+        const std::string file = std::string("CalDataC/") + c.name;
+        const Bytes body = c.emptyBody();
+        const std::uint8_t r = c.revision;
+        struct Case {
+            Bytes head;
+            std::int64_t code;
+            std::uint64_t line;
+        };
+        const std::vector<Case> cases = {
+            {header(r - 1, r - 1, r - 1), kTooOld, 36},
+            {header(r, r + 1, r), kTooNew, 37},
+            {header(r - 1, r + 1, r), kTooOld, 36},  // both fail: the first check is kept
+            {header(r, 0, 0), 0, 0},
+            {header(r, r, 0xFF), 0, 0},  // byte 2 does not matter for reading
+            {header(0xFF, r, r), 0, 0},
+        };
+        for (const Case& k : cases) {
+            SCOPED_TRACE(testing::PrintToString(k.head));
+            for (bool direct : {true, false}) {
+                const Outcome read = c.read(concat({k.head, body}), direct);
+                EXPECT_EQ(read.code, k.code);
+                if (k.code != 0) {
+                    EXPECT_EQ(read.file, file);
+                    EXPECT_EQ(read.line, k.line);
+                    EXPECT_EQ(read.consumed, 3u) << "nothing after a refused header is read";
+                }
+            }
+            EXPECT_EQ(c.deserializeThrows(concat({k.head, body})), k.code);
+        }
+    }
+}
+
+TEST(PowerTableRecords, HeaderRaisedOnWritingAndNewerDataRefused) {
+    for (const RecordClass& c : allClasses()) {
+        SCOPED_TRACE(c.name);
+        const Bytes body = c.emptyBody();
+        const std::uint8_t r = c.revision;
+        struct Case {
+            Bytes stored;
+            Bytes written;  // empty: refused
+        };
+        const std::vector<Case> cases = {
+            {header(r, 0, 0), header(r, r, r)},
+            {header(r, 1, r - 1), header(r, r, r)},
+            {header(200, r, r), header(200, r, r)},
+            {header(r + 2, r - 1, r), header(r + 2, r, r)},
+            {header(r + 1, r, r + 1), {}},
+            {header(r, 0, 0xFF), {}},
+        };
+        for (const Case& k : cases) {
+            SCOPED_TRACE(testing::PrintToString(k.stored));
+            Outcome written;
+            RevisionInfo kept;
+            const Bytes out = c.rewrite(concat({k.stored, body}), &written, &kept);
+            if (k.written.empty()) {
+                EXPECT_EQ(written.code, kTooNew);
+                EXPECT_EQ(written.file, std::string("CalDataC/") + c.name);
+                EXPECT_EQ(written.line, 54u);
+                EXPECT_TRUE(out.empty()) << "a refused record writes nothing";
+            } else {
+                EXPECT_EQ(written.code, 0);
+                EXPECT_EQ(out, concat({k.written, body}));
+            }
+            // Writing never changes the record's own header.
+            EXPECT_EQ(header(kept.revision, kept.compatibleRevision, kept.highestRevision), k.stored);
+        }
+    }
+}
+
+TEST(PowerTableRecords, TrailingBytesAreKeptByteForByte) {
+    for (const RecordClass& c : allClasses()) {
+        SCOPED_TRACE(c.name);
+        Bytes filled = c.filled();
+        ASSERT_GE(filled.size(), 7u);
+        filled.resize(filled.size() - 4);  // the trailing count 0
+        for (const Bytes& trailing : {hex("00"), hex("aa bb cc ff 00"), Bytes(300, 0x5A)}) {
+            const Bytes stored = concat({filled, u32be(static_cast<std::uint32_t>(trailing.size())), trailing});
+            Outcome written;
+            RevisionInfo kept;
+            EXPECT_EQ(c.rewrite(stored, &written, &kept), stored);
+        }
+    }
+}
+
+TEST(PowerTableRecords, FilledRecordsReadBackByteForByte) {
+    for (const RecordClass& c : allClasses()) {
+        SCOPED_TRACE(c.name);
+        const Bytes stored = c.filled();
+        EXPECT_GT(stored.size(), c.emptySize);
+        for (bool direct : {true, false}) {
+            const Outcome read = c.read(stored, direct);
+            EXPECT_EQ(read.code, 0);
+            EXPECT_EQ(read.consumed, stored.size());
+        }
+        Outcome written;
+        RevisionInfo kept;
+        EXPECT_EQ(c.rewrite(stored, &written, &kept), stored);
+        EXPECT_EQ(c.throughSlots(stored), stored);
+        // Bytes after the record are left to the caller.
+        EXPECT_EQ(c.read(concat({stored, hex("01 02 03")}), true).consumed, stored.size());
+    }
+}
+
+TEST(PowerTableRecords, DataEndingAnywhereIsTruncated) {
+    for (const RecordClass& c : allClasses()) {
+        SCOPED_TRACE(c.name);
+        for (const Bytes& stored : {concat({header(c.revision, c.revision, c.revision), c.emptyBody()}),
+                                    c.filled()}) {
+            for (std::size_t length = 0; length < stored.size(); ++length) {
+                SCOPED_TRACE(length);
+                const Bytes cut(stored.begin(), stored.begin() + length);
+                for (bool direct : {true, false}) EXPECT_EQ(c.read(cut, direct).code, kTruncated);
+                EXPECT_EQ(c.deserializeThrows(cut), kTruncated);
+            }
+        }
+    }
+}
+
+// A count read from flash is bounded by the bytes left: a hostile count is
+// short data, whatever element it announces, and sizes nothing.
+TEST(PowerTableRecords, HostileCountsAllocateNothing) {
+    struct Case {
+        const char* what;
+        std::int64_t (*read)(const Bytes& stored);
+        Bytes stored;
+    };
+    const Bytes huge = u32be(0xFFFFFFFF);
+    const std::vector<Case> cases = {
+        {"LeakageConfigTables bands", readCode<LeakageConfigTables>, concat({hex("02 02 02"), zeros(8), huge})},
+        {"LeakageConfigTables band matrix rows, no columns", readCode<LeakageConfigTables>,
+         concat({hex("02 02 02"), zeros(8), u32be(1), zeros(16 + 12), huge, zeros(4)})},
+        {"LeakageMeasTable bands", readCode<LeakageMeasTable>, concat({hex("01 01 01"), zeros(14), huge})},
+        {"LeakageMeasTable band leakage matrix", readCode<LeakageMeasTable>,
+         concat({hex("01 01 01"), zeros(14), u32be(1), zeros(4 + 8 + 8), huge, huge})},
+        {"RfInLeakageMeasTable response rows, no columns", readCode<RfInLeakageMeasTable>,
+         concat({hex("02 02 02"), zeros(16), u32be(1), zeros(24 + 4 + 8 + 4), huge, zeros(4)})},
+        {"RfOutLeakageMeasTable cascade entries", readCode<RfOutLeakageMeasTable>,
+         concat({hex("03 03 03"), zeros(16), huge})},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::int64_t code = 0;
+        std::size_t largest = 0;
+        {
+            AllocationProbe probe(1 << 20);
+            code = k.read(k.stored);
+            largest = probe.largestRequest();
+        }
+        EXPECT_EQ(code, kTruncated);
+        EXPECT_LE(largest, 512u);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// LeakageConfigTables
+
+TEST(LeakageConfigTablesRecord, EmptyBandAddsFortyBytes) {
+    LeakageConfigTables record;
+    record.revisionInfo = RevisionInfo(2, 2, 2);
+    record.table.bands.resize(1);
+    const Bytes stored = concat({hex("02 02 02"), zeros(8), u32be(1), zeros(40), zeros(8 + 16 + 4)});
+    EXPECT_EQ(writeOf(record), stored);
+    EXPECT_EQ(stored.size(), 43u + 40u);
+    for (bool direct : {true, false}) {
+        LeakageConfigTables back;
+        ASSERT_EQ(readInto(back, stored, direct).code, 0);
+        EXPECT_EQ(back.table.bands.size(), 1u);
+    }
+    EXPECT_STREQ(LeakageConfigTablesTable().getClassName(), "LeakageConfigTablesTable");
+    EXPECT_STREQ(LeakageConfigTablesBand().getClassName(), "LeakageConfigTablesBand");
+    EXPECT_STREQ(LeakageConfigTablesStates().getClassName(), "LeakageConfigTablesStates");
+}
+
+TEST(LeakageConfigTablesRecord, ComplexMatrixLayout) {
+    LeakageConfigTablesBand band;
+    band.values.assign(2, std::vector<std::complex<double>>(3));
+    band.values[0][0] = {1.0, 2.0};
+    band.values[1][2] = {-1.0, 0.5};
+    const Bytes out = encoded(band);
+    ASSERT_EQ(out.size(), 40u + 96u);
+    // f64, f64, two empty u32 lists, the state-group count, then the matrix.
+    const Bytes matrix(out.begin() + 28, out.begin() + 28 + 8 + 96);
+    EXPECT_EQ(Bytes(matrix.begin(), matrix.begin() + 24), concat({u32be(2), u32be(3), f64be(1.0), f64be(2.0)}));
+    EXPECT_EQ(Bytes(matrix.end() - 16, matrix.end()), concat({f64be(-1.0), f64be(0.5)}));
+
+    // Rows but no columns, or columns but no rows.
+    const Bytes noRows = concat({zeros(28), u32be(0), u32be(5), zeros(4)});
+    LeakageConfigTablesBand back;
+    ASSERT_EQ(readInto(back, noRows).code, 0);
+    EXPECT_TRUE(back.values.empty());
+    EXPECT_EQ(encoded(back), concat({zeros(28), zeros(8), zeros(4)}));
+}
+
+TEST(LeakageConfigTablesRecord, BandCountAboveTheBandsStored) {
+    LeakageConfigTables twoBands;
+    twoBands.revisionInfo = RevisionInfo(2, 2, 2);
+    twoBands.table.bands.resize(2);
+    for (auto& band : twoBands.table.bands) band.lastList.assign(5, 1.0);
+    Bytes stored = writeOf(twoBands);
+    stored[3 + 8 + 3] = 3;  // band count 3, data of two
+    for (bool direct : {true, false}) {
+        LeakageConfigTables record;
+        EXPECT_EQ(readInto(record, stored, direct).code, kTruncated);
+        EXPECT_EQ(record.table.bands.size(), 3u) << "the list is sized before its elements are read";
+        EXPECT_EQ(record.table.bands[1].lastList.size(), 5u);
+    }
+    // A count the remaining bytes cannot back is refused before sizing.
+    stored[3 + 8 + 3] = 9;
+    LeakageConfigTables record;
+    EXPECT_EQ(readInto(record, stored).code, kTruncated);
+    EXPECT_TRUE(record.table.bands.empty());
+}
+
+// ---------------------------------------------------------------------------
+// LeakageMeasTable
+
+TEST(LeakageMeasTableRecord, TableAndEmptyBandLayout) {
+    LeakageMeasTable record;
+    record.revisionInfo = RevisionInfo(1, 1, 1);
+    record.table.firstWord = 0x0102;
+    record.table.secondWord = 0x0304;
+    record.table.thirdWord = 0x0506;
+    record.table.signedValue = -2;
+    record.table.unsignedValue = 7;
+    record.table.bands.resize(1);
+    record.table.value = 1.0;
+    const Bytes stored = concat({hex("01 01 01 01 02 03 04 05 06 FF FF FF FE 00 00 00 07"), u32be(1), zeros(28),
+                                 f64be(1.0), zeros(16), zeros(4)});
+    EXPECT_EQ(writeOf(record), stored);
+    EXPECT_EQ(stored.size(), 49u + 28u);
+    LeakageMeasTable back;
+    ASSERT_EQ(readInto(back, stored).code, 0);
+    EXPECT_EQ(back.table.signedValue, -2);
+    EXPECT_EQ(back.table.thirdWord, 0x0506);
+    EXPECT_EQ(writeOf(back), stored);
+}
+
+TEST(LeakageMeasTableRecord, MatricesOfElements) {
+    LeakageMeasTableBand band;
+    band.additionalSettings.assign(2, std::vector<LeakageMeasTableAdditionalSettings>(3));
+    band.additionalSettings[1][2].third = 6.0;
+    LeakageMeasTableLeakage one;
+    one.values = {{1.0, 2.0}};
+    band.leakage = {{LeakageMeasTableLeakage(), one}};
+    const Bytes out = encoded(band);
+    ASSERT_EQ(out.size(), 4u + (8 + 144) + 8 + 32);
+    EXPECT_EQ(Bytes(out.begin() + 4, out.begin() + 12), concat({u32be(2), u32be(3)}));
+    EXPECT_EQ(Bytes(out.begin() + 4 + 8 + 136, out.begin() + 4 + 8 + 144), f64be(6.0));
+    EXPECT_EQ(Bytes(out.end() - 32, out.end()),
+              concat({u32be(1), u32be(2), u32be(0), u32be(1), f64be(1.0), f64be(2.0)}));
+
+    LeakageMeasTableBand back;
+    ASSERT_EQ(readInto(back, out).code, 0);
+    EXPECT_EQ(back.additionalSettings[1][2].third, 6.0);
+    ASSERT_EQ(back.leakage.size(), 1u);
+    EXPECT_EQ(back.leakage[0][1].values, one.values);
+    EXPECT_STREQ(back.additionalSettings[0][0].getClassName(), "LeakageMeasTableAdditionalSettings");
+    EXPECT_STREQ(back.leakage[0][0].getClassName(), "LeakageMeasTableLeakage");
+    EXPECT_STREQ(LeakageMeasTableSettings().getClassName(), "LeakageMeasTableSettings");
+    EXPECT_STREQ(back.getClassName(), "LeakageMeasTableBand");
+    EXPECT_STREQ(LeakageMeasTableTable().getClassName(), "LeakageMeasTableTable");
+}
+
+TEST(LeakageMeasTableRecord, MatrixShapesWithoutElements) {
+    // 3 rows of 0 columns stay three empty rows; 0 rows of 5 columns are no
+    // matrix at all and come back as 0 by 0.
+    const Bytes stored = concat({u32be(0), u32be(3), u32be(0), zeros(8), u32be(0), u32be(5)});
+    LeakageMeasTableBand band;
+    ASSERT_EQ(readInto(band, stored).code, 0);
+    EXPECT_EQ(band.additionalSettings.size(), 3u);
+    EXPECT_TRUE(band.leakage.empty());
+    EXPECT_EQ(encoded(band), concat({u32be(0), u32be(3), u32be(0), zeros(8), zeros(8)}));
+}
+
+TEST(LeakageMeasTableRecord, DataEndingInsideTheAdditionalSettings) {
+    LeakageMeasTableBand band;
+    band.additionalSettings.assign(2, std::vector<LeakageMeasTableAdditionalSettings>(3));
+    const Bytes whole = encoded(band);
+    const Bytes cut(whole.begin(), whole.begin() + 4 + 8 + 5 * 24 + 8);
+    for (bool direct : {true, false}) {
+        LeakageMeasTableBand back;
+        EXPECT_EQ(readInto(back, cut, direct).code, kTruncated);
+        EXPECT_TRUE(back.additionalSettings.empty()) << "six triples cannot be in the bytes left";
+    }
+}
+
+TEST(LeakageMeasTableRecord, BandsCopyDeeply) {
+    const LeakageMeasTable filled = filledLeakageMeasTable();
+    const LeakageMeasTableBand copy(filled.table.bands[0]);
+    EXPECT_EQ(encoded(copy), encoded(filled.table.bands[0]));
+    EXPECT_NE(copy.leakage[0][0].values.data(), filled.table.bands[0].leakage[0][0].values.data());
+}
+
+// ---------------------------------------------------------------------------
+// Measured response and RfInLeakageMeasTable
+
+TEST(RfInLeakageMeasTableRecord, ElementSizesAndFlagByte) {
+    EXPECT_EQ(encoded(RfInLeakageMeasTableBand()).size(), 56u);
+    EXPECT_EQ(encoded(RfInLeakageMeasTableGainStates()).size(), 9u);
+    EXPECT_EQ(encoded(LeakageMeasTableResponse()).size(), 12u);
+    EXPECT_EQ(encoded(RfInLeakageMeasTableMeasurementParameters()).size(), 8u);
+
+    const Bytes stored = concat({zeros(8), hex("02")});
+    RfInLeakageMeasTableGainStates states;
+    ASSERT_EQ(readInto(states, stored).code, 0);
+    EXPECT_TRUE(states.flag);
+    EXPECT_EQ(encoded(states), concat({zeros(8), hex("01")}));
+
+    EXPECT_STREQ(states.getClassName(), "RfInLeakageMeasTableGainStates");
+    EXPECT_STREQ(RfInLeakageMeasTableMeasurementParameters().getClassName(),
+                 "RfInLeakageMeasTableMeasurementParameters");
+    EXPECT_STREQ(RfInLeakageMeasTableBand().getClassName(), "RfInLeakageMeasTableBand");
+    EXPECT_STREQ(RfInLeakageMeasTableTable().getClassName(), "RfInLeakageMeasTableTable");
+    EXPECT_STREQ(LeakageMeasTableResponse().getClassName(), "LeakageMeasTableResponse");
+    EXPECT_STREQ(LeakageMeasTableMeasurement().getClassName(), "LeakageMeasTableMeasurement");
+}
+
+TEST(RfInLeakageMeasTableRecord, ResponseGridRowByRow) {
+    const LeakageMeasTableResponse response = filledResponse();
+    const Bytes stored = encoded(response);
+    const Bytes expected =
+        concat({u32be(2), f64be(10.0), f64be(20.0), u32be(2), u32be(3),
+                u32be(1), f64be(1.0), f64be(2.0),                                          // (0, 0)
+                u32be(0),                                                                  // (0, 1)
+                u32be(2), f64be(3.0), f64be(4.0), f64be(5.0), f64be(6.0),                  // (0, 2)
+                u32be(2), f64be(3.0), f64be(4.0), f64be(5.0), f64be(6.0),                  // (1, 0)
+                u32be(1), f64be(1.0), f64be(2.0), u32be(1), f64be(1.0), f64be(2.0)});      // (1, 1), (1, 2)
+    EXPECT_EQ(stored, expected);
+    for (bool direct : {true, false}) {
+        LeakageMeasTableResponse back;
+        ASSERT_EQ(readInto(back, stored, direct).code, 0);
+        ASSERT_EQ(back.measurements.size(), 2u);
+        EXPECT_EQ(back.measurements[0][2].values, response.measurements[0][2].values);
+        EXPECT_TRUE(back.measurements[0][1].values.empty());
+    }
+    // Data ending inside the third measurement.
+    const std::size_t third = 4 + 16 + 8 + (4 + 16) + 4;
+    LeakageMeasTableResponse cut;
+    EXPECT_EQ(readInto(cut, Bytes(stored.begin(), stored.begin() + third + 4 + 8)).code, kTruncated);
+}
+
+TEST(RfInLeakageMeasTableRecord, ResponseShapesWithoutMeasurements) {
+    LeakageMeasTableResponse noRows;
+    ASSERT_EQ(readInto(noRows, concat({u32be(0), u32be(0), u32be(5)})).code, 0);
+    EXPECT_TRUE(noRows.measurements.empty());
+    EXPECT_EQ(encoded(noRows), zeros(12));
+
+    LeakageMeasTableResponse noColumns;
+    const Bytes stored = concat({u32be(0), u32be(3), u32be(0)});
+    ASSERT_EQ(readInto(noColumns, stored).code, 0);
+    EXPECT_EQ(noColumns.measurements.size(), 3u);
+    EXPECT_EQ(encoded(noColumns), stored);
+}
+
+// ---------------------------------------------------------------------------
+// RfOutLeakageMeasTable
+
+TEST(RfOutLeakageMeasTableRecord, ElementSizesAndFlagBytes) {
+    EXPECT_EQ(written([](tDataWriter& w, tStatus& s) {
+                  writeRfOutLeakageMeasTableCascadeEntry(RfOutLeakageMeasTableCascadeEntry(), w, s);
+              }).size(),
+              27u);
+    EXPECT_EQ(encoded(RfOutLeakageMeasTableBand()).size(), 76u);
+    EXPECT_EQ(encoded(RfOutLeakageMeasTableGainStates()).size(), 17u);
+
+    RfOutLeakageMeasTableGainStates states;
+    ASSERT_EQ(readInto(states, concat({zeros(16), hex("02")})).code, 0);
+    EXPECT_TRUE(states.flag);
+    EXPECT_EQ(encoded(states), concat({zeros(16), hex("01")}));
+
+    // One cascade entry with flag byte 02 in an otherwise empty table.
+    const Bytes entry = concat({hex("02"), f64be(1.0), f64be(2.0), u32be(9), u32be(0), hex("12 34")});
+    const Bytes stored = concat({hex("03 03 03"), zeros(16), u32be(1), entry, zeros(8 + 4 + 8 + 16 + 4)});
+    RfOutLeakageMeasTable record;
+    ASSERT_EQ(readInto(record, stored).code, 0);
+    ASSERT_EQ(record.table.entries.size(), 1u);
+    EXPECT_TRUE(record.table.entries[0].flag);
+    EXPECT_EQ(record.table.entries[0].range.high, 2.0);
+    EXPECT_EQ(record.table.entries[0].cascade.id, 9u);
+    EXPECT_EQ(record.table.entries[0].index, 0x1234);
+    Bytes expected = stored;
+    expected[3 + 16 + 4] = 0x01;
+    EXPECT_EQ(writeOf(record), expected);
+
+    EXPECT_STREQ(states.getClassName(), "RfOutLeakageMeasTableGainStates");
+    EXPECT_STREQ(RfOutLeakageMeasTableMeasurementParameters().getClassName(),
+                 "RfOutLeakageMeasTableMeasurementParameters");
+    EXPECT_STREQ(RfOutLeakageMeasTableBand().getClassName(), "RfOutLeakageMeasTableBand");
+    EXPECT_STREQ(RfOutLeakageMeasTableTable().getClassName(), "RfOutLeakageMeasTableTable");
+}
+
+TEST(RfOutLeakageMeasTableRecord, SignedMeasurementParameter) {
+    const Bytes stored = concat({hex("FF FF FF FE"), u32be(3), u32be(0)});
+    RfOutLeakageMeasTableMeasurementParameters parameters;
+    ASSERT_EQ(readInto(parameters, stored).code, 0);
+    EXPECT_EQ(parameters.signedValue, -2);
+    EXPECT_EQ(parameters.unsignedValue, 3u);
+    EXPECT_EQ(encoded(parameters), stored);
+}
+
+TEST(RfOutLeakageMeasTableRecord, DataEndingInsideTheSecondCascadeEntry) {
+    // The entries are plain structures: the table turns their short read
+    // into an error.
+    const Bytes entry = concat({hex("00"), zeros(16), u32be(0), u32be(7), zeros(7 * 4), zeros(2)});
+    const Bytes stored = concat({hex("03 03 03"), zeros(16), u32be(2), entry, hex("01")});
+    for (bool direct : {true, false}) {
+        RfOutLeakageMeasTable record;
+        EXPECT_EQ(readInto(record, stored, direct).code, kTruncated);
+        EXPECT_EQ(record.table.entries.size(), 2u);
+        EXPECT_TRUE(record.table.entries[1].flag);
+    }
+    RfOutLeakageMeasTableTable table;
+    EXPECT_EQ(readInto(table, Bytes(stored.begin() + 3, stored.end())).code, kTruncated);
+}
+
+TEST(RfOutLeakageMeasTableRecord, BandsCopyDeeply) {
+    const RfOutLeakageMeasTable filled = filledRfOutLeakageMeasTable();
+    const RfOutLeakageMeasTableBand copy(filled.table.bands[0]);
+    EXPECT_EQ(encoded(copy), encoded(filled.table.bands[0]));
+    const RfInLeakageMeasTable in = filledRfInLeakageMeasTable();
+    const RfInLeakageMeasTableBand inCopy(in.table.bands[0]);
+    EXPECT_EQ(encoded(inCopy), encoded(in.table.bands[0]));
+}
+
+}  // namespace
