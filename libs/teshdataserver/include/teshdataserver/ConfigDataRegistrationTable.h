@@ -27,6 +27,7 @@
 
 #include <caldatac/calData.h>
 #include <caldatac/gainTables.h>
+#include <caldatac/powerTables.h>
 #include <caldatac/recordsGroup.h>
 #include <caldatac/routing.h>
 #include <caldatac/topology.h>
@@ -54,6 +55,8 @@
     REGISTER(37, "IQ Common Mode Cal Data.dqclass", 85, CalDataC::IqCommonModeCalData)                 \
     REGISTER(45, "JsonText Config Data.dqclass", 103, CalDataC::Jsontext)                              \
     REGISTER(46, "Key Values Config Data.dqclass", 51, CalDataC::KeyValues)                            \
+    REGISTER(47, "Leakage Config Table Data.dqclass", 57, CalDataC::LeakageConfigTables)               \
+    REGISTER(48, "Leakage Meas Table Data.dqclass", 39, CalDataC::LeakageMeasTable)                    \
     REGISTER(51, "LO Gain Config Data.dqclass", 46, CalDataC::LoGainConfigTable)                    \
     REGISTER(55, "LO Path Selector Config Data.dqclass", 8, CalDataC::LoPathSelector)                  \
     REGISTER(63, "RF In Out Path Selector Data.dqclass", 24, CalDataC::QvtolmGroupARfInOutSelector)    \
@@ -62,6 +65,8 @@
     REGISTER(77, "Related Component Data.dqclass", 11, CalDataC::RelatedComponent)                     \
     REGISTER(78, "Related Components Tree Data.dqclass", 91, CalDataC::RelatedComponentsTree)          \
     REGISTER(84, "RF Gain Config Data.dqclass", 48, CalDataC::RfGainConfigTable)                    \
+    REGISTER(86, "RF In Leakage Meas Data.dqclass", 58, CalDataC::RfInLeakageMeasTable)                \
+    REGISTER(90, "RF Out Leakage Meas Data.dqclass", 59, CalDataC::RfOutLeakageMeasTable)              \
     REGISTER(99, "Switch Handler Config Data.dqclass", 25, CalDataC::SwitchHandler)                    \
     REGISTER(112, "Gain Distribution Table Config Data.dqclass", 84, CalDataC::RawBytes<84>)           \
     REGISTER(113, "Flatness Measure.dqclass", 94, CalDataC::RawBytes<94>)                              \
