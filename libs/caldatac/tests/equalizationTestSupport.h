@@ -1,0 +1,83 @@
+// Byte builders and round trips shared by the tests of the equalization
+// group's record classes.
+#ifndef CALDATAC_TESTS_EQUALIZATIONTESTSUPPORT_H
+#define CALDATAC_TESTS_EQUALIZATIONTESTSUPPORT_H
+
+#include <gtest/gtest.h>
+#include <qvkzl/errors.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "recordTestSupport.h"
+
+namespace eqtest {
+
+constexpr std::int64_t kTruncated = qvkzl::kErrorCalDataTruncated;
+constexpr std::int64_t kTooOld = qvkzl::kErrorCalDataRevisionTooOld;
+constexpr std::int64_t kTooNew = qvkzl::kErrorCalDataRevisionTooNew;
+
+inline Bytes u16be(std::uint16_t value) {
+    return {static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
+}
+
+inline Bytes u64be(std::uint64_t value) { return concat({u32be(value >> 32), u32be(static_cast<std::uint32_t>(value))}); }
+
+inline Bytes f64be(double value) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return u64be(bits);
+}
+
+inline Bytes f32be(float value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return u32be(bits);
+}
+
+// Seconds then fraction, each high word first.
+inline Bytes timestampBe(std::int64_t seconds, std::uint64_t fraction) {
+    return concat({u64be(static_cast<std::uint64_t>(seconds)), u64be(fraction)});
+}
+
+inline Bytes zeros(std::size_t n) { return Bytes(n, 0); }
+
+// The bytes a record or element writes through writeFields.
+template <class T>
+Bytes bytesOfFields(const T& value) {
+    return written([&](tDataWriter& w, qvapal::tStatus& s) { value.writeFields(w, s); });
+}
+
+// Reads `stored` as T (which must take all of it without error) and returns
+// what it writes back.
+template <class T>
+Bytes readAndWriteBack(const Bytes& stored, T* out = nullptr) {
+    for (bool direct : {true, false}) {
+        T record;
+        const Outcome read = readInto(record, stored, direct);
+        EXPECT_EQ(read.code, 0);
+        EXPECT_EQ(read.consumed, stored.size());
+        if (!direct) continue;
+        if (out != nullptr) *out = record;
+    }
+    T record;
+    readInto(record, stored);
+    return writeOf(record);
+}
+
+// Every proper prefix of `stored` is refused as truncated data.
+template <class T>
+void expectEveryPrefixTruncated(const Bytes& stored) {
+    for (std::size_t length = 0; length < stored.size(); ++length) {
+        SCOPED_TRACE(length);
+        const Bytes cut(stored.begin(), stored.begin() + length);
+        for (bool direct : {true, false}) {
+            T record;
+            EXPECT_EQ(readInto(record, cut, direct).code, kTruncated);
+        }
+    }
+}
+
+}  // namespace eqtest
+
+#endif
