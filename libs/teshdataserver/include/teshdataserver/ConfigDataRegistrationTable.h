@@ -32,6 +32,7 @@
 #include <caldatac/routing.h>
 #include <caldatac/topology.h>
 #include <caldatac/synthesizerConverter.h>
+#include <caldatac/equalization.h>
 #include <teshdataserver/TypeOnlyRecordClasses.h>
 
 // clang-format off
@@ -49,10 +50,13 @@
     REGISTER(14, "Common Mode IQ Out Config Data.dqclass", 72, CalDataC::CommonModeIqOutData)          \
     REGISTER(15, "DAC38j84 Component Config Data.dqclass", 17, CalDataC::Dac38J84Component)            \
     REGISTER(16, "Digital Potentiometer Common Mode Element Config Data.dqclass", 12, CalDataC::DigitalPotentiometerCommonModeElement) \
+    REGISTER(20, "Eq Creation Parameters.dqclass", 130, CalDataC::EqCreationParameters)                \
+    REGISTER(21, "EQ Filter Map Config Table.dqclass", 102, CalDataC::EqFilterMapConfigTable)          \
     REGISTER(22, "Filter Band Info Data.dqclass", 97, CalDataC::FilterBandInfo)                        \
     REGISTER(26, "Gain Config Data.dqclass", 22, CalDataC::GainConfigTableGainConfigTable)          \
     REGISTER(33, "Instruction Scripts Config Data.dqclass", 18, CalDataC::InstructionScripts)          \
     REGISTER(37, "IQ Common Mode Cal Data.dqclass", 85, CalDataC::IqCommonModeCalData)                 \
+    REGISTER(44, "IQ WB Eq Cal Data.dqclass", 70, CalDataC::IqWidebandEqCalDataStructures)             \
     REGISTER(45, "JsonText Config Data.dqclass", 103, CalDataC::Jsontext)                              \
     REGISTER(46, "Key Values Config Data.dqclass", 51, CalDataC::KeyValues)                            \
     REGISTER(47, "Leakage Config Table Data.dqclass", 57, CalDataC::LeakageConfigTables)               \
@@ -68,6 +72,9 @@
     REGISTER(86, "RF In Leakage Meas Data.dqclass", 58, CalDataC::RfInLeakageMeasTable)                \
     REGISTER(90, "RF Out Leakage Meas Data.dqclass", 59, CalDataC::RfOutLeakageMeasTable)              \
     REGISTER(99, "Switch Handler Config Data.dqclass", 25, CalDataC::SwitchHandler)                    \
+    REGISTER(106, "Wideband EQ Aux Selection Data.dqclass", 96, CalDataC::WidebandEqAuxSelectionData)  \
+    REGISTER(108, "Wideband EQ Config Data.dqclass", 52, CalDataC::WidebandEqConfigTable)              \
+    REGISTER(110, "Wideband EQ Scaling Factors.dqclass", 110, CalDataC::WidebandEqScalingFactors)      \
     REGISTER(112, "Gain Distribution Table Config Data.dqclass", 84, CalDataC::RawBytes<84>)           \
     REGISTER(113, "Flatness Measure.dqclass", 94, CalDataC::RawBytes<94>)                              \
     REGISTER(114, "LO Gain Meas Data.dqclass", 93, CalDataC::RawBytes<93>)                             \
