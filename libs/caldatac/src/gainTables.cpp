@@ -279,4 +279,144 @@ void RfGainConfigTable::writeFields(tDataWriter& writer, tStatus& status) const 
                 [this](tDataWriter& w, tStatus& s) { table.writeFields(w, s); });
 }
 
+// ===========================================================================
+// Gain measurement table
+
+CALDATAC_GAIN_THUNKS(GainMeasTableAdditionalSettings)
+
+void GainMeasTableAdditionalSettings::readFields(tDataReader& reader, tStatus& status) noexcept {
+    if (status.isFatal()) return;
+    first = reader.readF64(status);
+    if (status.isNotFatal()) second = reader.readF64(status);
+    if (status.isNotFatal()) third = reader.readU16(status);
+    finishRead(status);
+}
+
+void GainMeasTableAdditionalSettings::writeFields(tDataWriter& writer, tStatus& status) const noexcept {
+    if (status.isFatal()) return;
+    writer.writeF64(first, status);
+    writer.writeF64(second, status);
+    writer.writeU16(third, status);
+}
+
+void readGainMeasTableAdditionalSettingsGrid(GainMeasTableAdditionalSettingsGrid& grid, tDataReader& reader,
+                                             tStatus& status) {
+    readElementMatrix(grid, reader, status, GainMeasTableAdditionalSettings::kEncodedSize);
+}
+
+void writeGainMeasTableAdditionalSettingsGrid(const GainMeasTableAdditionalSettingsGrid& grid, tDataWriter& writer,
+                                              tStatus& status) {
+    writeElementMatrix(grid, writer, status);
+}
+
+void readGainMeasTableSettingsEntry(GainMeasTableSettingsEntry& entry, tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    reader.readVectorF64(entry.first, status);
+    if (status.isNotFatal()) reader.readVectorF64(entry.second, status);
+}
+
+void writeGainMeasTableSettingsEntry(const GainMeasTableSettingsEntry& entry, tDataWriter& writer, tStatus& status) {
+    if (status.isFatal()) return;
+    writer.writeVectorF64(entry.first, status);
+    writer.writeVectorF64(entry.second, status);
+}
+
+CALDATAC_GAIN_THUNKS(GainMeasTableSettings)
+
+void GainMeasTableSettings::readFields(tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    reader.readVectorOf(entries, 4 + 4, readGainMeasTableSettingsEntry, status);
+    finishRead(status);
+}
+
+void GainMeasTableSettings::writeFields(tDataWriter& writer, tStatus& status) const {
+    if (status.isFatal()) return;
+    writer.writeVectorOf(entries, writeGainMeasTableSettingsEntry, status);
+}
+
+CALDATAC_GAIN_THUNKS(GainMeasTableResponses)
+
+void GainMeasTableResponses::readFields(tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    reader.readVectorF64(values, status);
+    if (status.isNotFatal()) reader.readMatrixF64(matrix, status);
+    finishRead(status);
+}
+
+void GainMeasTableResponses::writeFields(tDataWriter& writer, tStatus& status) const noexcept {
+    if (status.isFatal()) return;
+    writer.writeVectorF64(values, status);
+    writer.writeMatrixF64(matrix, status);
+}
+
+// Lists of bands grow by copying; the copy is deep (lists, grids and cells).
+GainMeasTableBand::GainMeasTableBand(const GainMeasTableBand& other)
+    : iCalData(other),
+      settings(other.settings),
+      grids(other.grids),
+      responses(other.responses),
+      first(other.first),
+      second(other.second),
+      third(other.third) {}
+
+CALDATAC_GAIN_THUNKS(GainMeasTableBand)
+
+void GainMeasTableBand::readFields(tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    readElements(settings, reader, status, GainMeasTableSettings::kMinEncodedSize);
+    if (status.isNotFatal()) reader.readVectorOf(grids, 4 + 4, readGainMeasTableAdditionalSettingsGrid, status);
+    if (status.isNotFatal()) readElements(responses, reader, status, GainMeasTableResponses::kMinEncodedSize);
+    if (status.isNotFatal()) first = reader.readF64(status);
+    if (status.isNotFatal()) second = reader.readF64(status);
+    if (status.isNotFatal()) third = reader.readF64(status);
+    finishRead(status);
+}
+
+void GainMeasTableBand::writeFields(tDataWriter& writer, tStatus& status) const {
+    if (status.isFatal()) return;
+    writeElements(settings, writer, status);
+    writer.writeVectorOf(grids, writeGainMeasTableAdditionalSettingsGrid, status);
+    writeElements(responses, writer, status);
+    writer.writeF64(first, status);
+    writer.writeF64(second, status);
+    writer.writeF64(third, status);
+}
+
+CALDATAC_GAIN_THUNKS(GainMeasTableTable)
+
+void GainMeasTableTable::readFields(tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    first = reader.readU16(status);
+    if (status.isNotFatal()) second = reader.readU16(status);
+    if (status.isNotFatal()) readElements(bands, reader, status, GainMeasTableBand::kMinEncodedSize);
+    if (status.isNotFatal()) value = reader.readF64(status);
+    if (status.isNotFatal()) timestamp = reader.readTimestamp(status);
+    if (status.isNotFatal()) reader.readMatrixF64(matrix, status);
+    finishRead(status);
+}
+
+void GainMeasTableTable::writeFields(tDataWriter& writer, tStatus& status) const {
+    if (status.isFatal()) return;
+    writer.writeU16(first, status);
+    writer.writeU16(second, status);
+    writeElements(bands, writer, status);
+    writer.writeF64(value, status);
+    writer.writeTimestamp(timestamp, status);
+    writer.writeMatrixF64(matrix, status);
+}
+
+const RevisionPolicy GainMeasTable::kRevisionPolicy = singleRevision(kCurrentRevision, "CalDataC/GainMeasTable");
+
+CALDATAC_GAIN_THUNKS(GainMeasTable)
+
+void GainMeasTable::readFields(tDataReader& reader, tStatus& status) {
+    readRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, reader, status,
+               [this](tDataReader& r, tStatus& s) { table.readFields(r, s); });
+}
+
+void GainMeasTable::writeFields(tDataWriter& writer, tStatus& status) const {
+    writeRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, writer, status,
+                [this](tDataWriter& w, tStatus& s) { table.writeFields(w, s); });
+}
+
 }  // namespace CalDataC

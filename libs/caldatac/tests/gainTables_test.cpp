@@ -100,6 +100,7 @@ const std::vector<RecordClass>& allClasses() {
         recordClass<GainConfigTableGainConfigTable>("GainConfigTableGainConfigTable", 2, 51),
         recordClass<LoGainConfigTable>("LoGainConfigTable", 2, 51),
         recordClass<RfGainConfigTable>("RfGainConfigTable", 2, 47),
+        recordClass<GainMeasTable>("GainMeasTable", 4, 47),
     };
     return classes;
 }
@@ -465,6 +466,116 @@ TEST(GainConfigTables, ElementClassesMapShortDataThemselves) {
 }
 
 // ===========================================================================
+// Gain measurement table
+
+Bytes cell(double a, double b, std::uint16_t c) {
+    return concat({f64be(a), f64be(b), Bytes{static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c)}});
+}
+
+// A grid of rows x columns cells numbered from `start`.
+Bytes grid(std::uint32_t rows, std::uint32_t columns, std::uint16_t start) {
+    Bytes out = concat({u32be(rows), u32be(columns)});
+    for (std::uint32_t i = 0; i < rows * columns; ++i) {
+        const Bytes c = cell(i, -static_cast<double>(i), static_cast<std::uint16_t>(start + i));
+        out.insert(out.end(), c.begin(), c.end());
+    }
+    return out;
+}
+
+Bytes gainMeasBand() {
+    const Bytes settings = concat({u32be(2),                                     // two entries
+                                   u32be(1), f64be(1.0), u32be(0),               // {1.0}, {}
+                                   u32be(0), u32be(2), f64be(2.0), f64be(3.0)});  // {}, {2.0, 3.0}
+    const Bytes responses = concat({u32be(1), f64be(7.0), matrix12(8.0, 9.0)});
+    return concat({u32be(2), settings, u32be(0),                                  // second settings: no entry
+                   u32be(4), grid(1, 1, 100), grid(2, 4, 200), grid(3, 0, 0), grid(0, 0, 0),
+                   u32be(2), responses, concat({u32be(0), kEmptyMatrix}),
+                   f64be(0.5), f64be(1.5), f64be(2.5)});
+}
+
+Bytes gainMeasRecord() {
+    return concat({hex("04 04 04"), hex("00 01 FF FE"), u32be(2), gainMeasBand(), gainMeasBand(), f64be(4.0),
+                   kTimestamp, matrix12(1.0, 2.0), u32be(3), hex("01 02 03")});
+}
+
+TEST(GainMeasTableRecord, ElementSizes) {
+    EXPECT_EQ(fieldsOf([](tDataWriter& w, tStatus& s) { GainMeasTableBand().writeFields(w, s); }).size(), 36u);
+    GainMeasTableAdditionalSettingsGrid twoByThree(2, std::vector<GainMeasTableAdditionalSettings>(3));
+    EXPECT_EQ(fieldsOf([&](tDataWriter& w, tStatus& s) { writeGainMeasTableAdditionalSettingsGrid(twoByThree, w, s); }),
+              concat({u32be(2), u32be(3), zeros(6 * 18)}));
+    GainMeasTableSettings settings;
+    settings.entries.resize(1);
+    EXPECT_EQ(writeOf(settings), concat({u32be(1), u32be(0), u32be(0)}));
+    EXPECT_STREQ(GainMeasTableTable().getClassName(), "GainMeasTableTable");
+    EXPECT_STREQ(GainMeasTableBand().getClassName(), "GainMeasTableBand");
+    EXPECT_STREQ(GainMeasTableSettings().getClassName(), "GainMeasTableSettings");
+    EXPECT_STREQ(GainMeasTableAdditionalSettings().getClassName(), "GainMeasTableAdditionalSettings");
+    EXPECT_STREQ(GainMeasTableResponses().getClassName(), "GainMeasTableResponses");
+}
+
+TEST(GainMeasTableRecord, FullRecordReadsInStreamOrder) {
+    GainMeasTable record;
+    ASSERT_EQ(readInto(record, gainMeasRecord()).code, 0);
+    const GainMeasTableTable& t = record.table;
+    EXPECT_EQ(t.first, 1);
+    EXPECT_EQ(t.second, 0xFFFE);
+    ASSERT_EQ(t.bands.size(), 2u);
+    const GainMeasTableBand& band = t.bands[1];
+    ASSERT_EQ(band.settings.size(), 2u);
+    ASSERT_EQ(band.settings[0].entries.size(), 2u);
+    EXPECT_EQ(band.settings[0].entries[0].first, (std::vector<double>{1.0}));
+    EXPECT_TRUE(band.settings[0].entries[0].second.empty());
+    EXPECT_EQ(band.settings[0].entries[1].second, (std::vector<double>{2.0, 3.0}));
+    EXPECT_TRUE(band.settings[1].entries.empty());
+    ASSERT_EQ(band.grids.size(), 4u);
+    ASSERT_EQ(band.grids[1].size(), 2u);
+    ASSERT_EQ(band.grids[1][1].size(), 4u);
+    EXPECT_EQ(band.grids[1][1][3].first, 7.0);
+    EXPECT_EQ(band.grids[1][1][3].second, -7.0);
+    EXPECT_EQ(band.grids[1][1][3].third, 207);
+    EXPECT_EQ(band.grids[2].size(), 3u);
+    EXPECT_TRUE(band.grids[2][0].empty());
+    EXPECT_TRUE(band.grids[3].empty());
+    ASSERT_EQ(band.responses.size(), 2u);
+    EXPECT_EQ(band.responses[0].values, (std::vector<double>{7.0}));
+    EXPECT_EQ(band.responses[0].matrix, (MatrixF64{{8.0, 9.0}}));
+    EXPECT_EQ(band.third, 2.5);
+    EXPECT_EQ(t.value, 4.0);
+    EXPECT_EQ(record.trailingBytes, hex("01 02 03"));
+}
+
+TEST(GainMeasTableRecord, GridWithRowsButNoColumnsAndTheReverse) {
+    GainMeasTableAdditionalSettingsGrid g;
+    tStatus status;
+    const Bytes zeroRows = concat({u32be(0), u32be(5)});
+    tDataReader reader(zeroRows.data(), zeroRows.size());
+    readGainMeasTableAdditionalSettingsGrid(g, reader, status);
+    EXPECT_EQ(status.code, 0);
+    EXPECT_TRUE(g.empty());
+    EXPECT_EQ(fieldsOf([&](tDataWriter& w, tStatus& s) { writeGainMeasTableAdditionalSettingsGrid(g, w, s); }),
+              zeros(8));
+    g.assign(3, {});
+    EXPECT_EQ(fieldsOf([&](tDataWriter& w, tStatus& s) { writeGainMeasTableAdditionalSettingsGrid(g, w, s); }),
+              concat({u32be(3), u32be(0)}));
+    // A ragged grid cannot be stored.
+    g = {{GainMeasTableAdditionalSettings()}, {}};
+    std::int64_t code = 0;
+    written([&](tDataWriter& w, tStatus& s) { writeGainMeasTableAdditionalSettingsGrid(g, w, s); }, &code);
+    EXPECT_EQ(code, qvkzl::kErrorSoftwareFault);
+}
+
+TEST(GainMeasTableRecord, BandsCopyDeeply) {
+    GainMeasTable record;
+    ASSERT_EQ(readInto(record, gainMeasRecord()).code, 0);
+    GainMeasTableBand copy(record.table.bands[0]);
+    copy.grids[1][0][0].third = 999;
+    copy.settings[0].entries[0].first.push_back(5.0);
+    EXPECT_EQ(record.table.bands[0].grids[1][0][0].third, 200);
+    EXPECT_EQ(record.table.bands[0].settings[0].entries[0].first.size(), 1u);
+    EXPECT_EQ(writeOf(record.table.bands[0]), gainMeasBand());
+}
+
+// ===========================================================================
 // Tables of full records and hostile counts over all classes
 
 std::vector<FullRecord>& fullRecords() {
@@ -478,6 +589,7 @@ std::vector<FullRecord>& fullRecords() {
             out[matrix + 7] = 0;
             return out;
         }()),
+        fullRecord<GainMeasTable>("GainMeasTable", gainMeasRecord()),
     };
     return records;
 }
@@ -492,6 +604,14 @@ std::vector<HostileCount>& hostileCounts() {
                                    concat({hex("02 02 02"), zeros(8), u32be(1), f64be(0), kEmptyMatrix, u32be(0),
                                            u32be(0xFFFFFFFF), u32be(0xFFFFFFFF)})),
         hostile<RfGainConfigTable>("RF u32 list", concat({hex("02 02 02"), u32be(0xFFFFFFFF)})),
+        hostile<GainMeasTable>("gain meas grid cells",
+                               concat({hex("04 04 04"), zeros(4), u32be(1), u32be(0), u32be(1),
+                                       u32be(0x7FFFFFFF), u32be(0x7FFFFFFF)})),
+        hostile<GainMeasTable>("gain meas grid of empty rows",
+                               concat({hex("04 04 04"), zeros(4), u32be(1), u32be(0), u32be(1),
+                                       u32be(0x7FFFFFFF), u32be(0)})),
+        hostile<GainMeasTable>("gain meas settings entries",
+                               concat({hex("04 04 04"), zeros(4), u32be(1), u32be(1), u32be(0xFFFFFFF0)})),
     };
     return cases;
 }
