@@ -54,6 +54,7 @@
     REGISTER(21, "EQ Filter Map Config Table.dqclass", 102, CalDataC::EqFilterMapConfigTable)          \
     REGISTER(22, "Filter Band Info Data.dqclass", 97, CalDataC::FilterBandInfo)                        \
     REGISTER(26, "Gain Config Data.dqclass", 22, CalDataC::GainConfigTableGainConfigTable)          \
+    REGISTER(27, "Gain Meas Table Data.dqclass", 37, CalDataC::GainMeasTable)                                                          \
     REGISTER(33, "Instruction Scripts Config Data.dqclass", 18, CalDataC::InstructionScripts)          \
     REGISTER(37, "IQ Common Mode Cal Data.dqclass", 85, CalDataC::IqCommonModeCalData)                 \
     REGISTER(44, "IQ WB Eq Cal Data.dqclass", 70, CalDataC::IqWidebandEqCalDataStructures)             \
