@@ -16,23 +16,6 @@ constexpr std::int64_t kTruncated = qvkzl::kErrorCalDataTruncated;
 const Bytes kRev1 = hex("01 01 01");
 const Bytes kNoTrailing = u32be(0);
 
-// Reads `stored` completely over both reader paths and checks that it is
-// written back byte for byte; returns the record read over the direct path.
-template <class Record>
-Record readsAndRewrites(const Bytes& stored) {
-    Record back;
-    for (bool direct : {false, true}) {
-        back = Record();
-        const Outcome read = readInto(back, stored, direct);
-        EXPECT_EQ(read.code, 0);
-        EXPECT_EQ(read.consumed, stored.size());
-        Outcome written;
-        EXPECT_EQ(writeOf(back, &written), stored);
-        EXPECT_EQ(written.code, 0);
-    }
-    return back;
-}
-
 // ---------------------------------------------------------------------------
 // Common-mode records
 

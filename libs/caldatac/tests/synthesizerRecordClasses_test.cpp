@@ -3,6 +3,7 @@
 // window and header update with their raise sites, trailing bytes kept byte
 // for byte, and short data of any length refused.
 #include <caldatac/synthesizerConverter.h>
+#include <caldatac/synthesizerLo.h>
 #include <gtest/gtest.h>
 #include <qvkzl/errors.h>
 
@@ -80,6 +81,11 @@ const std::vector<RecordClass>& allClasses() {
         recordClass<IqCommonModeCalData>("IqCommonModeCalData", 39, 57),
         recordClass<AdcInputBufferCurrentStructures>("AdcInputBufferCurrentStructures", 43),
         recordClass<AdcPredistortionMeasData>("AdcPredistortionMeasData", 47, 59),
+        recordClass<LoInPowerConfigTable>("LoInPowerConfigTable", 43, 56),
+        recordClass<LoInPowerSystemCal>("LoInPowerSystemCal", 39),
+        recordClass<LoOutMeas>("LoOutMeas", 61),
+        recordClass<LoPowerSensorMeas>("LoPowerSensorMeas", 23),
+        recordClass<RefClockMeas>("RefClockMeas", 47),
     };
     return classes;
 }

@@ -1,5 +1,5 @@
-// Stored encodings of single values for the tests of the converter, LO,
-// synthesizer, settling-time and delay records.
+// Stored encodings of single values, and a read-and-write-back check, for
+// the tests of the converter, LO, synthesizer, settling-time and delay records.
 #ifndef CALDATAC_TESTS_SYNTHESIZERTESTBYTES_H
 #define CALDATAC_TESTS_SYNTHESIZERTESTBYTES_H
 
@@ -7,6 +7,9 @@
 #include <cstring>
 #include <initializer_list>
 
+#include <gtest/gtest.h>
+
+#include "recordTestSupport.h"
 #include "testBytes.h"
 
 inline Bytes u16be(std::uint16_t value) {
@@ -54,6 +57,23 @@ inline Bytes f64Run(int count, double start = 1.0) {
 // A stored time stamp: seconds, then fraction.
 inline Bytes timestampBytes(std::int64_t seconds, std::uint64_t fraction) {
     return concat({u64be(static_cast<std::uint64_t>(seconds)), u64be(fraction)});
+}
+
+// Reads `stored` completely over both reader paths and checks that it is
+// written back byte for byte; returns the record read over the direct path.
+template <class Record>
+Record readsAndRewrites(const Bytes& stored) {
+    Record back;
+    for (bool direct : {false, true}) {
+        back = Record();
+        const Outcome read = readInto(back, stored, direct);
+        EXPECT_EQ(read.code, 0);
+        EXPECT_EQ(read.consumed, stored.size());
+        Outcome written;
+        EXPECT_EQ(writeOf(back, &written), stored);
+        EXPECT_EQ(written.code, 0);
+    }
+    return back;
 }
 
 #endif
