@@ -507,5 +507,221 @@ void RfOutLeakageMeasTable::writeFields(tDataWriter& writer, tStatus& status) co
                 [this](tDataWriter& w, tStatus& s) { table.writeFields(w, s); });
 }
 
+// ---------------------------------------------------------------------------
+// Power detectors
+
+const RevisionPolicy PowerDetectorConfigTable::kRevisionPolicy =
+    singleRevision(PowerDetectorConfigTable::kCurrentRevision, "CalDataC/PowerDetectorConfigTable");
+
+CALDATAC_ENTRY_POINTS(PowerDetectorConfigTable)
+
+void PowerDetectorConfigTable::readFields(tDataReader& reader, tStatus& status) {
+    readRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, reader, status,
+               [this](tDataReader& r, tStatus& s) {
+                   firstValue = r.readF64(s);
+                   if (s.isNotFatal()) setting = r.readU8(s);
+                   if (s.isNotFatal()) secondValue = r.readF64(s);
+                   if (s.isNotFatal()) r.readVectorF64(values, s);
+                   if (s.isNotFatal()) r.readMatrixF64(matrix, s);
+                   if (s.isNotFatal()) thirdValue = r.readF64(s);
+                   if (s.isNotFatal()) timeStamp = r.readTimestamp(s);
+               });
+}
+
+void PowerDetectorConfigTable::writeFields(tDataWriter& writer, tStatus& status) const {
+    writeRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, writer, status,
+                [this](tDataWriter& w, tStatus& s) {
+                    w.writeF64(firstValue, s);
+                    w.writeU8(setting, s);
+                    w.writeF64(secondValue, s);
+                    w.writeVectorF64(values, s);
+                    w.writeMatrixF64(matrix, s);
+                    w.writeF64(thirdValue, s);
+                    w.writeTimestamp(timeStamp, s);
+                });
+}
+
+void readPowerDetectorDynamicEntry(PowerDetectorDynamicEntry& entry, tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    reader.readVectorF64(entry.first, status);
+    if (status.isNotFatal()) reader.readVectorF64(entry.second, status);
+    if (status.isNotFatal()) reader.readVectorI32(entry.third, status);
+}
+
+void writePowerDetectorDynamicEntry(const PowerDetectorDynamicEntry& entry, tDataWriter& writer, tStatus& status) {
+    writer.writeVectorF64(entry.first, status);
+    writer.writeVectorF64(entry.second, status);
+    writer.writeVectorI32(entry.third, status);
+}
+
+void readPowerDetectorDynamicData(PowerDetectorDynamicData& data, tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    reader.readVectorOf(data.entries, PowerDetectorDynamicEntry::kMinEncodedSize, readPowerDetectorDynamicEntry,
+                        status);
+    if (status.isNotFatal()) data.value = reader.readF64(status);
+    if (status.isNotFatal()) data.uid.readFields(reader, status);
+}
+
+void writePowerDetectorDynamicData(const PowerDetectorDynamicData& data, tDataWriter& writer, tStatus& status) {
+    writer.writeVectorOf(data.entries, writePowerDetectorDynamicEntry, status);
+    writer.writeF64(data.value, status);
+    data.uid.writeFields(writer, status);
+}
+
+const RevisionPolicy PowerDetectorDynamic::kRevisionPolicy =
+    singleRevision(PowerDetectorDynamic::kCurrentRevision, "CalDataC/PowerDetectorDynamic");
+
+CALDATAC_ENTRY_POINTS(PowerDetectorDynamic)
+
+void PowerDetectorDynamic::readFields(tDataReader& reader, tStatus& status) {
+    readRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, reader, status,
+               [this](tDataReader& r, tStatus& s) { readPowerDetectorDynamicData(data, r, s); });
+}
+
+void PowerDetectorDynamic::writeFields(tDataWriter& writer, tStatus& status) const {
+    writeRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, writer, status,
+                [this](tDataWriter& w, tStatus& s) { writePowerDetectorDynamicData(data, w, s); });
+}
+
+void readPowerDetectorStaticEntry(PowerDetectorStaticEntry& entry, tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    reader.readVectorF64(entry.first, status);
+    if (status.isNotFatal()) reader.readVectorF64(entry.second, status);
+}
+
+void writePowerDetectorStaticEntry(const PowerDetectorStaticEntry& entry, tDataWriter& writer, tStatus& status) {
+    writer.writeVectorF64(entry.first, status);
+    writer.writeVectorF64(entry.second, status);
+}
+
+const RevisionPolicy PowerDetectorStatic::kRevisionPolicy =
+    singleRevision(PowerDetectorStatic::kCurrentRevision, "CalDataC/PowerDetectorStatic");
+
+CALDATAC_ENTRY_POINTS(PowerDetectorStatic)
+
+void PowerDetectorStatic::readFields(tDataReader& reader, tStatus& status) {
+    readRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, reader, status,
+               [this](tDataReader& r, tStatus& s) {
+                   r.readVectorOf(entries, PowerDetectorStaticEntry::kMinEncodedSize, readPowerDetectorStaticEntry,
+                                  s);
+               });
+}
+
+void PowerDetectorStatic::writeFields(tDataWriter& writer, tStatus& status) const {
+    writeRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, writer, status,
+                [this](tDataWriter& w, tStatus& s) { w.writeVectorOf(entries, writePowerDetectorStaticEntry, s); });
+}
+
+// ---------------------------------------------------------------------------
+// Power sensor gain configuration
+
+CALDATAC_ENTRY_POINTS(PowerCorrection)
+
+void PowerCorrection::readFields(tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    reader.readVectorF64(values, status);
+    if (status.isNotFatal()) reader.readMatrixF64(firstMatrix, status);
+    if (status.isNotFatal()) reader.readMatrixF64(secondMatrix, status);
+    finishRead(status);
+}
+
+void PowerCorrection::writeFields(tDataWriter& writer, tStatus& status) const {
+    if (status.isFatal()) return;
+    writer.writeVectorF64(values, status);
+    writer.writeMatrixF64(firstMatrix, status);
+    writer.writeMatrixF64(secondMatrix, status);
+}
+
+CALDATAC_ENTRY_POINTS(TemperatureCoefficients)
+
+void TemperatureCoefficients::readFields(tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    reader.readVectorF64(values, status);
+    if (status.isNotFatal()) reader.readMatrixF64(matrix, status);
+    finishRead(status);
+}
+
+void TemperatureCoefficients::writeFields(tDataWriter& writer, tStatus& status) const {
+    if (status.isFatal()) return;
+    writer.writeVectorF64(values, status);
+    writer.writeMatrixF64(matrix, status);
+}
+
+void readPwrSensorGainConfigData(PwrSensorGainConfigData& data, tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    data.powerCorrection.readFields(reader, status);
+    if (status.isNotFatal()) data.temperatureCoefficients.readFields(reader, status);
+    if (status.isNotFatal()) data.firstValue = reader.readF64(status);
+    if (status.isNotFatal()) data.timeStamp = reader.readTimestamp(status);
+    if (status.isNotFatal()) data.secondValue = reader.readF64(status);
+}
+
+void writePwrSensorGainConfigData(const PwrSensorGainConfigData& data, tDataWriter& writer, tStatus& status) {
+    data.powerCorrection.writeFields(writer, status);
+    data.temperatureCoefficients.writeFields(writer, status);
+    writer.writeF64(data.firstValue, status);
+    writer.writeTimestamp(data.timeStamp, status);
+    writer.writeF64(data.secondValue, status);
+}
+
+const RevisionPolicy PwrSensorGainConfig::kRevisionPolicy =
+    singleRevision(PwrSensorGainConfig::kCurrentRevision, "CalDataC/PwrSensorGainConfig");
+
+CALDATAC_ENTRY_POINTS(PwrSensorGainConfig)
+
+void PwrSensorGainConfig::readFields(tDataReader& reader, tStatus& status) {
+    readRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, reader, status,
+               [this](tDataReader& r, tStatus& s) { readPwrSensorGainConfigData(data, r, s); });
+}
+
+void PwrSensorGainConfig::writeFields(tDataWriter& writer, tStatus& status) const {
+    writeRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, writer, status,
+                [this](tDataWriter& w, tStatus& s) { writePwrSensorGainConfigData(data, w, s); });
+}
+
+// ---------------------------------------------------------------------------
+// LTC5587 detector chip
+
+void readLtc5587VectorPair(Ltc5587VectorPair& pair, tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    reader.readVectorF64(pair.first, status);
+    if (status.isNotFatal()) reader.readVectorF64(pair.second, status);
+}
+
+void writeLtc5587VectorPair(const Ltc5587VectorPair& pair, tDataWriter& writer, tStatus& status) {
+    writer.writeVectorF64(pair.first, status);
+    writer.writeVectorF64(pair.second, status);
+}
+
+void readLtc5587Data(Ltc5587Data& data, tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    data.firstValue = reader.readF64(status);
+    if (status.isNotFatal()) data.secondValue = reader.readF64(status);
+    if (status.isNotFatal()) data.value = reader.readU32(status);
+    if (status.isNotFatal()) readLtc5587VectorPair(data.lists, reader, status);
+}
+
+void writeLtc5587Data(const Ltc5587Data& data, tDataWriter& writer, tStatus& status) {
+    writer.writeF64(data.firstValue, status);
+    writer.writeF64(data.secondValue, status);
+    writer.writeU32(data.value, status);
+    writeLtc5587VectorPair(data.lists, writer, status);
+}
+
+const RevisionPolicy Ltc5587::kRevisionPolicy = singleRevision(Ltc5587::kCurrentRevision, "CalDataC/Ltc5587");
+
+CALDATAC_ENTRY_POINTS(Ltc5587)
+
+void Ltc5587::readFields(tDataReader& reader, tStatus& status) {
+    readRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, reader, status,
+               [this](tDataReader& r, tStatus& s) { readLtc5587Data(data, r, s); });
+}
+
+void Ltc5587::writeFields(tDataWriter& writer, tStatus& status) const {
+    writeRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, writer, status,
+                [this](tDataWriter& w, tStatus& s) { writeLtc5587Data(data, w, s); });
+}
+
 }  // namespace CalDataC
+
 #undef CALDATAC_ENTRY_POINTS

@@ -171,6 +171,62 @@ RfOutLeakageMeasTable filledRfOutLeakageMeasTable() {
     return r;
 }
 
+PowerDetectorConfigTable filledPowerDetectorConfigTable() {
+    PowerDetectorConfigTable r;
+    r.firstValue = 1.0;
+    r.setting = 7;
+    r.secondValue = 2.0;
+    r.values = {3.0, 4.0};
+    r.matrix = {{1.0, 2.0, 3.0}, {4.0, 5.0, 6.0}};
+    r.thirdValue = -1.0;
+    r.timeStamp = qv::cmn::AbsTime(9, 10);
+    return r;
+}
+
+PowerDetectorDynamic filledPowerDetectorDynamic() {
+    PowerDetectorDynamic r;
+    PowerDetectorDynamicEntry entry;
+    entry.first = {1.0};
+    entry.second = {2.0, 3.0};
+    entry.third = {-2, 5};
+    r.data.entries = {entry, PowerDetectorDynamicEntry()};
+    r.data.value = 0.5;
+    r.data.uid = Uid(0x1234, 5);
+    return r;
+}
+
+PowerDetectorStatic filledPowerDetectorStatic() {
+    PowerDetectorStatic r;
+    PowerDetectorStaticEntry entry;
+    entry.first = {1.0};
+    entry.second = {2.0};
+    r.entries = {PowerDetectorStaticEntry(), entry};
+    return r;
+}
+
+PwrSensorGainConfig filledPwrSensorGainConfig() {
+    PwrSensorGainConfig r;
+    r.data.powerCorrection.values = {1.0};
+    r.data.powerCorrection.firstMatrix = {{1.0}, {2.0}};
+    r.data.powerCorrection.secondMatrix = {{3.0, 4.0}};
+    r.data.temperatureCoefficients.values = {5.0};
+    r.data.temperatureCoefficients.matrix = {{6.0, 7.0}};
+    r.data.firstValue = 8.0;
+    r.data.timeStamp = qv::cmn::AbsTime(11, 12);
+    r.data.secondValue = 9.0;
+    return r;
+}
+
+Ltc5587 filledLtc5587() {
+    Ltc5587 r;
+    r.data.firstValue = 1.0;
+    r.data.secondValue = 2.0;
+    r.data.value = 0xDEADBEEF;
+    r.data.lists.first = {3.0};
+    r.data.lists.second = {4.0, 5.0};
+    return r;
+}
+
 // ---------------------------------------------------------------------------
 // One record class, type-erased for the table.
 
@@ -243,6 +299,11 @@ const std::vector<RecordClass>& allClasses() {
         recordClass<LeakageMeasTable, filledLeakageMeasTable>("LeakageMeasTable", 49),
         recordClass<RfInLeakageMeasTable, filledRfInLeakageMeasTable>("RfInLeakageMeasTable", 51),
         recordClass<RfOutLeakageMeasTable, filledRfOutLeakageMeasTable>("RfOutLeakageMeasTable", 63),
+        recordClass<PowerDetectorConfigTable, filledPowerDetectorConfigTable>("PowerDetectorConfigTable", 60),
+        recordClass<PowerDetectorDynamic, filledPowerDetectorDynamic>("PowerDetectorDynamic", 22),
+        recordClass<PowerDetectorStatic, filledPowerDetectorStatic>("PowerDetectorStatic", 11),
+        recordClass<PwrSensorGainConfig, filledPwrSensorGainConfig>("PwrSensorGainConfig", 71),
+        recordClass<Ltc5587, filledLtc5587>("Ltc5587", 35),
     };
     return classes;
 }
@@ -407,6 +468,12 @@ TEST(PowerTableRecords, HostileCountsAllocateNothing) {
          concat({hex("02 02 02"), zeros(16), u32be(1), zeros(24 + 4 + 8 + 4), huge, zeros(4)})},
         {"RfOutLeakageMeasTable cascade entries", readCode<RfOutLeakageMeasTable>,
          concat({hex("03 03 03"), zeros(16), huge})},
+        {"PowerDetectorConfigTable matrix rows, no columns", readCode<PowerDetectorConfigTable>,
+         concat({hex("01 01 01"), zeros(17), u32be(0), huge, zeros(4)})},
+        {"PowerDetectorDynamic entries", readCode<PowerDetectorDynamic>, concat({hex("01 01 01"), huge})},
+        {"PowerDetectorStatic entries", readCode<PowerDetectorStatic>, concat({hex("01 01 01"), huge})},
+        {"PwrSensorGainConfig temperature matrix", readCode<PwrSensorGainConfig>,
+         concat({hex("03 03 03"), zeros(20), zeros(4), huge, huge})},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -691,6 +758,70 @@ TEST(RfOutLeakageMeasTableRecord, BandsCopyDeeply) {
     const RfInLeakageMeasTable in = filledRfInLeakageMeasTable();
     const RfInLeakageMeasTableBand inCopy(in.table.bands[0]);
     EXPECT_EQ(encoded(inCopy), encoded(in.table.bands[0]));
+}
+
+// ---------------------------------------------------------------------------
+// Power detectors, power sensor, LTC5587
+
+TEST(PowerDetectorConfigTableRecord, HeaderRaisedAndSettingByteKept) {
+    const Bytes body = concat({f64be(1.0), hex("07"), f64be(2.0), u32be(1), f64be(3.0), u32be(1), u32be(2),
+                               f64be(4.0), f64be(5.0), f64be(6.0), zeros(16), zeros(4)});
+    PowerDetectorConfigTable record;
+    ASSERT_EQ(readInto(record, concat({hex("01 00 01"), body})).code, 0);
+    EXPECT_EQ(record.setting, 7);
+    EXPECT_EQ(record.matrix, (RealMatrix{{4.0, 5.0}}));
+    EXPECT_EQ(writeOf(record), concat({hex("01 01 01"), body}));
+}
+
+TEST(PowerDetectorDynamicRecord, DataEndingInsideTheIdentifier) {
+    const Bytes stored = concat({hex("01 01 01"), u32be(0), f64be(1.0), hex("12 34")});
+    for (bool direct : {true, false}) {
+        PowerDetectorDynamic record;
+        EXPECT_EQ(readInto(record, stored, direct).code, kTruncated);
+        EXPECT_EQ(record.data.value, 1.0);
+    }
+    PowerDetectorDynamic whole;
+    ASSERT_EQ(readInto(whole, concat({stored, hex("05"), u32be(0)})).code, 0);
+    EXPECT_EQ(whole.data.uid, Uid(0x1234, 5));
+}
+
+TEST(PowerDetectorStaticRecord, TwoEntriesLayout) {
+    PowerDetectorStatic record;
+    record.revisionInfo = RevisionInfo(1, 1, 1);
+    record.entries.resize(2);
+    record.entries[1].first = {1.0, 2.0, 3.0};
+    const Bytes stored = writeOf(record);
+    EXPECT_EQ(stored.size(), 51u);
+    EXPECT_EQ(stored, concat({hex("01 01 01"), u32be(2), zeros(8), u32be(3), f64be(1.0), f64be(2.0), f64be(3.0),
+                              u32be(0), u32be(0)}));
+    PowerDetectorStatic back;
+    ASSERT_EQ(readInto(back, stored).code, 0);
+    EXPECT_EQ(back.entries[1].first, record.entries[1].first);
+}
+
+TEST(PwrSensorGainConfigRecord, ElementsAndDataEndingInsideTheTemperatureMatrix) {
+    EXPECT_STREQ(PowerCorrection().getClassName(), "PowerCorrection");
+    EXPECT_STREQ(TemperatureCoefficients().getClassName(), "TemperatureCoefficients");
+    EXPECT_EQ(encoded(PowerCorrection()).size(), 20u);
+    EXPECT_EQ(encoded(TemperatureCoefficients()).size(), 12u);
+
+    // Temperature matrix of 1 x 2 with one value stored.
+    const Bytes stored =
+        concat({hex("03 03 03"), zeros(20), u32be(0), u32be(1), u32be(2), f64be(1.0), zeros(4)});
+    for (bool direct : {true, false}) {
+        PwrSensorGainConfig record;
+        EXPECT_EQ(readInto(record, stored, direct).code, kTruncated);
+    }
+    // The element ends its own short read.
+    TemperatureCoefficients element;
+    EXPECT_EQ(readInto(element, Bytes(stored.begin() + 23, stored.end())).code, kTruncated);
+}
+
+TEST(Ltc5587Record, Layout) {
+    Ltc5587 record = filledLtc5587();
+    record.revisionInfo = RevisionInfo(3, 3, 3);
+    EXPECT_EQ(writeOf(record), concat({hex("03 03 03"), f64be(1.0), f64be(2.0), hex("DE AD BE EF"), u32be(1),
+                                           f64be(3.0), u32be(2), f64be(4.0), f64be(5.0), u32be(0)}));
 }
 
 }  // namespace

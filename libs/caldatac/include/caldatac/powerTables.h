@@ -469,6 +469,199 @@ class RfOutLeakageMeasTable : public iCalData {
     std::vector<std::uint8_t> trailingBytes;
 };
 
+// ---------------------------------------------------------------------------
+// Power detectors
+
+class PowerDetectorConfigTable : public iCalData {
+  public:
+    static constexpr std::uint8_t kMinimumRevision = 1;
+    static constexpr std::uint8_t kCurrentRevision = 1;
+    static const RevisionPolicy kRevisionPolicy;
+
+    void deserialize(tDataReader& reader) override;
+    void serialize(tDataWriter& writer) const override;
+    const char* getClassName() const override { return "PowerDetectorConfigTable"; }
+
+    void readFields(tDataReader& reader, qvapal::tStatus& status);
+    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+
+    RevisionInfo revisionInfo;
+    double firstValue = 0.0;
+    std::uint8_t setting = 0;  // written back as read
+    double secondValue = 0.0;
+    std::vector<double> values;
+    RealMatrix matrix;
+    double thirdValue = 0.0;
+    qv::cmn::AbsTime timeStamp;
+    std::vector<std::uint8_t> trailingBytes;
+};
+
+struct PowerDetectorDynamicEntry {
+    std::vector<double> first;
+    std::vector<double> second;
+    std::vector<std::int32_t> third;
+
+    static constexpr std::uint64_t kMinEncodedSize = 4 + 4 + 4;
+};
+
+struct PowerDetectorDynamicData {
+    std::vector<PowerDetectorDynamicEntry> entries;
+    double value = 0.0;
+    Uid uid;
+};
+
+void readPowerDetectorDynamicEntry(PowerDetectorDynamicEntry& entry, tDataReader& reader, qvapal::tStatus& status);
+void writePowerDetectorDynamicEntry(const PowerDetectorDynamicEntry& entry, tDataWriter& writer,
+                                    qvapal::tStatus& status);
+void readPowerDetectorDynamicData(PowerDetectorDynamicData& data, tDataReader& reader, qvapal::tStatus& status);
+void writePowerDetectorDynamicData(const PowerDetectorDynamicData& data, tDataWriter& writer,
+                                   qvapal::tStatus& status);
+
+class PowerDetectorDynamic : public iCalData {
+  public:
+    static constexpr std::uint8_t kMinimumRevision = 1;
+    static constexpr std::uint8_t kCurrentRevision = 1;
+    static const RevisionPolicy kRevisionPolicy;
+
+    void deserialize(tDataReader& reader) override;
+    void serialize(tDataWriter& writer) const override;
+    const char* getClassName() const override { return "PowerDetectorDynamic"; }
+
+    void readFields(tDataReader& reader, qvapal::tStatus& status);
+    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+
+    RevisionInfo revisionInfo;
+    PowerDetectorDynamicData data;
+    std::vector<std::uint8_t> trailingBytes;
+};
+
+struct PowerDetectorStaticEntry {
+    std::vector<double> first;
+    std::vector<double> second;
+
+    static constexpr std::uint64_t kMinEncodedSize = 4 + 4;
+};
+
+void readPowerDetectorStaticEntry(PowerDetectorStaticEntry& entry, tDataReader& reader, qvapal::tStatus& status);
+void writePowerDetectorStaticEntry(const PowerDetectorStaticEntry& entry, tDataWriter& writer,
+                                   qvapal::tStatus& status);
+
+class PowerDetectorStatic : public iCalData {
+  public:
+    static constexpr std::uint8_t kMinimumRevision = 1;
+    static constexpr std::uint8_t kCurrentRevision = 1;
+    static const RevisionPolicy kRevisionPolicy;
+
+    void deserialize(tDataReader& reader) override;
+    void serialize(tDataWriter& writer) const override;
+    const char* getClassName() const override { return "PowerDetectorStatic"; }
+
+    void readFields(tDataReader& reader, qvapal::tStatus& status);
+    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+
+    RevisionInfo revisionInfo;
+    std::vector<PowerDetectorStaticEntry> entries;
+    std::vector<std::uint8_t> trailingBytes;
+};
+
+// ---------------------------------------------------------------------------
+// Power sensor gain configuration
+
+class PowerCorrection : public iCalData {
+  public:
+    void deserialize(tDataReader& reader) override;
+    void serialize(tDataWriter& writer) const override;
+    const char* getClassName() const override { return "PowerCorrection"; }
+
+    void readFields(tDataReader& reader, qvapal::tStatus& status);
+    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+
+    std::vector<double> values;
+    RealMatrix firstMatrix;
+    RealMatrix secondMatrix;
+};
+
+class TemperatureCoefficients : public iCalData {
+  public:
+    void deserialize(tDataReader& reader) override;
+    void serialize(tDataWriter& writer) const override;
+    const char* getClassName() const override { return "TemperatureCoefficients"; }
+
+    void readFields(tDataReader& reader, qvapal::tStatus& status);
+    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+
+    std::vector<double> values;
+    RealMatrix matrix;
+};
+
+struct PwrSensorGainConfigData {
+    PowerCorrection powerCorrection;
+    TemperatureCoefficients temperatureCoefficients;
+    double firstValue = 0.0;
+    qv::cmn::AbsTime timeStamp;
+    double secondValue = 0.0;
+};
+
+void readPwrSensorGainConfigData(PwrSensorGainConfigData& data, tDataReader& reader, qvapal::tStatus& status);
+void writePwrSensorGainConfigData(const PwrSensorGainConfigData& data, tDataWriter& writer,
+                                  qvapal::tStatus& status);
+
+class PwrSensorGainConfig : public iCalData {
+  public:
+    static constexpr std::uint8_t kMinimumRevision = 3;
+    static constexpr std::uint8_t kCurrentRevision = 3;
+    static const RevisionPolicy kRevisionPolicy;
+
+    void deserialize(tDataReader& reader) override;
+    void serialize(tDataWriter& writer) const override;
+    const char* getClassName() const override { return "PwrSensorGainConfig"; }
+
+    void readFields(tDataReader& reader, qvapal::tStatus& status);
+    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+
+    RevisionInfo revisionInfo;
+    PwrSensorGainConfigData data;
+    std::vector<std::uint8_t> trailingBytes;
+};
+
+// ---------------------------------------------------------------------------
+// LTC5587 detector chip
+
+struct Ltc5587VectorPair {
+    std::vector<double> first;
+    std::vector<double> second;
+};
+
+struct Ltc5587Data {
+    double firstValue = 0.0;
+    double secondValue = 0.0;
+    std::uint32_t value = 0;
+    Ltc5587VectorPair lists;
+};
+
+void readLtc5587VectorPair(Ltc5587VectorPair& pair, tDataReader& reader, qvapal::tStatus& status);
+void writeLtc5587VectorPair(const Ltc5587VectorPair& pair, tDataWriter& writer, qvapal::tStatus& status);
+void readLtc5587Data(Ltc5587Data& data, tDataReader& reader, qvapal::tStatus& status);
+void writeLtc5587Data(const Ltc5587Data& data, tDataWriter& writer, qvapal::tStatus& status);
+
+class Ltc5587 : public iCalData {
+  public:
+    static constexpr std::uint8_t kMinimumRevision = 3;
+    static constexpr std::uint8_t kCurrentRevision = 3;
+    static const RevisionPolicy kRevisionPolicy;
+
+    void deserialize(tDataReader& reader) override;
+    void serialize(tDataWriter& writer) const override;
+    const char* getClassName() const override { return "Ltc5587"; }
+
+    void readFields(tDataReader& reader, qvapal::tStatus& status);
+    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+
+    RevisionInfo revisionInfo;
+    Ltc5587Data data;
+    std::vector<std::uint8_t> trailingBytes;
+};
+
 }  // namespace CalDataC
 
 #endif
