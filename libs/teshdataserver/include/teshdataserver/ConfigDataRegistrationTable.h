@@ -64,8 +64,13 @@
     REGISTER(48, "Leakage Meas Table Data.dqclass", 39, CalDataC::LeakageMeasTable)                    \
     REGISTER(51, "LO Gain Config Data.dqclass", 46, CalDataC::LoGainConfigTable)                    \
     REGISTER(55, "LO Path Selector Config Data.dqclass", 8, CalDataC::LoPathSelector)                  \
+    REGISTER(57, "LTC5587 Config Data.dqclass", 15, CalDataC::Ltc5587)                                 \
     REGISTER(63, "RF In Out Path Selector Data.dqclass", 24, CalDataC::QvtolmGroupARfInOutSelector)    \
     REGISTER(64, "qvTOLM Group B Basecard Config Data.dqclass", 10, CalDataC::QvtolmGroupBBasecard)    \
+    REGISTER(66, "Power Detector Config Data.dqclass", 92, CalDataC::PowerDetectorConfigTable)         \
+    REGISTER(67, "Power Detector Dynamic Data.dqclass", 31, CalDataC::PowerDetectorDynamic)            \
+    REGISTER(68, "Power Detector Static Data.dqclass", 30, CalDataC::PowerDetectorStatic)              \
+    REGISTER(69, "Power Sensor Gain Config Data.dqclass", 26, CalDataC::PwrSensorGainConfig)           \
     REGISTER(70, "Redirect.dqclass", 73, CalDataC::Redirect)                                           \
     REGISTER(77, "Related Component Data.dqclass", 11, CalDataC::RelatedComponent)                     \
     REGISTER(78, "Related Components Tree Data.dqclass", 91, CalDataC::RelatedComponentsTree)          \
