@@ -33,6 +33,7 @@
 #include <caldatac/topology.h>
 #include <caldatac/synthesizerConverter.h>
 #include <caldatac/equalization.h>
+#include <caldatac/synthesizerLo.h>
 #include <teshdataserver/TypeOnlyRecordClasses.h>
 
 // clang-format off
@@ -63,7 +64,11 @@
     REGISTER(47, "Leakage Config Table Data.dqclass", 57, CalDataC::LeakageConfigTables)               \
     REGISTER(48, "Leakage Meas Table Data.dqclass", 39, CalDataC::LeakageMeasTable)                    \
     REGISTER(51, "LO Gain Config Data.dqclass", 46, CalDataC::LoGainConfigTable)                    \
+    REGISTER(52, "LO In Power Config Data.dqclass", 105, CalDataC::LoInPowerConfigTable)               \
+    REGISTER(53, "LO In Power System Cal Data.dqclass", 65, CalDataC::LoInPowerSystemCal)              \
+    REGISTER(54, "LO Out Meas Data.dqclass", 56, CalDataC::LoOutMeas)                                  \
     REGISTER(55, "LO Path Selector Config Data.dqclass", 8, CalDataC::LoPathSelector)                  \
+    REGISTER(56, "LO Power Sensor Meas Data.dqclass", 47, CalDataC::LoPowerSensorMeas)                 \
     REGISTER(57, "LTC5587 Config Data.dqclass", 15, CalDataC::Ltc5587)                                 \
     REGISTER(63, "RF In Out Path Selector Data.dqclass", 24, CalDataC::QvtolmGroupARfInOutSelector)    \
     REGISTER(64, "qvTOLM Group B Basecard Config Data.dqclass", 10, CalDataC::QvtolmGroupBBasecard)    \
@@ -72,6 +77,7 @@
     REGISTER(68, "Power Detector Static Data.dqclass", 30, CalDataC::PowerDetectorStatic)              \
     REGISTER(69, "Power Sensor Gain Config Data.dqclass", 26, CalDataC::PwrSensorGainConfig)           \
     REGISTER(70, "Redirect.dqclass", 73, CalDataC::Redirect)                                           \
+    REGISTER(73, "Ref Clock Meas Data.dqclass", 43, CalDataC::RefClockMeas)                            \
     REGISTER(77, "Related Component Data.dqclass", 11, CalDataC::RelatedComponent)                     \
     REGISTER(78, "Related Components Tree Data.dqclass", 91, CalDataC::RelatedComponentsTree)          \
     REGISTER(84, "RF Gain Config Data.dqclass", 48, CalDataC::RfGainConfigTable)                    \
