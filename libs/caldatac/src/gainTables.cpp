@@ -419,4 +419,259 @@ void GainMeasTable::writeFields(tDataWriter& writer, tStatus& status) const {
                 [this](tDataWriter& w, tStatus& s) { table.writeFields(w, s); });
 }
 
+// ===========================================================================
+// RF output gain measurement tables
+
+CALDATAC_GAIN_THUNKS(GainMeasTablesMeasurements)
+
+void GainMeasTablesMeasurements::readFields(tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    reader.readMatrixF64(first, status);
+    if (status.isNotFatal()) reader.readMatrixF64(second, status);
+    finishRead(status);
+}
+
+void GainMeasTablesMeasurements::writeFields(tDataWriter& writer, tStatus& status) const noexcept {
+    if (status.isFatal()) return;
+    writer.writeMatrixF64(first, status);
+    writer.writeMatrixF64(second, status);
+}
+
+void readGainMeasTablesMeasurementsVector(tDataReader& reader, std::vector<GainMeasTablesMeasurements>& list,
+                                          tStatus& status) {
+    readElements(list, reader, status, GainMeasTablesMeasurements::kMinEncodedSize);
+}
+
+void writeGainMeasTablesMeasurementsVector(tDataWriter& writer, const std::vector<GainMeasTablesMeasurements>& list,
+                                           tStatus& status) {
+    writeElements(list, writer, status);
+}
+
+void readRfOutGainMeasTablePoint(RfOutGainMeasTablePoint& point, tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    point.first = reader.readF64(status);
+    if (status.isNotFatal()) point.second = reader.readF64(status);
+    if (status.isNotFatal()) point.third = reader.readF64(status);
+}
+
+void writeRfOutGainMeasTablePoint(const RfOutGainMeasTablePoint& point, tDataWriter& writer, tStatus& status) {
+    writer.writeF64(point.first, status);
+    writer.writeF64(point.second, status);
+    writer.writeF64(point.third, status);
+}
+
+void readRfOutGainMeasTableCascadeEntry(RfOutGainMeasTableCascadeEntry& entry, tDataReader& reader,
+                                        tStatus& status) {
+    if (status.isFatal()) return;
+    entry.flag = reader.readBool(status);
+    if (status.isNotFatal())
+        reader.readVectorOf(entry.points, RfOutGainMeasTablePoint::kEncodedSize, readRfOutGainMeasTablePoint, status);
+    if (status.isNotFatal()) entry.cascade.readFields(reader, status);
+}
+
+void writeRfOutGainMeasTableCascadeEntry(const RfOutGainMeasTableCascadeEntry& entry, tDataWriter& writer,
+                                         tStatus& status) {
+    writer.writeBool(entry.flag, status);
+    writer.writeVectorOf(entry.points, writeRfOutGainMeasTablePoint, status);
+    entry.cascade.writeFields(writer, status);
+}
+
+void readRfOutLfGainMeasTableRange(RfOutLfGainMeasTableRange& range, tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    range.first = reader.readF64(status);
+    if (status.isNotFatal()) range.second = reader.readF64(status);
+}
+
+void writeRfOutLfGainMeasTableRange(const RfOutLfGainMeasTableRange& range, tDataWriter& writer, tStatus& status) {
+    writer.writeF64(range.first, status);
+    writer.writeF64(range.second, status);
+}
+
+void readRfOutLfGainMeasTableCascadeEntry(RfOutLfGainMeasTableCascadeEntry& entry, tDataReader& reader,
+                                          tStatus& status) {
+    if (status.isFatal()) return;
+    entry.flag = reader.readBool(status);
+    if (status.isNotFatal()) readRfOutLfGainMeasTableRange(entry.range, reader, status);
+    if (status.isNotFatal()) entry.cascade.readFields(reader, status);
+}
+
+void writeRfOutLfGainMeasTableCascadeEntry(const RfOutLfGainMeasTableCascadeEntry& entry, tDataWriter& writer,
+                                           tStatus& status) {
+    writer.writeBool(entry.flag, status);
+    writeRfOutLfGainMeasTableRange(entry.range, writer, status);
+    entry.cascade.writeFields(writer, status);
+}
+
+void readRfOutGainMeasTableGainState(RfOutGainMeasTableGainState& state, tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    reader.readVectorF64(state.firstValues, status);
+    if (status.isNotFatal()) state.value = reader.readF64(status);
+    if (status.isNotFatal()) reader.readVectorF64(state.secondValues, status);
+    if (status.isNotFatal()) state.flag = reader.readBool(status);
+}
+
+void writeRfOutGainMeasTableGainState(const RfOutGainMeasTableGainState& state, tDataWriter& writer,
+                                      tStatus& status) {
+    writer.writeVectorF64(state.firstValues, status);
+    writer.writeF64(state.value, status);
+    writer.writeVectorF64(state.secondValues, status);
+    writer.writeBool(state.flag, status);
+}
+
+CALDATAC_GAIN_THUNKS(RfOutGainMeasTableGainStatesSubset)
+
+void RfOutGainMeasTableGainStatesSubset::readFields(tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    reader.readVectorOf(states, RfOutGainMeasTableGainState::kMinEncodedSize, readRfOutGainMeasTableGainState,
+                        status);
+    if (status.isNotFatal()) index = reader.readI32(status);
+    if (status.isNotFatal()) reader.readVectorF64(firstValues, status);
+    if (status.isNotFatal()) value = reader.readF64(status);
+    if (status.isNotFatal()) reader.readVectorF64(secondValues, status);
+    if (status.isNotFatal()) flag = reader.readBool(status);
+    finishRead(status);
+}
+
+void RfOutGainMeasTableGainStatesSubset::writeFields(tDataWriter& writer, tStatus& status) const {
+    if (status.isFatal()) return;
+    writer.writeVectorOf(states, writeRfOutGainMeasTableGainState, status);
+    writer.writeI32(index, status);
+    writer.writeVectorF64(firstValues, status);
+    writer.writeF64(value, status);
+    writer.writeVectorF64(secondValues, status);
+    writer.writeBool(flag, status);
+}
+
+namespace {
+
+// RF output bands of both records: their leading f64 values, then the
+// subsets, the f64 list and the measurements.
+template <class Band>
+void readRfOutBand(Band& band, tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    for (double& leading : band.leadingValues) {
+        leading = reader.readF64(status);
+        if (status.isFatal()) return;
+    }
+    readElements(band.subsets, reader, status, RfOutGainMeasTableGainStatesSubset::kMinEncodedSize);
+    if (status.isNotFatal()) reader.readVectorF64(band.values, status);
+    if (status.isNotFatal()) readGainMeasTablesMeasurementsVector(reader, band.measurements, status);
+    finishRead(status);
+}
+
+template <class Band>
+void writeRfOutBand(const Band& band, tDataWriter& writer, tStatus& status) {
+    if (status.isFatal()) return;
+    for (const double leading : band.leadingValues) writer.writeF64(leading, status);
+    writeElements(band.subsets, writer, status);
+    writer.writeVectorF64(band.values, status);
+    writeGainMeasTablesMeasurementsVector(writer, band.measurements, status);
+}
+
+}  // namespace
+
+CALDATAC_GAIN_THUNKS(RfOutGainMeasTableBand)
+
+void RfOutGainMeasTableBand::readFields(tDataReader& reader, tStatus& status) { readRfOutBand(*this, reader, status); }
+
+void RfOutGainMeasTableBand::writeFields(tDataWriter& writer, tStatus& status) const {
+    writeRfOutBand(*this, writer, status);
+}
+
+CALDATAC_GAIN_THUNKS(RfOutLfGainMeasTableBand)
+
+void RfOutLfGainMeasTableBand::readFields(tDataReader& reader, tStatus& status) {
+    readRfOutBand(*this, reader, status);
+}
+
+void RfOutLfGainMeasTableBand::writeFields(tDataWriter& writer, tStatus& status) const {
+    writeRfOutBand(*this, writer, status);
+}
+
+CALDATAC_GAIN_THUNKS(RfOutGainMeasTableTable)
+
+void RfOutGainMeasTableTable::readFields(tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    firstCascade.readFields(reader, status);
+    secondCascade.readFields(reader, status);
+    if (status.isNotFatal())
+        reader.readVectorOf(cascadeEntries, RfOutGainMeasTableCascadeEntry::kMinEncodedSize,
+                            readRfOutGainMeasTableCascadeEntry, status);
+    if (status.isNotFatal()) reader.readVectorU32(values, status);
+    if (status.isNotFatal()) readElements(bands, reader, status, RfOutGainMeasTableBand::kMinEncodedSize);
+    if (status.isNotFatal()) value = reader.readF64(status);
+    if (status.isNotFatal()) timestamp = reader.readTimestamp(status);
+    if (status.isNotFatal()) reader.readMatrixF64(matrix, status);
+    finishRead(status);
+}
+
+void RfOutGainMeasTableTable::writeFields(tDataWriter& writer, tStatus& status) const {
+    if (status.isFatal()) return;
+    firstCascade.writeFields(writer, status);
+    secondCascade.writeFields(writer, status);
+    writer.writeVectorOf(cascadeEntries, writeRfOutGainMeasTableCascadeEntry, status);
+    writer.writeVectorU32(values, status);
+    writeElements(bands, writer, status);
+    writer.writeF64(value, status);
+    writer.writeTimestamp(timestamp, status);
+    writer.writeMatrixF64(matrix, status);
+}
+
+const RevisionPolicy RfOutGainMeasTable::kRevisionPolicy =
+    singleRevision(kCurrentRevision, "CalDataC/RfOutGainMeasTable");
+
+CALDATAC_GAIN_THUNKS(RfOutGainMeasTable)
+
+void RfOutGainMeasTable::readFields(tDataReader& reader, tStatus& status) {
+    readRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, reader, status,
+               [this](tDataReader& r, tStatus& s) { table.readFields(r, s); });
+}
+
+void RfOutGainMeasTable::writeFields(tDataWriter& writer, tStatus& status) const {
+    writeRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, writer, status,
+                [this](tDataWriter& w, tStatus& s) { table.writeFields(w, s); });
+}
+
+CALDATAC_GAIN_THUNKS(RfOutLfGainMeasTableTable)
+
+void RfOutLfGainMeasTableTable::readFields(tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    firstCascade.readFields(reader, status);
+    secondCascade.readFields(reader, status);
+    if (status.isNotFatal())
+        reader.readVectorOf(cascadeEntries, RfOutLfGainMeasTableCascadeEntry::kMinEncodedSize,
+                            readRfOutLfGainMeasTableCascadeEntry, status);
+    if (status.isNotFatal()) readElements(bands, reader, status, RfOutLfGainMeasTableBand::kMinEncodedSize);
+    if (status.isNotFatal()) value = reader.readF64(status);
+    if (status.isNotFatal()) timestamp = reader.readTimestamp(status);
+    if (status.isNotFatal()) reader.readMatrixF64(matrix, status);
+    finishRead(status);
+}
+
+void RfOutLfGainMeasTableTable::writeFields(tDataWriter& writer, tStatus& status) const {
+    if (status.isFatal()) return;
+    firstCascade.writeFields(writer, status);
+    secondCascade.writeFields(writer, status);
+    writer.writeVectorOf(cascadeEntries, writeRfOutLfGainMeasTableCascadeEntry, status);
+    writeElements(bands, writer, status);
+    writer.writeF64(value, status);
+    writer.writeTimestamp(timestamp, status);
+    writer.writeMatrixF64(matrix, status);
+}
+
+const RevisionPolicy RfOutLfGainMeasTable::kRevisionPolicy =
+    singleRevision(kCurrentRevision, "CalDataC/RfOutLfGainMeasTable");
+
+CALDATAC_GAIN_THUNKS(RfOutLfGainMeasTable)
+
+void RfOutLfGainMeasTable::readFields(tDataReader& reader, tStatus& status) {
+    readRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, reader, status,
+               [this](tDataReader& r, tStatus& s) { table.readFields(r, s); });
+}
+
+void RfOutLfGainMeasTable::writeFields(tDataWriter& writer, tStatus& status) const {
+    writeRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, writer, status,
+                [this](tDataWriter& w, tStatus& s) { table.writeFields(w, s); });
+}
+
 }  // namespace CalDataC

@@ -101,6 +101,8 @@ const std::vector<RecordClass>& allClasses() {
         recordClass<LoGainConfigTable>("LoGainConfigTable", 2, 51),
         recordClass<RfGainConfigTable>("RfGainConfigTable", 2, 47),
         recordClass<GainMeasTable>("GainMeasTable", 4, 47),
+        recordClass<RfOutGainMeasTable>("RfOutGainMeasTable", 4, 67),
+        recordClass<RfOutLfGainMeasTable>("RfOutLfGainMeasTable", 1, 63),
     };
     return classes;
 }
@@ -576,6 +578,107 @@ TEST(GainMeasTableRecord, BandsCopyDeeply) {
 }
 
 // ===========================================================================
+// RF output gain measurement tables
+
+// A CascadeUids: u32, then a list of u32.
+Bytes cascade(std::uint32_t id, std::initializer_list<std::uint32_t> uids) {
+    Bytes out = concat({u32be(id), u32be(static_cast<std::uint32_t>(uids.size()))});
+    for (const std::uint32_t uid : uids) {
+        const Bytes b = u32be(uid);
+        out.insert(out.end(), b.begin(), b.end());
+    }
+    return out;
+}
+
+Bytes measurement() { return concat({matrix12(1.0, 2.0), u32be(2), u32be(1), f64be(3.0), f64be(4.0)}); }
+
+// A gain state with the given flag byte, and a subset holding two of them.
+Bytes rfOutGainState(std::uint8_t flag) {
+    return concat({u32be(1), f64be(1.0), f64be(2.0), u32be(0), Bytes{flag}});
+}
+Bytes rfOutSubset(std::uint8_t flag) {
+    return concat({u32be(2), rfOutGainState(flag), rfOutGainState(0), hex("FF FF FF FF"), u32be(0), f64be(5.0),
+                   u32be(1), f64be(6.0), Bytes{flag}});
+}
+
+Bytes rfOutBandTail(std::uint8_t flag) {
+    return concat({u32be(2), rfOutSubset(flag), rfOutSubset(1), u32be(1), f64be(7.0), u32be(2), measurement(),
+                   zeros(16)});
+}
+
+Bytes rfOutRecord(std::uint8_t flag) {
+    const Bytes entry = concat({Bytes{flag}, u32be(2), f64be(1), f64be(2), f64be(3), f64be(4), f64be(5), f64be(6),
+                                cascade(9, {1, 2, 3})});
+    const Bytes band = concat({f64be(1), f64be(2), f64be(3), f64be(4), f64be(5), rfOutBandTail(flag)});
+    return concat({hex("04 04 04"), cascade(1, {}), cascade(2, {7}), u32be(2), entry,
+                   concat({hex("00"), u32be(0), cascade(0, {})}), u32be(3), u32be(10), u32be(11), u32be(12),
+                   u32be(2), band, concat({zeros(40), zeros(12)}), f64be(8.0), kTimestamp, matrix12(1, 2),
+                   u32be(1), hex("EE")});
+}
+
+Bytes rfOutLfRecord(std::uint8_t flag) {
+    const Bytes entry = concat({Bytes{flag}, f64be(1.5), f64be(2.5), cascade(3, {4})});
+    const Bytes band = concat({f64be(1), f64be(2), rfOutBandTail(flag)});
+    return concat({hex("01 01 01"), cascade(1, {5, 6}), cascade(2, {}), u32be(1), entry, u32be(1), band,
+                   f64be(8.0), kTimestamp, kEmptyMatrix, u32be(0)});
+}
+
+TEST(RfOutGainMeasTables, ElementSizesAndClassNames) {
+    EXPECT_EQ(writeOf(GainMeasTablesMeasurements()), zeros(16));
+    EXPECT_EQ(writeOf(RfOutGainMeasTableBand()).size(), 52u);
+    EXPECT_EQ(writeOf(RfOutLfGainMeasTableBand()).size(), 28u);
+    EXPECT_STREQ(RfOutGainMeasTableTable().getClassName(), "RfOutGainMeasTableTable");
+    EXPECT_STREQ(RfOutGainMeasTableBand().getClassName(), "RfOutGainMeasTableBand");
+    EXPECT_STREQ(RfOutLfGainMeasTableTable().getClassName(), "RfOutLfGainMeasTableTable");
+    EXPECT_STREQ(RfOutLfGainMeasTableBand().getClassName(), "RfOutLfGainMeasTableBand");
+    EXPECT_STREQ(RfOutGainMeasTableGainStatesSubset().getClassName(), "RfOutGainMeasTableGainStatesSubset");
+    EXPECT_STREQ(GainMeasTablesMeasurements().getClassName(), "GainMeasTablesMeasurements");
+}
+
+TEST(RfOutGainMeasTables, FullRecordReadsInStreamOrder) {
+    RfOutGainMeasTable record;
+    ASSERT_EQ(readInto(record, rfOutRecord(2)).code, 0);
+    const RfOutGainMeasTableTable& t = record.table;
+    EXPECT_EQ(t.firstCascade.id, 1u);
+    EXPECT_EQ(t.secondCascade.uids, (std::vector<std::uint32_t>{7}));
+    ASSERT_EQ(t.cascadeEntries.size(), 2u);
+    EXPECT_TRUE(t.cascadeEntries[0].flag);
+    ASSERT_EQ(t.cascadeEntries[0].points.size(), 2u);
+    EXPECT_EQ(t.cascadeEntries[0].points[1].third, 6.0);
+    EXPECT_EQ(t.cascadeEntries[0].cascade.uids, (std::vector<std::uint32_t>{1, 2, 3}));
+    EXPECT_FALSE(t.cascadeEntries[1].flag);
+    EXPECT_EQ(t.values, (std::vector<std::uint32_t>{10, 11, 12}));
+    ASSERT_EQ(t.bands.size(), 2u);
+    const RfOutGainMeasTableBand& band = t.bands[0];
+    EXPECT_EQ(band.leadingValues[4], 5.0);
+    ASSERT_EQ(band.subsets.size(), 2u);
+    EXPECT_EQ(band.subsets[0].index, -1);
+    ASSERT_EQ(band.subsets[0].states.size(), 2u);
+    EXPECT_EQ(band.subsets[0].states[0].firstValues, (std::vector<double>{1.0}));
+    EXPECT_EQ(band.subsets[0].states[0].value, 2.0);
+    EXPECT_TRUE(band.subsets[0].states[0].flag);
+    EXPECT_EQ(band.subsets[0].value, 5.0);
+    EXPECT_EQ(band.subsets[0].secondValues, (std::vector<double>{6.0}));
+    EXPECT_TRUE(band.subsets[0].flag);
+    EXPECT_EQ(band.values, (std::vector<double>{7.0}));
+    ASSERT_EQ(band.measurements.size(), 2u);
+    EXPECT_EQ(band.measurements[0].first, (MatrixF64{{1.0, 2.0}}));
+    EXPECT_EQ(band.measurements[0].second, (MatrixF64{{3.0}, {4.0}}));
+    EXPECT_TRUE(band.measurements[1].first.empty());
+    EXPECT_TRUE(t.bands[1].subsets.empty());
+    EXPECT_EQ(record.trailingBytes, hex("EE"));
+
+    RfOutLfGainMeasTable lf;
+    ASSERT_EQ(readInto(lf, rfOutLfRecord(1)).code, 0);
+    ASSERT_EQ(lf.table.cascadeEntries.size(), 1u);
+    EXPECT_EQ(lf.table.cascadeEntries[0].range.second, 2.5);
+    EXPECT_EQ(lf.table.cascadeEntries[0].cascade.uids, (std::vector<std::uint32_t>{4}));
+    ASSERT_EQ(lf.table.bands.size(), 1u);
+    EXPECT_EQ(lf.table.bands[0].leadingValues[1], 2.0);
+    EXPECT_EQ(lf.table.bands[0].subsets.size(), 2u);
+}
+
+// ===========================================================================
 // Tables of full records and hostile counts over all classes
 
 std::vector<FullRecord>& fullRecords() {
@@ -590,6 +693,11 @@ std::vector<FullRecord>& fullRecords() {
             return out;
         }()),
         fullRecord<GainMeasTable>("GainMeasTable", gainMeasRecord()),
+        // Flag bytes other than 0 and 1 come back as 1.
+        fullRecord<RfOutGainMeasTable>("RfOutGainMeasTable", rfOutRecord(1)),
+        fullRecord<RfOutGainMeasTable>("RfOutGainMeasTable flags 2", rfOutRecord(2), rfOutRecord(1)),
+        fullRecord<RfOutLfGainMeasTable>("RfOutLfGainMeasTable", rfOutLfRecord(1)),
+        fullRecord<RfOutLfGainMeasTable>("RfOutLfGainMeasTable flags 0x80", rfOutLfRecord(0x80), rfOutLfRecord(1)),
     };
     return records;
 }
@@ -612,6 +720,14 @@ std::vector<HostileCount>& hostileCounts() {
                                        u32be(0x7FFFFFFF), u32be(0)})),
         hostile<GainMeasTable>("gain meas settings entries",
                                concat({hex("04 04 04"), zeros(4), u32be(1), u32be(1), u32be(0xFFFFFFF0)})),
+        hostile<RfOutGainMeasTable>("RF out cascade points",
+                                    concat({hex("04 04 04"), zeros(16), u32be(1), hex("01"), u32be(0x20000000)})),
+        hostile<RfOutGainMeasTable>("RF out measurement matrix",
+                                    concat({hex("04 04 04"), zeros(16), zeros(8), u32be(1), zeros(40), zeros(8),
+                                            u32be(1), u32be(0x10000), u32be(0x10000)})),
+        hostile<RfOutLfGainMeasTable>("RF out LF gain states",
+                                      concat({hex("01 01 01"), zeros(16), zeros(4), u32be(1), zeros(16), u32be(1),
+                                              u32be(0x10000000)})),
     };
     return cases;
 }

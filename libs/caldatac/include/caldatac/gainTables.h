@@ -370,6 +370,214 @@ public:
     std::vector<std::uint8_t> trailingBytes;
 };
 
+// ===========================================================================
+// RF output gain measurement tables (and the measurement element shared
+// with the RF input tables)
+
+// Two independent matrices of f64.
+class GainMeasTablesMeasurements : public iCalData {
+public:
+    void deserialize(tDataReader& reader) override;
+    void serialize(tDataWriter& writer) const override;
+    const char* getClassName() const override { return "GainMeasTablesMeasurements"; }
+    void readFields(tDataReader& reader, qvapal::tStatus& status);
+    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
+
+    MatrixF64 first;
+    MatrixF64 second;
+
+    static constexpr std::uint64_t kMinEncodedSize = 8 + 8;
+};
+
+// The list of measurement elements of the RF output and RF input bands.
+void readGainMeasTablesMeasurementsVector(tDataReader& reader, std::vector<GainMeasTablesMeasurements>& list,
+                                          qvapal::tStatus& status);
+void writeGainMeasTablesMeasurementsVector(tDataWriter& writer, const std::vector<GainMeasTablesMeasurements>& list,
+                                           qvapal::tStatus& status);
+
+struct RfOutGainMeasTablePoint {
+    double first = 0.0;
+    double second = 0.0;
+    double third = 0.0;
+
+    static constexpr std::uint64_t kEncodedSize = 3 * 8;
+};
+void readRfOutGainMeasTablePoint(RfOutGainMeasTablePoint& point, tDataReader& reader, qvapal::tStatus& status);
+void writeRfOutGainMeasTablePoint(const RfOutGainMeasTablePoint& point, tDataWriter& writer, qvapal::tStatus& status);
+
+struct RfOutGainMeasTableCascadeEntry {
+    bool flag = false;
+    std::vector<RfOutGainMeasTablePoint> points;
+    CascadeUids cascade;
+
+    static constexpr std::uint64_t kMinEncodedSize = 1 + 4 + CascadeUids::kMinEncodedSize;
+};
+void readRfOutGainMeasTableCascadeEntry(RfOutGainMeasTableCascadeEntry& entry, tDataReader& reader,
+                                        qvapal::tStatus& status);
+void writeRfOutGainMeasTableCascadeEntry(const RfOutGainMeasTableCascadeEntry& entry, tDataWriter& writer,
+                                         qvapal::tStatus& status);
+
+struct RfOutLfGainMeasTableRange {
+    double first = 0.0;
+    double second = 0.0;
+
+    static constexpr std::uint64_t kEncodedSize = 8 + 8;
+};
+void readRfOutLfGainMeasTableRange(RfOutLfGainMeasTableRange& range, tDataReader& reader, qvapal::tStatus& status);
+void writeRfOutLfGainMeasTableRange(const RfOutLfGainMeasTableRange& range, tDataWriter& writer,
+                                    qvapal::tStatus& status);
+
+struct RfOutLfGainMeasTableCascadeEntry {
+    bool flag = false;
+    RfOutLfGainMeasTableRange range;
+    CascadeUids cascade;
+
+    static constexpr std::uint64_t kMinEncodedSize =
+        1 + RfOutLfGainMeasTableRange::kEncodedSize + CascadeUids::kMinEncodedSize;
+};
+void readRfOutLfGainMeasTableCascadeEntry(RfOutLfGainMeasTableCascadeEntry& entry, tDataReader& reader,
+                                          qvapal::tStatus& status);
+void writeRfOutLfGainMeasTableCascadeEntry(const RfOutLfGainMeasTableCascadeEntry& entry, tDataWriter& writer,
+                                           qvapal::tStatus& status);
+
+struct RfOutGainMeasTableGainState {
+    std::vector<double> firstValues;
+    double value = 0.0;
+    std::vector<double> secondValues;
+    bool flag = false;
+
+    static constexpr std::uint64_t kMinEncodedSize = 4 + 8 + 4 + 1;
+};
+void readRfOutGainMeasTableGainState(RfOutGainMeasTableGainState& state, tDataReader& reader,
+                                     qvapal::tStatus& status);
+void writeRfOutGainMeasTableGainState(const RfOutGainMeasTableGainState& state, tDataWriter& writer,
+                                      qvapal::tStatus& status);
+
+// The gain-state subset of the bands of both RF output records.
+class RfOutGainMeasTableGainStatesSubset : public iCalData {
+public:
+    void deserialize(tDataReader& reader) override;
+    void serialize(tDataWriter& writer) const override;
+    const char* getClassName() const override { return "RfOutGainMeasTableGainStatesSubset"; }
+    void readFields(tDataReader& reader, qvapal::tStatus& status);
+    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+
+    std::vector<RfOutGainMeasTableGainState> states;
+    std::int32_t index = 0;
+    std::vector<double> firstValues;
+    double value = 0.0;
+    std::vector<double> secondValues;
+    bool flag = false;
+
+    static constexpr std::uint64_t kMinEncodedSize = 4 + 4 + 4 + 8 + 4 + 1;
+};
+
+class RfOutGainMeasTableBand : public iCalData {
+public:
+    void deserialize(tDataReader& reader) override;
+    void serialize(tDataWriter& writer) const override;
+    const char* getClassName() const override { return "RfOutGainMeasTableBand"; }
+    void readFields(tDataReader& reader, qvapal::tStatus& status);
+    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+
+    double leadingValues[5] = {};
+    std::vector<RfOutGainMeasTableGainStatesSubset> subsets;
+    std::vector<double> values;
+    std::vector<GainMeasTablesMeasurements> measurements;
+
+    static constexpr std::uint64_t kMinEncodedSize = 5 * 8 + 4 + 4 + 4;
+};
+
+class RfOutGainMeasTableTable : public iCalData {
+public:
+    void deserialize(tDataReader& reader) override;
+    void serialize(tDataWriter& writer) const override;
+    const char* getClassName() const override { return "RfOutGainMeasTableTable"; }
+    void readFields(tDataReader& reader, qvapal::tStatus& status);
+    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+
+    CascadeUids firstCascade;
+    CascadeUids secondCascade;
+    std::vector<RfOutGainMeasTableCascadeEntry> cascadeEntries;
+    std::vector<std::uint32_t> values;
+    std::vector<RfOutGainMeasTableBand> bands;
+    double value = 0.0;
+    qv::cmn::AbsTime timestamp;
+    MatrixF64 matrix;
+};
+
+// Type 50, "RF Out Gain Meas Data.dqclass".
+class RfOutGainMeasTable : public iCalData {
+public:
+    static constexpr std::uint8_t kMinimumRevision = 4;
+    static constexpr std::uint8_t kCurrentRevision = 4;
+    static const RevisionPolicy kRevisionPolicy;
+
+    void deserialize(tDataReader& reader) override;
+    void serialize(tDataWriter& writer) const override;
+    const char* getClassName() const override { return "RfOutGainMeasTable"; }
+    void readFields(tDataReader& reader, qvapal::tStatus& status);
+    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+
+    RevisionInfo revisionInfo;
+    RfOutGainMeasTableTable table;
+    std::vector<std::uint8_t> trailingBytes;
+};
+
+// Two leading values instead of five.
+class RfOutLfGainMeasTableBand : public iCalData {
+public:
+    void deserialize(tDataReader& reader) override;
+    void serialize(tDataWriter& writer) const override;
+    const char* getClassName() const override { return "RfOutLfGainMeasTableBand"; }
+    void readFields(tDataReader& reader, qvapal::tStatus& status);
+    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+
+    double leadingValues[2] = {};
+    std::vector<RfOutGainMeasTableGainStatesSubset> subsets;
+    std::vector<double> values;
+    std::vector<GainMeasTablesMeasurements> measurements;
+
+    static constexpr std::uint64_t kMinEncodedSize = 2 * 8 + 4 + 4 + 4;
+};
+
+// The RF output table without the u32 list, with fixed ranges in its
+// cascade entries.
+class RfOutLfGainMeasTableTable : public iCalData {
+public:
+    void deserialize(tDataReader& reader) override;
+    void serialize(tDataWriter& writer) const override;
+    const char* getClassName() const override { return "RfOutLfGainMeasTableTable"; }
+    void readFields(tDataReader& reader, qvapal::tStatus& status);
+    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+
+    CascadeUids firstCascade;
+    CascadeUids secondCascade;
+    std::vector<RfOutLfGainMeasTableCascadeEntry> cascadeEntries;
+    std::vector<RfOutLfGainMeasTableBand> bands;
+    double value = 0.0;
+    qv::cmn::AbsTime timestamp;
+    MatrixF64 matrix;
+};
+
+// Type 62, "RF Out LF Gain Meas Data.dqclass".
+class RfOutLfGainMeasTable : public iCalData {
+public:
+    static constexpr std::uint8_t kMinimumRevision = 1;
+    static constexpr std::uint8_t kCurrentRevision = 1;
+    static const RevisionPolicy kRevisionPolicy;
+
+    void deserialize(tDataReader& reader) override;
+    void serialize(tDataWriter& writer) const override;
+    const char* getClassName() const override { return "RfOutLfGainMeasTable"; }
+    void readFields(tDataReader& reader, qvapal::tStatus& status);
+    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+
+    RevisionInfo revisionInfo;
+    RfOutLfGainMeasTableTable table;
+    std::vector<std::uint8_t> trailingBytes;
+};
+
 }  // namespace CalDataC
 
 #endif
