@@ -34,10 +34,14 @@
 #include <caldatac/synthesizerConverter.h>
 #include <caldatac/equalization.h>
 #include <caldatac/synthesizerLo.h>
+#include <caldatac/reflectometer.h>
 #include <teshdataserver/TypeOnlyRecordClasses.h>
 
 // clang-format off
 #define TESHDATASERVER_REGISTRATION_TABLE(REGISTER, TYPE_ONLY)                                          \
+    REGISTER(1, "Absolute Reflectometer Cal Coefficients.dqclass", 122, CalDataC::AbsoluteReflectometerCalCoefficients) \
+    REGISTER(2, "Absolute Reflectometer Cal Config Data.dqclass", 116, CalDataC::AbsoluteReflectometerCalConfigTable) \
+    REGISTER(3, "Absolute Reflectometer Cal Meas Data.dqclass", 111, CalDataC::AbsoluteReflectometerCalMeasTable) \
     REGISTER(4, "ADC Input Buffer Current Data.dqclass", 76, CalDataC::AdcInputBufferCurrentStructures) \
     REGISTER(5, "ADC Predistortion Meas Data.dqclass", 75, CalDataC::AdcPredistortionMeasData)         \
     REGISTER(6, "Basecard Cal Data.dqclass", 14, CalDataC::BasecardCal)                                \
@@ -80,10 +84,15 @@
     REGISTER(73, "Ref Clock Meas Data.dqclass", 43, CalDataC::RefClockMeas)                            \
     REGISTER(77, "Related Component Data.dqclass", 11, CalDataC::RelatedComponent)                     \
     REGISTER(78, "Related Components Tree Data.dqclass", 91, CalDataC::RelatedComponentsTree)          \
+    REGISTER(79, "Relative Reflectometer Cal Coefficients.dqclass", 113, CalDataC::RelativeReflectometerCalCoefficients) \
+    REGISTER(80, "Relative Reflectometer Cal Config Data.dqclass", 114, CalDataC::RelativeReflectometerCalConfigTable) \
+    REGISTER(81, "Relative Reflectometer Cal Meas Data.dqclass", 109, CalDataC::RelativeReflectometerCalMeasTable) \
     REGISTER(84, "RF Gain Config Data.dqclass", 48, CalDataC::RfGainConfigTable)                    \
     REGISTER(86, "RF In Leakage Meas Data.dqclass", 58, CalDataC::RfInLeakageMeasTable)                \
     REGISTER(90, "RF Out Leakage Meas Data.dqclass", 59, CalDataC::RfOutLeakageMeasTable)              \
     REGISTER(99, "Switch Handler Config Data.dqclass", 25, CalDataC::SwitchHandler)                    \
+    REGISTER(103, "Two Port Reflectometer Cal Config Data.dqclass", 115, CalDataC::TwoPortReflectometerCalConfigTable) \
+    REGISTER(104, "Two Port Reflectometer Cal Meas Data.dqclass", 112, CalDataC::TwoPortReflectometerCalMeasTable) \
     REGISTER(106, "Wideband EQ Aux Selection Data.dqclass", 96, CalDataC::WidebandEqAuxSelectionData)  \
     REGISTER(108, "Wideband EQ Config Data.dqclass", 52, CalDataC::WidebandEqConfigTable)              \
     REGISTER(110, "Wideband EQ Scaling Factors.dqclass", 110, CalDataC::WidebandEqScalingFactors)      \
