@@ -722,6 +722,252 @@ void Ltc5587::writeFields(tDataWriter& writer, tStatus& status) const {
                 [this](tDataWriter& w, tStatus& s) { writeLtc5587Data(data, w, s); });
 }
 
+// ---------------------------------------------------------------------------
+// Multimeter tables
+
+void readDmmTablePair(DmmTablePair& pair, tDataReader& reader, tStatus& status) noexcept {
+    if (status.isFatal()) return;
+    pair.first = reader.readF64(status);
+    if (status.isNotFatal()) pair.second = reader.readF64(status);
+}
+
+void writeDmmTablePair(const DmmTablePair& pair, tDataWriter& writer, tStatus& status) noexcept {
+    writer.writeF64(pair.first, status);
+    writer.writeF64(pair.second, status);
+}
+
+const RevisionPolicy DmmTable::kRevisionPolicy = singleRevision(DmmTable::kCurrentRevision, "CalDataC/DmmTable");
+
+CALDATAC_ENTRY_POINTS(DmmTable)
+
+void DmmTable::readFields(tDataReader& reader, tStatus& status) {
+    readRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, reader, status,
+               [this](tDataReader& r, tStatus& s) {
+                   r.readVectorU32(values, s);
+                   for (auto* pairs : {&firstPairs, &secondPairs, &thirdPairs}) {
+                       if (s.isFatal()) return;
+                       r.readVectorOf(*pairs, DmmTablePair::kEncodedSize, readDmmTablePair, s);
+                   }
+               });
+}
+
+void DmmTable::writeFields(tDataWriter& writer, tStatus& status) const {
+    writeRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, writer, status,
+                [this](tDataWriter& w, tStatus& s) {
+                    w.writeVectorU32(values, s);
+                    w.writeVectorOf(firstPairs, writeDmmTablePair, s);
+                    w.writeVectorOf(secondPairs, writeDmmTablePair, s);
+                    w.writeVectorOf(thirdPairs, writeDmmTablePair, s);
+                });
+}
+
+const RevisionPolicy DmmCalTable::kRevisionPolicy =
+    singleRevision(DmmCalTable::kCurrentRevision, "CalDataC/DmmCalTable");
+
+CALDATAC_ENTRY_POINTS(DmmCalTable)
+
+void DmmCalTable::readFields(tDataReader& reader, tStatus& status) {
+    readRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, reader, status,
+               [this](tDataReader& r, tStatus& s) {
+                   r.readVectorF64(values, s);
+                   if (s.isNotFatal()) r.readMatrixComplexF64(firstMatrix, s);
+                   if (s.isNotFatal()) r.readMatrixComplexF64(secondMatrix, s);
+                   if (s.isNotFatal()) value = r.readF64(s);
+                   if (s.isNotFatal()) timeStamp = r.readTimestamp(s);
+               });
+}
+
+void DmmCalTable::writeFields(tDataWriter& writer, tStatus& status) const {
+    writeRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, writer, status,
+                [this](tDataWriter& w, tStatus& s) {
+                    w.writeVectorF64(values, s);
+                    w.writeMatrixComplexF64(firstMatrix, s);
+                    w.writeMatrixComplexF64(secondMatrix, s);
+                    w.writeF64(value, s);
+                    w.writeTimestamp(timeStamp, s);
+                });
+}
+
+void readDmmUidTableEntry(DmmUidTableEntry& entry, tDataReader& reader, tStatus& status) noexcept {
+    if (status.isFatal()) return;
+    entry.flag = reader.readBool(status);
+    if (status.isNotFatal()) entry.first.readFields(reader, status);
+    if (status.isNotFatal()) entry.value = reader.readI32(status);
+    if (status.isNotFatal()) entry.second.readFields(reader, status);
+}
+
+void writeDmmUidTableEntry(const DmmUidTableEntry& entry, tDataWriter& writer, tStatus& status) noexcept {
+    writer.writeBool(entry.flag, status);
+    entry.first.writeFields(writer, status);
+    writer.writeI32(entry.value, status);
+    entry.second.writeFields(writer, status);
+}
+
+const RevisionPolicy DmmUidTable::kRevisionPolicy =
+    singleRevision(DmmUidTable::kCurrentRevision, "CalDataC/DmmUidTable");
+
+CALDATAC_ENTRY_POINTS(DmmUidTable)
+
+void DmmUidTable::readFields(tDataReader& reader, tStatus& status) {
+    readRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, reader, status,
+               [this](tDataReader& r, tStatus& s) {
+                   r.readVectorString(names, s);
+                   if (s.isNotFatal()) r.readVectorOf(entries, DmmUidTableEntry::kEncodedSize, readDmmUidTableEntry, s);
+               });
+}
+
+void DmmUidTable::writeFields(tDataWriter& writer, tStatus& status) const {
+    writeRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, writer, status,
+                [this](tDataWriter& w, tStatus& s) {
+                    w.writeVectorString(names, s);
+                    w.writeVectorOf(entries, writeDmmUidTableEntry, s);
+                });
+}
+
+// ---------------------------------------------------------------------------
+// Filter, mixer and generic DSA elements
+
+void readFilterElementQuad(FilterElementQuad& quad, tDataReader& reader, tStatus& status) noexcept {
+    if (status.isFatal()) return;
+    quad.first = reader.readF64(status);
+    if (status.isNotFatal()) quad.second = reader.readF64(status);
+    if (status.isNotFatal()) quad.third = reader.readF64(status);
+    if (status.isNotFatal()) quad.fourth = reader.readF64(status);
+}
+
+void writeFilterElementQuad(const FilterElementQuad& quad, tDataWriter& writer, tStatus& status) noexcept {
+    writer.writeF64(quad.first, status);
+    writer.writeF64(quad.second, status);
+    writer.writeF64(quad.third, status);
+    writer.writeF64(quad.fourth, status);
+}
+
+void readFilterElementVectorPair(FilterElementVectorPair& pair, tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    reader.readVectorF64(pair.first, status);
+    if (status.isNotFatal()) reader.readVectorF64(pair.second, status);
+}
+
+void writeFilterElementVectorPair(const FilterElementVectorPair& pair, tDataWriter& writer, tStatus& status) {
+    writer.writeVectorF64(pair.first, status);
+    writer.writeVectorF64(pair.second, status);
+}
+
+void readFilterElementData(FilterElementData& data, tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    reader.readVectorOf(data.quads, FilterElementQuad::kEncodedSize, readFilterElementQuad, status);
+    if (status.isNotFatal())
+        reader.readVectorOf(data.pairs, FilterElementVectorPair::kMinEncodedSize, readFilterElementVectorPair,
+                            status);
+    // The codec has no i32 matrix; the general matrix reader gives it the
+    // same shape rules and bounds as the f64 and f32 ones.
+    if (status.isNotFatal())
+        reader.readMatrixOf(
+            data.matrix, 4,
+            [](std::int32_t& value, tDataReader& r, tStatus& s) { value = r.readI32(s); }, status);
+    if (status.isNotFatal()) reader.readVectorF64(data.values, status);
+}
+
+void writeFilterElementData(const FilterElementData& data, tDataWriter& writer, tStatus& status) {
+    writer.writeVectorOf(data.quads, writeFilterElementQuad, status);
+    writer.writeVectorOf(data.pairs, writeFilterElementVectorPair, status);
+    writer.writeMatrixOf(
+        data.matrix, [](std::int32_t value, tDataWriter& w, tStatus& s) { w.writeI32(value, s); }, status);
+    writer.writeVectorF64(data.values, status);
+}
+
+const RevisionPolicy FilterElement::kRevisionPolicy =
+    singleRevision(FilterElement::kCurrentRevision, "CalDataC/FilterElement");
+
+CALDATAC_ENTRY_POINTS(FilterElement)
+
+void FilterElement::readFields(tDataReader& reader, tStatus& status) {
+    readRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, reader, status,
+               [this](tDataReader& r, tStatus& s) { readFilterElementData(data, r, s); });
+}
+
+void FilterElement::writeFields(tDataWriter& writer, tStatus& status) const {
+    writeRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, writer, status,
+                [this](tDataWriter& w, tStatus& s) { writeFilterElementData(data, w, s); });
+}
+
+void readMixerElementPair(MixerElementPair& pair, tDataReader& reader, tStatus& status) noexcept {
+    if (status.isFatal()) return;
+    pair.first = reader.readF64(status);
+    if (status.isNotFatal()) pair.second = reader.readF64(status);
+}
+
+void writeMixerElementPair(const MixerElementPair& pair, tDataWriter& writer, tStatus& status) noexcept {
+    writer.writeF64(pair.first, status);
+    writer.writeF64(pair.second, status);
+}
+
+void readMixerElementEntry(MixerElementEntry& entry, tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    reader.readVectorF64(entry.first, status);
+    if (status.isNotFatal()) reader.readVectorF64(entry.second, status);
+    if (status.isNotFatal()) readMixerElementPair(entry.pair, reader, status);
+    if (status.isNotFatal()) reader.readVectorF64(entry.third, status);
+    if (status.isNotFatal()) reader.readVectorF64(entry.fourth, status);
+}
+
+void writeMixerElementEntry(const MixerElementEntry& entry, tDataWriter& writer, tStatus& status) {
+    writer.writeVectorF64(entry.first, status);
+    writer.writeVectorF64(entry.second, status);
+    writeMixerElementPair(entry.pair, writer, status);
+    writer.writeVectorF64(entry.third, status);
+    writer.writeVectorF64(entry.fourth, status);
+}
+
+void readMixerElementData(MixerElementData& data, tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    reader.readVectorF64(data.values, status);
+    if (status.isNotFatal())
+        reader.readVectorOf(data.entries, MixerElementEntry::kMinEncodedSize, readMixerElementEntry, status);
+}
+
+void writeMixerElementData(const MixerElementData& data, tDataWriter& writer, tStatus& status) {
+    writer.writeVectorF64(data.values, status);
+    writer.writeVectorOf(data.entries, writeMixerElementEntry, status);
+}
+
+const RevisionPolicy MixerElement::kRevisionPolicy =
+    singleRevision(MixerElement::kCurrentRevision, "CalDataC/MixerElement");
+
+CALDATAC_ENTRY_POINTS(MixerElement)
+
+void MixerElement::readFields(tDataReader& reader, tStatus& status) {
+    readRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, reader, status,
+               [this](tDataReader& r, tStatus& s) { readMixerElementData(data, r, s); });
+}
+
+void MixerElement::writeFields(tDataWriter& writer, tStatus& status) const {
+    writeRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, writer, status,
+                [this](tDataWriter& w, tStatus& s) { writeMixerElementData(data, w, s); });
+}
+
+const RevisionPolicy Genericdsa::kRevisionPolicy = singleRevision(Genericdsa::kCurrentRevision, "CalDataC/Genericdsa");
+
+CALDATAC_ENTRY_POINTS(Genericdsa)
+
+void Genericdsa::readFields(tDataReader& reader, tStatus& status) {
+    readRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, reader, status,
+               [this](tDataReader& r, tStatus& s) {
+                   r.readVectorF64(first, s);
+                   if (s.isNotFatal()) r.readVectorF64(second, s);
+                   if (s.isNotFatal()) r.readString(text, s);
+               });
+}
+
+void Genericdsa::writeFields(tDataWriter& writer, tStatus& status) const {
+    writeRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, writer, status,
+                [this](tDataWriter& w, tStatus& s) {
+                    w.writeVectorF64(first, s);
+                    w.writeVectorF64(second, s);
+                    w.writeString(text, s);
+                });
+}
+
 }  // namespace CalDataC
 
 #undef CALDATAC_ENTRY_POINTS

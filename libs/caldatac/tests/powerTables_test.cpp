@@ -227,6 +227,67 @@ Ltc5587 filledLtc5587() {
     return r;
 }
 
+DmmTable filledDmmTable() {
+    DmmTable r;
+    r.values = {1, 2, 3};
+    r.firstPairs = {{1.0, 2.0}};
+    r.thirdPairs = {{3.0, 4.0}, {5.0, 6.0}};
+    return r;
+}
+
+DmmCalTable filledDmmCalTable() {
+    DmmCalTable r;
+    r.values = {1.0};
+    r.firstMatrix = {{{1.0, 2.0}, {3.0, 4.0}, {5.0, 6.0}}, {{7.0, 8.0}, {9.0, 10.0}, {11.0, 12.0}}};
+    r.secondMatrix = {{{-1.0, -2.0}}};
+    r.value = 2.5;
+    r.timeStamp = qv::cmn::AbsTime(13, 14);
+    return r;
+}
+
+DmmUidTable filledDmmUidTable() {
+    DmmUidTable r;
+    r.names = {text("DMM"), text("")};
+    DmmUidTableEntry entry;
+    entry.flag = true;
+    entry.first = Uid(1, 2);
+    entry.value = -3;
+    entry.second = Uid(4, 5);
+    r.entries = {DmmUidTableEntry(), entry};
+    return r;
+}
+
+FilterElement filledFilterElement() {
+    FilterElement r;
+    r.data.quads = {{1.0, 2.0, 3.0, 4.0}};
+    FilterElementVectorPair pair;
+    pair.first = {5.0};
+    pair.second = {6.0, 7.0};
+    r.data.pairs = {pair, FilterElementVectorPair()};
+    r.data.matrix = {{1, -2, 3}, {4, 5, -6}};
+    r.data.values = {8.0};
+    return r;
+}
+
+MixerElement filledMixerElement() {
+    MixerElement r;
+    r.data.values = {1.0, 2.0};
+    MixerElementEntry entry;
+    entry.first = {3.0};
+    entry.pair = {4.0, 5.0};
+    entry.fourth = {6.0, 7.0};
+    r.data.entries = {entry, MixerElementEntry()};
+    return r;
+}
+
+Genericdsa filledGenericdsa() {
+    Genericdsa r;
+    r.first = {1.0};
+    r.second = {2.0, 3.0};
+    r.text = text("attenuator");
+    return r;
+}
+
 // ---------------------------------------------------------------------------
 // One record class, type-erased for the table.
 
@@ -304,6 +365,12 @@ const std::vector<RecordClass>& allClasses() {
         recordClass<PowerDetectorStatic, filledPowerDetectorStatic>("PowerDetectorStatic", 11),
         recordClass<PwrSensorGainConfig, filledPwrSensorGainConfig>("PwrSensorGainConfig", 71),
         recordClass<Ltc5587, filledLtc5587>("Ltc5587", 35),
+        recordClass<DmmTable, filledDmmTable>("DmmTable", 23),
+        recordClass<DmmCalTable, filledDmmCalTable>("DmmCalTable", 51),
+        recordClass<DmmUidTable, filledDmmUidTable>("DmmUidTable", 15),
+        recordClass<FilterElement, filledFilterElement>("FilterElement", 27),
+        recordClass<MixerElement, filledMixerElement>("MixerElement", 15),
+        recordClass<Genericdsa, filledGenericdsa>("Genericdsa", 19),
     };
     return classes;
 }
@@ -441,8 +508,12 @@ TEST(PowerTableRecords, DataEndingAnywhereIsTruncated) {
             for (std::size_t length = 0; length < stored.size(); ++length) {
                 SCOPED_TRACE(length);
                 const Bytes cut(stored.begin(), stored.begin() + length);
-                for (bool direct : {true, false}) EXPECT_EQ(c.read(cut, direct).code, kTruncated);
+                EXPECT_EQ(c.read(cut, true).code, kTruncated);
                 EXPECT_EQ(c.deserializeThrows(cut), kTruncated);
+                // An array source reports a string longer than its bytes as
+                // the codec's own error instead.
+                const std::int64_t code = c.read(cut, false).code;
+                EXPECT_TRUE(code == kTruncated || code == -52012) << code;
             }
         }
     }
@@ -474,6 +545,14 @@ TEST(PowerTableRecords, HostileCountsAllocateNothing) {
         {"PowerDetectorStatic entries", readCode<PowerDetectorStatic>, concat({hex("01 01 01"), huge})},
         {"PwrSensorGainConfig temperature matrix", readCode<PwrSensorGainConfig>,
          concat({hex("03 03 03"), zeros(20), zeros(4), huge, huge})},
+        {"DmmTable pairs", readCode<DmmTable>, concat({hex("01 01 01"), zeros(4), huge})},
+        {"DmmCalTable matrix", readCode<DmmCalTable>, concat({hex("01 01 01"), zeros(4), huge, u32be(2)})},
+        {"DmmUidTable names", readCode<DmmUidTable>, concat({hex("01 01 01"), huge})},
+        {"DmmUidTable entries", readCode<DmmUidTable>, concat({hex("01 01 01"), zeros(4), huge})},
+        {"FilterElement matrix rows, no columns", readCode<FilterElement>,
+         concat({hex("05 05 05"), zeros(8), huge, zeros(4)})},
+        {"MixerElement entries", readCode<MixerElement>, concat({hex("01 01 01"), zeros(4), huge})},
+        {"Genericdsa string", readCode<Genericdsa>, concat({hex("01 01 01"), zeros(8), huge})},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -822,6 +901,133 @@ TEST(Ltc5587Record, Layout) {
     record.revisionInfo = RevisionInfo(3, 3, 3);
     EXPECT_EQ(writeOf(record), concat({hex("03 03 03"), f64be(1.0), f64be(2.0), hex("DE AD BE EF"), u32be(1),
                                            f64be(3.0), u32be(2), f64be(4.0), f64be(5.0), u32be(0)}));
+}
+
+// ---------------------------------------------------------------------------
+// Multimeter tables
+
+TEST(DmmUidTableRecord, FlagBytesAndIdentifiers) {
+    const Bytes entry = concat({hex("05 00 01 02"), hex("FF FF FF FD"), hex("00 04 05")});
+    const Bytes plain = concat({hex("00 00 07 08"), u32be(9), hex("00 0A 0B")});
+    const Bytes stored = concat({hex("01 01 01"), u32be(1), storedText("DMM"), u32be(2), entry, plain, u32be(0)});
+    for (bool direct : {true, false}) {
+        DmmUidTable record;
+        ASSERT_EQ(readInto(record, stored, direct).code, 0);
+        ASSERT_EQ(record.entries.size(), 2u);
+        EXPECT_TRUE(record.entries[0].flag);
+        EXPECT_EQ(record.entries[0].first, Uid(1, 2));
+        EXPECT_EQ(record.entries[0].value, -3);
+        EXPECT_EQ(record.entries[0].second, Uid(4, 5));
+        EXPECT_FALSE(record.entries[1].flag);
+        EXPECT_EQ(str(record.names[0]), "DMM");
+        Bytes expected = stored;
+        expected[3 + 4 + 7 + 4] = 0x01;
+        EXPECT_EQ(writeOf(record), expected);
+    }
+    // Data ending inside the second identifier of the last entry.
+    const Bytes cut(stored.begin(), stored.end() - 4 - 1);
+    for (bool direct : {true, false}) {
+        DmmUidTable record;
+        EXPECT_EQ(readInto(record, cut, direct).code, kTruncated);
+    }
+}
+
+TEST(DmmTableRecord, PairListShorterThanItsCount) {
+    const Bytes stored = concat({hex("01 01 01"), u32be(0), u32be(2), f64be(1.0), f64be(2.0)});
+    for (bool direct : {true, false}) {
+        DmmTable record;
+        EXPECT_EQ(readInto(record, stored, direct).code, kTruncated);
+    }
+    DmmTable record = filledDmmTable();
+    record.revisionInfo = RevisionInfo(1, 1, 1);
+    EXPECT_EQ(writeOf(record), concat({hex("01 01 01"), u32be(3), u32be(1), u32be(2), u32be(3), u32be(1), f64be(1.0),
+                                       f64be(2.0), u32be(0), u32be(2), f64be(3.0), f64be(4.0), f64be(5.0),
+                                       f64be(6.0), u32be(0)}));
+}
+
+TEST(DmmCalTableRecord, ComplexMatrixOfTwoRowsOfThree) {
+    DmmCalTable record = filledDmmCalTable();
+    record.revisionInfo = RevisionInfo(1, 1, 1);
+    const Bytes stored = writeOf(record);
+    const std::size_t matrixAt = 3 + 4 + 8;
+    EXPECT_EQ(Bytes(stored.begin() + matrixAt, stored.begin() + matrixAt + 24),
+              concat({u32be(2), u32be(3), f64be(1.0), f64be(2.0)}));
+    EXPECT_EQ(stored.size(), 51u + 8 + 2 * 3 * 16 + 16);
+    DmmCalTable back;
+    ASSERT_EQ(readInto(back, stored).code, 0);
+    EXPECT_EQ(back.firstMatrix, record.firstMatrix);
+    EXPECT_EQ(writeOf(back), stored);
+}
+
+// ---------------------------------------------------------------------------
+// Filter, mixer and generic DSA elements
+
+TEST(FilterElementRecord, SignedMatrixValuesAndShapes) {
+    const Bytes stored =
+        concat({hex("05 05 05"), zeros(8), u32be(1), u32be(2), hex("FF FF FF FE 00 00 00 03"), zeros(4), zeros(4)});
+    FilterElement record;
+    ASSERT_EQ(readInto(record, stored).code, 0);
+    EXPECT_EQ(record.data.matrix, (std::vector<std::vector<std::int32_t>>{{-2, 3}}));
+    EXPECT_EQ(writeOf(record), stored);
+
+    // Two rows of no columns are kept; no rows of three columns are none.
+    const Bytes noColumns = concat({hex("05 05 05"), zeros(8), u32be(2), u32be(0), zeros(8)});
+    FilterElement twoEmptyRows;
+    ASSERT_EQ(readInto(twoEmptyRows, noColumns).code, 0);
+    EXPECT_EQ(twoEmptyRows.data.matrix.size(), 2u);
+    EXPECT_EQ(writeOf(twoEmptyRows), noColumns);
+    FilterElement noRows;
+    ASSERT_EQ(readInto(noRows, concat({hex("05 05 05"), zeros(8), u32be(0), u32be(3), zeros(8)})).code, 0);
+    EXPECT_EQ(writeOf(noRows), concat({hex("05 05 05"), zeros(16), zeros(8)}));
+
+    // Data ending inside the matrix values.
+    const Bytes cut(stored.begin(), stored.begin() + 3 + 8 + 8 + 6);
+    for (bool direct : {true, false}) {
+        FilterElement shortRecord;
+        EXPECT_EQ(readInto(shortRecord, cut, direct).code, kTruncated);
+    }
+}
+
+TEST(FilterElementRecord, RevisionFiveHeaders) {
+    const Bytes body = zeros(24);
+    FilterElement record;
+    ASSERT_EQ(readInto(record, concat({hex("07 00 00"), body})).code, 0);
+    EXPECT_EQ(writeOf(record), concat({hex("07 05 05"), body}));
+    FilterElement old;
+    EXPECT_EQ(readInto(old, concat({hex("04 04 04"), body})).code, kTooOld);
+    FilterElement newer;
+    EXPECT_EQ(readInto(newer, concat({hex("05 06 05"), body})).code, kTooNew);
+}
+
+TEST(MixerElementRecord, EntryLayout) {
+    MixerElementEntry entry;
+    entry.pair = {1.0, 2.0};
+    const Bytes out = written([&](tDataWriter& w, tStatus& s) { writeMixerElementEntry(entry, w, s); });
+    EXPECT_EQ(out, concat({zeros(8), f64be(1.0), f64be(2.0), zeros(8)}));
+
+    MixerElementEntry back;
+    tStatus status;
+    tDataReader reader(out.data(), out.size());
+    readMixerElementEntry(back, reader, status);
+    EXPECT_EQ(status.code, 0);
+    EXPECT_EQ(back.pair.second, 2.0);
+    EXPECT_EQ(reader.position(), 32u);
+}
+
+TEST(GenericdsaRecord, StringAndDataEndingBeforeTheTrailingCount) {
+    Genericdsa record = filledGenericdsa();
+    record.revisionInfo = RevisionInfo(1, 1, 1);
+    const Bytes stored = writeOf(record);
+    EXPECT_EQ(stored, concat({hex("01 01 01"), u32be(1), f64be(1.0), u32be(2), f64be(2.0), f64be(3.0),
+                              storedText("attenuator"), u32be(0)}));
+    for (bool direct : {true, false}) {
+        Genericdsa cut;
+        EXPECT_EQ(readInto(cut, Bytes(stored.begin(), stored.end() - 4), direct).code, kTruncated);
+        EXPECT_EQ(str(cut.text), "attenuator");
+    }
+    // A string count past the end of the data.
+    Genericdsa longText;
+    EXPECT_EQ(readInto(longText, concat({hex("01 01 01"), zeros(8), u32be(20), hex("41 42")})).code, kTruncated);
 }
 
 }  // namespace

@@ -662,6 +662,209 @@ class Ltc5587 : public iCalData {
     std::vector<std::uint8_t> trailingBytes;
 };
 
+// ---------------------------------------------------------------------------
+// Multimeter tables
+
+struct DmmTablePair {
+    double first = 0.0;
+    double second = 0.0;
+
+    static constexpr std::uint64_t kEncodedSize = 8 + 8;
+};
+
+void readDmmTablePair(DmmTablePair& pair, tDataReader& reader, qvapal::tStatus& status) noexcept;
+void writeDmmTablePair(const DmmTablePair& pair, tDataWriter& writer, qvapal::tStatus& status) noexcept;
+
+class DmmTable : public iCalData {
+  public:
+    static constexpr std::uint8_t kMinimumRevision = 1;
+    static constexpr std::uint8_t kCurrentRevision = 1;
+    static const RevisionPolicy kRevisionPolicy;
+
+    void deserialize(tDataReader& reader) override;
+    void serialize(tDataWriter& writer) const override;
+    const char* getClassName() const override { return "DmmTable"; }
+
+    void readFields(tDataReader& reader, qvapal::tStatus& status);
+    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+
+    RevisionInfo revisionInfo;
+    std::vector<std::uint32_t> values;
+    std::vector<DmmTablePair> firstPairs;
+    std::vector<DmmTablePair> secondPairs;
+    std::vector<DmmTablePair> thirdPairs;
+    std::vector<std::uint8_t> trailingBytes;
+};
+
+class DmmCalTable : public iCalData {
+  public:
+    static constexpr std::uint8_t kMinimumRevision = 1;
+    static constexpr std::uint8_t kCurrentRevision = 1;
+    static const RevisionPolicy kRevisionPolicy;
+
+    void deserialize(tDataReader& reader) override;
+    void serialize(tDataWriter& writer) const override;
+    const char* getClassName() const override { return "DmmCalTable"; }
+
+    void readFields(tDataReader& reader, qvapal::tStatus& status);
+    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+
+    RevisionInfo revisionInfo;
+    std::vector<double> values;
+    ComplexMatrix firstMatrix;
+    ComplexMatrix secondMatrix;
+    double value = 0.0;
+    qv::cmn::AbsTime timeStamp;
+    std::vector<std::uint8_t> trailingBytes;
+};
+
+struct DmmUidTableEntry {
+    bool flag = false;
+    Uid first;
+    std::int32_t value = 0;
+    Uid second;
+
+    static constexpr std::uint64_t kEncodedSize = 1 + Uid::kEncodedSize + 4 + Uid::kEncodedSize;
+};
+
+void readDmmUidTableEntry(DmmUidTableEntry& entry, tDataReader& reader, qvapal::tStatus& status) noexcept;
+void writeDmmUidTableEntry(const DmmUidTableEntry& entry, tDataWriter& writer, qvapal::tStatus& status) noexcept;
+
+class DmmUidTable : public iCalData {
+  public:
+    static constexpr std::uint8_t kMinimumRevision = 1;
+    static constexpr std::uint8_t kCurrentRevision = 1;
+    static const RevisionPolicy kRevisionPolicy;
+
+    void deserialize(tDataReader& reader) override;
+    void serialize(tDataWriter& writer) const override;
+    const char* getClassName() const override { return "DmmUidTable"; }
+
+    void readFields(tDataReader& reader, qvapal::tStatus& status);
+    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+
+    RevisionInfo revisionInfo;
+    std::vector<qvapal::tBasicString> names;
+    std::vector<DmmUidTableEntry> entries;
+    std::vector<std::uint8_t> trailingBytes;
+};
+
+// ---------------------------------------------------------------------------
+// Filter, mixer and generic DSA elements
+
+struct FilterElementQuad {
+    double first = 0.0;
+    double second = 0.0;
+    double third = 0.0;
+    double fourth = 0.0;
+
+    static constexpr std::uint64_t kEncodedSize = 4 * 8;
+};
+
+struct FilterElementVectorPair {
+    std::vector<double> first;
+    std::vector<double> second;
+
+    static constexpr std::uint64_t kMinEncodedSize = 4 + 4;
+};
+
+struct FilterElementData {
+    std::vector<FilterElementQuad> quads;
+    std::vector<FilterElementVectorPair> pairs;
+    std::vector<std::vector<std::int32_t>> matrix;  // rows of equal length
+    std::vector<double> values;
+};
+
+void readFilterElementQuad(FilterElementQuad& quad, tDataReader& reader, qvapal::tStatus& status) noexcept;
+void writeFilterElementQuad(const FilterElementQuad& quad, tDataWriter& writer, qvapal::tStatus& status) noexcept;
+void readFilterElementVectorPair(FilterElementVectorPair& pair, tDataReader& reader, qvapal::tStatus& status);
+void writeFilterElementVectorPair(const FilterElementVectorPair& pair, tDataWriter& writer, qvapal::tStatus& status);
+void readFilterElementData(FilterElementData& data, tDataReader& reader, qvapal::tStatus& status);
+void writeFilterElementData(const FilterElementData& data, tDataWriter& writer, qvapal::tStatus& status);
+
+class FilterElement : public iCalData {
+  public:
+    static constexpr std::uint8_t kMinimumRevision = 5;
+    static constexpr std::uint8_t kCurrentRevision = 5;
+    static const RevisionPolicy kRevisionPolicy;
+
+    void deserialize(tDataReader& reader) override;
+    void serialize(tDataWriter& writer) const override;
+    const char* getClassName() const override { return "FilterElement"; }
+
+    void readFields(tDataReader& reader, qvapal::tStatus& status);
+    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+
+    RevisionInfo revisionInfo;
+    FilterElementData data;
+    std::vector<std::uint8_t> trailingBytes;
+};
+
+struct MixerElementPair {
+    double first = 0.0;
+    double second = 0.0;
+};
+
+struct MixerElementEntry {
+    std::vector<double> first;
+    std::vector<double> second;
+    MixerElementPair pair;
+    std::vector<double> third;
+    std::vector<double> fourth;
+
+    static constexpr std::uint64_t kMinEncodedSize = 4 + 4 + 16 + 4 + 4;
+};
+
+struct MixerElementData {
+    std::vector<double> values;
+    std::vector<MixerElementEntry> entries;
+};
+
+void readMixerElementPair(MixerElementPair& pair, tDataReader& reader, qvapal::tStatus& status) noexcept;
+void writeMixerElementPair(const MixerElementPair& pair, tDataWriter& writer, qvapal::tStatus& status) noexcept;
+void readMixerElementEntry(MixerElementEntry& entry, tDataReader& reader, qvapal::tStatus& status);
+void writeMixerElementEntry(const MixerElementEntry& entry, tDataWriter& writer, qvapal::tStatus& status);
+void readMixerElementData(MixerElementData& data, tDataReader& reader, qvapal::tStatus& status);
+void writeMixerElementData(const MixerElementData& data, tDataWriter& writer, qvapal::tStatus& status);
+
+class MixerElement : public iCalData {
+  public:
+    static constexpr std::uint8_t kMinimumRevision = 1;
+    static constexpr std::uint8_t kCurrentRevision = 1;
+    static const RevisionPolicy kRevisionPolicy;
+
+    void deserialize(tDataReader& reader) override;
+    void serialize(tDataWriter& writer) const override;
+    const char* getClassName() const override { return "MixerElement"; }
+
+    void readFields(tDataReader& reader, qvapal::tStatus& status);
+    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+
+    RevisionInfo revisionInfo;
+    MixerElementData data;
+    std::vector<std::uint8_t> trailingBytes;
+};
+
+class Genericdsa : public iCalData {
+  public:
+    static constexpr std::uint8_t kMinimumRevision = 1;
+    static constexpr std::uint8_t kCurrentRevision = 1;
+    static const RevisionPolicy kRevisionPolicy;
+
+    void deserialize(tDataReader& reader) override;
+    void serialize(tDataWriter& writer) const override;
+    const char* getClassName() const override { return "Genericdsa"; }
+
+    void readFields(tDataReader& reader, qvapal::tStatus& status);
+    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+
+    RevisionInfo revisionInfo;
+    std::vector<double> first;
+    std::vector<double> second;
+    qvapal::tBasicString text;
+    std::vector<std::uint8_t> trailingBytes;
+};
+
 }  // namespace CalDataC
 
 #endif
