@@ -89,7 +89,9 @@
     REGISTER(81, "Relative Reflectometer Cal Meas Data.dqclass", 109, CalDataC::RelativeReflectometerCalMeasTable) \
     REGISTER(84, "RF Gain Config Data.dqclass", 48, CalDataC::RfGainConfigTable)                    \
     REGISTER(86, "RF In Leakage Meas Data.dqclass", 58, CalDataC::RfInLeakageMeasTable)                \
+    REGISTER(89, "RF Out Gain Meas Data.dqclass", 50, CalDataC::RfOutGainMeasTable)                                                    \
     REGISTER(90, "RF Out Leakage Meas Data.dqclass", 59, CalDataC::RfOutLeakageMeasTable)              \
+    REGISTER(91, "RF Out LF Gain Meas Data.dqclass", 62, CalDataC::RfOutLfGainMeasTable)                                               \
     REGISTER(99, "Switch Handler Config Data.dqclass", 25, CalDataC::SwitchHandler)                    \
     REGISTER(103, "Two Port Reflectometer Cal Config Data.dqclass", 115, CalDataC::TwoPortReflectometerCalConfigTable) \
     REGISTER(104, "Two Port Reflectometer Cal Meas Data.dqclass", 112, CalDataC::TwoPortReflectometerCalMeasTable) \
