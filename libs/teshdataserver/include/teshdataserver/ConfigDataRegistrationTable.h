@@ -55,11 +55,16 @@
     REGISTER(14, "Common Mode IQ Out Config Data.dqclass", 72, CalDataC::CommonModeIqOutData)          \
     REGISTER(15, "DAC38j84 Component Config Data.dqclass", 17, CalDataC::Dac38J84Component)            \
     REGISTER(16, "Digital Potentiometer Common Mode Element Config Data.dqclass", 12, CalDataC::DigitalPotentiometerCommonModeElement) \
+    REGISTER(17, "DMM Cal Data.dqclass", 86, CalDataC::DmmCalTable)                                    \
+    REGISTER(18, "DMM Config Data.dqclass", 83, CalDataC::DmmTable)                                    \
+    REGISTER(19, "DMM UID Table Config Data.dqclass", 88, CalDataC::DmmUidTable)                       \
     REGISTER(20, "Eq Creation Parameters.dqclass", 130, CalDataC::EqCreationParameters)                \
     REGISTER(21, "EQ Filter Map Config Table.dqclass", 102, CalDataC::EqFilterMapConfigTable)          \
     REGISTER(22, "Filter Band Info Data.dqclass", 97, CalDataC::FilterBandInfo)                        \
+    REGISTER(23, "Filter Element Config Data.dqclass", 3, CalDataC::FilterElement)                     \
     REGISTER(26, "Gain Config Data.dqclass", 22, CalDataC::GainConfigTableGainConfigTable)          \
     REGISTER(27, "Gain Meas Table Data.dqclass", 37, CalDataC::GainMeasTable)                                                          \
+    REGISTER(30, "GenericDSA.dqclass", 129, CalDataC::Genericdsa)                                      \
     REGISTER(33, "Instruction Scripts Config Data.dqclass", 18, CalDataC::InstructionScripts)          \
     REGISTER(37, "IQ Common Mode Cal Data.dqclass", 85, CalDataC::IqCommonModeCalData)                 \
     REGISTER(44, "IQ WB Eq Cal Data.dqclass", 70, CalDataC::IqWidebandEqCalDataStructures)             \
@@ -74,6 +79,7 @@
     REGISTER(55, "LO Path Selector Config Data.dqclass", 8, CalDataC::LoPathSelector)                  \
     REGISTER(56, "LO Power Sensor Meas Data.dqclass", 47, CalDataC::LoPowerSensorMeas)                 \
     REGISTER(57, "LTC5587 Config Data.dqclass", 15, CalDataC::Ltc5587)                                 \
+    REGISTER(59, "Mixer Element Config Data.dqclass", 7, CalDataC::MixerElement)                       \
     REGISTER(63, "RF In Out Path Selector Data.dqclass", 24, CalDataC::QvtolmGroupARfInOutSelector)    \
     REGISTER(64, "qvTOLM Group B Basecard Config Data.dqclass", 10, CalDataC::QvtolmGroupBBasecard)    \
     REGISTER(66, "Power Detector Config Data.dqclass", 92, CalDataC::PowerDetectorConfigTable)         \
