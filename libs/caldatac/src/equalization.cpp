@@ -1,4 +1,5 @@
 #include <caldatac/equalization.h>
+#include <caldatac/equalizationDeclare.h>
 
 namespace CalDataC {
 
@@ -12,14 +13,10 @@ constexpr std::uint64_t kMinMatrixSize = 8;
 
 }  // namespace
 
-#define CALDATAC_CODEC_SLOTS(Class)                                                      \
-    void Class::deserialize(tDataReader& reader) { deserializeFields(*this, reader); }   \
-    void Class::serialize(tDataWriter& writer) const { serializeFields(*this, writer); }
-
 // ---------------------------------------------------------------------------
 // WidebandEqConfigTable
 
-CALDATAC_CODEC_SLOTS(WidebandEqConfigTableFilter)
+CALDATAC_EQ_CODEC_SLOTS(WidebandEqConfigTableFilter)
 
 void WidebandEqConfigTableFilter::readFields(tDataReader& reader, tStatus& status) {
     if (status.isFatal()) return;
@@ -57,7 +54,7 @@ void WidebandEqConfigTableFilterMatrix::writeFields(tDataWriter& writer, tStatus
     writer.writeF64(real1, status);
 }
 
-CALDATAC_CODEC_SLOTS(WidebandEqConfigTableStates)
+CALDATAC_EQ_CODEC_SLOTS(WidebandEqConfigTableStates)
 
 void WidebandEqConfigTableStates::readFields(tDataReader& reader, tStatus& status) {
     if (status.isFatal()) return;
@@ -72,7 +69,7 @@ void WidebandEqConfigTableStates::writeFields(tDataWriter& writer, tStatus& stat
     writer.writeVectorF64(list1, status);
 }
 
-CALDATAC_CODEC_SLOTS(WidebandEqConfigTableBand)
+CALDATAC_EQ_CODEC_SLOTS(WidebandEqConfigTableBand)
 
 void WidebandEqConfigTableBand::readFields(tDataReader& reader, tStatus& status) {
     if (status.isFatal()) return;
@@ -98,7 +95,7 @@ void WidebandEqConfigTableBand::writeFields(tDataWriter& writer, tStatus& status
     writeElements(filterMatrices, writer, status);
 }
 
-CALDATAC_CODEC_SLOTS(WidebandEqConfigTableTable)
+CALDATAC_EQ_CODEC_SLOTS(WidebandEqConfigTableTable)
 
 void WidebandEqConfigTableTable::readFields(tDataReader& reader, tStatus& status) {
     if (status.isFatal()) return;
@@ -124,7 +121,7 @@ void WidebandEqConfigTableTable::writeFields(tDataWriter& writer, tStatus& statu
 const RevisionPolicy WidebandEqConfigTable::kRevisionPolicy =
     singleRevision(WidebandEqConfigTable::kCurrentRevision, "CalDataC/WidebandEqConfigTable");
 
-CALDATAC_CODEC_SLOTS(WidebandEqConfigTable)
+CALDATAC_EQ_CODEC_SLOTS(WidebandEqConfigTable)
 
 void WidebandEqConfigTable::readFields(tDataReader& reader, tStatus& status) {
     readRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, reader, status,
@@ -218,7 +215,7 @@ void IqWidebandEqCalData::writeFields(tDataWriter& writer, tStatus& status) cons
 const RevisionPolicy IqWidebandEqCalDataStructures::kRevisionPolicy =
     singleRevision(IqWidebandEqCalDataStructures::kCurrentRevision, "CalDataC/IqWidebandEqCalDataStructures");
 
-CALDATAC_CODEC_SLOTS(IqWidebandEqCalDataStructures)
+CALDATAC_EQ_CODEC_SLOTS(IqWidebandEqCalDataStructures)
 
 void IqWidebandEqCalDataStructures::readFields(tDataReader& reader, tStatus& status) {
     readRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, reader, status,
@@ -277,7 +274,7 @@ void EqCreationParametersData::writeFields(tDataWriter& writer, tStatus& status)
 const RevisionPolicy EqCreationParameters::kRevisionPolicy =
     singleRevision(EqCreationParameters::kCurrentRevision, "CalDataC/EqCreationParameters");
 
-CALDATAC_CODEC_SLOTS(EqCreationParameters)
+CALDATAC_EQ_CODEC_SLOTS(EqCreationParameters)
 
 void EqCreationParameters::readFields(tDataReader& reader, tStatus& status) {
     readRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, reader, status,
@@ -345,7 +342,7 @@ void EqFilterMapConfigTableData::writeFields(tDataWriter& writer, tStatus& statu
 const RevisionPolicy EqFilterMapConfigTable::kRevisionPolicy =
     singleRevision(EqFilterMapConfigTable::kCurrentRevision, "CalDataC/EqFilterMapConfigTable");
 
-CALDATAC_CODEC_SLOTS(EqFilterMapConfigTable)
+CALDATAC_EQ_CODEC_SLOTS(EqFilterMapConfigTable)
 
 void EqFilterMapConfigTable::readFields(tDataReader& reader, tStatus& status) {
     readRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, reader, status,
@@ -380,7 +377,7 @@ void WidebandEqAuxSelectionCell::writeFields(tDataWriter& writer, tStatus& statu
 const RevisionPolicy WidebandEqAuxSelectionData::kRevisionPolicy =
     singleRevision(WidebandEqAuxSelectionData::kCurrentRevision, "CalDataC/WidebandEqAuxSelectionData");
 
-CALDATAC_CODEC_SLOTS(WidebandEqAuxSelectionData)
+CALDATAC_EQ_CODEC_SLOTS(WidebandEqAuxSelectionData)
 
 void WidebandEqAuxSelectionData::readFields(tDataReader& reader, tStatus& status) {
     readRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, reader, status,
@@ -467,7 +464,7 @@ void WidebandEqScalingFactorsData::writeFields(tDataWriter& writer, tStatus& sta
 const RevisionPolicy WidebandEqScalingFactors::kRevisionPolicy =
     singleRevision(WidebandEqScalingFactors::kCurrentRevision, "CalDataC/WidebandEqScalingFactors");
 
-CALDATAC_CODEC_SLOTS(WidebandEqScalingFactors)
+CALDATAC_EQ_CODEC_SLOTS(WidebandEqScalingFactors)
 
 void WidebandEqScalingFactors::readFields(tDataReader& reader, tStatus& status) {
     readRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, reader, status,
@@ -478,7 +475,5 @@ void WidebandEqScalingFactors::writeFields(tDataWriter& writer, tStatus& status)
     writeRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, writer, status,
                 [this](tDataWriter& w, tStatus& s) { data.writeFields(w, s); });
 }
-
-#undef CALDATAC_CODEC_SLOTS
 
 }  // namespace CalDataC

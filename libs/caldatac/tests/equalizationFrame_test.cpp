@@ -2,6 +2,7 @@
 // name, revision window and header update, its raise sites, trailing bytes
 // kept byte for byte, and short data of any length refused.
 #include <caldatac/equalization.h>
+#include <caldatac/equalizationTables.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -78,6 +79,11 @@ const std::vector<RecordClass>& allClasses() {
         recordClass<EqFilterMapConfigTable>("EqFilterMapConfigTable", 1, 1, 1, 54, 19),
         recordClass<WidebandEqAuxSelectionData>("WidebandEqAuxSelectionData", 1, 1, 1, 54, 11),
         recordClass<WidebandEqScalingFactors>("WidebandEqScalingFactors", 1, 1, 1, 54, 39),
+        recordClass<WidebandEqMeasTableWidebandEqMeasTable>("WidebandEqMeasTableWidebandEqMeasTable", 2, 2, 2, 57, 37),
+        recordClass<TemperatureCorrection>("TemperatureCorrection", 4, 1, 4, 54, 15),
+        recordClass<TemperatureCorrectionV2>("TemperatureCorrectionV2", 1, 1, 1, 55, 27),
+        recordClass<Qv6417DdsDllTemperature>("Qv6417DdsDllTemperature", 1, 1, 1, 55, 27),
+        recordClass<WidebandFrequencyResponse>("WidebandFrequencyResponse", 1, 1, 1, 54, 39),
     };
     return classes;
 }

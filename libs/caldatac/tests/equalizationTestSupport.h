@@ -65,15 +65,18 @@ Bytes readAndWriteBack(const Bytes& stored, T* out = nullptr) {
     return writeOf(record);
 }
 
-// Every proper prefix of `stored` is refused as truncated data.
+// Every proper prefix of `stored` is refused as truncated data. A string
+// cut short in an array source is the codec's error -52012 instead.
 template <class T>
-void expectEveryPrefixTruncated(const Bytes& stored) {
+void expectEveryPrefixTruncated(const Bytes& stored, bool hasStrings = false) {
     for (std::size_t length = 0; length < stored.size(); ++length) {
         SCOPED_TRACE(length);
         const Bytes cut(stored.begin(), stored.begin() + length);
         for (bool direct : {true, false}) {
             T record;
-            EXPECT_EQ(readInto(record, cut, direct).code, kTruncated);
+            const std::int64_t code = readInto(record, cut, direct).code;
+            if (!direct && hasStrings && code == qvapal::tStatus::kEndOfData) continue;
+            EXPECT_EQ(code, kTruncated);
         }
     }
 }
