@@ -35,6 +35,7 @@
 #include <caldatac/equalization.h>
 #include <caldatac/synthesizerLo.h>
 #include <caldatac/reflectometer.h>
+#include <caldatac/equalizationTables.h>
 #include <teshdataserver/TypeOnlyRecordClasses.h>
 
 // clang-format off
@@ -80,6 +81,7 @@
     REGISTER(56, "LO Power Sensor Meas Data.dqclass", 47, CalDataC::LoPowerSensorMeas)                 \
     REGISTER(57, "LTC5587 Config Data.dqclass", 15, CalDataC::Ltc5587)                                 \
     REGISTER(59, "Mixer Element Config Data.dqclass", 7, CalDataC::MixerElement)                       \
+    REGISTER(61, "qv6417 DDS DLL Temperature Config Data.dqclass", 120, CalDataC::Qv6417DdsDllTemperature)\
     REGISTER(63, "RF In Out Path Selector Data.dqclass", 24, CalDataC::QvtolmGroupARfInOutSelector)    \
     REGISTER(64, "qvTOLM Group B Basecard Config Data.dqclass", 10, CalDataC::QvtolmGroupBBasecard)    \
     REGISTER(66, "Power Detector Config Data.dqclass", 92, CalDataC::PowerDetectorConfigTable)         \
@@ -99,11 +101,15 @@
     REGISTER(90, "RF Out Leakage Meas Data.dqclass", 59, CalDataC::RfOutLeakageMeasTable)              \
     REGISTER(91, "RF Out LF Gain Meas Data.dqclass", 62, CalDataC::RfOutLfGainMeasTable)                                               \
     REGISTER(99, "Switch Handler Config Data.dqclass", 25, CalDataC::SwitchHandler)                    \
+    REGISTER(101, "Temperature Correction Config Data.dqclass", 55, CalDataC::TemperatureCorrection)   \
+    REGISTER(102, "TemperatureCorrectionV2.dqclass", 133, CalDataC::TemperatureCorrectionV2)           \
     REGISTER(103, "Two Port Reflectometer Cal Config Data.dqclass", 115, CalDataC::TwoPortReflectometerCalConfigTable) \
     REGISTER(104, "Two Port Reflectometer Cal Meas Data.dqclass", 112, CalDataC::TwoPortReflectometerCalMeasTable) \
     REGISTER(106, "Wideband EQ Aux Selection Data.dqclass", 96, CalDataC::WidebandEqAuxSelectionData)  \
     REGISTER(108, "Wideband EQ Config Data.dqclass", 52, CalDataC::WidebandEqConfigTable)              \
+    REGISTER(109, "Wideband Eq Meas Table.dqclass", 42, CalDataC::WidebandEqMeasTableWidebandEqMeasTable)\
     REGISTER(110, "Wideband EQ Scaling Factors.dqclass", 110, CalDataC::WidebandEqScalingFactors)      \
+    REGISTER(111, "Wideband Frequency Response.dqclass", 99, CalDataC::WidebandFrequencyResponse)      \
     REGISTER(112, "Gain Distribution Table Config Data.dqclass", 84, CalDataC::RawBytes<84>)           \
     REGISTER(113, "Flatness Measure.dqclass", 94, CalDataC::RawBytes<94>)                              \
     REGISTER(114, "LO Gain Meas Data.dqclass", 93, CalDataC::RawBytes<93>)                             \
