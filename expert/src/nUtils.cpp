@@ -1,5 +1,6 @@
 #include <orvelexpert/nUtils.h>
 
+#include <qvapal/deviceInterface.h>
 #include <qvcmn/unicode.h>
 #include <qvhtl/languages.h>
 #include <vudevicpp/hresultexception.h>

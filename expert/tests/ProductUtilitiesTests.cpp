@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <orvelexpert/nUtils.h>
+#include <qvapal/deviceInterface.h>
 #include <qvjsonlh/CppJson.h>
 #include <qvjsonlh/cJSONUtils.h>
 #include <vudevicpp/hresultexception.h>

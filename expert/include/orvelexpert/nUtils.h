@@ -6,9 +6,11 @@
 #ifndef ORVELEXPERT_NUTILS_H
 #define ORVELEXPERT_NUTILS_H
 
-#include <qvapal/deviceInterface.h>
-
 #include <cstdint>
+
+namespace qvapal {
+class tDeviceInterfaceIterator;  // <qvapal/deviceInterface.h>
+}
 
 namespace nUtils {
 
