@@ -2,6 +2,7 @@
 // settling-time and delay groups shares: its size when empty, its revision
 // window and header update with their raise sites, trailing bytes kept byte
 // for byte, and short data of any length refused.
+#include <caldatac/synthesizer.h>
 #include <caldatac/synthesizerConverter.h>
 #include <caldatac/synthesizerLo.h>
 #include <gtest/gtest.h>
@@ -25,6 +26,8 @@ struct RecordClass {
     std::uint8_t revision;  // the one revision read, and written as (R, R, R)
     std::size_t emptySize;  // stored size with every list empty and no trailing bytes
     std::uint64_t writeLine;
+    std::uint64_t minimumLine;
+    std::uint64_t readableLine;
     std::string (*className)();
     Outcome (*read)(const Bytes& stored, bool direct);
     // Reads `stored`, writes it back; the header the record holds after the
@@ -36,13 +39,16 @@ struct RecordClass {
 };
 
 template <class R>
-RecordClass recordClass(const char* name, std::size_t emptySize, std::uint64_t writeLine = 54) {
+RecordClass recordClass(const char* name, std::size_t emptySize, std::uint64_t writeLine = 54,
+                        std::uint64_t minimumLine = 36, std::uint64_t readableLine = 37) {
     static_assert(R::kMinimumRevision == R::kCurrentRevision, "one revision per class");
     return RecordClass{
         name,
         R::kCurrentRevision,
         emptySize,
         writeLine,
+        minimumLine,
+        readableLine,
         [] { return std::string(R().getClassName()); },
         [](const Bytes& stored, bool direct) {
             R record;
@@ -86,6 +92,17 @@ const std::vector<RecordClass>& allClasses() {
         recordClass<LoOutMeas>("LoOutMeas", 61),
         recordClass<LoPowerSensorMeas>("LoPowerSensorMeas", 23),
         recordClass<RefClockMeas>("RefClockMeas", 47),
+        recordClass<FrequencySettling>("FrequencySettling", 15),
+        recordClass<SettlingTime>("SettlingTime", 41, 113, 91, 92),
+        recordClass<SettlingTimeDelta>("SettlingTimeDelta", 11),
+        recordClass<VcoConfigTableVcoConfigTable>("VcoConfigTableVcoConfigTable", 35),
+        recordClass<VirtualSynthGroupBData>("VirtualSynthGroupBData", 83, 62),
+        recordClass<Qv6417DdsDllSettings>("Qv6417DdsDllSettings", 62, 57),
+        recordClass<Qv6417FrequencyPlan>("Qv6417FrequencyPlan", 23),
+        recordClass<Lmx2592ConfigTable>("Lmx2592ConfigTable", 59, 57),
+        recordClass<Hmc703Settings>("Hmc703Settings", 11),
+        recordClass<IfOffsetsMapConfigTable>("IfOffsetsMapConfigTable", 35),
+        recordClass<SignalPathDelay>("SignalPathDelay", 19),
     };
     return classes;
 }
@@ -123,9 +140,9 @@ TEST(SynthesizerRecordClasses, RevisionWindowsOnReading) {
         };
         const std::uint8_t r = c.revision;
         const std::vector<Case> cases = {
-            {header(r - 1, r, r), kTooOld, 36},
-            {header(r, r + 1, r), kTooNew, 37},
-            {header(r - 1, r + 1, r), kTooOld, 36},  // both fail: the first check is kept
+            {header(r - 1, r, r), kTooOld, c.minimumLine},
+            {header(r, r + 1, r), kTooNew, c.readableLine},
+            {header(r - 1, r + 1, r), kTooOld, c.minimumLine},  // both fail: the first check is kept
             {header(r, 0, 0), 0, 0},
             {header(r, r, 0xFF), 0, 0},  // byte 2 does not matter for reading
             {header(0xFF, r, r), 0, 0},  // nor does a revision above the class's own
