@@ -674,4 +674,220 @@ void RfOutLfGainMeasTable::writeFields(tDataWriter& writer, tStatus& status) con
                 [this](tDataWriter& w, tStatus& s) { table.writeFields(w, s); });
 }
 
+// ===========================================================================
+// RF input gain measurement tables
+
+void readRfInGainMeasTableCascadeEntry(RfInGainMeasTableCascadeEntry& entry, tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    entry.cascade.readFields(reader, status);
+    if (status.isNotFatal()) entry.flag = reader.readBool(status);
+}
+
+void writeRfInGainMeasTableCascadeEntry(const RfInGainMeasTableCascadeEntry& entry, tDataWriter& writer,
+                                        tStatus& status) {
+    entry.cascade.writeFields(writer, status);
+    writer.writeBool(entry.flag, status);
+}
+
+void readRfInGainMeasTableGainState(RfInGainMeasTableGainState& state, tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    reader.readVectorF64(state.values, status);
+    if (status.isNotFatal()) state.flag = reader.readBool(status);
+    if (status.isNotFatal()) reader.readVectorI32(state.settings, status);
+}
+
+void writeRfInGainMeasTableGainState(const RfInGainMeasTableGainState& state, tDataWriter& writer,
+                                     tStatus& status) {
+    writer.writeVectorF64(state.values, status);
+    writer.writeBool(state.flag, status);
+    writer.writeVectorI32(state.settings, status);
+}
+
+CALDATAC_GAIN_THUNKS(RfInGainMeasTableGainStatesSubset)
+
+void RfInGainMeasTableGainStatesSubset::readFields(tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    reader.readVectorOf(states, RfInGainMeasTableGainState::kMinEncodedSize, readRfInGainMeasTableGainState, status);
+    if (status.isNotFatal()) index = reader.readI32(status);
+    if (status.isNotFatal()) reader.readVectorF64(values, status);
+    if (status.isNotFatal()) flag = reader.readBool(status);
+    finishRead(status);
+}
+
+void RfInGainMeasTableGainStatesSubset::writeFields(tDataWriter& writer, tStatus& status) const {
+    if (status.isFatal()) return;
+    writer.writeVectorOf(states, writeRfInGainMeasTableGainState, status);
+    writer.writeI32(index, status);
+    writer.writeVectorF64(values, status);
+    writer.writeBool(flag, status);
+}
+
+CALDATAC_GAIN_THUNKS(RfInGainMeasTableBand)
+
+void RfInGainMeasTableBand::readFields(tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    for (double& leading : leadingValues) {
+        leading = reader.readF64(status);
+        if (status.isFatal()) return;
+    }
+    readElements(subsets, reader, status, RfInGainMeasTableGainStatesSubset::kMinEncodedSize);
+    if (status.isNotFatal()) reader.readVectorF64(values, status);
+    if (status.isNotFatal()) readGainMeasTablesMeasurementsVector(reader, measurements, status);
+    if (status.isNotFatal()) flag = reader.readBool(status);
+    finishRead(status);
+}
+
+void RfInGainMeasTableBand::writeFields(tDataWriter& writer, tStatus& status) const {
+    if (status.isFatal()) return;
+    for (const double leading : leadingValues) writer.writeF64(leading, status);
+    writeElements(subsets, writer, status);
+    writer.writeVectorF64(values, status);
+    writeGainMeasTablesMeasurementsVector(writer, measurements, status);
+    writer.writeBool(flag, status);
+}
+
+CALDATAC_GAIN_THUNKS(RfInGainMeasTableTable)
+
+void RfInGainMeasTableTable::readFields(tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    reader.readVectorOf(firstCascadeEntries, RfInGainMeasTableCascadeEntry::kMinEncodedSize,
+                        readRfInGainMeasTableCascadeEntry, status);
+    if (status.isNotFatal())
+        reader.readVectorOf(secondCascadeEntries, RfInGainMeasTableCascadeEntry::kMinEncodedSize,
+                            readRfInGainMeasTableCascadeEntry, status);
+    if (status.isNotFatal()) reader.readVectorU32(values, status);
+    if (status.isNotFatal()) readElements(bands, reader, status, RfInGainMeasTableBand::kMinEncodedSize);
+    if (status.isNotFatal()) value = reader.readF64(status);
+    if (status.isNotFatal()) timestamp = reader.readTimestamp(status);
+    if (status.isNotFatal()) reader.readMatrixF64(matrix, status);
+    finishRead(status);
+}
+
+void RfInGainMeasTableTable::writeFields(tDataWriter& writer, tStatus& status) const {
+    if (status.isFatal()) return;
+    writer.writeVectorOf(firstCascadeEntries, writeRfInGainMeasTableCascadeEntry, status);
+    writer.writeVectorOf(secondCascadeEntries, writeRfInGainMeasTableCascadeEntry, status);
+    writer.writeVectorU32(values, status);
+    writeElements(bands, writer, status);
+    writer.writeF64(value, status);
+    writer.writeTimestamp(timestamp, status);
+    writer.writeMatrixF64(matrix, status);
+}
+
+const RevisionPolicy RfInGainMeasTable::kRevisionPolicy = singleRevision(kCurrentRevision, "CalDataC/RfInGainMeasTable");
+
+CALDATAC_GAIN_THUNKS(RfInGainMeasTable)
+
+void RfInGainMeasTable::readFields(tDataReader& reader, tStatus& status) {
+    readRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, reader, status,
+               [this](tDataReader& r, tStatus& s) { table.readFields(r, s); });
+}
+
+void RfInGainMeasTable::writeFields(tDataWriter& writer, tStatus& status) const {
+    writeRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, writer, status,
+                [this](tDataWriter& w, tStatus& s) { table.writeFields(w, s); });
+}
+
+void readRfInLfGainMeasTableGainState(RfInLfGainMeasTableGainState& state, tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    reader.readVectorF64(state.firstValues, status);
+    if (status.isNotFatal()) state.value = reader.readF64(status);
+    if (status.isNotFatal()) reader.readVectorF64(state.secondValues, status);
+    if (status.isNotFatal()) state.flag = reader.readBool(status);
+}
+
+void writeRfInLfGainMeasTableGainState(const RfInLfGainMeasTableGainState& state, tDataWriter& writer,
+                                       tStatus& status) {
+    writer.writeVectorF64(state.firstValues, status);
+    writer.writeF64(state.value, status);
+    writer.writeVectorF64(state.secondValues, status);
+    writer.writeBool(state.flag, status);
+}
+
+CALDATAC_GAIN_THUNKS(RfInLfGainMeasTableGainStatesSubset)
+
+void RfInLfGainMeasTableGainStatesSubset::readFields(tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    reader.readVectorOf(states, RfInLfGainMeasTableGainState::kMinEncodedSize, readRfInLfGainMeasTableGainState,
+                        status);
+    if (status.isNotFatal()) index = reader.readI32(status);
+    if (status.isNotFatal()) reader.readVectorF64(firstValues, status);
+    if (status.isNotFatal()) value = reader.readF64(status);
+    if (status.isNotFatal()) reader.readVectorF64(secondValues, status);
+    if (status.isNotFatal()) flag = reader.readBool(status);
+    finishRead(status);
+}
+
+void RfInLfGainMeasTableGainStatesSubset::writeFields(tDataWriter& writer, tStatus& status) const {
+    if (status.isFatal()) return;
+    writer.writeVectorOf(states, writeRfInLfGainMeasTableGainState, status);
+    writer.writeI32(index, status);
+    writer.writeVectorF64(firstValues, status);
+    writer.writeF64(value, status);
+    writer.writeVectorF64(secondValues, status);
+    writer.writeBool(flag, status);
+}
+
+CALDATAC_GAIN_THUNKS(RfInLfGainMeasTableBand)
+
+void RfInLfGainMeasTableBand::readFields(tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    for (double& leading : leadingValues) {
+        leading = reader.readF64(status);
+        if (status.isFatal()) return;
+    }
+    readElements(subsets, reader, status, RfInLfGainMeasTableGainStatesSubset::kMinEncodedSize);
+    if (status.isNotFatal()) reader.readVectorF64(values, status);
+    if (status.isNotFatal()) readGainMeasTablesMeasurementsVector(reader, measurements, status);
+    finishRead(status);
+}
+
+void RfInLfGainMeasTableBand::writeFields(tDataWriter& writer, tStatus& status) const {
+    if (status.isFatal()) return;
+    for (const double leading : leadingValues) writer.writeF64(leading, status);
+    writeElements(subsets, writer, status);
+    writer.writeVectorF64(values, status);
+    writeGainMeasTablesMeasurementsVector(writer, measurements, status);
+}
+
+CALDATAC_GAIN_THUNKS(RfInLfGainMeasTableTable)
+
+void RfInLfGainMeasTableTable::readFields(tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    firstCascade.readFields(reader, status);
+    secondCascade.readFields(reader, status);
+    thirdCascade.readFields(reader, status);
+    if (status.isNotFatal()) readElements(bands, reader, status, RfInLfGainMeasTableBand::kMinEncodedSize);
+    if (status.isNotFatal()) value = reader.readF64(status);
+    if (status.isNotFatal()) timestamp = reader.readTimestamp(status);
+    if (status.isNotFatal()) reader.readMatrixF64(matrix, status);
+    finishRead(status);
+}
+
+void RfInLfGainMeasTableTable::writeFields(tDataWriter& writer, tStatus& status) const {
+    if (status.isFatal()) return;
+    firstCascade.writeFields(writer, status);
+    secondCascade.writeFields(writer, status);
+    thirdCascade.writeFields(writer, status);
+    writeElements(bands, writer, status);
+    writer.writeF64(value, status);
+    writer.writeTimestamp(timestamp, status);
+    writer.writeMatrixF64(matrix, status);
+}
+
+const RevisionPolicy RfInLfGainMeasTable::kRevisionPolicy =
+    singleRevision(kCurrentRevision, "CalDataC/RfInLfGainMeasTable");
+
+CALDATAC_GAIN_THUNKS(RfInLfGainMeasTable)
+
+void RfInLfGainMeasTable::readFields(tDataReader& reader, tStatus& status) {
+    readRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, reader, status,
+               [this](tDataReader& r, tStatus& s) { table.readFields(r, s); });
+}
+
+void RfInLfGainMeasTable::writeFields(tDataWriter& writer, tStatus& status) const {
+    writeRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, writer, status,
+                [this](tDataWriter& w, tStatus& s) { table.writeFields(w, s); });
+}
+
 }  // namespace CalDataC

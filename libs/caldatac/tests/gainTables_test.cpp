@@ -103,6 +103,8 @@ const std::vector<RecordClass>& allClasses() {
         recordClass<GainMeasTable>("GainMeasTable", 4, 47),
         recordClass<RfOutGainMeasTable>("RfOutGainMeasTable", 4, 67),
         recordClass<RfOutLfGainMeasTable>("RfOutLfGainMeasTable", 1, 63),
+        recordClass<RfInGainMeasTable>("RfInGainMeasTable", 3, 55),
+        recordClass<RfInLfGainMeasTable>("RfInLfGainMeasTable", 2, 67),
     };
     return classes;
 }
@@ -679,6 +681,95 @@ TEST(RfOutGainMeasTables, FullRecordReadsInStreamOrder) {
 }
 
 // ===========================================================================
+// RF input gain measurement tables
+
+Bytes rfInRecord(std::uint8_t flag) {
+    const Bytes state = concat({u32be(1), f64be(0.5), Bytes{flag}, u32be(2), hex("FF FF FF FE 00 00 00 03")});
+    const Bytes subset = concat({u32be(2), state, concat({u32be(0), hex("00"), u32be(0)}), hex("80 00 00 00"),
+                                 u32be(1), f64be(9.0), Bytes{flag}});
+    const Bytes band = concat({f64be(1), f64be(2), f64be(3), u32be(1), subset, u32be(0), u32be(1), measurement(),
+                               Bytes{flag}});
+    return concat({hex("03 03 03"),
+                   u32be(2), cascade(1, {2}), Bytes{flag}, cascade(3, {}), hex("00"),  // first cascade list
+                   u32be(1), cascade(4, {5, 6}), hex("01"),                           // second, of another length
+                   u32be(1), u32be(77), u32be(3), band, zeros(37), band, f64be(2.0), kTimestamp, matrix12(3, 4),
+                   u32be(0)});
+}
+
+Bytes rfInLfRecord(std::uint8_t flag) {
+    const Bytes state = concat({u32be(1), f64be(0.5), f64be(1.5), u32be(0), Bytes{flag}});
+    const Bytes subset = concat({u32be(1), state, hex("00 00 00 2A"), u32be(0), f64be(3.0), u32be(1), f64be(4.0),
+                                 Bytes{flag}});
+    const Bytes band = concat({f64be(1), f64be(2), u32be(2), subset, zeros(25), u32be(1), f64be(5.0), u32be(1),
+                               measurement()});
+    return concat({hex("02 02 02"), cascade(1, {}), cascade(2, {3}), cascade(4, {5, 6}), u32be(2), band, zeros(28),
+                   f64be(2.0), kTimestamp, kEmptyMatrix, u32be(2), hex("00 01")});
+}
+
+TEST(RfInGainMeasTables, ElementSizesAndClassNames) {
+    EXPECT_EQ(writeOf(RfInGainMeasTableBand()).size(), 37u);
+    EXPECT_EQ(writeOf(RfInLfGainMeasTableBand()).size(), 28u);
+    EXPECT_EQ(writeOf(RfInGainMeasTableGainStatesSubset()).size(), 13u);
+    EXPECT_EQ(writeOf(RfInLfGainMeasTableGainStatesSubset()).size(), 25u);
+    EXPECT_EQ(fieldsOf([](tDataWriter& w, tStatus& s) {
+                  writeRfInGainMeasTableGainState(RfInGainMeasTableGainState(), w, s);
+              }).size(),
+              9u);
+    EXPECT_EQ(fieldsOf([](tDataWriter& w, tStatus& s) {
+                  writeRfInLfGainMeasTableGainState(RfInLfGainMeasTableGainState(), w, s);
+              }).size(),
+              17u);
+    EXPECT_EQ(fieldsOf([](tDataWriter& w, tStatus& s) {
+                  writeRfInGainMeasTableCascadeEntry(RfInGainMeasTableCascadeEntry(), w, s);
+              }).size(),
+              9u);
+    EXPECT_STREQ(RfInGainMeasTableTable().getClassName(), "RfInGainMeasTableTable");
+    EXPECT_STREQ(RfInGainMeasTableBand().getClassName(), "RfInGainMeasTableBand");
+    EXPECT_STREQ(RfInGainMeasTableGainStatesSubset().getClassName(), "RfInGainMeasTableGainStatesSubset");
+    EXPECT_STREQ(RfInLfGainMeasTableTable().getClassName(), "RfInLfGainMeasTableTable");
+    EXPECT_STREQ(RfInLfGainMeasTableBand().getClassName(), "RfInLfGainMeasTableBand");
+    EXPECT_STREQ(RfInLfGainMeasTableGainStatesSubset().getClassName(), "RfInLfGainMeasTableGainStatesSubset");
+}
+
+TEST(RfInGainMeasTables, FullRecordsReadInStreamOrder) {
+    RfInGainMeasTable record;
+    ASSERT_EQ(readInto(record, rfInRecord(2)).code, 0);
+    const RfInGainMeasTableTable& t = record.table;
+    ASSERT_EQ(t.firstCascadeEntries.size(), 2u);
+    EXPECT_EQ(t.firstCascadeEntries[0].cascade.uids, (std::vector<std::uint32_t>{2}));
+    EXPECT_TRUE(t.firstCascadeEntries[0].flag);
+    EXPECT_FALSE(t.firstCascadeEntries[1].flag);
+    ASSERT_EQ(t.secondCascadeEntries.size(), 1u);
+    EXPECT_EQ(t.secondCascadeEntries[0].cascade.id, 4u);
+    EXPECT_EQ(t.values, (std::vector<std::uint32_t>{77}));
+    ASSERT_EQ(t.bands.size(), 3u);
+    const RfInGainMeasTableBand& band = t.bands[0];
+    EXPECT_EQ(band.leadingValues[2], 3.0);
+    ASSERT_EQ(band.subsets.size(), 1u);
+    ASSERT_EQ(band.subsets[0].states.size(), 2u);
+    EXPECT_EQ(band.subsets[0].states[0].values, (std::vector<double>{0.5}));
+    EXPECT_TRUE(band.subsets[0].states[0].flag);
+    EXPECT_EQ(band.subsets[0].states[0].settings, (std::vector<std::int32_t>{-2, 3}));
+    EXPECT_EQ(band.subsets[0].index, std::numeric_limits<std::int32_t>::min());
+    EXPECT_EQ(band.subsets[0].values, (std::vector<double>{9.0}));
+    ASSERT_EQ(band.measurements.size(), 1u);
+    EXPECT_TRUE(band.flag);
+    EXPECT_FALSE(t.bands[1].flag);
+    EXPECT_TRUE(t.bands[1].subsets.empty());
+
+    RfInLfGainMeasTable lf;
+    ASSERT_EQ(readInto(lf, rfInLfRecord(1)).code, 0);
+    EXPECT_EQ(lf.table.thirdCascade.uids, (std::vector<std::uint32_t>{5, 6}));
+    ASSERT_EQ(lf.table.bands.size(), 2u);
+    ASSERT_EQ(lf.table.bands[0].subsets.size(), 2u);
+    EXPECT_EQ(lf.table.bands[0].subsets[0].index, 42);
+    EXPECT_EQ(lf.table.bands[0].subsets[0].states[0].secondValues, std::vector<double>{});
+    EXPECT_EQ(lf.table.bands[0].subsets[0].states[0].value, 1.5);
+    EXPECT_EQ(lf.table.bands[0].measurements[0].second, (MatrixF64{{3.0}, {4.0}}));
+    EXPECT_EQ(lf.trailingBytes, hex("00 01"));
+}
+
+// ===========================================================================
 // Tables of full records and hostile counts over all classes
 
 std::vector<FullRecord>& fullRecords() {
@@ -698,6 +789,10 @@ std::vector<FullRecord>& fullRecords() {
         fullRecord<RfOutGainMeasTable>("RfOutGainMeasTable flags 2", rfOutRecord(2), rfOutRecord(1)),
         fullRecord<RfOutLfGainMeasTable>("RfOutLfGainMeasTable", rfOutLfRecord(1)),
         fullRecord<RfOutLfGainMeasTable>("RfOutLfGainMeasTable flags 0x80", rfOutLfRecord(0x80), rfOutLfRecord(1)),
+        fullRecord<RfInGainMeasTable>("RfInGainMeasTable", rfInRecord(1)),
+        fullRecord<RfInGainMeasTable>("RfInGainMeasTable flags 2", rfInRecord(2), rfInRecord(1)),
+        fullRecord<RfInLfGainMeasTable>("RfInLfGainMeasTable", rfInLfRecord(1)),
+        fullRecord<RfInLfGainMeasTable>("RfInLfGainMeasTable flags 0xFF", rfInLfRecord(0xFF), rfInLfRecord(1)),
     };
     return records;
 }
@@ -728,6 +823,11 @@ std::vector<HostileCount>& hostileCounts() {
         hostile<RfOutLfGainMeasTable>("RF out LF gain states",
                                       concat({hex("01 01 01"), zeros(16), zeros(4), u32be(1), zeros(16), u32be(1),
                                               u32be(0x10000000)})),
+        hostile<RfInGainMeasTable>("RF in cascade entries", concat({hex("03 03 03"), u32be(0x7FFFFFFF)})),
+        hostile<RfInGainMeasTable>("RF in gain-state settings",
+                                   concat({hex("03 03 03"), zeros(12), u32be(1), zeros(24), u32be(1), u32be(1),
+                                           u32be(0), hex("01"), u32be(0x3FFFFFFF)})),
+        hostile<RfInLfGainMeasTable>("RF in LF cascade uids", concat({hex("02 02 02"), zeros(4), u32be(0x3FFFFFFF)})),
     };
     return cases;
 }

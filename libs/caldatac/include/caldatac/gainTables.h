@@ -578,6 +578,182 @@ public:
     std::vector<std::uint8_t> trailingBytes;
 };
 
+// ===========================================================================
+// RF input gain measurement tables
+
+struct RfInGainMeasTableCascadeEntry {
+    CascadeUids cascade;
+    bool flag = false;
+
+    static constexpr std::uint64_t kMinEncodedSize = CascadeUids::kMinEncodedSize + 1;
+};
+void readRfInGainMeasTableCascadeEntry(RfInGainMeasTableCascadeEntry& entry, tDataReader& reader,
+                                       qvapal::tStatus& status);
+void writeRfInGainMeasTableCascadeEntry(const RfInGainMeasTableCascadeEntry& entry, tDataWriter& writer,
+                                        qvapal::tStatus& status);
+
+struct RfInGainMeasTableGainState {
+    std::vector<double> values;
+    bool flag = false;
+    std::vector<std::int32_t> settings;
+
+    static constexpr std::uint64_t kMinEncodedSize = 4 + 1 + 4;
+};
+void readRfInGainMeasTableGainState(RfInGainMeasTableGainState& state, tDataReader& reader, qvapal::tStatus& status);
+void writeRfInGainMeasTableGainState(const RfInGainMeasTableGainState& state, tDataWriter& writer,
+                                     qvapal::tStatus& status);
+
+class RfInGainMeasTableGainStatesSubset : public iCalData {
+public:
+    void deserialize(tDataReader& reader) override;
+    void serialize(tDataWriter& writer) const override;
+    const char* getClassName() const override { return "RfInGainMeasTableGainStatesSubset"; }
+    void readFields(tDataReader& reader, qvapal::tStatus& status);
+    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+
+    std::vector<RfInGainMeasTableGainState> states;
+    std::int32_t index = 0;
+    std::vector<double> values;
+    bool flag = false;
+
+    static constexpr std::uint64_t kMinEncodedSize = 4 + 4 + 4 + 1;
+};
+
+class RfInGainMeasTableBand : public iCalData {
+public:
+    void deserialize(tDataReader& reader) override;
+    void serialize(tDataWriter& writer) const override;
+    const char* getClassName() const override { return "RfInGainMeasTableBand"; }
+    void readFields(tDataReader& reader, qvapal::tStatus& status);
+    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+
+    double leadingValues[3] = {};
+    std::vector<RfInGainMeasTableGainStatesSubset> subsets;
+    std::vector<double> values;
+    std::vector<GainMeasTablesMeasurements> measurements;
+    bool flag = false;
+
+    static constexpr std::uint64_t kMinEncodedSize = 3 * 8 + 4 + 4 + 4 + 1;
+};
+
+class RfInGainMeasTableTable : public iCalData {
+public:
+    void deserialize(tDataReader& reader) override;
+    void serialize(tDataWriter& writer) const override;
+    const char* getClassName() const override { return "RfInGainMeasTableTable"; }
+    void readFields(tDataReader& reader, qvapal::tStatus& status);
+    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+
+    std::vector<RfInGainMeasTableCascadeEntry> firstCascadeEntries;
+    std::vector<RfInGainMeasTableCascadeEntry> secondCascadeEntries;
+    std::vector<std::uint32_t> values;
+    std::vector<RfInGainMeasTableBand> bands;
+    double value = 0.0;
+    qv::cmn::AbsTime timestamp;
+    MatrixF64 matrix;
+};
+
+// Type 49, "RF In Gain Meas Data.dqclass".
+class RfInGainMeasTable : public iCalData {
+public:
+    static constexpr std::uint8_t kMinimumRevision = 3;
+    static constexpr std::uint8_t kCurrentRevision = 3;
+    static const RevisionPolicy kRevisionPolicy;
+
+    void deserialize(tDataReader& reader) override;
+    void serialize(tDataWriter& writer) const override;
+    const char* getClassName() const override { return "RfInGainMeasTable"; }
+    void readFields(tDataReader& reader, qvapal::tStatus& status);
+    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+
+    RevisionInfo revisionInfo;
+    RfInGainMeasTableTable table;
+    std::vector<std::uint8_t> trailingBytes;
+};
+
+struct RfInLfGainMeasTableGainState {
+    std::vector<double> firstValues;
+    double value = 0.0;
+    std::vector<double> secondValues;
+    bool flag = false;
+
+    static constexpr std::uint64_t kMinEncodedSize = 4 + 8 + 4 + 1;
+};
+void readRfInLfGainMeasTableGainState(RfInLfGainMeasTableGainState& state, tDataReader& reader,
+                                      qvapal::tStatus& status);
+void writeRfInLfGainMeasTableGainState(const RfInLfGainMeasTableGainState& state, tDataWriter& writer,
+                                       qvapal::tStatus& status);
+
+class RfInLfGainMeasTableGainStatesSubset : public iCalData {
+public:
+    void deserialize(tDataReader& reader) override;
+    void serialize(tDataWriter& writer) const override;
+    const char* getClassName() const override { return "RfInLfGainMeasTableGainStatesSubset"; }
+    void readFields(tDataReader& reader, qvapal::tStatus& status);
+    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+
+    std::vector<RfInLfGainMeasTableGainState> states;
+    std::int32_t index = 0;
+    std::vector<double> firstValues;
+    double value = 0.0;
+    std::vector<double> secondValues;
+    bool flag = false;
+
+    static constexpr std::uint64_t kMinEncodedSize = 4 + 4 + 4 + 8 + 4 + 1;
+};
+
+// No flag byte at its end, unlike the RF input band.
+class RfInLfGainMeasTableBand : public iCalData {
+public:
+    void deserialize(tDataReader& reader) override;
+    void serialize(tDataWriter& writer) const override;
+    const char* getClassName() const override { return "RfInLfGainMeasTableBand"; }
+    void readFields(tDataReader& reader, qvapal::tStatus& status);
+    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+
+    double leadingValues[2] = {};
+    std::vector<RfInLfGainMeasTableGainStatesSubset> subsets;
+    std::vector<double> values;
+    std::vector<GainMeasTablesMeasurements> measurements;
+
+    static constexpr std::uint64_t kMinEncodedSize = 2 * 8 + 4 + 4 + 4;
+};
+
+class RfInLfGainMeasTableTable : public iCalData {
+public:
+    void deserialize(tDataReader& reader) override;
+    void serialize(tDataWriter& writer) const override;
+    const char* getClassName() const override { return "RfInLfGainMeasTableTable"; }
+    void readFields(tDataReader& reader, qvapal::tStatus& status);
+    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+
+    CascadeUids firstCascade;
+    CascadeUids secondCascade;
+    CascadeUids thirdCascade;
+    std::vector<RfInLfGainMeasTableBand> bands;
+    double value = 0.0;
+    qv::cmn::AbsTime timestamp;
+    MatrixF64 matrix;
+};
+
+// Type 61, "RF In LF Gain Meas Data.dqclass".
+class RfInLfGainMeasTable : public iCalData {
+public:
+    static constexpr std::uint8_t kMinimumRevision = 2;
+    static constexpr std::uint8_t kCurrentRevision = 2;
+    static const RevisionPolicy kRevisionPolicy;
+
+    void deserialize(tDataReader& reader) override;
+    void serialize(tDataWriter& writer) const override;
+    const char* getClassName() const override { return "RfInLfGainMeasTable"; }
+    void readFields(tDataReader& reader, qvapal::tStatus& status);
+    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+
+    RevisionInfo revisionInfo;
+    RfInLfGainMeasTableTable table;
+    std::vector<std::uint8_t> trailingBytes;
+};
+
 }  // namespace CalDataC
 
 #endif
