@@ -1,4 +1,5 @@
-// Owners of PXI query library handles.
+// Owners of PXI query library handles: sessions, chassis, slots, trigger
+// bridges and devices.
 //
 // Each wrapper owns one handle of the library (QPXILibrary.h) and closes it
 // when destroyed; copying duplicates the handle through the library, moving
@@ -24,6 +25,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <vector>
 
 namespace qvqpxi {
 
@@ -58,6 +60,64 @@ class HandleGuard {
     Handle handle_;
 };
 
+// Destroys an item container when the walk over it ends, however it ends.
+class ContainerGuard {
+  public:
+    ContainerGuard(const QPXILibrary& library, Handle container) noexcept
+        : library_(library), container_(container) {}
+    ContainerGuard(const ContainerGuard&) = delete;
+    ContainerGuard& operator=(const ContainerGuard&) = delete;
+    ~ContainerGuard() {
+        if (container_ != nullptr) library_.destroyItemContainer(container_);
+    }
+    Handle get() const noexcept { return container_; }
+
+  private:
+    const QPXILibrary& library_;
+    Handle container_;
+};
+
+// Opens an item through `open` (given a fresh status) and wraps it; a
+// failed open throws and closes whatever handle came back.
+template <typename Wrapper, typename Open>
+Wrapper openAs(const QPXILibrary& library, Open open) {
+    qverr::Status status;
+    Wrapper wrapper(library, open(status));
+    throwIfFailed(status);
+    return wrapper;
+}
+
+// The items of the container of kind `containerKind` of `item`, each owning
+// its handle. A failure throws after the container is destroyed and the
+// items gathered so far are closed.
+template <typename Element>
+std::vector<Element> listItems(const QPXILibrary& library, Handle item, std::uint32_t containerKind) {
+    // Without an exception to throw (while unwinding), a failed call ends the
+    // walk: its iterator may not have moved.
+    auto failed = [](qverr::Status& status) {
+        throwIfFailed(status);
+        return status.isError();
+    };
+    std::vector<Element> items;
+    qverr::Status status;
+    const ContainerGuard container{library, library.getItemContainer(item, containerKind, status)};
+    if (failed(status)) return items;
+    qverr::Status beginStatus;
+    IteratorValue iterator = library.ItemIterator_begin(container.get(), beginStatus);
+    if (failed(beginStatus)) return items;
+    for (;;) {
+        qverr::Status endStatus;
+        const IteratorValue end = library.ItemIterator_end(container.get(), endStatus);
+        if (failed(endStatus) || iterator == end) break;
+        qverr::Status nextStatus;
+        // The element owns the handle at once, so a failure closes it too.
+        Element element(library, library.ItemIterator_nextItem(container.get(), &iterator, nextStatus));
+        if (failed(nextStatus)) break;
+        items.push_back(std::move(element));
+    }
+    return items;
+}
+
 }  // namespace detail
 
 class Item {
@@ -89,6 +149,19 @@ class Item {
         return value;
     }
 
+    // The text stays the library's.
+    virtual const char* getStringAttribute(std::uint32_t attribute) const {
+        qverr::Status status;
+        const char* value = library_->getStringAttribute(handle_, attribute, status);
+        detail::throwIfFailed(status);
+        return value;
+    }
+
+    // The items of one of this item's containers (kContainer...).
+    virtual std::vector<Item> getItems(std::uint32_t containerKind) const {
+        return detail::listItems<Item>(*library_, handle_, containerKind);
+    }
+
     const QPXILibrary& library() const noexcept { return *library_; }
     Handle handle() const noexcept { return handle_; }
 
@@ -103,13 +176,47 @@ class Item {
     Handle handle_;
 };
 
+class Chassis;
+class Slot;
+
 // A PCI device in a chassis slot.
 class Device : public Item {
   public:
     using Item::Item;
+
+    Slot getContainingSlot() const;
+    Chassis getContainingChassis() const;
+    // {0, bus, device, function} as the library reports them.
+    DeviceAddress getAddress() const;
 };
 
-// A session of the library, through which devices are opened.
+// A slot of a chassis.
+class Slot : public Item {
+  public:
+    using Item::Item;
+
+    std::vector<Device> getDevices() const;
+    Chassis getContainingChassis() const;
+};
+
+// A trigger bridge of a chassis.
+class TriggerBridge : public Item {
+  public:
+    using Item::Item;
+
+    Chassis getContainingChassis() const;
+};
+
+// A PXI chassis.
+class Chassis : public Item {
+  public:
+    using Item::Item;
+
+    std::vector<Slot> getSlots() const;
+    std::vector<TriggerBridge> getTriggerBridges() const;
+};
+
+// A session of the library, through which chassis and devices are opened.
 class Session : public Item {
   public:
     // Opens a session with the library's session value (the device
@@ -119,11 +226,23 @@ class Session : public Item {
     // The device at `address` ({0, bus, device, function}). A device the
     // library does not know, or that is not in a chassis, throws.
     Device openDeviceByAddr(const DeviceAddress& address) const {
-        qverr::Status status;
-        Device device(library(), library().openDeviceByAddr(handle(), &address, status));
-        detail::throwIfFailed(status);
-        return device;
+        return detail::openAs<Device>(library(), [&](qverr::Status& status) {
+            return library().openDeviceByAddr(handle(), &address, status);
+        });
     }
+
+    Chassis openChassisByNumber(std::uint32_t chassisNumber) const;
+    std::vector<Chassis> getChassis() const;
+
+    // Waits as the library defines it; returns the library's answer.
+    std::uint32_t waitForSessionInvalidation(std::uint32_t value) const {
+        qverr::Status status;
+        const std::uint32_t result = library().waitForSessionInvalidation(handle(), value, status);
+        detail::throwIfFailed(status);
+        return result;
+    }
+    // Ends a wait of another thread on this session.
+    void cancelWaitForInvalidation() const { library().cancelWaitForInvalidation(handle()); }
 
   private:
     static Handle open(std::uint32_t value, const QPXILibrary& library) {
@@ -133,6 +252,61 @@ class Session : public Item {
         return opened.release();
     }
 };
+
+namespace detail {
+
+template <typename Wrapper>
+Wrapper openContaining(const Item& item, std::uint32_t itemKind) {
+    return openAs<Wrapper>(item.library(), [&](qverr::Status& status) {
+        return item.library().openContainingItem(item.handle(), itemKind, status);
+    });
+}
+
+}  // namespace detail
+
+inline Slot Device::getContainingSlot() const { return detail::openContaining<Slot>(*this, kItemKindSlot); }
+
+inline Chassis Device::getContainingChassis() const {
+    return detail::openContaining<Chassis>(*this, kItemKindChassis);
+}
+
+inline DeviceAddress Device::getAddress() const {
+    DeviceAddress address;
+    address.bus = getU32Attribute(kAttributeBusNumber);
+    address.device = getU32Attribute(kAttributeDeviceNumber);
+    address.function = getU32Attribute(kAttributeFunctionNumber);
+    return address;
+}
+
+inline std::vector<Device> Slot::getDevices() const {
+    return detail::listItems<Device>(library(), handle(), kContainerDevicesOfSlot);
+}
+
+inline Chassis Slot::getContainingChassis() const {
+    return detail::openContaining<Chassis>(*this, kItemKindChassis);
+}
+
+inline Chassis TriggerBridge::getContainingChassis() const {
+    return detail::openContaining<Chassis>(*this, kItemKindChassis);
+}
+
+inline std::vector<Slot> Chassis::getSlots() const {
+    return detail::listItems<Slot>(library(), handle(), kContainerSlotsOfChassis);
+}
+
+inline std::vector<TriggerBridge> Chassis::getTriggerBridges() const {
+    return detail::listItems<TriggerBridge>(library(), handle(), kContainerTriggerBridgesOfChassis);
+}
+
+inline Chassis Session::openChassisByNumber(std::uint32_t chassisNumber) const {
+    return detail::openAs<Chassis>(library(), [&](qverr::Status& status) {
+        return library().openChassisByNumber(handle(), chassisNumber, status);
+    });
+}
+
+inline std::vector<Chassis> Session::getChassis() const {
+    return detail::listItems<Chassis>(library(), handle(), kContainerChassisOfSession);
+}
 
 }  // namespace qvqpxi
 
