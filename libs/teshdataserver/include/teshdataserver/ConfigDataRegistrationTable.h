@@ -96,7 +96,9 @@
     REGISTER(80, "Relative Reflectometer Cal Config Data.dqclass", 114, CalDataC::RelativeReflectometerCalConfigTable) \
     REGISTER(81, "Relative Reflectometer Cal Meas Data.dqclass", 109, CalDataC::RelativeReflectometerCalMeasTable) \
     REGISTER(84, "RF Gain Config Data.dqclass", 48, CalDataC::RfGainConfigTable)                    \
+    REGISTER(85, "RF In Gain Meas Data.dqclass", 49, CalDataC::RfInGainMeasTable)                                                      \
     REGISTER(86, "RF In Leakage Meas Data.dqclass", 58, CalDataC::RfInLeakageMeasTable)                \
+    REGISTER(87, "RF In LF Gain Meas Data.dqclass", 61, CalDataC::RfInLfGainMeasTable)                                                 \
     REGISTER(89, "RF Out Gain Meas Data.dqclass", 50, CalDataC::RfOutGainMeasTable)                                                    \
     REGISTER(90, "RF Out Leakage Meas Data.dqclass", 59, CalDataC::RfOutLeakageMeasTable)              \
     REGISTER(91, "RF Out LF Gain Meas Data.dqclass", 62, CalDataC::RfOutLfGainMeasTable)                                               \
