@@ -3,6 +3,7 @@
 // update, its raise sites, its opaque byte block kept byte for byte, and
 // short data of any length refused.
 #include <caldatac/reflectometer.h>
+#include <caldatac/reflectometerMismatch.h>
 #include <gtest/gtest.h>
 #include <qvkzl/errors.h>
 
@@ -95,6 +96,15 @@ const std::vector<RecordClass>& allClasses() {
         recordClass<TwoPortReflectometerCalConfigTable>("TwoPortReflectometerCalConfigTable", rev1(59)),
         recordClass<AbsoluteReflectometerCalCoefficients>("AbsoluteReflectometerCalCoefficients", rev1(54)),
         recordClass<RelativeReflectometerCalCoefficients>("RelativeReflectometerCalCoefficients", rev1(54), true),
+        recordClass<MismatchConfigTable>("MismatchConfigTable", rev1(54)),
+        recordClass<ReceiverMismatchMeasTable>("ReceiverMismatchMeasTable", rev1(58)),
+        recordClass<SourceMismatchMeasTable>("SourceMismatchMeasTable", rev1(57)),
+        recordClass<ReceiverMismatchCollectConfigTable>("ReceiverMismatchCollectConfigTable", rev1(55)),
+        recordClass<SourceMismatchCollectConfigTable>("SourceMismatchCollectConfigTable", rev1(55)),
+        recordClass<SParamsConfigTableSParamsConfigTable>("SParamsConfigTableSParamsConfigTable", rev1(54)),
+        recordClass<ReflectometerGainCalCoefficients>("ReflectometerGainCalCoefficients", rev1(54)),
+        recordClass<ReflectometerGainCalConfig>("ReflectometerGainCalConfig", rev1(58)),
+        recordClass<ReflectometerGainMeasTable>("ReflectometerGainMeasTable", rev1(57)),
     };
     return classes;
 }
