@@ -36,6 +36,7 @@
 #include <caldatac/synthesizerLo.h>
 #include <caldatac/reflectometer.h>
 #include <caldatac/equalizationTables.h>
+#include <caldatac/synthesizer.h>
 #include <teshdataserver/TypeOnlyRecordClasses.h>
 
 // clang-format off
@@ -63,9 +64,12 @@
     REGISTER(21, "EQ Filter Map Config Table.dqclass", 102, CalDataC::EqFilterMapConfigTable)          \
     REGISTER(22, "Filter Band Info Data.dqclass", 97, CalDataC::FilterBandInfo)                        \
     REGISTER(23, "Filter Element Config Data.dqclass", 3, CalDataC::FilterElement)                     \
+    REGISTER(25, "Frequency Settling Config Data.dqclass", 21, CalDataC::FrequencySettling)            \
     REGISTER(26, "Gain Config Data.dqclass", 22, CalDataC::GainConfigTableGainConfigTable)          \
     REGISTER(27, "Gain Meas Table Data.dqclass", 37, CalDataC::GainMeasTable)                                                          \
     REGISTER(30, "GenericDSA.dqclass", 129, CalDataC::Genericdsa)                                      \
+    REGISTER(31, "HMC703 Settings Config Data.dqclass", 119, CalDataC::Hmc703Settings)                 \
+    REGISTER(32, "IF Offsets Map Config Table Data.dqclass", 98, CalDataC::IfOffsetsMapConfigTable)    \
     REGISTER(33, "Instruction Scripts Config Data.dqclass", 18, CalDataC::InstructionScripts)          \
     REGISTER(37, "IQ Common Mode Cal Data.dqclass", 85, CalDataC::IqCommonModeCalData)                 \
     REGISTER(44, "IQ WB Eq Cal Data.dqclass", 70, CalDataC::IqWidebandEqCalDataStructures)             \
@@ -73,6 +77,7 @@
     REGISTER(46, "Key Values Config Data.dqclass", 51, CalDataC::KeyValues)                            \
     REGISTER(47, "Leakage Config Table Data.dqclass", 57, CalDataC::LeakageConfigTables)               \
     REGISTER(48, "Leakage Meas Table Data.dqclass", 39, CalDataC::LeakageMeasTable)                    \
+    REGISTER(50, "LMX2592 Config Table.dqclass", 100, CalDataC::Lmx2592ConfigTable)                    \
     REGISTER(51, "LO Gain Config Data.dqclass", 46, CalDataC::LoGainConfigTable)                    \
     REGISTER(52, "LO In Power Config Data.dqclass", 105, CalDataC::LoInPowerConfigTable)               \
     REGISTER(53, "LO In Power System Cal Data.dqclass", 65, CalDataC::LoInPowerSystemCal)              \
@@ -81,7 +86,9 @@
     REGISTER(56, "LO Power Sensor Meas Data.dqclass", 47, CalDataC::LoPowerSensorMeas)                 \
     REGISTER(57, "LTC5587 Config Data.dqclass", 15, CalDataC::Ltc5587)                                 \
     REGISTER(59, "Mixer Element Config Data.dqclass", 7, CalDataC::MixerElement)                       \
+    REGISTER(60, "qv6417 DDS DLL Settings Config Data.dqclass", 108, CalDataC::Qv6417DdsDllSettings)   \
     REGISTER(61, "qv6417 DDS DLL Temperature Config Data.dqclass", 120, CalDataC::Qv6417DdsDllTemperature)\
+    REGISTER(62, "qv6417 Frequency Plan Config Data.dqclass", 104, CalDataC::Qv6417FrequencyPlan)      \
     REGISTER(63, "RF In Out Path Selector Data.dqclass", 24, CalDataC::QvtolmGroupARfInOutSelector)    \
     REGISTER(64, "qvTOLM Group B Basecard Config Data.dqclass", 10, CalDataC::QvtolmGroupBBasecard)    \
     REGISTER(66, "Power Detector Config Data.dqclass", 92, CalDataC::PowerDetectorConfigTable)         \
@@ -102,12 +109,17 @@
     REGISTER(89, "RF Out Gain Meas Data.dqclass", 50, CalDataC::RfOutGainMeasTable)                                                    \
     REGISTER(90, "RF Out Leakage Meas Data.dqclass", 59, CalDataC::RfOutLeakageMeasTable)              \
     REGISTER(91, "RF Out LF Gain Meas Data.dqclass", 62, CalDataC::RfOutLfGainMeasTable)                                               \
+    REGISTER(93, "Settling Time Config Data.dqclass", 19, CalDataC::SettlingTime)                      \
+    REGISTER(94, "Settling Time Delta Config Data.dqclass", 90, CalDataC::SettlingTimeDelta)           \
+    REGISTER(95, "Signal Path Delay Data.dqclass", 64, CalDataC::SignalPathDelay)                      \
     REGISTER(99, "Switch Handler Config Data.dqclass", 25, CalDataC::SwitchHandler)                    \
     REGISTER(101, "Temperature Correction Config Data.dqclass", 55, CalDataC::TemperatureCorrection)   \
     REGISTER(102, "TemperatureCorrectionV2.dqclass", 133, CalDataC::TemperatureCorrectionV2)           \
     REGISTER(103, "Two Port Reflectometer Cal Config Data.dqclass", 115, CalDataC::TwoPortReflectometerCalConfigTable) \
     REGISTER(104, "Two Port Reflectometer Cal Meas Data.dqclass", 112, CalDataC::TwoPortReflectometerCalMeasTable) \
+    REGISTER(105, "Synthesizer Config Data.dqclass", 35, CalDataC::VcoConfigTableVcoConfigTable)       \
     REGISTER(106, "Wideband EQ Aux Selection Data.dqclass", 96, CalDataC::WidebandEqAuxSelectionData)  \
+    REGISTER(107, "Virtual Synth Group B Config Data.dqclass", 33, CalDataC::VirtualSynthGroupBData)   \
     REGISTER(108, "Wideband EQ Config Data.dqclass", 52, CalDataC::WidebandEqConfigTable)              \
     REGISTER(109, "Wideband Eq Meas Table.dqclass", 42, CalDataC::WidebandEqMeasTableWidebandEqMeasTable)\
     REGISTER(110, "Wideband EQ Scaling Factors.dqclass", 110, CalDataC::WidebandEqScalingFactors)      \
