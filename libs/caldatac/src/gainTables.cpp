@@ -890,4 +890,127 @@ void RfInLfGainMeasTable::writeFields(tDataWriter& writer, tStatus& status) cons
                 [this](tDataWriter& w, tStatus& s) { table.writeFields(w, s); });
 }
 
+// ===========================================================================
+// Gain-at-offset tables
+
+void readFloatVectorPair(FloatVectorPair& pair, tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    reader.readVectorF32(pair.first, status);
+    if (status.isNotFatal()) reader.readVectorF32(pair.second, status);
+}
+
+void writeFloatVectorPair(const FloatVectorPair& pair, tDataWriter& writer, tStatus& status) {
+    writer.writeVectorF32(pair.first, status);
+    writer.writeVectorF32(pair.second, status);
+}
+
+void readFilterGainAtOffsetEntry(FilterGainAtOffsetEntry& entry, tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    reader.readMatrixOf(entry.pairs, FloatVectorPair::kMinEncodedSize, readFloatVectorPair, status);
+    if (status.isNotFatal()) entry.value = reader.readF32(status);
+}
+
+void writeFilterGainAtOffsetEntry(const FilterGainAtOffsetEntry& entry, tDataWriter& writer, tStatus& status) {
+    writer.writeMatrixOf(entry.pairs, writeFloatVectorPair, status);
+    writer.writeF32(entry.value, status);
+}
+
+void readFilterGainAtOffsetRow(FilterGainAtOffsetRow& row, tDataReader& reader, tStatus& status) {
+    reader.readVectorOf(row, FilterGainAtOffsetEntry::kMinEncodedSize, readFilterGainAtOffsetEntry, status);
+}
+
+void writeFilterGainAtOffsetRow(const FilterGainAtOffsetRow& row, tDataWriter& writer, tStatus& status) {
+    writer.writeVectorOf(row, writeFilterGainAtOffsetEntry, status);
+}
+
+void readFilterGainAtOffsetTable(FilterGainAtOffsetTable& table, tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    reader.readVectorOf(table.rows, 4, readFilterGainAtOffsetRow, status);
+    if (status.isNotFatal()) table.value = reader.readF64(status);
+    if (status.isNotFatal()) table.timestamp = reader.readTimestamp(status);
+    if (status.isNotFatal()) reader.readVectorU8(table.bytes, status);
+}
+
+void writeFilterGainAtOffsetTable(const FilterGainAtOffsetTable& table, tDataWriter& writer, tStatus& status) {
+    writer.writeVectorOf(table.rows, writeFilterGainAtOffsetRow, status);
+    writer.writeF64(table.value, status);
+    writer.writeTimestamp(table.timestamp, status);
+    writer.writeVectorU8(table.bytes, status);
+}
+
+const RevisionPolicy FilterGainAtOffsetConfigTable::kRevisionPolicy =
+    singleRevision(kCurrentRevision, "CalDataC/FilterGainAtOffsetConfigTable");
+
+CALDATAC_GAIN_THUNKS(FilterGainAtOffsetConfigTable)
+
+void FilterGainAtOffsetConfigTable::readFields(tDataReader& reader, tStatus& status) {
+    readRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, reader, status,
+               [this](tDataReader& r, tStatus& s) { readFilterGainAtOffsetTable(table, r, s); });
+}
+
+void FilterGainAtOffsetConfigTable::writeFields(tDataWriter& writer, tStatus& status) const {
+    writeRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, writer, status,
+                [this](tDataWriter& w, tStatus& s) { writeFilterGainAtOffsetTable(table, w, s); });
+}
+
+void readRfGainAtOffsetPoint(RfGainAtOffsetPoint& point, tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    point.value = reader.readF64(status);
+    if (status.isNotFatal()) reader.readVectorF64(point.values, status);
+    if (status.isNotFatal()) readMatrixF32AsF64(point.matrix, reader, status);
+}
+
+void writeRfGainAtOffsetPoint(const RfGainAtOffsetPoint& point, tDataWriter& writer, tStatus& status) {
+    writer.writeF64(point.value, status);
+    writer.writeVectorF64(point.values, status);
+    writeMatrixF64AsF32(point.matrix, writer, status);
+}
+
+void readRfGainAtOffsetBand(RfGainAtOffsetBand& band, tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    band.value = reader.readF64(status);
+    if (status.isNotFatal()) reader.readMatrixF64(band.matrix, status);
+    if (status.isNotFatal())
+        reader.readVectorOf(band.points, RfGainAtOffsetPoint::kMinEncodedSize, readRfGainAtOffsetPoint, status);
+}
+
+void writeRfGainAtOffsetBand(const RfGainAtOffsetBand& band, tDataWriter& writer, tStatus& status) {
+    writer.writeF64(band.value, status);
+    writer.writeMatrixF64(band.matrix, status);
+    writer.writeVectorOf(band.points, writeRfGainAtOffsetPoint, status);
+}
+
+void readRfGainAtOffsetTable(RfGainAtOffsetTable& table, tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    reader.readVectorU32(table.values, status);
+    if (status.isNotFatal())
+        reader.readVectorOf(table.bands, RfGainAtOffsetBand::kMinEncodedSize, readRfGainAtOffsetBand, status);
+    if (status.isNotFatal()) table.value = reader.readF64(status);
+    if (status.isNotFatal()) table.timestamp = reader.readTimestamp(status);
+    if (status.isNotFatal()) reader.readMatrixF64(table.matrix, status);
+}
+
+void writeRfGainAtOffsetTable(const RfGainAtOffsetTable& table, tDataWriter& writer, tStatus& status) {
+    writer.writeVectorU32(table.values, status);
+    writer.writeVectorOf(table.bands, writeRfGainAtOffsetBand, status);
+    writer.writeF64(table.value, status);
+    writer.writeTimestamp(table.timestamp, status);
+    writer.writeMatrixF64(table.matrix, status);
+}
+
+const RevisionPolicy RfGainAtOffsetConfigTable::kRevisionPolicy =
+    singleRevision(kCurrentRevision, "CalDataC/RfGainAtOffsetConfigTable");
+
+CALDATAC_GAIN_THUNKS(RfGainAtOffsetConfigTable)
+
+void RfGainAtOffsetConfigTable::readFields(tDataReader& reader, tStatus& status) {
+    readRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, reader, status,
+               [this](tDataReader& r, tStatus& s) { readRfGainAtOffsetTable(table, r, s); });
+}
+
+void RfGainAtOffsetConfigTable::writeFields(tDataWriter& writer, tStatus& status) const {
+    writeRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, writer, status,
+                [this](tDataWriter& w, tStatus& s) { writeRfGainAtOffsetTable(table, w, s); });
+}
+
 }  // namespace CalDataC

@@ -105,6 +105,8 @@ const std::vector<RecordClass>& allClasses() {
         recordClass<RfOutLfGainMeasTable>("RfOutLfGainMeasTable", 1, 63),
         recordClass<RfInGainMeasTable>("RfInGainMeasTable", 3, 55),
         recordClass<RfInLfGainMeasTable>("RfInLfGainMeasTable", 2, 67),
+        recordClass<FilterGainAtOffsetConfigTable>("FilterGainAtOffsetConfigTable", 1, 39),
+        recordClass<RfGainAtOffsetConfigTable>("RfGainAtOffsetConfigTable", 1, 47),
     };
     return classes;
 }
@@ -770,6 +772,135 @@ TEST(RfInGainMeasTables, FullRecordsReadInStreamOrder) {
 }
 
 // ===========================================================================
+// Gain-at-offset tables
+
+Bytes f32list(std::initializer_list<float> values) {
+    Bytes out = u32be(static_cast<std::uint32_t>(values.size()));
+    for (const float v : values) {
+        const Bytes b = f32be(v);
+        out.insert(out.end(), b.begin(), b.end());
+    }
+    return out;
+}
+
+Bytes pair(std::initializer_list<float> a, std::initializer_list<float> b) { return concat({f32list(a), f32list(b)}); }
+
+Bytes filterRecord() {
+    const Bytes entry2x2 = concat({u32be(2), u32be(2), pair({1}, {}), pair({}, {2, 3}), pair({4}, {5}),
+                                   pair({}, {}), f32be(0.25f)});
+    const Bytes entry1x1 = concat({u32be(1), u32be(1), pair({1, 2}, {3, 4, 5}), f32be(-1.0f)});
+    const Bytes entry3x0 = concat({u32be(3), u32be(0), f32be(2.0f)});
+    return concat({hex("01 01 01"), u32be(3),
+                   u32be(2), entry2x2, entry1x1,  // first row
+                   u32be(0),                      // an empty row
+                   u32be(1), entry3x0,            // rows without columns
+                   f64be(6.5), kTimestamp, u32be(3), hex("00 7F FF"), u32be(1), hex("42")});
+}
+
+Bytes rfPoint() {
+    return concat({f64be(0.5), u32be(1), f64be(1.5), u32be(2), u32be(3),
+                   hex("3F 8C CC CD 7F 80 00 00 FF C0 00 00 00 00 00 01 80 00 00 00 C2 28 00 00")});
+}
+
+Bytes rfAtOffsetRecord() {
+    const Bytes band = concat({f64be(1.0), matrix12(2, 3), u32be(2), rfPoint(),
+                               concat({f64be(0), u32be(0), u32be(3), u32be(0)})});
+    return concat({hex("01 01 01"), u32be(2), u32be(1), u32be(2), u32be(2), band,
+                   concat({f64be(0), kEmptyMatrix, u32be(0)}), f64be(9.0), kTimestamp, matrix12(7, 8), u32be(0)});
+}
+
+TEST(GainAtOffsetTables, StructureSizes) {
+    EXPECT_EQ(fieldsOf([](tDataWriter& w, tStatus& s) { writeFilterGainAtOffsetEntry({}, w, s); }), zeros(12));
+    FilterGainAtOffsetEntry entry;
+    entry.pairs = {{FloatVectorPair{{1, 2}, {3, 4, 5}}}};
+    EXPECT_EQ(fieldsOf([&](tDataWriter& w, tStatus& s) { writeFilterGainAtOffsetEntry(entry, w, s); }).size(), 40u);
+    EXPECT_EQ(fieldsOf([](tDataWriter& w, tStatus& s) { writeRfGainAtOffsetBand({}, w, s); }), zeros(20));
+    RfGainAtOffsetPoint point;
+    point.matrix.assign(2, std::vector<double>(3, 1.0));
+    EXPECT_EQ(fieldsOf([&](tDataWriter& w, tStatus& s) { writeRfGainAtOffsetPoint(point, w, s); }).size(), 44u);
+}
+
+TEST(GainAtOffsetTables, FilterRecordReadsInStreamOrder) {
+    FilterGainAtOffsetConfigTable record;
+    ASSERT_EQ(readInto(record, filterRecord()).code, 0);
+    const FilterGainAtOffsetTable& t = record.table;
+    ASSERT_EQ(t.rows.size(), 3u);
+    ASSERT_EQ(t.rows[0].size(), 2u);
+    const FilterGainAtOffsetEntry& e = t.rows[0][0];
+    ASSERT_EQ(e.pairs.size(), 2u);
+    ASSERT_EQ(e.pairs[0].size(), 2u);
+    EXPECT_EQ(e.pairs[0][1].second, (std::vector<float>{2, 3}));
+    EXPECT_EQ(e.pairs[1][0].first, (std::vector<float>{4}));
+    EXPECT_EQ(e.value, 0.25f);
+    EXPECT_EQ(t.rows[0][1].pairs[0][0].second.size(), 3u);
+    EXPECT_TRUE(t.rows[1].empty());
+    ASSERT_EQ(t.rows[2].size(), 1u);
+    EXPECT_EQ(t.rows[2][0].pairs.size(), 3u);
+    EXPECT_TRUE(t.rows[2][0].pairs[0].empty());
+    EXPECT_EQ(t.value, 6.5);
+    EXPECT_EQ(t.bytes, hex("00 7F FF"));
+    EXPECT_EQ(record.trailingBytes, hex("42"));
+}
+
+TEST(GainAtOffsetTables, PointMatrixIsWidenedAndNarrowedExactly) {
+    RfGainAtOffsetConfigTable record;
+    ASSERT_EQ(readInto(record, rfAtOffsetRecord()).code, 0);
+    ASSERT_EQ(record.table.bands.size(), 2u);
+    const RfGainAtOffsetPoint& point = record.table.bands[0].points[0];
+    ASSERT_EQ(point.matrix.size(), 2u);
+    EXPECT_EQ(point.matrix[0][0], 1.10000002384185791015625);
+    EXPECT_TRUE(std::isinf(point.matrix[0][1]));
+    EXPECT_TRUE(std::isnan(point.matrix[0][2]));
+    EXPECT_EQ(point.matrix[1][2], -42.0);
+    EXPECT_EQ(record.table.bands[0].points[1].matrix.size(), 3u);
+    EXPECT_EQ(record.table.values, (std::vector<std::uint32_t>{1, 2}));
+    EXPECT_EQ(record.table.matrix, (MatrixF64{{7, 8}}));
+
+    // An f64 of exactly 1.1 is written as the nearest f32.
+    RfGainAtOffsetPoint exact;
+    exact.matrix = {{1.1}};
+    EXPECT_EQ(fieldsOf([&](tDataWriter& w, tStatus& s) { writeRfGainAtOffsetPoint(exact, w, s); }),
+              concat({zeros(8), u32be(0), u32be(1), u32be(1), hex("3F 8C CC CD")}));
+
+    // A signalling NaN comes back quiet.
+    const Bytes signalling = concat({zeros(8), u32be(0), u32be(1), u32be(1), hex("7F 80 00 01")});
+    RfGainAtOffsetPoint nan;
+    tStatus status;
+    tDataReader reader(signalling.data(), signalling.size());
+    readRfGainAtOffsetPoint(nan, reader, status);
+    ASSERT_EQ(status.code, 0);
+    EXPECT_EQ(fieldsOf([&](tDataWriter& w, tStatus& s) { writeRfGainAtOffsetPoint(nan, w, s); }),
+              concat({zeros(8), u32be(0), u32be(1), u32be(1), hex("7F C0 00 01")}));
+}
+
+TEST(GainAtOffsetTables, InlineMatricesWithoutRowsOrColumns) {
+    // 0 rows of 5 columns: empty, written back as 0 by 0.
+    const Bytes zeroRows = concat({u32be(0), u32be(5), f32be(1.0f)});
+    FilterGainAtOffsetEntry entry;
+    tStatus status;
+    tDataReader reader(zeroRows.data(), zeroRows.size());
+    readFilterGainAtOffsetEntry(entry, reader, status);
+    ASSERT_EQ(status.code, 0);
+    EXPECT_TRUE(entry.pairs.empty());
+    EXPECT_EQ(fieldsOf([&](tDataWriter& w, tStatus& s) { writeFilterGainAtOffsetEntry(entry, w, s); }),
+              concat({zeros(8), f32be(1.0f)}));
+
+    const Bytes pointZeroRows = concat({zeros(8), u32be(0), u32be(0), u32be(5)});
+    RfGainAtOffsetPoint point;
+    tDataReader pointReader(pointZeroRows.data(), pointZeroRows.size());
+    readRfGainAtOffsetPoint(point, pointReader, status);
+    ASSERT_EQ(status.code, 0);
+    EXPECT_TRUE(point.matrix.empty());
+    EXPECT_EQ(fieldsOf([&](tDataWriter& w, tStatus& s) { writeRfGainAtOffsetPoint(point, w, s); }), zeros(20));
+
+    // A ragged array cannot be stored.
+    entry.pairs = {{FloatVectorPair{}}, {}};
+    std::int64_t code = 0;
+    written([&](tDataWriter& w, tStatus& s) { writeFilterGainAtOffsetEntry(entry, w, s); }, &code);
+    EXPECT_EQ(code, qvkzl::kErrorSoftwareFault);
+}
+
+// ===========================================================================
 // Tables of full records and hostile counts over all classes
 
 std::vector<FullRecord>& fullRecords() {
@@ -793,6 +924,8 @@ std::vector<FullRecord>& fullRecords() {
         fullRecord<RfInGainMeasTable>("RfInGainMeasTable flags 2", rfInRecord(2), rfInRecord(1)),
         fullRecord<RfInLfGainMeasTable>("RfInLfGainMeasTable", rfInLfRecord(1)),
         fullRecord<RfInLfGainMeasTable>("RfInLfGainMeasTable flags 0xFF", rfInLfRecord(0xFF), rfInLfRecord(1)),
+        fullRecord<FilterGainAtOffsetConfigTable>("FilterGainAtOffsetConfigTable", filterRecord()),
+        fullRecord<RfGainAtOffsetConfigTable>("RfGainAtOffsetConfigTable", rfAtOffsetRecord()),
     };
     return records;
 }
@@ -828,6 +961,17 @@ std::vector<HostileCount>& hostileCounts() {
                                    concat({hex("03 03 03"), zeros(12), u32be(1), zeros(24), u32be(1), u32be(1),
                                            u32be(0), hex("01"), u32be(0x3FFFFFFF)})),
         hostile<RfInLfGainMeasTable>("RF in LF cascade uids", concat({hex("02 02 02"), zeros(4), u32be(0x3FFFFFFF)})),
+        hostile<FilterGainAtOffsetConfigTable>("filter pair array",
+                                               concat({hex("01 01 01"), u32be(1), u32be(1), u32be(0x10000),
+                                                       u32be(0x10000)})),
+        hostile<FilterGainAtOffsetConfigTable>("filter pair array of empty rows",
+                                               concat({hex("01 01 01"), u32be(1), u32be(1), u32be(0x7FFFFFFF),
+                                                       u32be(0)})),
+        hostile<FilterGainAtOffsetConfigTable>("filter byte list",
+                                               concat({hex("01 01 01"), u32be(0), zeros(24), u32be(0x7FFFFFFF)})),
+        hostile<RfGainAtOffsetConfigTable>("RF point f32 matrix",
+                                           concat({hex("01 01 01"), u32be(0), u32be(1), zeros(8), kEmptyMatrix,
+                                                   u32be(1), zeros(8), u32be(0), u32be(0x10000), u32be(0x10000)})),
     };
     return cases;
 }

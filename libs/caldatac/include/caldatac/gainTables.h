@@ -754,6 +754,109 @@ public:
     std::vector<std::uint8_t> trailingBytes;
 };
 
+// ===========================================================================
+// Gain-at-offset tables
+
+struct FloatVectorPair {
+    std::vector<float> first;
+    std::vector<float> second;
+
+    static constexpr std::uint64_t kMinEncodedSize = 4 + 4;
+};
+void readFloatVectorPair(FloatVectorPair& pair, tDataReader& reader, qvapal::tStatus& status);
+void writeFloatVectorPair(const FloatVectorPair& pair, tDataWriter& writer, qvapal::tStatus& status);
+
+struct FilterGainAtOffsetEntry {
+    std::vector<std::vector<FloatVectorPair>> pairs;  // every row as long as the first
+    float value = 0.0f;
+
+    static constexpr std::uint64_t kMinEncodedSize = 4 + 4 + 4;
+};
+void readFilterGainAtOffsetEntry(FilterGainAtOffsetEntry& entry, tDataReader& reader, qvapal::tStatus& status);
+void writeFilterGainAtOffsetEntry(const FilterGainAtOffsetEntry& entry, tDataWriter& writer,
+                                  qvapal::tStatus& status);
+
+using FilterGainAtOffsetRow = std::vector<FilterGainAtOffsetEntry>;
+void readFilterGainAtOffsetRow(FilterGainAtOffsetRow& row, tDataReader& reader, qvapal::tStatus& status);
+void writeFilterGainAtOffsetRow(const FilterGainAtOffsetRow& row, tDataWriter& writer, qvapal::tStatus& status);
+
+struct FilterGainAtOffsetTable {
+    std::vector<FilterGainAtOffsetRow> rows;
+    double value = 0.0;
+    qv::cmn::AbsTime timestamp;
+    std::vector<std::uint8_t> bytes;
+};
+void readFilterGainAtOffsetTable(FilterGainAtOffsetTable& table, tDataReader& reader, qvapal::tStatus& status);
+void writeFilterGainAtOffsetTable(const FilterGainAtOffsetTable& table, tDataWriter& writer,
+                                  qvapal::tStatus& status);
+
+// Type 106, "Filter Gain At Offset.dqclass".
+class FilterGainAtOffsetConfigTable : public iCalData {
+public:
+    static constexpr std::uint8_t kMinimumRevision = 1;
+    static constexpr std::uint8_t kCurrentRevision = 1;
+    static const RevisionPolicy kRevisionPolicy;
+
+    void deserialize(tDataReader& reader) override;
+    void serialize(tDataWriter& writer) const override;
+    const char* getClassName() const override { return "FilterGainAtOffsetConfigTable"; }
+    void readFields(tDataReader& reader, qvapal::tStatus& status);
+    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+
+    RevisionInfo revisionInfo;
+    FilterGainAtOffsetTable table;
+    std::vector<std::uint8_t> trailingBytes;
+};
+
+// Its matrix is stored as f32 and held as f64.
+struct RfGainAtOffsetPoint {
+    double value = 0.0;
+    std::vector<double> values;
+    MatrixF64 matrix;
+
+    static constexpr std::uint64_t kMinEncodedSize = 8 + 4 + 8;
+};
+void readRfGainAtOffsetPoint(RfGainAtOffsetPoint& point, tDataReader& reader, qvapal::tStatus& status);
+void writeRfGainAtOffsetPoint(const RfGainAtOffsetPoint& point, tDataWriter& writer, qvapal::tStatus& status);
+
+struct RfGainAtOffsetBand {
+    double value = 0.0;
+    MatrixF64 matrix;
+    std::vector<RfGainAtOffsetPoint> points;
+
+    static constexpr std::uint64_t kMinEncodedSize = 8 + 8 + 4;
+};
+void readRfGainAtOffsetBand(RfGainAtOffsetBand& band, tDataReader& reader, qvapal::tStatus& status);
+void writeRfGainAtOffsetBand(const RfGainAtOffsetBand& band, tDataWriter& writer, qvapal::tStatus& status);
+
+struct RfGainAtOffsetTable {
+    std::vector<std::uint32_t> values;
+    std::vector<RfGainAtOffsetBand> bands;
+    double value = 0.0;
+    qv::cmn::AbsTime timestamp;
+    MatrixF64 matrix;
+};
+void readRfGainAtOffsetTable(RfGainAtOffsetTable& table, tDataReader& reader, qvapal::tStatus& status);
+void writeRfGainAtOffsetTable(const RfGainAtOffsetTable& table, tDataWriter& writer, qvapal::tStatus& status);
+
+// Type 101, "RF Gain at Offset Config Table.dqclass".
+class RfGainAtOffsetConfigTable : public iCalData {
+public:
+    static constexpr std::uint8_t kMinimumRevision = 1;
+    static constexpr std::uint8_t kCurrentRevision = 1;
+    static const RevisionPolicy kRevisionPolicy;
+
+    void deserialize(tDataReader& reader) override;
+    void serialize(tDataWriter& writer) const override;
+    const char* getClassName() const override { return "RfGainAtOffsetConfigTable"; }
+    void readFields(tDataReader& reader, qvapal::tStatus& status);
+    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+
+    RevisionInfo revisionInfo;
+    RfGainAtOffsetTable table;
+    std::vector<std::uint8_t> trailingBytes;
+};
+
 }  // namespace CalDataC
 
 #endif
