@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -565,6 +566,115 @@ TEST(PowerTableRecords, HostileCountsAllocateNothing) {
         }
         EXPECT_EQ(code, kTruncated);
         EXPECT_LE(largest, 512u);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Element classes: read and written inline by their records, and on their
+// own through their slots, with the same end-of-data rule.
+
+struct ElementClass {
+    const char* name;
+    std::function<std::string()> className;
+    std::function<Bytes()> filled;  // the element's encoded bytes
+    std::function<Bytes(const Bytes& stored, std::int64_t* code)> throughSlots;
+    std::function<Outcome(const Bytes& stored, bool direct, Bytes* rewritten)> read;
+};
+
+template <class T>
+ElementClass elementClass(const char* name, std::function<T()> fill) {
+    return ElementClass{
+        name,
+        [] { return std::string(T().getClassName()); },
+        [fill] { return encoded(fill()); },
+        [](const Bytes& stored, std::int64_t* code) {
+            T element;
+            tDataReader reader(stored.data(), stored.size());
+            *code = thrownCode([&] { element.deserialize(reader); });
+            if (*code != 0) return Bytes{};
+            qvapal::tByteBuffer buffer;
+            tDataWriter writer(buffer);
+            element.serialize(writer);
+            return bytesOf(buffer);
+        },
+        [](const Bytes& stored, bool direct, Bytes* rewritten) {
+            T element;
+            const Outcome outcome = readInto(element, stored, direct);
+            *rewritten = encoded(element);
+            return outcome;
+        },
+    };
+}
+
+const std::vector<ElementClass>& allElementClasses() {
+    static const std::vector<ElementClass> classes = {
+        elementClass<LeakageConfigTablesTable>("LeakageConfigTablesTable",
+                                               [] { return filledLeakageConfigTables().table; }),
+        elementClass<LeakageConfigTablesBand>("LeakageConfigTablesBand",
+                                              [] { return filledLeakageConfigTables().table.bands[0]; }),
+        elementClass<LeakageConfigTablesStates>("LeakageConfigTablesStates",
+                                                [] { return filledLeakageConfigTables().table.bands[0].states[0]; }),
+        elementClass<LeakageMeasTableTable>("LeakageMeasTableTable", [] { return filledLeakageMeasTable().table; }),
+        elementClass<LeakageMeasTableBand>("LeakageMeasTableBand",
+                                           [] { return filledLeakageMeasTable().table.bands[0]; }),
+        elementClass<LeakageMeasTableSettings>("LeakageMeasTableSettings",
+                                               [] { return filledLeakageMeasTable().table.bands[0].settings[0]; }),
+        elementClass<LeakageMeasTableAdditionalSettings>(
+            "LeakageMeasTableAdditionalSettings",
+            [] { return filledLeakageMeasTable().table.bands[0].additionalSettings[0][0]; }),
+        elementClass<LeakageMeasTableLeakage>("LeakageMeasTableLeakage",
+                                              [] { return filledLeakageMeasTable().table.bands[0].leakage[0][0]; }),
+        elementClass<LeakageMeasTableResponse>("LeakageMeasTableResponse", filledResponse),
+        elementClass<LeakageMeasTableMeasurement>("LeakageMeasTableMeasurement",
+                                                  [] { return filledResponse().measurements[0][2]; }),
+        elementClass<RfInLeakageMeasTableTable>("RfInLeakageMeasTableTable",
+                                                [] { return filledRfInLeakageMeasTable().table; }),
+        elementClass<RfInLeakageMeasTableBand>("RfInLeakageMeasTableBand",
+                                               [] { return filledRfInLeakageMeasTable().table.bands[0]; }),
+        elementClass<RfInLeakageMeasTableGainStates>(
+            "RfInLeakageMeasTableGainStates", [] { return filledRfInLeakageMeasTable().table.bands[0].gainStates[0]; }),
+        elementClass<RfInLeakageMeasTableMeasurementParameters>(
+            "RfInLeakageMeasTableMeasurementParameters",
+            [] { return filledRfInLeakageMeasTable().table.bands[0].parameters; }),
+        elementClass<RfOutLeakageMeasTableTable>("RfOutLeakageMeasTableTable",
+                                                 [] { return filledRfOutLeakageMeasTable().table; }),
+        elementClass<RfOutLeakageMeasTableBand>("RfOutLeakageMeasTableBand",
+                                                [] { return filledRfOutLeakageMeasTable().table.bands[0]; }),
+        elementClass<RfOutLeakageMeasTableGainStates>(
+            "RfOutLeakageMeasTableGainStates",
+            [] { return filledRfOutLeakageMeasTable().table.bands[0].gainStates[0]; }),
+        elementClass<RfOutLeakageMeasTableMeasurementParameters>(
+            "RfOutLeakageMeasTableMeasurementParameters",
+            [] { return filledRfOutLeakageMeasTable().table.bands[0].parameters; }),
+        elementClass<PowerCorrection>("PowerCorrection", [] { return filledPwrSensorGainConfig().data.powerCorrection; }),
+        elementClass<TemperatureCoefficients>("TemperatureCoefficients",
+                                              [] { return filledPwrSensorGainConfig().data.temperatureCoefficients; }),
+    };
+    return classes;
+}
+
+TEST(PowerTableElements, NamesRoundTripsAndShortData) {
+    for (const ElementClass& c : allElementClasses()) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.className(), c.name);
+        const Bytes stored = c.filled();
+        ASSERT_FALSE(stored.empty());
+        for (bool direct : {true, false}) {
+            Bytes rewritten;
+            const Outcome read = c.read(stored, direct, &rewritten);
+            EXPECT_EQ(read.code, 0);
+            EXPECT_EQ(read.consumed, stored.size());
+            EXPECT_EQ(rewritten, stored);
+        }
+        std::int64_t code = 0;
+        EXPECT_EQ(c.throughSlots(stored, &code), stored);
+        EXPECT_EQ(code, 0);
+        // Each element ends its own short read, wherever the data stops.
+        for (std::size_t length = 0; length < stored.size(); ++length) {
+            SCOPED_TRACE(length);
+            c.throughSlots(Bytes(stored.begin(), stored.begin() + length), &code);
+            EXPECT_EQ(code, kTruncated);
+        }
     }
 }
 
