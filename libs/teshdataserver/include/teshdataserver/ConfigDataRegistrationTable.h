@@ -37,6 +37,7 @@
 #include <caldatac/reflectometer.h>
 #include <caldatac/equalizationTables.h>
 #include <caldatac/synthesizer.h>
+#include <caldatac/reflectometerMismatch.h>
 #include <teshdataserver/TypeOnlyRecordClasses.h>
 
 // clang-format off
@@ -85,6 +86,7 @@
     REGISTER(55, "LO Path Selector Config Data.dqclass", 8, CalDataC::LoPathSelector)                  \
     REGISTER(56, "LO Power Sensor Meas Data.dqclass", 47, CalDataC::LoPowerSensorMeas)                 \
     REGISTER(57, "LTC5587 Config Data.dqclass", 15, CalDataC::Ltc5587)                                 \
+    REGISTER(58, "Mismatch Config Table.dqclass", 124, CalDataC::MismatchConfigTable)                  \
     REGISTER(59, "Mixer Element Config Data.dqclass", 7, CalDataC::MixerElement)                       \
     REGISTER(60, "qv6417 DDS DLL Settings Config Data.dqclass", 108, CalDataC::Qv6417DdsDllSettings)   \
     REGISTER(61, "qv6417 DDS DLL Temperature Config Data.dqclass", 120, CalDataC::Qv6417DdsDllTemperature)\
@@ -96,7 +98,12 @@
     REGISTER(68, "Power Detector Static Data.dqclass", 30, CalDataC::PowerDetectorStatic)              \
     REGISTER(69, "Power Sensor Gain Config Data.dqclass", 26, CalDataC::PwrSensorGainConfig)           \
     REGISTER(70, "Redirect.dqclass", 73, CalDataC::Redirect)                                           \
+    REGISTER(71, "Receiver Mismatch Collect Config Data.dqclass", 127, CalDataC::ReceiverMismatchCollectConfigTable) \
+    REGISTER(72, "Receiver Mismatch Meas Table.dqclass", 123, CalDataC::ReceiverMismatchMeasTable)     \
     REGISTER(73, "Ref Clock Meas Data.dqclass", 43, CalDataC::RefClockMeas)                            \
+    REGISTER(74, "Reflectometer Gain Cal Coefficients.dqclass", 117, CalDataC::ReflectometerGainCalCoefficients) \
+    REGISTER(75, "Reflectometer Gain Cal Config Data.dqclass", 118, CalDataC::ReflectometerGainCalConfig) \
+    REGISTER(76, "Reflectometer Gain Cal Meas Data.dqclass", 107, CalDataC::ReflectometerGainMeasTable) \
     REGISTER(77, "Related Component Data.dqclass", 11, CalDataC::RelatedComponent)                     \
     REGISTER(78, "Related Components Tree Data.dqclass", 91, CalDataC::RelatedComponentsTree)          \
     REGISTER(79, "Relative Reflectometer Cal Coefficients.dqclass", 113, CalDataC::RelativeReflectometerCalCoefficients) \
@@ -112,6 +119,9 @@
     REGISTER(93, "Settling Time Config Data.dqclass", 19, CalDataC::SettlingTime)                      \
     REGISTER(94, "Settling Time Delta Config Data.dqclass", 90, CalDataC::SettlingTimeDelta)           \
     REGISTER(95, "Signal Path Delay Data.dqclass", 64, CalDataC::SignalPathDelay)                      \
+    REGISTER(96, "Source Mismatch Collect Config Data.dqclass", 126, CalDataC::SourceMismatchCollectConfigTable) \
+    REGISTER(97, "Source Mismatch Meas Table.dqclass", 125, CalDataC::SourceMismatchMeasTable)         \
+    REGISTER(98, "S-Params Config Data.dqclass", 28, CalDataC::SParamsConfigTableSParamsConfigTable)   \
     REGISTER(99, "Switch Handler Config Data.dqclass", 25, CalDataC::SwitchHandler)                    \
     REGISTER(101, "Temperature Correction Config Data.dqclass", 55, CalDataC::TemperatureCorrection)   \
     REGISTER(102, "TemperatureCorrectionV2.dqclass", 133, CalDataC::TemperatureCorrectionV2)           \
