@@ -2,6 +2,7 @@
 // name, revision window and header update, its raise sites, trailing bytes
 // kept byte for byte, and short data of any length refused.
 #include <caldatac/equalization.h>
+#include <caldatac/equalizationMeasurement.h>
 #include <caldatac/equalizationTables.h>
 #include <gtest/gtest.h>
 
@@ -84,6 +85,11 @@ const std::vector<RecordClass>& allClasses() {
         recordClass<TemperatureCorrectionV2>("TemperatureCorrectionV2", 1, 1, 1, 55, 27),
         recordClass<Qv6417DdsDllTemperature>("Qv6417DdsDllTemperature", 1, 1, 1, 55, 27),
         recordClass<WidebandFrequencyResponse>("WidebandFrequencyResponse", 1, 1, 1, 54, 39),
+        recordClass<RfInWidebandEqMeasTable>("RfInWidebandEqMeasTable", 5, 5, 5, 54, 67),
+        recordClass<RfOutWidebandEqMeasTable>("RfOutWidebandEqMeasTable", 5, 5, 5, 54, 63),
+        recordClass<LfFlatnessMeasTable>("LfFlatnessMeasTable", 3, 3, 3, 54, 27),
+        recordClass<RfFlatnessConfigTableRfFlatnessConfigTable>("RfFlatnessConfigTableRfFlatnessConfigTable", 2, 2, 2, 54,
+                                                                45),
     };
     return classes;
 }
