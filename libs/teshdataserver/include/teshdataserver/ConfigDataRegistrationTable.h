@@ -38,6 +38,7 @@
 #include <caldatac/equalizationTables.h>
 #include <caldatac/synthesizer.h>
 #include <caldatac/reflectometerMismatch.h>
+#include <caldatac/equalizationMeasurement.h>
 #include <teshdataserver/TypeOnlyRecordClasses.h>
 
 // clang-format off
@@ -78,6 +79,7 @@
     REGISTER(46, "Key Values Config Data.dqclass", 51, CalDataC::KeyValues)                            \
     REGISTER(47, "Leakage Config Table Data.dqclass", 57, CalDataC::LeakageConfigTables)               \
     REGISTER(48, "Leakage Meas Table Data.dqclass", 39, CalDataC::LeakageMeasTable)                    \
+    REGISTER(49, "LF Flatness Meas Data.dqclass", 63, CalDataC::LfFlatnessMeasTable)                   \
     REGISTER(50, "LMX2592 Config Table.dqclass", 100, CalDataC::Lmx2592ConfigTable)                    \
     REGISTER(51, "LO Gain Config Data.dqclass", 46, CalDataC::LoGainConfigTable)                    \
     REGISTER(52, "LO In Power Config Data.dqclass", 105, CalDataC::LoInPowerConfigTable)               \
@@ -109,13 +111,16 @@
     REGISTER(79, "Relative Reflectometer Cal Coefficients.dqclass", 113, CalDataC::RelativeReflectometerCalCoefficients) \
     REGISTER(80, "Relative Reflectometer Cal Config Data.dqclass", 114, CalDataC::RelativeReflectometerCalConfigTable) \
     REGISTER(81, "Relative Reflectometer Cal Meas Data.dqclass", 109, CalDataC::RelativeReflectometerCalMeasTable) \
+    REGISTER(82, "RF Flatness Config Data.dqclass", 36, CalDataC::RfFlatnessConfigTableRfFlatnessConfigTable)\
     REGISTER(84, "RF Gain Config Data.dqclass", 48, CalDataC::RfGainConfigTable)                    \
     REGISTER(85, "RF In Gain Meas Data.dqclass", 49, CalDataC::RfInGainMeasTable)                                                      \
     REGISTER(86, "RF In Leakage Meas Data.dqclass", 58, CalDataC::RfInLeakageMeasTable)                \
     REGISTER(87, "RF In LF Gain Meas Data.dqclass", 61, CalDataC::RfInLfGainMeasTable)                                                 \
+    REGISTER(88, "RF In Wideband EQ Meas Data.dqclass", 53, CalDataC::RfInWidebandEqMeasTable)         \
     REGISTER(89, "RF Out Gain Meas Data.dqclass", 50, CalDataC::RfOutGainMeasTable)                                                    \
     REGISTER(90, "RF Out Leakage Meas Data.dqclass", 59, CalDataC::RfOutLeakageMeasTable)              \
     REGISTER(91, "RF Out LF Gain Meas Data.dqclass", 62, CalDataC::RfOutLfGainMeasTable)                                               \
+    REGISTER(92, "RF Out Wideband EQ Meas Data.dqclass", 54, CalDataC::RfOutWidebandEqMeasTable)       \
     REGISTER(93, "Settling Time Config Data.dqclass", 19, CalDataC::SettlingTime)                      \
     REGISTER(94, "Settling Time Delta Config Data.dqclass", 90, CalDataC::SettlingTimeDelta)           \
     REGISTER(95, "Signal Path Delay Data.dqclass", 64, CalDataC::SignalPathDelay)                      \
