@@ -111,7 +111,7 @@
     REGISTER(79, "Relative Reflectometer Cal Coefficients.dqclass", 113, CalDataC::RelativeReflectometerCalCoefficients) \
     REGISTER(80, "Relative Reflectometer Cal Config Data.dqclass", 114, CalDataC::RelativeReflectometerCalConfigTable) \
     REGISTER(81, "Relative Reflectometer Cal Meas Data.dqclass", 109, CalDataC::RelativeReflectometerCalMeasTable) \
-    REGISTER(82, "RF Flatness Config Data.dqclass", 36, CalDataC::RfFlatnessConfigTableRfFlatnessConfigTable)\
+    REGISTER(82, "RF Flatness Config Data.dqclass", 36, CalDataC::RfFlatnessConfigTableRfFlatnessConfigTable) \
     REGISTER(84, "RF Gain Config Data.dqclass", 48, CalDataC::RfGainConfigTable)                    \
     REGISTER(85, "RF In Gain Meas Data.dqclass", 49, CalDataC::RfInGainMeasTable)                                                      \
     REGISTER(86, "RF In Leakage Meas Data.dqclass", 58, CalDataC::RfInLeakageMeasTable)                \
