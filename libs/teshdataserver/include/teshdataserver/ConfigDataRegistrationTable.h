@@ -66,6 +66,7 @@
     REGISTER(21, "EQ Filter Map Config Table.dqclass", 102, CalDataC::EqFilterMapConfigTable)          \
     REGISTER(22, "Filter Band Info Data.dqclass", 97, CalDataC::FilterBandInfo)                        \
     REGISTER(23, "Filter Element Config Data.dqclass", 3, CalDataC::FilterElement)                     \
+    REGISTER(24, "Filter Gain At Offset.dqclass", 106, CalDataC::FilterGainAtOffsetConfigTable)                                        \
     REGISTER(25, "Frequency Settling Config Data.dqclass", 21, CalDataC::FrequencySettling)            \
     REGISTER(26, "Gain Config Data.dqclass", 22, CalDataC::GainConfigTableGainConfigTable)          \
     REGISTER(27, "Gain Meas Table Data.dqclass", 37, CalDataC::GainMeasTable)                                                          \
@@ -112,6 +113,7 @@
     REGISTER(80, "Relative Reflectometer Cal Config Data.dqclass", 114, CalDataC::RelativeReflectometerCalConfigTable) \
     REGISTER(81, "Relative Reflectometer Cal Meas Data.dqclass", 109, CalDataC::RelativeReflectometerCalMeasTable) \
     REGISTER(82, "RF Flatness Config Data.dqclass", 36, CalDataC::RfFlatnessConfigTableRfFlatnessConfigTable) \
+    REGISTER(83, "RF Gain at Offset Config Table.dqclass", 101, CalDataC::RfGainAtOffsetConfigTable)                                   \
     REGISTER(84, "RF Gain Config Data.dqclass", 48, CalDataC::RfGainConfigTable)                    \
     REGISTER(85, "RF In Gain Meas Data.dqclass", 49, CalDataC::RfInGainMeasTable)                                                      \
     REGISTER(86, "RF In Leakage Meas Data.dqclass", 58, CalDataC::RfInLeakageMeasTable)                \
