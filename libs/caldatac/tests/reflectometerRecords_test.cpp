@@ -3,6 +3,7 @@
 // update, its raise sites, its opaque byte block kept byte for byte, and
 // short data of any length refused.
 #include <caldatac/reflectometer.h>
+#include <caldatac/reflectometerIq.h>
 #include <caldatac/reflectometerMismatch.h>
 #include <gtest/gtest.h>
 #include <qvkzl/errors.h>
@@ -105,6 +106,17 @@ const std::vector<RecordClass>& allClasses() {
         recordClass<ReflectometerGainCalCoefficients>("ReflectometerGainCalCoefficients", rev1(54)),
         recordClass<ReflectometerGainCalConfig>("ReflectometerGainCalConfig", rev1(58)),
         recordClass<ReflectometerGainMeasTable>("ReflectometerGainMeasTable", rev1(57)),
+        recordClass<IqDcOffsetScalarCalDataStructure>("IqDcOffsetScalarCalDataStructure",
+                                                      Identity{{3, 3, 3}, {38, 39, 75}}),
+        recordClass<IqImpairmentsConfigTableIqImpairmentsConfigTable>(
+            "IqImpairmentsConfigTableIqImpairmentsConfigTable", rev1(57)),
+        recordClass<IqGainConfigTable>("IqGainConfigTable", rev1(54)),
+        recordClass<IqAcGainScalarCalDataStructure>("IqAcGainScalarCalDataStructure", rev1(54)),
+        recordClass<IqImpedanceCalDataStructure>("IqImpedanceCalDataStructure", rev1(54)),
+        recordClass<IqInVerticalRange>("IqInVerticalRange", Identity{{2, 2, 2}, {36, 37, 54}}),
+        recordClass<IqOutVerticalRange>("IqOutVerticalRange", rev1(54)),
+        recordClass<IqConfigPolicy>("IqConfigPolicy", rev1(54)),
+        recordClass<IqAdcInputBufferMeasData>("IqAdcInputBufferMeasData", rev1(57)),
     };
     return classes;
 }
