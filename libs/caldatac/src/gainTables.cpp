@@ -1013,4 +1013,127 @@ void RfGainAtOffsetConfigTable::writeFields(tDataWriter& writer, tStatus& status
                 [this](tDataWriter& w, tStatus& s) { writeRfGainAtOffsetTable(table, w, s); });
 }
 
+// ===========================================================================
+// Gain-state tables
+
+void readGainStatesDataDistributionNamedValue(GainStatesDataDistributionNamedValue& namedValue, tDataReader& reader,
+                                              tStatus& status) {
+    if (status.isFatal()) return;
+    reader.readString(namedValue.name, status);
+    if (status.isNotFatal()) namedValue.value = reader.readF64(status);
+}
+
+void writeGainStatesDataDistributionNamedValue(const GainStatesDataDistributionNamedValue& namedValue,
+                                               tDataWriter& writer, tStatus& status) {
+    writer.writeString(namedValue.name, status);
+    writer.writeF64(namedValue.value, status);
+}
+
+void readGainStatesDataDistributionData(GainStatesDataDistributionData& data, tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    reader.readVectorF64(data.values, status);
+    if (status.isNotFatal())
+        reader.readVectorOf(data.lists, 4,
+                            [](std::vector<double>& list, tDataReader& r, tStatus& s) { r.readVectorF64(list, s); },
+                            status);
+}
+
+void writeGainStatesDataDistributionData(const GainStatesDataDistributionData& data, tDataWriter& writer,
+                                         tStatus& status) {
+    writer.writeVectorF64(data.values, status);
+    writer.writeVectorOf(
+        data.lists, [](const std::vector<double>& list, tDataWriter& w, tStatus& s) { w.writeVectorF64(list, s); },
+        status);
+}
+
+void readGainStatesDataDistributionEntry(GainStatesDataDistributionEntry& entry, tDataReader& reader,
+                                         tStatus& status) {
+    if (status.isFatal()) return;
+    reader.readVectorOf(entry.namedValues, GainStatesDataDistributionNamedValue::kMinEncodedSize,
+                        readGainStatesDataDistributionNamedValue, status);
+    if (status.isNotFatal())
+        reader.readVectorOf(entry.data, GainStatesDataDistributionData::kMinEncodedSize,
+                            readGainStatesDataDistributionData, status);
+}
+
+void writeGainStatesDataDistributionEntry(const GainStatesDataDistributionEntry& entry, tDataWriter& writer,
+                                          tStatus& status) {
+    writer.writeVectorOf(entry.namedValues, writeGainStatesDataDistributionNamedValue, status);
+    writer.writeVectorOf(entry.data, writeGainStatesDataDistributionData, status);
+}
+
+const RevisionPolicy GainStatesDataDistributionTable::kRevisionPolicy =
+    singleRevision(kCurrentRevision, "CalDataC/GainStatesDataDistributionTable");
+
+CALDATAC_GAIN_THUNKS(GainStatesDataDistributionTable)
+
+void GainStatesDataDistributionTable::readFields(tDataReader& reader, tStatus& status) {
+    readRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, reader, status,
+               [this](tDataReader& r, tStatus& s) {
+                   r.readVectorOf(entries, GainStatesDataDistributionEntry::kMinEncodedSize,
+                                  readGainStatesDataDistributionEntry, s);
+                   if (s.isNotFatal()) r.readString(text, s);
+               });
+}
+
+void GainStatesDataDistributionTable::writeFields(tDataWriter& writer, tStatus& status) const {
+    writeRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, writer, status,
+                [this](tDataWriter& w, tStatus& s) {
+                    w.writeVectorOf(entries, writeGainStatesDataDistributionEntry, s);
+                    w.writeString(text, s);
+                });
+}
+
+void readGainStatesDefinitionSetting(GainStatesDefinitionSetting& setting, tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    reader.readVectorF64(setting.values, status);
+    if (status.isNotFatal()) setting.setting = reader.readI32(status);
+    if (status.isNotFatal()) reader.readVectorI32(setting.settings, status);
+}
+
+void writeGainStatesDefinitionSetting(const GainStatesDefinitionSetting& setting, tDataWriter& writer,
+                                      tStatus& status) {
+    writer.writeVectorF64(setting.values, status);
+    writer.writeI32(setting.setting, status);
+    writer.writeVectorI32(setting.settings, status);
+}
+
+void readGainStatesDefinitionState(GainStatesDefinitionState& state, tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    state.value = reader.readF64(status);
+    if (status.isNotFatal()) reader.readString(state.name, status);
+    if (status.isNotFatal())
+        reader.readVectorOf(state.settings, GainStatesDefinitionSetting::kMinEncodedSize,
+                            readGainStatesDefinitionSetting, status);
+}
+
+void writeGainStatesDefinitionState(const GainStatesDefinitionState& state, tDataWriter& writer, tStatus& status) {
+    writer.writeF64(state.value, status);
+    writer.writeString(state.name, status);
+    writer.writeVectorOf(state.settings, writeGainStatesDefinitionSetting, status);
+}
+
+const RevisionPolicy GainStatesDefinition::kRevisionPolicy =
+    singleRevision(kCurrentRevision, "CalDataC/GainStatesDefinition");
+
+CALDATAC_GAIN_THUNKS(GainStatesDefinition)
+
+void GainStatesDefinition::readFields(tDataReader& reader, tStatus& status) {
+    readRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, reader, status,
+               [this](tDataReader& r, tStatus& s) {
+                   r.readVectorString(names, s);
+                   if (s.isNotFatal())
+                       r.readVectorOf(states, GainStatesDefinitionState::kMinEncodedSize, readGainStatesDefinitionState,
+                                      s);
+               });
+}
+
+void GainStatesDefinition::writeFields(tDataWriter& writer, tStatus& status) const {
+    writeRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, writer, status,
+                [this](tDataWriter& w, tStatus& s) {
+                    w.writeVectorString(names, s);
+                    w.writeVectorOf(states, writeGainStatesDefinitionState, s);
+                });
+}
+
 }  // namespace CalDataC

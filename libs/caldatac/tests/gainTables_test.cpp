@@ -23,6 +23,7 @@ using qvapal::tStatus;
 constexpr std::int64_t kTruncated = qvkzl::kErrorCalDataTruncated;
 constexpr std::int64_t kTooOld = qvkzl::kErrorCalDataRevisionTooOld;
 constexpr std::int64_t kTooNew = qvkzl::kErrorCalDataRevisionTooNew;
+constexpr std::int64_t kArraySourceStringShort = -52012;
 
 Bytes header(std::uint8_t a, std::uint8_t b, std::uint8_t c) { return Bytes{a, b, c}; }
 
@@ -107,6 +108,8 @@ const std::vector<RecordClass>& allClasses() {
         recordClass<RfInLfGainMeasTable>("RfInLfGainMeasTable", 2, 67),
         recordClass<FilterGainAtOffsetConfigTable>("FilterGainAtOffsetConfigTable", 1, 39),
         recordClass<RfGainAtOffsetConfigTable>("RfGainAtOffsetConfigTable", 1, 47),
+        recordClass<GainStatesDataDistributionTable>("GainStatesDataDistributionTable", 1, 15),
+        recordClass<GainStatesDefinition>("GainStatesDefinition", 1, 15),
     };
     return classes;
 }
@@ -266,7 +269,11 @@ TEST(GainTableRecords, FullRecordsRoundTripAndRefuseEveryCut) {
         EXPECT_EQ(f.rewrite(f.stored), f.expected.empty() ? f.stored : f.expected);
         for (std::size_t length = 0; length < f.stored.size(); ++length) {
             const Bytes cut(f.stored.begin(), f.stored.begin() + length);
-            for (bool direct : {true, false}) EXPECT_EQ(f.read(cut, direct).code, kTruncated) << length;
+            EXPECT_EQ(f.read(cut, true).code, kTruncated) << length;
+            // An array source refuses a string longer than what is left
+            // with its own error instead.
+            const std::int64_t code = f.read(cut, false).code;
+            EXPECT_TRUE(code == kTruncated || code == kArraySourceStringShort) << length << ": " << code;
         }
     }
 }
@@ -901,6 +908,80 @@ TEST(GainAtOffsetTables, InlineMatricesWithoutRowsOrColumns) {
 }
 
 // ===========================================================================
+// Gain-state tables
+
+Bytes f64list(std::initializer_list<double> values) {
+    Bytes out = u32be(static_cast<std::uint32_t>(values.size()));
+    for (const double v : values) {
+        const Bytes b = f64be(v);
+        out.insert(out.end(), b.begin(), b.end());
+    }
+    return out;
+}
+
+Bytes distributionRecord() {
+    const Bytes data = concat({f64list({1, 2}), u32be(3), f64list({3}), f64list({}), f64list({4, 5})});
+    const Bytes entry = concat({u32be(2), storedText("abc"), f64be(0.5), storedText(""), f64be(-0.5),
+                                u32be(2), data, concat({f64list({}), u32be(0)})});
+    return concat({hex("01 01 01"), u32be(2), entry, zeros(8), storedText("gain states"), u32be(2), hex("CA FE")});
+}
+
+Bytes definitionRecord() {
+    const Bytes setting = concat({f64list({1.5}), hex("FF FF FF FF"), u32be(2), hex("00 00 00 07 80 00 00 00")});
+    const Bytes state = concat({f64be(2.0), storedText("high"), u32be(2), setting, zeros(12)});
+    return concat({hex("01 01 01"), u32be(2), storedText("first"), storedText(""), u32be(2), state,
+                   concat({f64be(0), zeros(4), zeros(4)}), u32be(0)});
+}
+
+TEST(GainStateTables, StructureSizes) {
+    EXPECT_EQ(fieldsOf([](tDataWriter& w, tStatus& s) { writeGainStatesDataDistributionEntry({}, w, s); }), zeros(8));
+    GainStatesDataDistributionNamedValue named;
+    named.name = text("abc");
+    EXPECT_EQ(fieldsOf([&](tDataWriter& w, tStatus& s) { writeGainStatesDataDistributionNamedValue(named, w, s); }),
+              concat({storedText("abc"), zeros(8)}));
+    GainStatesDataDistributionData data;
+    data.lists.resize(2);
+    EXPECT_EQ(fieldsOf([&](tDataWriter& w, tStatus& s) { writeGainStatesDataDistributionData(data, w, s); }),
+              concat({u32be(0), u32be(2), u32be(0), u32be(0)}));
+    EXPECT_EQ(fieldsOf([](tDataWriter& w, tStatus& s) { writeGainStatesDefinitionState({}, w, s); }), zeros(16));
+    GainStatesDefinitionSetting setting;
+    setting.setting = -1;
+    EXPECT_EQ(fieldsOf([&](tDataWriter& w, tStatus& s) { writeGainStatesDefinitionSetting(setting, w, s); }),
+              concat({u32be(0), hex("FF FF FF FF"), u32be(0)}));
+}
+
+TEST(GainStateTables, RecordsReadInStreamOrder) {
+    GainStatesDataDistributionTable distribution;
+    ASSERT_EQ(readInto(distribution, distributionRecord()).code, 0);
+    ASSERT_EQ(distribution.entries.size(), 2u);
+    const GainStatesDataDistributionEntry& e = distribution.entries[0];
+    ASSERT_EQ(e.namedValues.size(), 2u);
+    EXPECT_EQ(str(e.namedValues[0].name), "abc");
+    EXPECT_EQ(e.namedValues[1].value, -0.5);
+    ASSERT_EQ(e.data.size(), 2u);
+    EXPECT_EQ(e.data[0].values, (std::vector<double>{1, 2}));
+    EXPECT_EQ(e.data[0].lists, (std::vector<std::vector<double>>{{3}, {}, {4, 5}}));
+    EXPECT_TRUE(e.data[1].lists.empty());
+    EXPECT_TRUE(distribution.entries[1].namedValues.empty());
+    EXPECT_EQ(str(distribution.text), "gain states");
+    EXPECT_EQ(distribution.trailingBytes, hex("CA FE"));
+
+    GainStatesDefinition definition;
+    ASSERT_EQ(readInto(definition, definitionRecord()).code, 0);
+    ASSERT_EQ(definition.names.size(), 2u);
+    EXPECT_EQ(str(definition.names[0]), "first");
+    ASSERT_EQ(definition.states.size(), 2u);
+    EXPECT_EQ(definition.states[0].value, 2.0);
+    EXPECT_EQ(str(definition.states[0].name), "high");
+    ASSERT_EQ(definition.states[0].settings.size(), 2u);
+    EXPECT_EQ(definition.states[0].settings[0].values, (std::vector<double>{1.5}));
+    EXPECT_EQ(definition.states[0].settings[0].setting, -1);
+    EXPECT_EQ(definition.states[0].settings[0].settings,
+              (std::vector<std::int32_t>{7, std::numeric_limits<std::int32_t>::min()}));
+    EXPECT_TRUE(definition.states[1].settings.empty());
+}
+
+// ===========================================================================
 // Tables of full records and hostile counts over all classes
 
 std::vector<FullRecord>& fullRecords() {
@@ -926,6 +1007,8 @@ std::vector<FullRecord>& fullRecords() {
         fullRecord<RfInLfGainMeasTable>("RfInLfGainMeasTable flags 0xFF", rfInLfRecord(0xFF), rfInLfRecord(1)),
         fullRecord<FilterGainAtOffsetConfigTable>("FilterGainAtOffsetConfigTable", filterRecord()),
         fullRecord<RfGainAtOffsetConfigTable>("RfGainAtOffsetConfigTable", rfAtOffsetRecord()),
+        fullRecord<GainStatesDataDistributionTable>("GainStatesDataDistributionTable", distributionRecord()),
+        fullRecord<GainStatesDefinition>("GainStatesDefinition", definitionRecord()),
     };
     return records;
 }
@@ -972,6 +1055,14 @@ std::vector<HostileCount>& hostileCounts() {
         hostile<RfGainAtOffsetConfigTable>("RF point f32 matrix",
                                            concat({hex("01 01 01"), u32be(0), u32be(1), zeros(8), kEmptyMatrix,
                                                    u32be(1), zeros(8), u32be(0), u32be(0x10000), u32be(0x10000)})),
+        hostile<GainStatesDataDistributionTable>("distribution inner lists",
+                                                 concat({hex("01 01 01"), u32be(1), u32be(0), u32be(1), u32be(0),
+                                                         u32be(0x3FFFFFFF)})),
+        hostile<GainStatesDataDistributionTable>("distribution name length",
+                                                 concat({hex("01 01 01"), u32be(1), u32be(1), u32be(0x7FFFFFFF)})),
+        hostile<GainStatesDefinition>("definition names", concat({hex("01 01 01"), u32be(0x3FFFFFFF)})),
+        hostile<GainStatesDefinition>("definition settings",
+                                      concat({hex("01 01 01"), u32be(0), u32be(1), zeros(12), u32be(0x10000000)})),
     };
     return cases;
 }

@@ -857,6 +857,105 @@ public:
     std::vector<std::uint8_t> trailingBytes;
 };
 
+// ===========================================================================
+// Gain-state tables
+
+struct GainStatesDataDistributionNamedValue {
+    qvapal::tBasicString name;
+    double value = 0.0;
+
+    static constexpr std::uint64_t kMinEncodedSize = 4 + 8;
+};
+void readGainStatesDataDistributionNamedValue(GainStatesDataDistributionNamedValue& namedValue, tDataReader& reader,
+                                              qvapal::tStatus& status);
+void writeGainStatesDataDistributionNamedValue(const GainStatesDataDistributionNamedValue& namedValue,
+                                               tDataWriter& writer, qvapal::tStatus& status);
+
+// A list of f64 and a list of lists of f64, each list with its own count.
+struct GainStatesDataDistributionData {
+    std::vector<double> values;
+    std::vector<std::vector<double>> lists;
+
+    static constexpr std::uint64_t kMinEncodedSize = 4 + 4;
+};
+void readGainStatesDataDistributionData(GainStatesDataDistributionData& data, tDataReader& reader,
+                                        qvapal::tStatus& status);
+void writeGainStatesDataDistributionData(const GainStatesDataDistributionData& data, tDataWriter& writer,
+                                         qvapal::tStatus& status);
+
+struct GainStatesDataDistributionEntry {
+    std::vector<GainStatesDataDistributionNamedValue> namedValues;
+    std::vector<GainStatesDataDistributionData> data;
+
+    static constexpr std::uint64_t kMinEncodedSize = 4 + 4;
+};
+void readGainStatesDataDistributionEntry(GainStatesDataDistributionEntry& entry, tDataReader& reader,
+                                         qvapal::tStatus& status);
+void writeGainStatesDataDistributionEntry(const GainStatesDataDistributionEntry& entry, tDataWriter& writer,
+                                          qvapal::tStatus& status);
+
+// Type 95, "Gain States Data Distribution Table.dqclass".
+class GainStatesDataDistributionTable : public iCalData {
+public:
+    static constexpr std::uint8_t kMinimumRevision = 1;
+    static constexpr std::uint8_t kCurrentRevision = 1;
+    static const RevisionPolicy kRevisionPolicy;
+
+    void deserialize(tDataReader& reader) override;
+    void serialize(tDataWriter& writer) const override;
+    const char* getClassName() const override { return "GainStatesDataDistributionTable"; }
+    void readFields(tDataReader& reader, qvapal::tStatus& status);
+    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+
+    RevisionInfo revisionInfo;
+    std::vector<GainStatesDataDistributionEntry> entries;
+    qvapal::tBasicString text;
+    std::vector<std::uint8_t> trailingBytes;
+};
+
+// The integer is a value, not a count.
+struct GainStatesDefinitionSetting {
+    std::vector<double> values;
+    std::int32_t setting = 0;
+    std::vector<std::int32_t> settings;
+
+    static constexpr std::uint64_t kMinEncodedSize = 4 + 4 + 4;
+};
+void readGainStatesDefinitionSetting(GainStatesDefinitionSetting& setting, tDataReader& reader,
+                                     qvapal::tStatus& status);
+void writeGainStatesDefinitionSetting(const GainStatesDefinitionSetting& setting, tDataWriter& writer,
+                                      qvapal::tStatus& status);
+
+struct GainStatesDefinitionState {
+    double value = 0.0;
+    qvapal::tBasicString name;
+    std::vector<GainStatesDefinitionSetting> settings;
+
+    static constexpr std::uint64_t kMinEncodedSize = 8 + 4 + 4;
+};
+void readGainStatesDefinitionState(GainStatesDefinitionState& state, tDataReader& reader, qvapal::tStatus& status);
+void writeGainStatesDefinitionState(const GainStatesDefinitionState& state, tDataWriter& writer,
+                                    qvapal::tStatus& status);
+
+// Type 121, "Gain States Definition Config Data.dqclass".
+class GainStatesDefinition : public iCalData {
+public:
+    static constexpr std::uint8_t kMinimumRevision = 1;
+    static constexpr std::uint8_t kCurrentRevision = 1;
+    static const RevisionPolicy kRevisionPolicy;
+
+    void deserialize(tDataReader& reader) override;
+    void serialize(tDataWriter& writer) const override;
+    const char* getClassName() const override { return "GainStatesDefinition"; }
+    void readFields(tDataReader& reader, qvapal::tStatus& status);
+    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+
+    RevisionInfo revisionInfo;
+    std::vector<qvapal::tBasicString> names;
+    std::vector<GainStatesDefinitionState> states;
+    std::vector<std::uint8_t> trailingBytes;
+};
+
 }  // namespace CalDataC
 
 #endif
