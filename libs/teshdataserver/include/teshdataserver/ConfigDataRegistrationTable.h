@@ -39,6 +39,7 @@
 #include <caldatac/synthesizer.h>
 #include <caldatac/reflectometerMismatch.h>
 #include <caldatac/equalizationMeasurement.h>
+#include <caldatac/reflectometerIq.h>
 #include <teshdataserver/TypeOnlyRecordClasses.h>
 
 // clang-format off
@@ -74,7 +75,16 @@
     REGISTER(31, "HMC703 Settings Config Data.dqclass", 119, CalDataC::Hmc703Settings)                 \
     REGISTER(32, "IF Offsets Map Config Table Data.dqclass", 98, CalDataC::IfOffsetsMapConfigTable)    \
     REGISTER(33, "Instruction Scripts Config Data.dqclass", 18, CalDataC::InstructionScripts)          \
+    REGISTER(34, "IQ AC Gain Cal Data.dqclass", 68, CalDataC::IqAcGainScalarCalDataStructure)          \
+    REGISTER(35, "IQ ADC Input Buffer Meas Data.dqclass", 81, CalDataC::IqAdcInputBufferMeasData)      \
+    REGISTER(36, "IQ Config Policy Data.dqclass", 60, CalDataC::IqConfigPolicy)                        \
     REGISTER(37, "IQ Common Mode Cal Data.dqclass", 85, CalDataC::IqCommonModeCalData)                 \
+    REGISTER(38, "IQ DC Offset Cal Data.dqclass", 69, CalDataC::IqDcOffsetScalarCalDataStructure)      \
+    REGISTER(39, "IQ Gain Config Data.dqclass", 67, CalDataC::IqGainConfigTable)                       \
+    REGISTER(40, "IQ Impairments Config Table.dqclass", 34, CalDataC::IqImpairmentsConfigTableIqImpairmentsConfigTable) \
+    REGISTER(41, "IQ Impdeance Cal Data.dqclass", 82, CalDataC::IqImpedanceCalDataStructure)           \
+    REGISTER(42, "IQ In Vertical Range Config Data.dqclass", 40, CalDataC::IqInVerticalRange)          \
+    REGISTER(43, "IQ Out Vertical Range Config Data.dqclass", 41, CalDataC::IqOutVerticalRange)        \
     REGISTER(44, "IQ WB Eq Cal Data.dqclass", 70, CalDataC::IqWidebandEqCalDataStructures)             \
     REGISTER(45, "JsonText Config Data.dqclass", 103, CalDataC::Jsontext)                              \
     REGISTER(46, "Key Values Config Data.dqclass", 51, CalDataC::KeyValues)                            \
