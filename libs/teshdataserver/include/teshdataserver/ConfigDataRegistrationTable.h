@@ -71,6 +71,8 @@
     REGISTER(25, "Frequency Settling Config Data.dqclass", 21, CalDataC::FrequencySettling)            \
     REGISTER(26, "Gain Config Data.dqclass", 22, CalDataC::GainConfigTableGainConfigTable)          \
     REGISTER(27, "Gain Meas Table Data.dqclass", 37, CalDataC::GainMeasTable)                                                          \
+    REGISTER(28, "Gain States Data Distribution Table.dqclass", 95, CalDataC::GainStatesDataDistributionTable)                         \
+    REGISTER(29, "Gain States Definition Config Data.dqclass", 121, CalDataC::GainStatesDefinition)                                    \
     REGISTER(30, "GenericDSA.dqclass", 129, CalDataC::Genericdsa)                                      \
     REGISTER(31, "HMC703 Settings Config Data.dqclass", 119, CalDataC::Hmc703Settings)                 \
     REGISTER(32, "IF Offsets Map Config Table Data.dqclass", 98, CalDataC::IfOffsetsMapConfigTable)    \
