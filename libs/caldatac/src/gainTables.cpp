@@ -1136,4 +1136,139 @@ void GainStatesDefinition::writeFields(tDataWriter& writer, tStatus& status) con
                 });
 }
 
+// ===========================================================================
+// Target power and power constraint tables
+
+namespace {
+
+// The two records share every layout; only the class names differ.
+template <class Group>
+void readPowerGroup(Group& group, tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    reader.readVectorF64(group.first, status);
+    if (status.isNotFatal()) reader.readVectorF64(group.second, status);
+    if (status.isNotFatal()) reader.readVectorF64(group.third, status);
+    finishRead(status);
+}
+
+template <class Group>
+void writePowerGroup(const Group& group, tDataWriter& writer, tStatus& status) noexcept {
+    if (status.isFatal()) return;
+    writer.writeVectorF64(group.first, status);
+    writer.writeVectorF64(group.second, status);
+    writer.writeVectorF64(group.third, status);
+}
+
+template <class Data>
+void readPowerData(Data& data, tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    data.first.readFields(reader, status);
+    data.second.readFields(reader, status);
+    finishRead(status);
+}
+
+template <class Data>
+void writePowerData(const Data& data, tDataWriter& writer, tStatus& status) noexcept {
+    if (status.isFatal()) return;
+    data.first.writeFields(writer, status);
+    data.second.writeFields(writer, status);
+}
+
+template <class Table>
+void readPowerTable(Table& table, tDataReader& reader, tStatus& status) {
+    if (status.isFatal()) return;
+    table.data.readFields(reader, status);
+    if (status.isNotFatal()) table.value = reader.readF64(status);
+    if (status.isNotFatal()) table.timestamp = reader.readTimestamp(status);
+    if (status.isNotFatal()) reader.readMatrixF64(table.matrix, status);
+    finishRead(status);
+}
+
+template <class Table>
+void writePowerTable(const Table& table, tDataWriter& writer, tStatus& status) noexcept {
+    if (status.isFatal()) return;
+    table.data.writeFields(writer, status);
+    writer.writeF64(table.value, status);
+    writer.writeTimestamp(table.timestamp, status);
+    writer.writeMatrixF64(table.matrix, status);
+}
+
+}  // namespace
+
+CALDATAC_GAIN_THUNKS(TargetPowerTableTargets)
+
+void TargetPowerTableTargets::readFields(tDataReader& reader, tStatus& status) { readPowerGroup(*this, reader, status); }
+
+void TargetPowerTableTargets::writeFields(tDataWriter& writer, tStatus& status) const noexcept {
+    writePowerGroup(*this, writer, status);
+}
+
+CALDATAC_GAIN_THUNKS(TargetPowerTableData)
+
+void TargetPowerTableData::readFields(tDataReader& reader, tStatus& status) { readPowerData(*this, reader, status); }
+
+void TargetPowerTableData::writeFields(tDataWriter& writer, tStatus& status) const noexcept {
+    writePowerData(*this, writer, status);
+}
+
+CALDATAC_GAIN_THUNKS(TargetPowerTableTable)
+
+void TargetPowerTableTable::readFields(tDataReader& reader, tStatus& status) { readPowerTable(*this, reader, status); }
+
+void TargetPowerTableTable::writeFields(tDataWriter& writer, tStatus& status) const noexcept {
+    writePowerTable(*this, writer, status);
+}
+
+const RevisionPolicy TargetPowerTable::kRevisionPolicy = singleRevision(kCurrentRevision, "CalDataC/TargetPowerTable");
+
+CALDATAC_GAIN_THUNKS(TargetPowerTable)
+
+void TargetPowerTable::readFields(tDataReader& reader, tStatus& status) {
+    readRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, reader, status,
+               [this](tDataReader& r, tStatus& s) { table.readFields(r, s); });
+}
+
+void TargetPowerTable::writeFields(tDataWriter& writer, tStatus& status) const {
+    writeRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, writer, status,
+                [this](tDataWriter& w, tStatus& s) { table.writeFields(w, s); });
+}
+
+CALDATAC_GAIN_THUNKS(PowerConstraintsTableConstraints)
+
+void PowerConstraintsTableConstraints::readFields(tDataReader& reader, tStatus& status) { readPowerGroup(*this, reader, status); }
+
+void PowerConstraintsTableConstraints::writeFields(tDataWriter& writer, tStatus& status) const noexcept {
+    writePowerGroup(*this, writer, status);
+}
+
+CALDATAC_GAIN_THUNKS(PowerConstraintsTableData)
+
+void PowerConstraintsTableData::readFields(tDataReader& reader, tStatus& status) { readPowerData(*this, reader, status); }
+
+void PowerConstraintsTableData::writeFields(tDataWriter& writer, tStatus& status) const noexcept {
+    writePowerData(*this, writer, status);
+}
+
+CALDATAC_GAIN_THUNKS(PowerConstraintsTableTable)
+
+void PowerConstraintsTableTable::readFields(tDataReader& reader, tStatus& status) { readPowerTable(*this, reader, status); }
+
+void PowerConstraintsTableTable::writeFields(tDataWriter& writer, tStatus& status) const noexcept {
+    writePowerTable(*this, writer, status);
+}
+
+const RevisionPolicy PowerConstraintsTable::kRevisionPolicy = singleRevision(kCurrentRevision, "CalDataC/PowerConstraintsTable");
+
+CALDATAC_GAIN_THUNKS(PowerConstraintsTable)
+
+void PowerConstraintsTable::readFields(tDataReader& reader, tStatus& status) {
+    readRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, reader, status,
+               [this](tDataReader& r, tStatus& s) { table.readFields(r, s); });
+}
+
+void PowerConstraintsTable::writeFields(tDataWriter& writer, tStatus& status) const {
+    writeRecord(*this, revisionInfo, kRevisionPolicy, trailingBytes, writer, status,
+                [this](tDataWriter& w, tStatus& s) { table.writeFields(w, s); });
+}
+
 }  // namespace CalDataC

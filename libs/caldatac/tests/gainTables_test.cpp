@@ -110,6 +110,8 @@ const std::vector<RecordClass>& allClasses() {
         recordClass<RfGainAtOffsetConfigTable>("RfGainAtOffsetConfigTable", 1, 47),
         recordClass<GainStatesDataDistributionTable>("GainStatesDataDistributionTable", 1, 15),
         recordClass<GainStatesDefinition>("GainStatesDefinition", 1, 15),
+        recordClass<TargetPowerTable>("TargetPowerTable", 1, 63),
+        recordClass<PowerConstraintsTable>("PowerConstraintsTable", 1, 63),
     };
     return classes;
 }
@@ -982,6 +984,56 @@ TEST(GainStateTables, RecordsReadInStreamOrder) {
 }
 
 // ===========================================================================
+// Target power and power constraint tables
+
+Bytes powerRecord() {
+    return concat({hex("01 01 01"), f64list({1}), f64list({}), f64list({2, 3}),  // first group
+                   f64list({4, 5, 6}), f64list({7}), f64list({}),                  // second group
+                   f64be(-3.0), kTimestamp, concat({u32be(2), u32be(1), f64be(8), f64be(9)}), u32be(1), hex("99")});
+}
+
+TEST(PowerTables, BothRecordsShareOneLayout) {
+    const Bytes stored = powerRecord();
+    TargetPowerTable target;
+    PowerConstraintsTable constraints;
+    ASSERT_EQ(readInto(target, stored).code, 0);
+    ASSERT_EQ(readInto(constraints, stored).code, 0);
+    EXPECT_EQ(target.table.data.first.first, (std::vector<double>{1}));
+    EXPECT_EQ(target.table.data.first.third, (std::vector<double>{2, 3}));
+    EXPECT_EQ(target.table.data.second.first, (std::vector<double>{4, 5, 6}));
+    EXPECT_EQ(target.table.data.second.second, (std::vector<double>{7}));
+    EXPECT_EQ(target.table.value, -3.0);
+    EXPECT_EQ(target.table.matrix, (MatrixF64{{8}, {9}}));
+    EXPECT_EQ(constraints.table.data.second.first, target.table.data.second.first);
+    EXPECT_EQ(constraints.table.matrix, target.table.matrix);
+    EXPECT_EQ(constraints.trailingBytes, hex("99"));
+    // What one writes the other reads.
+    TargetPowerTable back;
+    ASSERT_EQ(readInto(back, writeOf(constraints)).code, 0);
+    EXPECT_EQ(writeOf(back), stored);
+
+    const std::vector<std::pair<std::string, std::string>> names = {
+        {TargetPowerTableTable().getClassName(), "TargetPowerTableTable"},
+        {TargetPowerTableData().getClassName(), "TargetPowerTableData"},
+        {TargetPowerTableTargets().getClassName(), "TargetPowerTableTargets"},
+        {PowerConstraintsTableTable().getClassName(), "PowerConstraintsTableTable"},
+        {PowerConstraintsTableData().getClassName(), "PowerConstraintsTableData"},
+        {PowerConstraintsTableConstraints().getClassName(), "PowerConstraintsTableConstraints"},
+    };
+    for (const auto& [actual, expected] : names) EXPECT_EQ(actual, expected);
+}
+
+TEST(PowerTables, DataEndingInTheSecondGroupIsTruncated) {
+    // Right after the first group, and inside the second.
+    const Bytes firstGroup = concat({f64list({1}), f64list({}), f64list({2, 3})});
+    for (const Bytes& cut : {firstGroup, concat({firstGroup, f64list({4}), u32be(1)})}) {
+        TargetPowerTableData data;
+        EXPECT_EQ(readInto(data, cut).code, kTruncated);
+        EXPECT_EQ(deserializeCode(cut, data), kTruncated);
+    }
+}
+
+// ===========================================================================
 // Tables of full records and hostile counts over all classes
 
 std::vector<FullRecord>& fullRecords() {
@@ -1009,6 +1061,17 @@ std::vector<FullRecord>& fullRecords() {
         fullRecord<RfGainAtOffsetConfigTable>("RfGainAtOffsetConfigTable", rfAtOffsetRecord()),
         fullRecord<GainStatesDataDistributionTable>("GainStatesDataDistributionTable", distributionRecord()),
         fullRecord<GainStatesDefinition>("GainStatesDefinition", definitionRecord()),
+        fullRecord<TargetPowerTable>("TargetPowerTable", powerRecord()),
+        fullRecord<PowerConstraintsTable>("PowerConstraintsTable", powerRecord()),
+        // 3 rows of 0 columns stay; 0 rows of 5 columns come back as 0 by 0.
+        fullRecord<TargetPowerTable>("TargetPowerTable 3x0",
+                                     concat({hex("01 01 01"), zeros(24), zeros(8), kTimestamp, u32be(3), u32be(0),
+                                             u32be(0)})),
+        fullRecord<PowerConstraintsTable>("PowerConstraintsTable 0x5",
+                                          concat({hex("01 01 01"), zeros(24), zeros(8), kTimestamp, u32be(0),
+                                                  u32be(5), u32be(0)}),
+                                          concat({hex("01 01 01"), zeros(24), zeros(8), kTimestamp, zeros(8),
+                                                  u32be(0)})),
     };
     return records;
 }
@@ -1063,6 +1126,10 @@ std::vector<HostileCount>& hostileCounts() {
         hostile<GainStatesDefinition>("definition names", concat({hex("01 01 01"), u32be(0x3FFFFFFF)})),
         hostile<GainStatesDefinition>("definition settings",
                                       concat({hex("01 01 01"), u32be(0), u32be(1), zeros(12), u32be(0x10000000)})),
+        hostile<TargetPowerTable>("target power list", concat({hex("01 01 01"), u32be(0x1FFFFFFF)})),
+        hostile<PowerConstraintsTable>("power constraints matrix",
+                                       concat({hex("01 01 01"), zeros(24), zeros(8), zeros(16), u32be(0x10000),
+                                               u32be(0x10000)})),
     };
     return cases;
 }

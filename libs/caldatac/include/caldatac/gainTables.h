@@ -956,6 +956,125 @@ public:
     std::vector<std::uint8_t> trailingBytes;
 };
 
+// ===========================================================================
+// Target power and power constraint tables: one layout, byte for byte
+
+// One group of three f64 lists.
+class TargetPowerTableTargets : public iCalData {
+public:
+    void deserialize(tDataReader& reader) override;
+    void serialize(tDataWriter& writer) const override;
+    const char* getClassName() const override { return "TargetPowerTableTargets"; }
+    void readFields(tDataReader& reader, qvapal::tStatus& status);
+    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
+
+    std::vector<double> first;
+    std::vector<double> second;
+    std::vector<double> third;
+};
+
+class TargetPowerTableData : public iCalData {
+public:
+    void deserialize(tDataReader& reader) override;
+    void serialize(tDataWriter& writer) const override;
+    const char* getClassName() const override { return "TargetPowerTableData"; }
+    void readFields(tDataReader& reader, qvapal::tStatus& status);
+    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
+
+    TargetPowerTableTargets first;
+    TargetPowerTableTargets second;
+};
+
+class TargetPowerTableTable : public iCalData {
+public:
+    void deserialize(tDataReader& reader) override;
+    void serialize(tDataWriter& writer) const override;
+    const char* getClassName() const override { return "TargetPowerTableTable"; }
+    void readFields(tDataReader& reader, qvapal::tStatus& status);
+    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
+
+    TargetPowerTableData data;
+    double value = 0.0;
+    qv::cmn::AbsTime timestamp;
+    MatrixF64 matrix;
+};
+
+// Type 45, "Target Power Data.dqclass".
+class TargetPowerTable : public iCalData {
+public:
+    static constexpr std::uint8_t kMinimumRevision = 1;
+    static constexpr std::uint8_t kCurrentRevision = 1;
+    static const RevisionPolicy kRevisionPolicy;
+
+    void deserialize(tDataReader& reader) override;
+    void serialize(tDataWriter& writer) const override;
+    const char* getClassName() const override { return "TargetPowerTable"; }
+    void readFields(tDataReader& reader, qvapal::tStatus& status);
+    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+
+    RevisionInfo revisionInfo;
+    TargetPowerTableTable table;
+    std::vector<std::uint8_t> trailingBytes;
+};
+
+// One group of three f64 lists.
+class PowerConstraintsTableConstraints : public iCalData {
+public:
+    void deserialize(tDataReader& reader) override;
+    void serialize(tDataWriter& writer) const override;
+    const char* getClassName() const override { return "PowerConstraintsTableConstraints"; }
+    void readFields(tDataReader& reader, qvapal::tStatus& status);
+    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
+
+    std::vector<double> first;
+    std::vector<double> second;
+    std::vector<double> third;
+};
+
+class PowerConstraintsTableData : public iCalData {
+public:
+    void deserialize(tDataReader& reader) override;
+    void serialize(tDataWriter& writer) const override;
+    const char* getClassName() const override { return "PowerConstraintsTableData"; }
+    void readFields(tDataReader& reader, qvapal::tStatus& status);
+    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
+
+    PowerConstraintsTableConstraints first;
+    PowerConstraintsTableConstraints second;
+};
+
+class PowerConstraintsTableTable : public iCalData {
+public:
+    void deserialize(tDataReader& reader) override;
+    void serialize(tDataWriter& writer) const override;
+    const char* getClassName() const override { return "PowerConstraintsTableTable"; }
+    void readFields(tDataReader& reader, qvapal::tStatus& status);
+    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
+
+    PowerConstraintsTableData data;
+    double value = 0.0;
+    qv::cmn::AbsTime timestamp;
+    MatrixF64 matrix;
+};
+
+// Type 44, "Power Constraints Data.dqclass".
+class PowerConstraintsTable : public iCalData {
+public:
+    static constexpr std::uint8_t kMinimumRevision = 1;
+    static constexpr std::uint8_t kCurrentRevision = 1;
+    static const RevisionPolicy kRevisionPolicy;
+
+    void deserialize(tDataReader& reader) override;
+    void serialize(tDataWriter& writer) const override;
+    const char* getClassName() const override { return "PowerConstraintsTable"; }
+    void readFields(tDataReader& reader, qvapal::tStatus& status);
+    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+
+    RevisionInfo revisionInfo;
+    PowerConstraintsTableTable table;
+    std::vector<std::uint8_t> trailingBytes;
+};
+
 }  // namespace CalDataC
 
 #endif
