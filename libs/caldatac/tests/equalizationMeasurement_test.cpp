@@ -272,4 +272,35 @@ TEST(RfFlatnessConfigTableRecord, SizesAndFullRoundTrip) {
     expectEveryPrefixTruncated<RfFlatnessConfigTableRfFlatnessConfigTable>(stored);
 }
 
+// ---------------------------------------------------------------------------
+// Shapes the format cannot hold
+
+TEST(EqualizationRaggedShapes, AreRefusedInsteadOfReadPastAShorterRow) {
+    // The stream takes the inner extents from the first row or plane; a
+    // shorter later row would have to be read past its end.
+    RfFlatnessConfigTableRfFlatnessConfigTable flatness;
+    flatness.revisionInfo = RevisionInfo(2, 2, 2);
+    flatness.table.bands.resize(1);
+    flatness.table.bands[0].response.data.values = {{{1.0, 2.0}}, {{3.0}}};
+    Outcome outcome;
+    writeOf(flatness, &outcome);
+    EXPECT_EQ(outcome.code, qvkzl::kErrorSoftwareFault);
+    qvapal::tByteBuffer buffer;
+    tDataWriter writer(buffer);
+    EXPECT_EQ(thrownCode([&] { flatness.serialize(writer); }), qvkzl::kErrorSoftwareFault);
+
+    RfOutWidebandEqMeasTable out;
+    out.revisionInfo = RevisionInfo(5, 5, 5);
+    out.table.bands.resize(1);
+    out.table.bands[0].response.matrices = {{{someOffsets(1), someOffsets(2)}, {someOffsets(3)}}};
+    writeOf(out, &outcome);
+    EXPECT_EQ(outcome.code, qvkzl::kErrorSoftwareFault);
+
+    LfFlatnessMeasTable lf;
+    lf.revisionInfo = RevisionInfo(3, 3, 3);
+    lf.table.matrix = {{1.0}, {}};
+    writeOf(lf, &outcome);
+    EXPECT_EQ(outcome.code, qvkzl::kErrorSoftwareFault);
+}
+
 }  // namespace
