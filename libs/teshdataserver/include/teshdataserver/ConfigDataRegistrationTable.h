@@ -108,6 +108,7 @@
     REGISTER(62, "qv6417 Frequency Plan Config Data.dqclass", 104, CalDataC::Qv6417FrequencyPlan)      \
     REGISTER(63, "RF In Out Path Selector Data.dqclass", 24, CalDataC::QvtolmGroupARfInOutSelector)    \
     REGISTER(64, "qvTOLM Group B Basecard Config Data.dqclass", 10, CalDataC::QvtolmGroupBBasecard)    \
+    REGISTER(65, "Power Constraints Data.dqclass", 44, CalDataC::PowerConstraintsTable)                                                \
     REGISTER(66, "Power Detector Config Data.dqclass", 92, CalDataC::PowerDetectorConfigTable)         \
     REGISTER(67, "Power Detector Dynamic Data.dqclass", 31, CalDataC::PowerDetectorDynamic)            \
     REGISTER(68, "Power Detector Static Data.dqclass", 30, CalDataC::PowerDetectorStatic)              \
@@ -142,6 +143,7 @@
     REGISTER(97, "Source Mismatch Meas Table.dqclass", 125, CalDataC::SourceMismatchMeasTable)         \
     REGISTER(98, "S-Params Config Data.dqclass", 28, CalDataC::SParamsConfigTableSParamsConfigTable)   \
     REGISTER(99, "Switch Handler Config Data.dqclass", 25, CalDataC::SwitchHandler)                    \
+    REGISTER(100, "Target Power Data.dqclass", 45, CalDataC::TargetPowerTable)                                                         \
     REGISTER(101, "Temperature Correction Config Data.dqclass", 55, CalDataC::TemperatureCorrection)   \
     REGISTER(102, "TemperatureCorrectionV2.dqclass", 133, CalDataC::TemperatureCorrectionV2)           \
     REGISTER(103, "Two Port Reflectometer Cal Config Data.dqclass", 115, CalDataC::TwoPortReflectometerCalConfigTable) \
