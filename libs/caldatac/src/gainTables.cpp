@@ -1271,4 +1271,6 @@ void PowerConstraintsTable::writeFields(tDataWriter& writer, tStatus& status) co
                 [this](tDataWriter& w, tStatus& s) { table.writeFields(w, s); });
 }
 
+#undef CALDATAC_GAIN_THUNKS
+
 }  // namespace CalDataC
