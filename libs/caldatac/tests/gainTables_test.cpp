@@ -694,12 +694,19 @@ TEST(RfOutGainMeasTables, FullRecordReadsInStreamOrder) {
 // ===========================================================================
 // RF input gain measurement tables
 
-Bytes rfInRecord(std::uint8_t flag) {
+Bytes rfInSubset(std::uint8_t flag) {
     const Bytes state = concat({u32be(1), f64be(0.5), Bytes{flag}, u32be(2), hex("FF FF FF FE 00 00 00 03")});
-    const Bytes subset = concat({u32be(2), state, concat({u32be(0), hex("00"), u32be(0)}), hex("80 00 00 00"),
-                                 u32be(1), f64be(9.0), Bytes{flag}});
-    const Bytes band = concat({f64be(1), f64be(2), f64be(3), u32be(1), subset, u32be(0), u32be(1), measurement(),
-                               Bytes{flag}});
+    return concat({u32be(2), state, concat({u32be(0), hex("00"), u32be(0)}), hex("80 00 00 00"), u32be(1),
+                   f64be(9.0), Bytes{flag}});
+}
+
+Bytes rfInBand(std::uint8_t flag) {
+    return concat({f64be(1), f64be(2), f64be(3), u32be(1), rfInSubset(flag), u32be(0), u32be(1), measurement(),
+                   Bytes{flag}});
+}
+
+Bytes rfInRecord(std::uint8_t flag) {
+    const Bytes band = rfInBand(flag);
     return concat({hex("03 03 03"),
                    u32be(2), cascade(1, {2}), Bytes{flag}, cascade(3, {}), hex("00"),  // first cascade list
                    u32be(1), cascade(4, {5, 6}), hex("01"),                           // second, of another length
@@ -707,14 +714,19 @@ Bytes rfInRecord(std::uint8_t flag) {
                    u32be(0)});
 }
 
-Bytes rfInLfRecord(std::uint8_t flag) {
+Bytes rfInLfSubset(std::uint8_t flag) {
     const Bytes state = concat({u32be(1), f64be(0.5), f64be(1.5), u32be(0), Bytes{flag}});
-    const Bytes subset = concat({u32be(1), state, hex("00 00 00 2A"), u32be(0), f64be(3.0), u32be(1), f64be(4.0),
-                                 Bytes{flag}});
-    const Bytes band = concat({f64be(1), f64be(2), u32be(2), subset, zeros(25), u32be(1), f64be(5.0), u32be(1),
-                               measurement()});
-    return concat({hex("02 02 02"), cascade(1, {}), cascade(2, {3}), cascade(4, {5, 6}), u32be(2), band, zeros(28),
-                   f64be(2.0), kTimestamp, kEmptyMatrix, u32be(2), hex("00 01")});
+    return concat({u32be(1), state, hex("00 00 00 2A"), u32be(0), f64be(3.0), u32be(1), f64be(4.0), Bytes{flag}});
+}
+
+Bytes rfInLfBand(std::uint8_t flag) {
+    return concat({f64be(1), f64be(2), u32be(2), rfInLfSubset(flag), zeros(25), u32be(1), f64be(5.0), u32be(1),
+                   measurement()});
+}
+
+Bytes rfInLfRecord(std::uint8_t flag) {
+    return concat({hex("02 02 02"), cascade(1, {}), cascade(2, {3}), cascade(4, {5, 6}), u32be(2), rfInLfBand(flag),
+                   zeros(28), f64be(2.0), kTimestamp, kEmptyMatrix, u32be(2), hex("00 01")});
 }
 
 TEST(RfInGainMeasTables, ElementSizesAndClassNames) {
@@ -1030,6 +1042,109 @@ TEST(PowerTables, DataEndingInTheSecondGroupIsTruncated) {
         TargetPowerTableData data;
         EXPECT_EQ(readInto(data, cut).code, kTruncated);
         EXPECT_EQ(deserializeCode(cut, data), kTruncated);
+    }
+}
+
+// ===========================================================================
+// Element classes on their own: each reads through its deserialize slot what
+// it writes through its serialize slot, and ends its own short data.
+
+// The fields of a stored record: without its header and its trailing bytes.
+Bytes fieldsOfRecord(const Bytes& stored, std::size_t trailingLength) {
+    return Bytes(stored.begin() + 3, stored.end() - 4 - static_cast<std::ptrdiff_t>(trailingLength));
+}
+
+struct ElementClass {
+    std::string name;
+    std::string expectedName;
+    Bytes sample;
+    std::int64_t (*deserializeThrows)(const Bytes& stored, std::size_t* consumed);
+    Bytes (*serializeOf)(const Bytes& stored);
+};
+
+template <class E>
+ElementClass elementClass(const char* name, Bytes sample) {
+    return ElementClass{
+        E().getClassName(), name, std::move(sample),
+        [](const Bytes& stored, std::size_t* consumed) {
+            E element;
+            tDataReader reader(stored.data(), stored.size());
+            const std::int64_t code = thrownCode([&] { element.deserialize(reader); });
+            if (consumed != nullptr) *consumed = reader.position();
+            return code;
+        },
+        [](const Bytes& stored) {
+            E element;
+            tDataReader reader(stored.data(), stored.size());
+            element.deserialize(reader);
+            qvapal::tByteBuffer buffer;
+            tDataWriter writer(buffer);
+            element.serialize(writer);
+            return bytesOf(buffer);
+        }};
+}
+
+TEST(GainTableElements, SlotsRoundTripAndShortDataEndsInTheElement) {
+    const Bytes powerFields = fieldsOfRecord(powerRecord(), 1);
+    const Bytes firstPowerGroup = concat({f64list({1}), f64list({}), f64list({2, 3})});
+    const std::vector<ElementClass> elements = {
+        elementClass<GainConfigTableFrequencyRange>("GainConfigTableFrequencyRange", concat({f64be(1), f64be(2)})),
+        elementClass<GainConfigTableData>("GainConfigTableData", concat({f64be(1), matrix12(2, 3)})),
+        elementClass<GainConfigTableResponse>("GainConfigTableResponse",
+                                              concat({f64be(1), f64be(2), f64be(3), matrix12(4, 5)})),
+        elementClass<GainConfigTableGainSettings>("GainConfigTableGainSettings", matrix12(1, 2)),
+        elementClass<GainConfigTableBand>("GainConfigTableBand",
+                                          concat({u32be(7), u32be(8), u32be(1), matrix12(3, 4), u32be(1), f64be(1),
+                                                  f64be(2), f64be(3), kEmptyMatrix})),
+        elementClass<GainConfigTableTable>("GainConfigTableTable", fieldsOfRecord(fullGainConfigRecord(), 2)),
+        elementClass<GainConfigTablesResponses>("GainConfigTablesResponses",
+                                                concat({u32be(1), f64be(-1), u32be(1), u32be(1), f32be(0.5f)})),
+        elementClass<LoGainConfigTableBand>("LoGainConfigTableBand", configBand()),
+        elementClass<RfGainConfigTableBand>("RfGainConfigTableBand", configBand()),
+        elementClass<LoGainConfigTableTable>("LoGainConfigTableTable", fieldsOfRecord(loRecord(), 0)),
+        elementClass<RfGainConfigTableTable>("RfGainConfigTableTable",
+                                             concat({u32be(1), u32be(5), u32be(1), configBand(), f64be(8),
+                                                     kTimestamp, matrix12(1, 2)})),
+        elementClass<GainMeasTableAdditionalSettings>("GainMeasTableAdditionalSettings", cell(1, 2, 3)),
+        elementClass<GainMeasTableSettings>("GainMeasTableSettings",
+                                            concat({u32be(1), f64list({1}), f64list({2, 3})})),
+        elementClass<GainMeasTableResponses>("GainMeasTableResponses", concat({f64list({1}), matrix12(2, 3)})),
+        elementClass<GainMeasTableBand>("GainMeasTableBand", gainMeasBand()),
+        elementClass<GainMeasTableTable>("GainMeasTableTable", fieldsOfRecord(gainMeasRecord(), 3)),
+        elementClass<GainMeasTablesMeasurements>("GainMeasTablesMeasurements", measurement()),
+        elementClass<RfOutGainMeasTableGainStatesSubset>("RfOutGainMeasTableGainStatesSubset", rfOutSubset(1)),
+        elementClass<RfOutGainMeasTableBand>("RfOutGainMeasTableBand",
+                                             concat({f64be(1), f64be(2), f64be(3), f64be(4), f64be(5),
+                                                     rfOutBandTail(1)})),
+        elementClass<RfOutGainMeasTableTable>("RfOutGainMeasTableTable", fieldsOfRecord(rfOutRecord(1), 1)),
+        elementClass<RfOutLfGainMeasTableBand>("RfOutLfGainMeasTableBand",
+                                               concat({f64be(1), f64be(2), rfOutBandTail(1)})),
+        elementClass<RfOutLfGainMeasTableTable>("RfOutLfGainMeasTableTable", fieldsOfRecord(rfOutLfRecord(1), 0)),
+        elementClass<RfInGainMeasTableGainStatesSubset>("RfInGainMeasTableGainStatesSubset", rfInSubset(1)),
+        elementClass<RfInGainMeasTableBand>("RfInGainMeasTableBand", rfInBand(1)),
+        elementClass<RfInGainMeasTableTable>("RfInGainMeasTableTable", fieldsOfRecord(rfInRecord(1), 0)),
+        elementClass<RfInLfGainMeasTableGainStatesSubset>("RfInLfGainMeasTableGainStatesSubset", rfInLfSubset(1)),
+        elementClass<RfInLfGainMeasTableBand>("RfInLfGainMeasTableBand", rfInLfBand(1)),
+        elementClass<RfInLfGainMeasTableTable>("RfInLfGainMeasTableTable", fieldsOfRecord(rfInLfRecord(1), 2)),
+        elementClass<TargetPowerTableTargets>("TargetPowerTableTargets", firstPowerGroup),
+        elementClass<TargetPowerTableData>("TargetPowerTableData", Bytes(powerFields.begin(), powerFields.end() - 48)),
+        elementClass<TargetPowerTableTable>("TargetPowerTableTable", powerFields),
+        elementClass<PowerConstraintsTableConstraints>("PowerConstraintsTableConstraints", firstPowerGroup),
+        elementClass<PowerConstraintsTableData>("PowerConstraintsTableData",
+                                                Bytes(powerFields.begin(), powerFields.end() - 48)),
+        elementClass<PowerConstraintsTableTable>("PowerConstraintsTableTable", powerFields),
+    };
+    for (const ElementClass& e : elements) {
+        SCOPED_TRACE(e.expectedName);
+        EXPECT_EQ(e.name, e.expectedName);
+        std::size_t consumed = 0;
+        EXPECT_EQ(e.deserializeThrows(e.sample, &consumed), 0);
+        EXPECT_EQ(consumed, e.sample.size());
+        EXPECT_EQ(e.serializeOf(e.sample), e.sample);
+        for (std::size_t length = 0; length < e.sample.size(); ++length) {
+            const Bytes cut(e.sample.begin(), e.sample.begin() + length);
+            EXPECT_EQ(e.deserializeThrows(cut, nullptr), kTruncated) << length;
+        }
     }
 }
 
