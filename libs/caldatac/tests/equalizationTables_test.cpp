@@ -47,7 +47,7 @@ Bytes fullMeasTable() {
         f64be(1.0), f64be(2.0), f64be(3.0), f64be(4.0),      // response values
         u32be(1), u32be(1), u32be(2), offsetsArray, offsetsArray,
         u32be(2), u32be(1), u32be(1), cell, u32be(3), u32be(0),  // a 1 x 1 and a 3 x 0 matrix
-        f64be(-1.0), timestampBe(1, 2),
+        f64be(-1.0), storedTime(1, 2),
         u32be(0),
     });
 }
@@ -153,7 +153,7 @@ TEST(TemperatureCorrectionV2Record, EntriesInStreamOrder) {
         u32be(0),                                                          // value list
         u32be(1), u32be(0), u32be(1), u32be(2), f32be(0.5f), f32be(1.5f),  // matrix entry, 1 x 2
         storedText("sensor"),
-        timestampBe(3, 4),
+        storedTime(3, 4),
         u32be(0),
     });
     TemperatureCorrectionV2 record;
@@ -176,7 +176,7 @@ TEST(Qv6417DdsDllTemperatureRecord, ByteMatrixAndSinglePrecisionBits) {
     const Bytes nanBits = hex("7F C0 00 01");  // a quiet NaN with a payload
     const Bytes entry = concat({u32be(1), nanBits, u32be(0), u32be(2), u32be(3), hex("01 02 03 04 05 FF"), f32be(2.0f)});
     EXPECT_EQ(entry.size(), 4u + 4 + 4 + 8 + 6 + 4);
-    const Bytes stored = concat({hex("01 01 01"), u32be(2), entry, zeros(20), timestampBe(-1, 0), u32be(0)});
+    const Bytes stored = concat({hex("01 01 01"), u32be(2), entry, zeros(20), storedTime(-1, 0), u32be(0)});
     Qv6417DdsDllTemperature record;
     EXPECT_EQ(readAndWriteBack(stored, &record), stored);  // the NaN keeps its bits
     ASSERT_EQ(record.entries.size(), 2u);
@@ -212,7 +212,7 @@ TEST(WidebandFrequencyResponseRecord, ArrayValuesLastIndexFastest) {
     const Bytes stored = concat({
         hex("01 01 01"),
         u32be(2), u32be(1), elementBytes, u32be(0),  // two groups, the second empty
-        f64be(9.5), timestampBe(7, 8),
+        f64be(9.5), storedTime(7, 8),
         u32be(2), hex("DE AD"),                      // the data block's own bytes
         u32be(0),                                    // an empty trailing block
     });

@@ -10,37 +10,13 @@
 #include <cstring>
 
 #include "recordTestSupport.h"
+#include "testBytes.h"
 
 namespace eqtest {
 
 constexpr std::int64_t kTruncated = qvkzl::kErrorCalDataTruncated;
 constexpr std::int64_t kTooOld = qvkzl::kErrorCalDataRevisionTooOld;
 constexpr std::int64_t kTooNew = qvkzl::kErrorCalDataRevisionTooNew;
-
-inline Bytes u16be(std::uint16_t value) {
-    return {static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
-}
-
-inline Bytes u64be(std::uint64_t value) { return concat({u32be(value >> 32), u32be(static_cast<std::uint32_t>(value))}); }
-
-inline Bytes f64be(double value) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return u64be(bits);
-}
-
-inline Bytes f32be(float value) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return u32be(bits);
-}
-
-// Seconds then fraction, each high word first.
-inline Bytes timestampBe(std::int64_t seconds, std::uint64_t fraction) {
-    return concat({u64be(static_cast<std::uint64_t>(seconds)), u64be(fraction)});
-}
-
-inline Bytes zeros(std::size_t n) { return Bytes(n, 0); }
 
 // The bytes a record or element writes through writeFields.
 template <class T>

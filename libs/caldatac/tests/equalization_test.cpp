@@ -34,7 +34,7 @@ Bytes fullConfigTable() {
         filterBytes(concat({u32be(1), f32be(1.5f)}), 1.0, 2.0, 3.0),
         filterBytes(u32be(0), 0.0, 0.0, -1.0),
         f64be(4.0), f64be(5.0),                                         // entry values
-        f64be(6.5), timestampBe(0x12345678, 0x8000000000000001ULL),     // value and time stamp
+        f64be(6.5), storedTime(0x12345678, 0x8000000000000001ULL),     // value and time stamp
         u32be(1), hex("AB"),                                            // the table's byte block
         u32be(2), hex("01 02"),                                         // trailing block
     });
@@ -117,7 +117,7 @@ Bytes fullIqCal() {
         u32be(1), u32be(1), u32be(1),                                // one 1 x 1 filter matrix
         filterBytes(concat({u32be(2), f32be(0.25f), f32be(-8.0f)}), 1.0, 2.0, 3.0),
         f64be(7.0), f64be(8.0),
-        f64be(123.0), timestampBe(-5, 42),                           // value and time stamp
+        f64be(123.0), storedTime(-5, 42),                           // value and time stamp
         u32be(0),                                                    // trailing block
     });
 }
@@ -253,7 +253,7 @@ TEST(WidebandEqScalingFactorsRecord, MatricesThenTimeStampThenValue) {
         u32be(1), u32be(1),                                    // of 1 x 1 cells
         u32be(1), f64be(1.0), f64be(2.0),                      // one pair
         u32be(2), u32be(1), f32be(0.5f), f32be(-0.0f),         // 2 x 1 f32 matrix
-        timestampBe(100, 7), f64be(-3.0),                      // time stamp before the value
+        storedTime(100, 7), f64be(-3.0),                      // time stamp before the value
         u32be(1), hex("11"),
         u32be(0),
     });

@@ -27,22 +27,6 @@ constexpr std::int64_t kArraySourceStringShort = -52012;
 
 Bytes header(std::uint8_t a, std::uint8_t b, std::uint8_t c) { return Bytes{a, b, c}; }
 
-Bytes f64be(double value) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    Bytes out;
-    for (int shift = 56; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(bits >> shift));
-    return out;
-}
-
-Bytes f32be(float value) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return u32be(bits);
-}
-
-Bytes zeros(std::size_t n) { return Bytes(n, 0); }
-
 // Bytes an element class or plain structure writes on its own.
 template <class Write>
 Bytes fieldsOf(Write&& write) {

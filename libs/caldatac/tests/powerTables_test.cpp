@@ -24,16 +24,6 @@ constexpr std::int64_t kTruncated = qvkzl::kErrorCalDataTruncated;
 constexpr std::int64_t kTooOld = qvkzl::kErrorCalDataRevisionTooOld;
 constexpr std::int64_t kTooNew = qvkzl::kErrorCalDataRevisionTooNew;
 
-Bytes zeros(std::size_t n) { return Bytes(n, 0); }
-
-Bytes f64be(double value) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    Bytes out;
-    for (int shift = 56; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(bits >> shift));
-    return out;
-}
-
 Bytes header(std::uint8_t a, std::uint8_t b, std::uint8_t c) { return Bytes{a, b, c}; }
 
 // The code a record read of `stored` ends with.

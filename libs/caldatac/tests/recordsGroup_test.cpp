@@ -16,12 +16,6 @@ using qvapal::tStatus;
 
 constexpr std::int64_t kTruncated = qvkzl::kErrorCalDataTruncated;
 
-Bytes f64be(double value) {
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &value, 8);
-    return concat({u32be(static_cast<std::uint32_t>(bits >> 32)), u32be(static_cast<std::uint32_t>(bits))});
-}
-
 // ---------------------------------------------------------------------------
 // CalibrationInfo
 

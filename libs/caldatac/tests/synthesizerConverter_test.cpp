@@ -107,7 +107,7 @@ TEST(CommonModeRecords, IqCommonModeTableElementSizes) {
     const Bytes bytes = writeOf(record);
     // 39 when empty, 4 for the id, 168 for the element, 8 for the empty one.
     ASSERT_EQ(bytes.size(), 39u + 4u + 168u + 8u);
-    const Bytes tail = concat({f64be(0.25), timestampBytes(-2, 0x8000000000000000ull), kNoTrailing});
+    const Bytes tail = concat({f64be(0.25), storedTime(-2, 0x8000000000000000ull), kNoTrailing});
     EXPECT_TRUE(std::equal(tail.begin(), tail.end(), bytes.end() - tail.size()));
     const auto back = readsAndRewrites<IqCommonModeCalData>(bytes);
     ASSERT_EQ(back.tables.size(), 2u);
@@ -120,7 +120,7 @@ TEST(CommonModeRecords, IqCommonModeTableElementSizes) {
 // ADC input-buffer current
 
 Bytes bufferCurrentRecord(const Bytes& entries, std::uint32_t count) {
-    return concat({kRev1, u32be(0), u32be(0), u32be(count), entries, f64be(1.5), timestampBytes(3, 4), kNoTrailing});
+    return concat({kRev1, u32be(0), u32be(0), u32be(count), entries, f64be(1.5), storedTime(3, 4), kNoTrailing});
 }
 
 // An entry up to (not including) its matrix of value pairs.

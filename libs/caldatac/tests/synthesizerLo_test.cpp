@@ -42,7 +42,7 @@ TEST(LoInPowerRecords, ListOfEntryListsAndEntrySizes) {
     const Bytes expected = concat({kRev1, u32be(2), u32be(1), u32be(2), f64List({0.5}), u32be(1), u32be(1),
                                    f64be(0.0), u32be(2), u32be(3), f64Run(6), f64List({9.0}), u32be(2), u32be(3),
                                    f32be(1.5f), f32be(2.5f), f32be(3.5f), f32be(4.5f), f32be(5.5f), f32be(6.5f),
-                                   f64be(-1.0), timestampBytes(5, 6), kNoTrailing});
+                                   f64be(-1.0), storedTime(5, 6), kNoTrailing});
     EXPECT_EQ(stored, expected);
     const auto back = readsAndRewrites<LoInPowerConfigTable>(stored);
     ASSERT_EQ(back.table.entryLists.size(), 1u);
@@ -63,7 +63,7 @@ TEST(LoInPowerRecords, OuterCountLargerThanTheData) {
 
 TEST(LoInPowerRecords, SystemCalInStreamOrder) {
     const Bytes stored =
-        concat({kRev1, f64List({1.0, 2.0}), f64List({3.0}), f64be(4.0), timestampBytes(7, 8), hex("00 00 00 01 EE")});
+        concat({kRev1, f64List({1.0, 2.0}), f64List({3.0}), f64be(4.0), storedTime(7, 8), hex("00 00 00 01 EE")});
     const auto back = readsAndRewrites<LoInPowerSystemCal>(stored);
     EXPECT_EQ(back.data.first, (std::vector<double>{1.0, 2.0}));
     EXPECT_EQ(back.data.second, std::vector<double>{3.0});

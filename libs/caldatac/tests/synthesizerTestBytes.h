@@ -12,28 +12,6 @@
 #include "recordTestSupport.h"
 #include "testBytes.h"
 
-inline Bytes u16be(std::uint16_t value) {
-    return {static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
-}
-
-inline Bytes u64be(std::uint64_t value) {
-    Bytes out;
-    for (int shift = 56; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
-    return out;
-}
-
-inline Bytes f64be(double value) {
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return u64be(bits);
-}
-
-inline Bytes f32be(float value) {
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return u32be(bits);
-}
-
 // A stored list<f64>.
 inline Bytes f64List(std::initializer_list<double> values) {
     Bytes out = u32be(static_cast<std::uint32_t>(values.size()));
@@ -52,11 +30,6 @@ inline Bytes f64Run(int count, double start = 1.0) {
         out.insert(out.end(), one.begin(), one.end());
     }
     return out;
-}
-
-// A stored time stamp: seconds, then fraction.
-inline Bytes timestampBytes(std::int64_t seconds, std::uint64_t fraction) {
-    return concat({u64be(static_cast<std::uint64_t>(seconds)), u64be(fraction)});
 }
 
 // Reads `stored` completely over both reader paths and checks that it is

@@ -161,7 +161,7 @@ TEST(VcoConfigTableRecord, BandsResponsesAndFrequencyTables) {
     const Bytes emptyBand = concat({f64Run(3), u32be(0), f64Run(3, 4.0)});
     ASSERT_EQ(emptyBand.size(), 3u * 8u + 4u + 3u * 8u);
     const Bytes band = concat({f64Run(3, 10.0), u32be(2), freqTable, freqTable, f64Run(3, 20.0)});
-    const Bytes stored = concat({head, u32be(2), emptyBand, band, f64be(0.75), timestampBytes(9, 1), kNoTrailing});
+    const Bytes stored = concat({head, u32be(2), emptyBand, band, f64be(0.75), storedTime(9, 1), kNoTrailing});
     const auto back = readsAndRewrites<VcoConfigTableVcoConfigTable>(stored);
     ASSERT_EQ(back.table.bands.size(), 2u);
     EXPECT_EQ(back.table.bands[0].values[2], 6.0);
@@ -236,7 +236,7 @@ TEST(Qv6417DdsDllSettingsRecord, FlagsBytesAndEntries) {
     const Bytes entry = concat({f64List({1.0}), hex("00 00 00 02 0A 0B"), u32be(0), hex("00 00 00 01 FF"),
                                 u32be(2), hex("00 00 00 00"), hex("00 00 00 01 33")});
     const Bytes stored = concat({kRev1, flagsAndBytes, u32be(2), emptyEntry, entry, f64List({2.0}), f64List({}),
-                                 f64be(3.0), f64be(4.0), timestampBytes(-1, 2), kNoTrailing});
+                                 f64be(3.0), f64be(4.0), storedTime(-1, 2), kNoTrailing});
     Qv6417DdsDllSettings record;
     ASSERT_EQ(readInto(record, stored).code, 0);
     EXPECT_TRUE(record.data.flag0);
@@ -275,7 +275,7 @@ TEST(Qv6417FrequencyPlanRecord, SixteenBitListAndMatrix) {
 TEST(SynthesizerChipRecords, Lmx2592AndHmc703) {
     const Bytes lmxEntry =
         concat({f64be(1.0), f64List({2.0}), f64be(3.0), f64be(4.0), hex("FF 00"), f64List({5.0, 6.0})});
-    const Bytes lmx = concat({kRev1, u32be(1), lmxEntry, f64be(7.0), timestampBytes(1, 2), f64Run(3, 8.0),
+    const Bytes lmx = concat({kRev1, u32be(1), lmxEntry, f64be(7.0), storedTime(1, 2), f64Run(3, 8.0),
                               kNoTrailing});
     const auto table = readsAndRewrites<Lmx2592ConfigTable>(lmx);
     ASSERT_EQ(table.entries.size(), 1u);
@@ -304,7 +304,7 @@ TEST(IfOffsetsMapRecord, EntriesAndSubEntries) {
     const Bytes bare = concat({f64be(3.0), u32be(0)});
     ASSERT_EQ(bare.size(), 12u);
     const Bytes entry = concat({f64be(4.0), u32be(2), sub, f64be(5.0), f64be(6.0), f64List({7.0})});
-    const Bytes stored = concat({kRev1, u32be(2), bare, entry, f64be(8.0), timestampBytes(3, 3), kNoTrailing});
+    const Bytes stored = concat({kRev1, u32be(2), bare, entry, f64be(8.0), storedTime(3, 3), kNoTrailing});
     const auto back = readsAndRewrites<IfOffsetsMapConfigTable>(stored);
     ASSERT_EQ(back.map.entries.size(), 2u);
     EXPECT_TRUE(back.map.entries[0].subEntries.empty());

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,6 +36,33 @@ inline Bytes bytesOf(const qvapal::tByteBuffer& buffer) {
 inline Bytes u32be(std::uint32_t value) {
     return {static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
             static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
+}
+
+inline Bytes u16be(std::uint16_t value) {
+    return {static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
+}
+
+inline Bytes u64be(std::uint64_t value) {
+    return concat({u32be(static_cast<std::uint32_t>(value >> 32)), u32be(static_cast<std::uint32_t>(value))});
+}
+
+inline Bytes f64be(double value) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return u64be(bits);
+}
+
+inline Bytes f32be(float value) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return u32be(bits);
+}
+
+inline Bytes zeros(std::size_t n) { return Bytes(n, 0); }
+
+// A time stamp as stored: whole seconds, then the binary fraction.
+inline Bytes storedTime(std::int64_t seconds, std::uint64_t fraction) {
+    return concat({u64be(static_cast<std::uint64_t>(seconds)), u64be(fraction)});
 }
 
 // A length-prefixed string as stored.
