@@ -149,7 +149,7 @@ void Configuration::loadEntries(const cJSON* document, DeviceIteratorInterface& 
 
 void Configuration::save() {
     const cJSON* document = data_.document();
-    if (lastWritten_.get() != nullptr && detail::sameDocument(lastWritten_.get(), document)) return;
+    if (lastWritten_.get() != nullptr && qvjsonlh::equalsExactNames(lastWritten_.get(), document)) return;
 
     const std::string text = qvjsonlh::printFormatted(document);
     qvjsonlh::CppJson written(qvjsonlh::duplicate(document));

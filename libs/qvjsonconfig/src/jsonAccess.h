@@ -23,14 +23,6 @@ const cJSON* findMemberExact(const cJSON* object, const char* name) noexcept;
 // whether it was.
 bool deleteMember(cJSON* object, cJSON* member) noexcept;
 
-// Deep equality with the rules of qvjsonlh::equals (numbers by value,
-// strings byte for byte, arrays in order, object members in any order),
-// except that object members are paired one to one by their exact names.
-// Matching names ignoring case could pair two members with one, and so
-// call documents equal that print differently: a changed document would
-// then not be saved.
-bool sameDocument(const cJSON* a, const cJSON* b);
-
 }  // namespace detail
 }  // namespace qvjsonconfig
 

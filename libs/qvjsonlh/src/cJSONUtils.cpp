@@ -7,6 +7,8 @@
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "raise.h"
@@ -180,7 +182,56 @@ void deleteItem(cJSON* item) { cJSON_Delete(item); }
 
 // ---- Comparison -----------------------------------------------------------
 
-bool equals(const cJSON* a, const cJSON* b) {
+namespace {
+
+bool deepEquals(const cJSON* a, const cJSON* b, bool exactNames);
+
+// Members paired by case-blind lookup, first match.
+bool membersEqualNoCase(const cJSON* a, const cJSON* b) {
+    int count = 0;
+    for (const cJSON* member = a->child; member != nullptr; member = member->next) {
+        if (member->string == nullptr) return false;
+        const cJSON* other = cJSON_GetObjectItem(b, member->string);
+        if (other == nullptr || !deepEquals(member, other, false)) return false;
+        ++count;
+    }
+    return count == cJSON_GetArraySize(b);
+}
+
+// Members paired one to one by exact name.
+bool membersEqualExact(const cJSON* a, const cJSON* b) {
+    if (cJSON_GetArraySize(a) != cJSON_GetArraySize(b)) return false;
+
+    // Usual case: the same names in the same order.
+    const cJSON* left = a->child;
+    const cJSON* right = b->child;
+    while (left != nullptr && right != nullptr && left->string != nullptr && right->string != nullptr &&
+           std::strcmp(left->string, right->string) == 0) {
+        if (!deepEquals(left, right, true)) return false;
+        left = left->next;
+        right = right->next;
+    }
+    if (left == nullptr) return right == nullptr;
+
+    // Reordered members: pair each remaining member of `a` with an unpaired
+    // member of `b` of the same name and an equal value.
+    std::unordered_multimap<std::string_view, const cJSON*> unpaired;
+    for (const cJSON* member = right; member != nullptr; member = member->next) {
+        if (member->string == nullptr) return false;
+        unpaired.emplace(member->string, member);
+    }
+    for (const cJSON* member = left; member != nullptr; member = member->next) {
+        if (member->string == nullptr) return false;
+        auto range = unpaired.equal_range(member->string);
+        auto match = range.first;
+        while (match != range.second && !deepEquals(member, match->second, true)) ++match;
+        if (match == range.second) return false;
+        unpaired.erase(match);
+    }
+    return unpaired.empty();
+}
+
+bool deepEquals(const cJSON* a, const cJSON* b, bool exactNames) {
     if (a == b) return true;
     if (a == nullptr || b == nullptr) return false;
     if (a->type != b->type) return false;
@@ -200,24 +251,22 @@ bool equals(const cJSON* a, const cJSON* b) {
             const cJSON* x = a->child;
             const cJSON* y = b->child;
             for (; x != nullptr && y != nullptr; x = x->next, y = y->next) {
-                if (!equals(x, y)) return false;
+                if (!deepEquals(x, y, exactNames)) return false;
             }
             return x == nullptr && y == nullptr;
         }
-        case cJSON_Object: {
-            int count = 0;
-            for (const cJSON* member = a->child; member != nullptr; member = member->next) {
-                if (member->string == nullptr) return false;
-                const cJSON* other = cJSON_GetObjectItem(b, member->string);
-                if (other == nullptr || !equals(member, other)) return false;
-                ++count;
-            }
-            return count == cJSON_GetArraySize(b);
-        }
+        case cJSON_Object:
+            return exactNames ? membersEqualExact(a, b) : membersEqualNoCase(a, b);
         default:
             return false;
     }
 }
+
+}  // namespace
+
+bool equals(const cJSON* a, const cJSON* b) { return deepEquals(a, b, false); }
+
+bool equalsExactNames(const cJSON* a, const cJSON* b) { return deepEquals(a, b, true); }
 
 // ---- Member editing -------------------------------------------------------
 

@@ -331,35 +331,43 @@ TEST(JsonEquals, DeepEqualityTable) {
         const char* a;
         const char* b;
         bool equal;
+        bool exactNamesEqual;  // members paired by exact name
     };
     const std::vector<Case> cases = {
-        {R"({"a":1,"b":2})", R"({"b":2,"a":1})", true},
-        {R"({"A":1})", R"({"a":1})", true},
-        {"1", "1.0", true},
-        {"[1,2]", "[2,1]", false},
-        {R"({"a":1})", R"({"a":1,"b":2})", false},
-        {R"({"a":1,"b":2})", R"({"a":1})", false},
-        {R"("1")", "1", false},
-        {"null", "null", true},
-        {"true", "false", false},
-        {"[]", "{}", false},
-        {"[[1,{\"x\":[true,null]}]]", "[[1,{\"X\":[true,null]}]]", true},
-        {"[[1,{\"x\":[true,null]}]]", "[[1,{\"x\":[true,false]}]]", false},
-        {"[1,2]", "[1,2,3]", false},
-        {R"("Abc")", R"("abc")", false},
-        {R"({"a":{"b":1}})", R"({"a":{"b":1,"c":2}})", false},
-        {"0", "-0", true},
+        {R"({"a":1,"b":2})", R"({"b":2,"a":1})", true, true},
+        {R"({"A":1})", R"({"a":1})", true, false},
+        {"1", "1.0", true, true},
+        {"[1,2]", "[2,1]", false, false},
+        {R"({"a":1})", R"({"a":1,"b":2})", false, false},
+        {R"({"a":1,"b":2})", R"({"a":1})", false, false},
+        {R"("1")", "1", false, false},
+        {"null", "null", true, true},
+        {"true", "false", false, false},
+        {"[]", "{}", false, false},
+        {"[[1,{\"x\":[true,null]}]]", "[[1,{\"X\":[true,null]}]]", true, false},
+        {"[[1,{\"x\":[true,null]}]]", "[[1,{\"x\":[true,false]}]]", false, false},
+        {"[1,2]", "[1,2,3]", false, false},
+        {R"("Abc")", R"("abc")", false, false},
+        {R"({"a":{"b":1}})", R"({"a":{"b":1,"c":2}})", false, false},
+        {"0", "-0", true, true},
+        // Names differing only in case: the case-blind lookup pairs both
+        // members of `a` with one member of `b`.
+        {R"({"x":1,"X":1})", R"({"x":1,"X":2})", true, false},
+        {R"({"x":1,"X":2})", R"({"X":2,"x":1})", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
         CppJson a(c.a);
         CppJson b(c.b);
         EXPECT_EQ(qvjsonlh::equals(a.get(), b.get()), c.equal);
-        EXPECT_TRUE(qvjsonlh::equals(a.get(), a.get()));
+        EXPECT_EQ(qvjsonlh::equalsExactNames(a.get(), b.get()), c.exactNamesEqual);
+        EXPECT_TRUE(qvjsonlh::equals(b.get(), b.get()));
+        EXPECT_TRUE(qvjsonlh::equalsExactNames(a.get(), a.get()));
     }
     CppJson one("1");
     EXPECT_FALSE(qvjsonlh::equals(one.get(), nullptr));
     EXPECT_TRUE(qvjsonlh::equals(nullptr, nullptr));
+    EXPECT_FALSE(qvjsonlh::equalsExactNames(one.get(), nullptr));
 }
 
 // ---- Owner --------------------------------------------------------------------

@@ -160,6 +160,12 @@ void deleteItem(cJSON* item);
 // not equal even its own copy.
 bool equals(const cJSON* a, const cJSON* b);
 
+// The same rules, except that object members are paired one to one by
+// their exact names. Matching names ignoring case could pair two members
+// with one and call documents equal that print differently; whoever decides
+// from the comparison whether a changed document must be written uses this.
+bool equalsExactNames(const cJSON* a, const cJSON* b);
+
 // ---- Member editing -------------------------------------------------------
 
 // Edits one object's members in place while keeping their order.
