@@ -159,6 +159,39 @@ TEST_F(AccessorResourcesTest, WithoutARegistryFileTheDeviceCacheAloneAnswers) {
     EXPECT_FALSE(resources_.getDeviceInfoByUuid(kBaseband0));
 }
 
+TEST_F(AccessorResourcesTest, AnFpgaIoExpertThatCannotBeLoadedFailsStartAndKeepsTheStorageObserver) {
+    struct Case {
+        const char* what;
+        std::string registry;
+        std::optional<int> thrown;  // the int start throws, if any
+    };
+    const std::string path = std::string("Path=") + kInstalledLibrary + "\n";
+    const Case cases[] = {
+        {"refusing factory", "[Expert]\n" + path + "ExpertFactory=createRefusingExpert\n",
+         QV_OTHEREXPERT_E_REFUSED},
+        {"failing Initialize", "[Expert]\n" + path + "ExpertFactory=createExpertFailingInitialize\n",
+         QV_OTHEREXPERT_E_INITIALIZE},
+        {"no Path", "[Expert]\nExpertFactory=createVudEviExpert\n", static_cast<int>(0x8007000Eu)},
+        // An unreadable file (UTF-16) is no session and no error.
+        {"unreadable", std::string("\xFF\xFE[\0E\0]\0", 8), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(registryFile(), std::ios::binary | std::ios::trunc) << c.registry;
+        ASSERT_EQ(resources_.init(items_, handler_, kLO), 0);
+        try {
+            resources_.start();
+            EXPECT_FALSE(c.thrown) << "start succeeded";
+        } catch (int thrown) {
+            EXPECT_EQ(c.thrown, thrown);
+        }
+        EXPECT_FALSE(resources_.hasFpgaIoExpert());
+        EXPECT_EQ(quovassim_observers(), 1u);
+        resources_.teardown();
+        EXPECT_EQ(quovassim_observers(), 0u);
+    }
+}
+
 TEST_F(AccessorResourcesTest, TeardownEndsBothSessionsAndNothingArrivesAfterIt) {
     const QvOtherExpertCounters before = counters();
     start();
