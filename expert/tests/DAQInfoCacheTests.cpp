@@ -11,6 +11,7 @@
 
 #include <dlfcn.h>
 
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -34,6 +35,14 @@ using storagetest::PlainItem;
 using storagetest::RecordingHandler;
 
 constexpr std::uint32_t kLO = 0x4E01;
+
+// The stand-in's own functions, for an observer of the test's own.
+extern "C" void* DAQStorageObserver_registerObserver(StradaStorageChangeCallback callback, void* itemCache,
+                                                     void* notificationHandler, void* observer,
+                                                     std::uint32_t productId);
+extern "C" void DAQStorageObserver_releaseObserver(void* handle);
+extern "C" void ignoreChange(void*, void*, void*, const GUID*, const GUID*, const GUID*, std::uint32_t,
+                             std::uint32_t, std::uint32_t) {}
 
 void setDevice(const GUID& id, const std::string& alias, bool present = true, std::uint32_t productId = kLO) {
     quovassim_setDevice(productId, &id, alias.data(), static_cast<std::uint32_t>(alias.size()), present ? 1 : 0);
@@ -386,7 +395,10 @@ TEST_F(DAQInfoCacheTest, CallbacksDuringGetDevicesLeaveTheLibrarysFinalState) {
 TEST_F(DAQInfoCacheTest, NothingArrivesAfterTeardownAndTeardownWaitsForACallbackInFlight) {
     items_.add(new IFItem("if-4712", 0x4E03u));
     start();
-    ASSERT_TRUE(quovassim_callbackThreadRunning());
+    // Another observer of the library keeps its thread running, so that
+    // only the release itself can hold teardown back.
+    void* const bystander = DAQStorageObserver_registerObserver(&ignoreChange, nullptr, nullptr, nullptr, 0x4E02);
+    ASSERT_NE(bystander, nullptr);
 
     // The callback stops inside the item cache until teardown is waiting.
     std::mutex mutex;
@@ -413,6 +425,8 @@ TEST_F(DAQInfoCacheTest, NothingArrivesAfterTeardownAndTeardownWaitsForACallback
         tornDown = true;
     });
     while (quovassim_callCount("DAQStorageObserver_releaseObserver") == 0) std::this_thread::yield();
+    // Long enough for a teardown that does not wait to come back.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_FALSE(tornDown.load());
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -423,8 +437,7 @@ TEST_F(DAQInfoCacheTest, NothingArrivesAfterTeardownAndTeardownWaitsForACallback
     items_.onGetItems(nullptr);
 
     EXPECT_EQ(notificationsWhenTornDown, 1u) << "teardown returned before the callback ended";
-    EXPECT_EQ(quovassim_observers(), 0u);
-    EXPECT_FALSE(quovassim_callbackThreadRunning());
+    EXPECT_EQ(quovassim_observers(), 1u);
     const std::uint32_t callbacks = quovassim_callbacks();
     const GUID second = makeId(2);
     quovassim_post(kLO, &second, 1, nullptr, 0, nullptr, 0);
@@ -432,6 +445,10 @@ TEST_F(DAQInfoCacheTest, NothingArrivesAfterTeardownAndTeardownWaitsForACallback
     EXPECT_EQ(quovassim_callbacks(), callbacks);
     EXPECT_EQ(handler_.journal.entries().size(), 1u);
     EXPECT_TRUE(cache_.getDevices().empty());
+
+    DAQStorageObserver_releaseObserver(bystander);
+    EXPECT_EQ(quovassim_observers(), 0u);
+    EXPECT_FALSE(quovassim_callbackThreadRunning());
 }
 
 TEST_F(DAQInfoCacheTest, TeardownWithoutRegistrationAndTwiceIsHarmless) {
