@@ -94,6 +94,8 @@ void StradaObserver::takeReceived(std::vector<StorageChange>& out) {
 void StradaObserver::record(const GUID* added, const GUID* changed, const GUID* removed, std::uint32_t addedCount,
                             std::uint32_t changedCount, std::uint32_t removedCount) {
     std::lock_guard<std::mutex> lock(mutex_);
+    // One notification carries no order between its three lists: added,
+    // changed, removed, as the library hands them over.
     append(received_, StorageChange::kAdded, added, addedCount);
     append(received_, StorageChange::kChanged, changed, changedCount);
     append(received_, StorageChange::kRemoved, removed, removedCount);
