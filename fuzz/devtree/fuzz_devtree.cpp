@@ -232,10 +232,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t end = std::min(input.find('\n', start), input.size());
         std::string line = input.substr(start, end - start);
         start = end + 1;
-        const std::size_t equals = line.find('=');
+        const bool isSearch = !line.empty() && line[0] == '?';
+        const std::size_t equals = isSearch ? std::string::npos : line.find('=');
         // Names are C strings; only file content may hold NUL bytes.
         if (line.substr(0, equals).find('\0') != std::string::npos) continue;
-        if (!line.empty() && line[0] == '?') {
+        if (isSearch) {
             const std::size_t bar = line.find('|');
             searches.emplace_back(line.substr(1, bar == std::string::npos ? std::string::npos : bar - 1),
                                   bar == std::string::npos ? std::string("\n") : line.substr(bar + 1));
