@@ -12,7 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -88,26 +88,35 @@ void sha256(const pb::Bytes& bytes) {
     benchmark::DoNotOptimize(hash);
 }
 
+// CPU seconds of this thread: the machine is shared, so wall time would
+// count other processes' work.
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // Seconds per bare SHA-256 of `bytes`, measured now.
 double floorSeconds(const pb::Bytes& bytes) {
     constexpr int kRounds = 20;
-    const auto start = std::chrono::steady_clock::now();
+    const double start = threadSeconds();
     for (int i = 0; i < kRounds; ++i) sha256(bytes);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kRounds;
+    return (threadSeconds() - start) / kRounds;
 }
 
 template <class Body>
 void timedAgainstFloor(benchmark::State& state, const pb::Bytes& floorBytes, Body&& body) {
     const double floor = floorSeconds(floorBytes);
-    const auto start = std::chrono::steady_clock::now();
+    const double start = threadSeconds();
     for (auto _ : state) body();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = threadSeconds() - start;
     state.counters["x_sha256"] = seconds / static_cast<double>(state.iterations()) / floor;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * floorBytes.size()));
 }
 
-void BM_Sha256OfDigestedBytes(benchmark::State& state) {
-    const pb::Bytes& bytes = device().hashed;
+// The floor: the bare SHA-256 of the bytes a subject reads.
+void BM_Sha256(benchmark::State& state, const pb::Bytes Device::*bytesOf) {
+    const pb::Bytes& bytes = device().*bytesOf;
     for (auto _ : state) sha256(bytes);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
@@ -126,12 +135,6 @@ void BM_CalibrationDigest(benchmark::State& state) {
         if (digest.size() != 43) throw std::runtime_error("no digest");
         benchmark::DoNotOptimize(digest.data());
     });
-}
-
-void BM_Sha256OfRecordPartition(benchmark::State& state) {
-    const pb::Bytes& bytes = device().record;
-    for (auto _ : state) sha256(bytes);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 
 // The first read of a record by a new accessor: read, parse the directory,
@@ -159,9 +162,9 @@ void BM_RecordReadUnchanged(benchmark::State& state) {
     });
 }
 
-BENCHMARK(BM_Sha256OfDigestedBytes)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Sha256, DigestedBytes, &Device::hashed)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CalibrationDigest)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Sha256OfRecordPartition)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Sha256, RecordPartition, &Device::record)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RecordReadFresh)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RecordReadUnchanged)->Unit(benchmark::kMicrosecond);
 

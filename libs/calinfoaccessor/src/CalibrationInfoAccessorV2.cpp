@@ -60,20 +60,28 @@ std::shared_ptr<TeshDataServer::ConfigData> CalibrationInfoAccessorV2::getConfig
     return records.front();
 }
 
-void CalibrationInfoAccessorV2::readWidebandEqConfig(DataRef ref, ConfigReading& out) {
-    const auto record = getConfigData(ref, kWidebandEqConfigType);
-    const auto& table = TeshDataServer::recordObjectOf<CalDataC::WidebandEqConfigTable>(record.get()).table;
+// Both equalization records keep a float and a time stamp after their
+// lists; `timed` picks the structure that holds them.
+template <class Record, class Timed>
+void CalibrationInfoAccessorV2::readTimedValue(DataRef ref, TeshDataServer::ConfigDataType type, ConfigReading& out,
+                                               Timed&& timed) {
+    const auto record = getConfigData(ref, type);
+    const auto& values = timed(TeshDataServer::recordObjectOf<Record>(record.get()));
     out.valid = true;
-    out.timeStamp = table.timeStamp;
-    out.value = table.real0;
+    out.timeStamp = values.timeStamp;
+    out.value = values.real0;
+}
+
+void CalibrationInfoAccessorV2::readWidebandEqConfig(DataRef ref, ConfigReading& out) {
+    readTimedValue<CalDataC::WidebandEqConfigTable>(
+        ref, kWidebandEqConfigType, out,
+        [](const CalDataC::WidebandEqConfigTable& record) -> const auto& { return record.table; });
 }
 
 void CalibrationInfoAccessorV2::readIqWidebandEqConfig(DataRef ref, ConfigReading& out) {
-    const auto record = getConfigData(ref, kIqWidebandEqConfigType);
-    const auto& data = TeshDataServer::recordObjectOf<CalDataC::IqWidebandEqCalDataStructures>(record.get()).data;
-    out.valid = true;
-    out.timeStamp = data.timeStamp;
-    out.value = data.real0;
+    readTimedValue<CalDataC::IqWidebandEqCalDataStructures>(
+        ref, kIqWidebandEqConfigType, out,
+        [](const CalDataC::IqWidebandEqCalDataStructures& record) -> const auto& { return record.data; });
 }
 
 void CalibrationInfoAccessorV2::readJsonText(DataRef ref, ConfigReading& out) {

@@ -99,6 +99,8 @@ public:
     bool readJsonTextOf(DataRef ref, const std::string& deviceDescriptor, std::int32_t location, std::string& text);
 
 private:
+    template <class Record, class Timed>
+    void readTimedValue(DataRef ref, TeshDataServer::ConfigDataType type, ConfigReading& out, Timed&& timed);
     void ensureProvider(std::uint32_t partitionId, const std::string& deviceDescriptor, std::int32_t location);
 
     const DeviceBinding& deviceBinding_;
