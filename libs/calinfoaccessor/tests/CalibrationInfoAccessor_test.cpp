@@ -181,6 +181,36 @@ TEST_F(AccessorTest, TheChangeCacheSkipsUnchangedPartitions) {
     EXPECT_EQ(interval, 24);
 }
 
+TEST_F(AccessorTest, PartitionsThatChangeWhileTheyAreRead) {
+    addFlashAccessor();
+    store(0, kCalibrationInfoPartitionId, calibrationPartition("ABCD"));
+    withAccessor([&](CalibrationInfoAccessor& a) {
+        const std::uint64_t accessorId = [&] {
+            std::vector<CalInfoAccessor::PartitionRef> refs;
+            a.listPartitions(refs, "", 0);
+            return refs.at(0).accessorId;
+        }();
+        std::vector<std::uint8_t> bytes = {1, 2, 3};
+        std::uint32_t changeCount = 0;
+        // Emptied after the size query: no bytes, no error.
+        qv4711halsim_failNext("da_readPartition", QV4711HALSIM_PARTITION_EMPTY, 1, 1);
+        a.readPartitionBytes(accessorId, kCalibrationInfoPartitionId, bytes, changeCount);
+        EXPECT_TRUE(bytes.empty());
+        // Rewritten larger after the size query: the whole new content.
+        const pb::Bytes larger = calibrationPartition("ABCD", kDue, 36);
+        qv4711halsim_changeAfterSizeQuery(kDevice, 0, kCalibrationInfoPartitionId, larger.data(), larger.size(), 1,
+                                          0);
+        store(0, kCalibrationInfoPartitionId, pb::Bytes(8, 0));
+        a.readPartitionBytes(accessorId, kCalibrationInfoPartitionId, bytes, changeCount);
+        EXPECT_EQ(bytes, larger);
+        AbsTime time;
+        std::int32_t interval = 0;
+        EXPECT_TRUE(a.getCalibrationTime(kCalibrationInfoPartitionId, time, interval, "", 0));
+        EXPECT_EQ(interval, 36);
+        return 0;
+    });
+}
+
 TEST_F(AccessorTest, SetThenGetTimesAndCredential) {
     addFlashAccessor();
     store(0, kCalibrationInfoPartitionId, calibrationPartition("ABCD"));
