@@ -116,6 +116,7 @@ struct State {
     std::int32_t selfTestResult = 0;
     std::string lastSelfTestTarget;
     std::uint32_t lastContextId = 0;
+    std::int32_t lastWriteFlag = -1;
 };
 
 std::recursive_mutex gMutex;
@@ -684,8 +685,8 @@ QV_EXPORT std::int32_t da_readPartition(void* handle, void* accessorHandle, std:
 QV_EXPORT std::int32_t da_writePartition(void* handle, void* accessorHandle, std::uint32_t partitionId,
                                          std::uint8_t flag, const void* data, std::uint64_t byteCount,
                                          std::uint32_t* changeCount, qverr::Status* status) {
-    (void)flag;
     QV_STATUS_FRAME("da_writePartition", true);
+    state().lastWriteFlag = flag;
     Accessor* a = accessor(handle, accessorHandle);
     if (a == nullptr || (data == nullptr && byteCount != 0)) QV_FAIL(qvapalerr_invalidParameter);
     Partition& p = a->partitions[partitionId];
@@ -814,6 +815,7 @@ QV_EXPORT void qv4711halsim_reset(void) {
     s.selfTestResult = 0;
     s.lastSelfTestTarget.clear();
     s.lastContextId = 0;
+    s.lastWriteFlag = -1;
 }
 
 QV_EXPORT void qv4711halsim_failNext(const char* function, std::int32_t code, std::uint32_t times,
@@ -951,6 +953,11 @@ QV_EXPORT void qv4711halsim_setSelfTestResult(std::int32_t code) {
 QV_EXPORT const char* qv4711halsim_lastSelfTestTarget(void) {
     std::lock_guard<std::recursive_mutex> lock(gMutex);
     return state().lastSelfTestTarget.c_str();
+}
+
+QV_EXPORT std::int32_t qv4711halsim_lastWriteFlag(void) {
+    std::lock_guard<std::recursive_mutex> lock(gMutex);
+    return state().lastWriteFlag;
 }
 
 QV_EXPORT std::uint32_t qv4711halsim_lastContextId(void) {

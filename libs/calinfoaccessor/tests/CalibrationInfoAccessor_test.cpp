@@ -220,6 +220,7 @@ TEST_F(AccessorTest, SetThenGetTimesAndCredential) {
         EXPECT_TRUE(a.setCalibrationTime(kCalibrationInfoPartitionId, newTime, "", 0));
         EXPECT_TRUE(a.setCalibrationInfoTime(newDue, "", 0));
         EXPECT_TRUE(a.setCalibrationCredential(kCalibrationInfoPartitionId, "QRST", "", 0));
+        EXPECT_EQ(qv4711halsim_lastWriteFlag(), 1);
         return 0;
     });
     withAccessor([&](CalibrationInfoAccessor& a) {

@@ -157,6 +157,9 @@ TEST_F(AdapterTest, WritesAndDeletesGoToTheFoundAccessor) {
     a.writePartition(kPartition, "new", 3, 2, &changeCount);
     EXPECT_EQ(stored(0, kPartition), (pb::Bytes{'n', 'e', 'w'}));
     EXPECT_EQ(changeCount, 2u);
+    EXPECT_EQ(qv4711halsim_lastWriteFlag(), 0);
+    a.writePartition(kPartition, "one", 3, 1, &changeCount);
+    EXPECT_EQ(qv4711halsim_lastWriteFlag(), 1);
     a.deletePartition(kPartition, nullptr);
     EXPECT_EQ(qv4711halsim_getPartition(kDevice, 0, kPartition, nullptr, 0), 0u);
 }

@@ -90,6 +90,8 @@ void qv4711halsim_setSelfTestResult(int32_t code);
  * to device_getContext. */
 const char* qv4711halsim_lastSelfTestTarget(void);
 uint32_t qv4711halsim_lastContextId(void);
+/* The flag given to the last da_writePartition; -1 when none was called. */
+int32_t qv4711halsim_lastWriteFlag(void);
 
 /* Calls, on a thread of the library's own, the notification callback of
  * every radio-head session open on `interfacePath`, and returns once they
