@@ -148,6 +148,12 @@ void OrvelAccessoryItem::deleteItem(std::int32_t mode, bool& dependentsDeleted, 
                           dependentsDeleted);
 }
 
+void OrvelAccessoryItem::validateNewItem(IkzSysPropertyBag4* request,
+                                         const qvjsonconfig::SynchronizedConfigurationInterface& parentConfiguration,
+                                         std::set<std::uint32_t>& accepted) {
+    OrvelItemAccessory::validateNewAccessory(request, parentConfiguration, accepted);
+}
+
 void OrvelAccessoryItem::getExportableTags(std::set<std::uint32_t>&) { accessory_.getExportableTags(); }
 
 // ---- radio head -----------------------------------------------------------------
@@ -194,12 +200,6 @@ bool t836XItem::isRadioHeadPropertyBag(IkzSysPropertyBag4* bag) {
     return bagModelIs(bag, &isSimulatedRadioHeadModel);
 }
 
-void t836XItem::validateNewItem(IkzSysPropertyBag4* request,
-                                const qvjsonconfig::SynchronizedConfigurationInterface& parentConfiguration,
-                                std::set<std::uint32_t>& accepted) {
-    OrvelItemAccessory::validateNewAccessory(request, parentConfiguration, accepted);
-}
-
 std::string t836XItem::createSimulated(qvjsonconfig::SynchronizedConfiguration& observer, IkzSysPropertyBag4* request,
                                        const qvjsonconfig::SynchronizedConfigurationInterface& naming,
                                        std::string& alias) {
@@ -213,12 +213,6 @@ t9047Item::t9047Item(const std::string& name, const AccessoryRecord& record,
     : OrvelAccessoryItem(name, record, switchConfiguration, kSimulatedSwitchModel, false) {}
 
 bool t9047Item::isRFSwitchPropertyBag(IkzSysPropertyBag4* bag) { return bagModelIs(bag, &isSimulatedRfSwitchModel); }
-
-void t9047Item::validateNewItem(IkzSysPropertyBag4* request,
-                                const qvjsonconfig::SynchronizedConfigurationInterface& parentConfiguration,
-                                std::set<std::uint32_t>& accepted) {
-    OrvelItemAccessory::validateNewAccessory(request, parentConfiguration, accepted);
-}
 
 std::string t9047Item::createSimulated(qvjsonconfig::SynchronizedConfiguration& observer, IkzSysPropertyBag4* request,
                                        const qvjsonconfig::SynchronizedConfigurationInterface& naming,

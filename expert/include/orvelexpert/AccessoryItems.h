@@ -57,6 +57,12 @@ class OrvelAccessoryItem : public vudevicpp::Item {
 
     bool isFilled() const noexcept { return filled_.load(); }
 
+    // Checks the parent (0x100A000) and port (0x100B000) of a create request
+    // against the parent's configuration.
+    static void validateNewItem(IkzSysPropertyBag4* request,
+                                const qvjsonconfig::SynchronizedConfigurationInterface& parentConfiguration,
+                                std::set<std::uint32_t>& accepted);
+
   protected:
     // `model` is the product table's name; `head` whether it is a radio head.
     OrvelAccessoryItem(const std::string& name, const AccessoryRecord& record,
@@ -98,9 +104,6 @@ class t836XItem final : public OrvelAccessoryItem {
 
     // Whether the bag's model (0x1006000) is the simulated radio head.
     static bool isRadioHeadPropertyBag(IkzSysPropertyBag4* bag);
-    static void validateNewItem(IkzSysPropertyBag4* request,
-                                const qvjsonconfig::SynchronizedConfigurationInterface& parentConfiguration,
-                                std::set<std::uint32_t>& accepted);
     static std::string createSimulated(qvjsonconfig::SynchronizedConfiguration& observer,
                                        IkzSysPropertyBag4* request,
                                        const qvjsonconfig::SynchronizedConfigurationInterface& naming,
@@ -118,9 +121,6 @@ class t9047Item final : public OrvelAccessoryItem {
               qvjsonconfig::SynchronizedConfiguration& switchConfiguration);
 
     static bool isRFSwitchPropertyBag(IkzSysPropertyBag4* bag);
-    static void validateNewItem(IkzSysPropertyBag4* request,
-                                const qvjsonconfig::SynchronizedConfigurationInterface& parentConfiguration,
-                                std::set<std::uint32_t>& accepted);
     static std::string createSimulated(qvjsonconfig::SynchronizedConfiguration& observer,
                                        IkzSysPropertyBag4* request,
                                        const qvjsonconfig::SynchronizedConfigurationInterface& naming,
