@@ -126,8 +126,11 @@ void OrvelItemFactory::discoverConnectedAccessories(const haldynlib::LibBinding<
                 it = accessories.erase(it);
                 continue;
             }
+            // Only a radio head can carry a switch: a switch reported behind a
+            // switch (possibly itself, or one dropped here) stays on the module.
             for (const auto& parent : accessories) {
-                if (parent.second.productId == candidate.parentProductId &&
+                if (nUtils::isHeadId(static_cast<std::uint32_t>(parent.second.productId)) &&
+                    parent.second.productId == candidate.parentProductId &&
                     parent.second.port == candidate.parentPort) {
                     candidate.parentName = parent.first;
                     break;

@@ -102,6 +102,17 @@ TEST_F(OrvelItemFactoryTest, DiscoveryKeysHeadsAndSwitchesAndHangsSwitchesOnThei
     EXPECT_TRUE(factory_->stagedAccessories().empty());
 }
 
+TEST_F(OrvelItemFactoryTest, SwitchesHangOnlyOnRadioHeads) {
+    connect(kPath, 0x4E06, 0x4E06, 4, 4, "sw-self", "SS");      // would be its own parent
+    connect(kPath, 0x4E06, 0x4E06, 1, 7, "sw-on-drop", "SO");   // would hang on the dropped switch
+    connect(kPath, 0x4E06, 0x4E07, 7, 9, "sw-drop", "SD");      // behind a 0x4E07 head: dropped
+    makeFactory(moduleEntry("IF", kPath));
+    EXPECT_EQ(factory_->listItemNames(), (Names{"IF", "IF/4/4/SS", "IF/7/1/SO"}));
+    const AccessoryMap staged = factory_->stagedAccessories();
+    EXPECT_EQ(staged.at("IF/4/4/SS").parentName, "IF");
+    EXPECT_EQ(staged.at("IF/7/1/SO").parentName, "IF");
+}
+
 TEST_F(OrvelItemFactoryTest, SerialFailureEndsThatModuleQuietlyKeepingWhatWasFound) {
     connect(kPath, 0x4E05, 0, 1, 0, "head-A", "A");
     connect(kPath, 0x4E05, 0, 2, 0, "head-B", "B");

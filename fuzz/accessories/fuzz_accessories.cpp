@@ -3,7 +3,7 @@
 // without a NUL, serial numbers with any bytes, failing serial reads), the
 // discovery never throws, closes its session, and stages only heads and RF
 // switches under keys made from their own fields, each switch hanging on the
-// IF module or on a staged head with its parent's product and port.
+// IF module or on a staged radio head with its parent's product and port.
 #include <orvelexpert/OrvelItemFactory.h>
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -89,6 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (record.parentName != itemName) {
                 const auto parent = found.find(record.parentName);
                 CHECK(parent != found.end());
+                CHECK(nUtils::isHeadId(static_cast<std::uint32_t>(parent->second.productId)));
                 CHECK(parent->second.productId == record.parentProductId);
                 CHECK(parent->second.port == record.parentPort);
             }
