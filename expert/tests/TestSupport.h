@@ -99,7 +99,7 @@ inline bool otherProcessCanLock(const std::string& path) {
 inline std::string simulatedDevice(const std::string& alias, std::uint32_t productId = 0x4E04,
                                    int chassis = 1, int slot = 2) {
     return R"({"serial_number": "SN-)" + alias + R"(", "simulated": true, "alias": ")" + alias +
-           R"(", "uuid": "uuid-)" + alias + R"(", "subsystem_id": )" + std::to_string(productId) +
+           R"(", "uuid": "uuid-)" + alias + R"(", "device_id": 15761, "subsystem_id": )" + std::to_string(productId) +
            R"(, "pxi_chassis_number": )" + std::to_string(chassis) + R"(, "pxi_slot_number": )" +
            std::to_string(slot) + "}";
 }
