@@ -46,8 +46,11 @@ class TempRoot {
     const std::string& path() const { return path_; }
 
     // Creates the main configuration directory below the root.
-    void makeMainDirectory() const {
-        const std::string command = "mkdir -p '" + OrvelVudEVIExpert::mainDirectory(path_) + "'";
+    void makeMainDirectory() const { makeDirectory(OrvelVudEVIExpert::mainDirectory(path_)); }
+
+    // Creates `directory` with its parents (the expert creates none).
+    static void makeDirectory(const std::string& directory) {
+        const std::string command = "mkdir -p '" + directory + "'";
         if (std::system(command.c_str()) != 0) throw std::runtime_error("mkdir failed");
     }
 
