@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <orvelexpert/ConfigurationSources.h>
+#include <qverr/exception.h>
 #include <qvjsonlh/CppJson.h>
 #include <qvjsonlh/cJSONUtils.h>
 #include <sys/file.h>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -73,6 +75,21 @@ inline void writeFile(const std::string& path, const std::string& content) {
 inline bool fileExists(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0;
+}
+
+// The code of the qverr exception `action` throws; a test failure and 0
+// when it throws nothing or something else.
+template <typename Action>
+std::int32_t thrownCode(Action&& action) {
+    try {
+        action();
+        ADD_FAILURE() << "nothing thrown";
+    } catch (const qverr::ExceptionBase& error) {
+        return error.code();
+    } catch (...) {
+        ADD_FAILURE() << "not a qverr exception";
+    }
+    return 0;
 }
 
 // cJSON's formatted print of a JSON text, as configuration files are written.
