@@ -72,6 +72,17 @@ inline void writeFile(const std::string& path, const std::string& content) {
     out << content;
 }
 
+// Rewrites an existing file under its whole-file lock, as a careful editor
+// would: a configuration loading it meanwhile waits and then sees all of it.
+inline void writeFileLocked(const std::string& path, const std::string& content) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error("open failed: " + path);
+    const bool written = ::flock(fd, LOCK_EX) == 0 && ::ftruncate(fd, 0) == 0 &&
+                         ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+    ::close(fd);
+    if (!written) throw std::runtime_error("write failed: " + path);
+}
+
 inline bool fileExists(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0;
