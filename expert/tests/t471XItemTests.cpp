@@ -751,6 +751,13 @@ TEST_F(IFModuleTest, SelfTestModesAndSelfCalibration) {
     EXPECT_EQ(thrownCode([&] { item->selfTest(1, message); }), -52008);
     EXPECT_EQ(qv4711halsim_lastContextId(), 24u);
 
+    // A passed test: the message is the description of its status.
+    qv4711halsim_setSelfTestResult(0);
+    item->setLocale(1033);
+    const std::uint32_t tests = qv4711halsim_callCount("selfcal_intermediateSelfTestDevice");
+    EXPECT_NO_THROW(item->selfTest(1, message));
+    EXPECT_EQ(qv4711halsim_callCount("selfcal_intermediateSelfTestDevice"), tests + 1);
+
     const std::uint32_t calibrations = qv4711halsim_callCount("selfcal_standaloneSelfCalibrate");
     item->selfCalibrate(message);
     EXPECT_EQ(qv4711halsim_callCount("selfcal_standaloneSelfCalibrate"), calibrations + 1);
@@ -842,6 +849,40 @@ TEST_F(IFModuleTest, HeadNotificationsAddAndCloseAccessoriesFromTheLibrarysThrea
     EXPECT_TRUE(item->accessoryNames().empty());
     EXPECT_FALSE(item->hasHeadSession());
     EXPECT_EQ(qv4711halsim_notifyHeads(kPath, 0, 1), 0u);
+}
+
+TEST_F(IFModuleTest, AClosedHeadSessionReopensWhenTheModuleComesBack) {
+    makeConfigurations(moduleJson(kToken, kIF, false, kPath));
+    auto item = makeItem(kName, kIF, kPath);
+    item->refresh();
+    qv4711halsim_notifyHeads(kPath, 0, 0);
+    drain();
+    ASSERT_FALSE(item->hasHeadSession());
+    // The file changes and the configuration reads it again, as its poller
+    // would have it do.
+    const auto setPresent = [&](bool present) {
+        {
+            TestEdit edit(tree_.mainFile(), nullptr);
+            cJSON* stored = edit.configuration().data().getEntry(kToken).attributes(qvjsonconfig::kStoredAttributes);
+            cJSON_ReplaceItemInObject(stored, "is_present", cJSON_CreateBool(present));
+            edit.configuration().save();
+        }
+        main_->signalChange();
+        qvjsonconfig::ChangeMap changes;
+        ASSERT_TRUE(main_->waitForChange(changes));
+    };
+    setPresent(false);
+    item->invalidate();
+    item->refresh();
+    EXPECT_FALSE(item->hasHeadSession());
+    qv4711halsim_addConnectedDevice(kPath, 0x4E05, kIF, 0, 0, "head0");
+    setPresent(true);
+    item->invalidate();
+    item->refresh();
+    EXPECT_TRUE(item->hasHeadSession());
+    drain();  // the rediscovery it queued
+    EXPECT_EQ(item->accessoryNames().size(), 1u);
+    EXPECT_EQ(qv4711halsim_notifyHeads(kPath, 0, 1), 1u);
 }
 
 TEST_F(IFModuleTest, AnItemDestroyedWhileTheLibraryNotifiesIsNeverCalledAfterwards) {
