@@ -267,6 +267,48 @@ TEST(CodecByteOrder, WithoutSwapBytesValuesAreInHostOrder) {
     EXPECT_EQ(status.code, 0);
 }
 
+TEST(CodecByteOrder, WithoutSwapBytesListsAndMatricesAreInHostOrder) {
+    // Lists and matrices convert whole runs at once: both orders must hold.
+    const std::vector<std::uint16_t> shorts{0x0102, 0xa0b0};
+    const Matrix cells{{1.5, -2.0}, {3.25, 4.0}};
+    qvapal::tByteBuffer buffer;
+    tDataWriter writer(buffer, false);
+    tStatus status;
+    writer.writeVectorU16(shorts, status);
+    writer.writeMatrixF64(cells, status);
+    ASSERT_EQ(status.code, 0);
+
+    Bytes host(4 + 2 * 2 + 8 + 4 * 8);
+    const std::uint32_t two = 2;
+    std::memcpy(host.data(), &two, 4);
+    std::memcpy(host.data() + 4, shorts.data(), 4);
+    std::memcpy(host.data() + 8, &two, 4);
+    std::memcpy(host.data() + 12, &two, 4);
+    std::memcpy(host.data() + 16, cells[0].data(), 16);
+    std::memcpy(host.data() + 32, cells[1].data(), 16);
+    EXPECT_EQ(bytesOf(buffer), host);
+
+    tDataReader reader(host.data(), host.size(), false);
+    std::vector<std::uint16_t> shortsBack;
+    Matrix cellsBack;
+    reader.readVectorU16(shortsBack, status);
+    reader.readMatrixF64(cellsBack, status);
+    EXPECT_EQ(status.code, 0);
+    EXPECT_EQ(shortsBack, shorts);
+    EXPECT_EQ(cellsBack, cells);
+}
+
+TEST(CodecShortData, AMatrixWhoseColumnCountRunsShortIsShapedAsRowsOfNoColumnsOnBothPaths) {
+    // Rows read, columns short: the shape admitted is rows x 0 on both paths.
+    onBothPaths(hex("00 00 00 02 00 00"), [](tDataReader& reader, const char*) {
+        tStatus status;
+        Matrix out;
+        reader.readMatrixF64(out, status);
+        EXPECT_EQ(status.code, kWarning);
+        EXPECT_EQ(out, (Matrix{{}, {}}));
+    });
+}
+
 // ---------------------------------------------------------------------------
 // Short data
 
