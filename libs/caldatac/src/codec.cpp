@@ -141,9 +141,11 @@ const std::uint8_t kNoBytes[1] = {0};
 tDataReader::tDataReader(const void* data, std::size_t size, bool swapBytes) noexcept
     : data_(data != nullptr ? static_cast<const std::uint8_t*>(data) : kNoBytes),
       size_(data != nullptr ? size : 0),
-      swapBytes_(swapBytes) {}
+      swapBytes_(swapBytes),
+      elementBudget_(std::uint64_t{size_} + kElementAllowance) {}
 
-tDataReader::tDataReader(tArrayReader& source, bool swapBytes) noexcept : source_(&source), swapBytes_(swapBytes) {}
+tDataReader::tDataReader(tArrayReader& source, bool swapBytes) noexcept
+    : source_(&source), swapBytes_(swapBytes), elementBudget_(std::uint64_t{source.size()} + kElementAllowance) {}
 
 std::size_t tDataReader::size() const noexcept { return source_ != nullptr ? source_->size() : size_; }
 
@@ -161,22 +163,25 @@ void tDataReader::reportShortData(tStatus& status) noexcept {
 
 bool tDataReader::admitExtents(const std::uint64_t* extents, std::size_t count, std::uint64_t minElementBytes,
                                tStatus& status) noexcept {
-    // Objects allocated at each level: extents[0], extents[0]*extents[1], ...
-    std::uint64_t prefix[3] = {0, 0, 0};
+    // Objects created: extents[0] at the outer level, extents[0]*extents[1]
+    // at the next, and so on; each level is charged to the parse's budget.
     std::uint64_t cells = 1;
+    std::uint64_t objects = 0;
     std::uint64_t needed = 0;
     bool admitted = count <= 3;
     for (std::size_t i = 0; admitted && i < count; ++i) {
-        admitted = !__builtin_mul_overflow(cells, extents[i], &cells);
-        prefix[i] = cells;
+        admitted = !__builtin_mul_overflow(cells, extents[i], &cells) && !__builtin_add_overflow(objects, cells, &objects);
     }
     if (admitted) admitted = !__builtin_mul_overflow(cells, minElementBytes, &needed) && needed <= remaining();
-    // Elements that take no bytes are not backed by data; bound every level
-    // by the size of the whole stream instead.
-    if (admitted && needed == 0) {
-        for (std::size_t i = 0; i < count; ++i) admitted = admitted && prefix[i] <= size();
+    // Elements that take no bytes (rows of no columns, empty planes) are not
+    // backed by data: the budget keeps the whole record's memory in
+    // proportion to its bytes however many containers announce them.
+    if (admitted) admitted = objects <= elementBudget_;
+    if (admitted) {
+        elementBudget_ -= objects;
+    } else {
+        reportShortData(status);
     }
-    if (!admitted) reportShortData(status);
     return admitted;
 }
 
