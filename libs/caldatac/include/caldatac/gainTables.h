@@ -23,7 +23,7 @@
 #ifndef CALDATAC_GAINTABLES_H
 #define CALDATAC_GAINTABLES_H
 
-#include <caldatac/calData.h>
+#include <caldatac/fields.h>
 
 #include <cstdint>
 #include <utility>
@@ -31,90 +31,71 @@
 
 namespace CalDataC {
 
-using MatrixF64 = std::vector<std::vector<double>>;
-
 // ===========================================================================
 // Gain configuration tables
 
 class GainConfigTableFrequencyRange : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "GainConfigTableFrequencyRange"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status) noexcept;
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
+    CALDATAC_ELEMENT(GainConfigTableFrequencyRange)
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second);
+    }
 
     double first = 0.0;
     double second = 0.0;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 8;
 };
 
 class GainConfigTableData : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "GainConfigTableData"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
+    CALDATAC_ELEMENT(GainConfigTableData)
+    template <class Io>
+    void fields(Io& io) {
+        io(value, response);
+    }
 
     double value = 0.0;
     MatrixF64 response;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 8;
 };
 
 class GainConfigTableResponse : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "GainConfigTableResponse"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
+    CALDATAC_ELEMENT(GainConfigTableResponse)
+    template <class Io>
+    void fields(Io& io) {
+        io(frequencyRange, data);
+    }
 
     GainConfigTableFrequencyRange frequencyRange;
     GainConfigTableData data;
-
-    static constexpr std::uint64_t kMinEncodedSize =
-        GainConfigTableFrequencyRange::kMinEncodedSize + GainConfigTableData::kMinEncodedSize;
 };
 
 class GainConfigTableGainSettings : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "GainConfigTableGainSettings"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
+    CALDATAC_ELEMENT(GainConfigTableGainSettings)
+    template <class Io>
+    void fields(Io& io) {
+        io(values);
+    }
 
     MatrixF64 values;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8;
 };
 
 class GainConfigTableBand : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "GainConfigTableBand"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(GainConfigTableBand)
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second, gainSettings, responses);
+    }
 
     std::uint32_t first = 0;
     std::uint32_t second = 0;
     std::vector<GainConfigTableGainSettings> gainSettings;
     std::vector<GainConfigTableResponse> responses;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4 + 4 + 4;
 };
 
 class GainConfigTableTable : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "GainConfigTableTable"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(GainConfigTableTable)
+    template <class Io>
+    void fields(Io& io) {
+        io(bands, firstValue, secondValue, timestamp, matrix);
+    }
 
     std::vector<GainConfigTableBand> bands;
     double firstValue = 0.0;
@@ -125,16 +106,13 @@ public:
 
 // Type 22, "Gain Config Data.dqclass".
 class GainConfigTableGainConfigTable : public iCalData {
-public:
+    CALDATAC_RECORD(GainConfigTableGainConfigTable)
     static constexpr std::uint8_t kMinimumRevision = 2;
     static constexpr std::uint8_t kCurrentRevision = 2;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "GainConfigTableGainConfigTable"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(table);
+    }
 
     RevisionInfo revisionInfo;
     GainConfigTableTable table;
@@ -143,57 +121,54 @@ public:
 
 // Responses of an LO or RF band: the matrix is stored as f32, held as f64.
 class GainConfigTablesResponses : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "GainConfigTablesResponses"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(GainConfigTablesResponses)
+    template <class Io>
+    void fields(Io& io) {
+        io(values, storedAsF32(matrix));
+    }
 
     std::vector<double> values;
     MatrixF64 matrix;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 8;
 };
 
 // LO and RF bands share one layout.
 class LoGainConfigTableBand : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "LoGainConfigTableBand"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(LoGainConfigTableBand)
+    template <class Io>
+    void fields(Io& io) {
+        io(value, matrix, responses);
+    }
 
     double value = 0.0;
     MatrixF64 matrix;
     GainConfigTablesResponses responses;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 8 + GainConfigTablesResponses::kMinEncodedSize;
 };
 
-class RfGainConfigTableBand : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RfGainConfigTableBand"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+class RfGainConfigTableBand : public LoGainConfigTableBand {
+    CALDATAC_ELEMENT(RfGainConfigTableBand)
+};
 
+// The RF table is the LO table without its leading u32.
+class RfGainConfigTableTable : public iCalData {
+    CALDATAC_ELEMENT(RfGainConfigTableTable)
+    template <class Io>
+    void fields(Io& io) {
+        io(values, bands, value, timestamp, matrix);
+    }
+
+    std::vector<std::uint32_t> values;
+    std::vector<RfGainConfigTableBand> bands;
     double value = 0.0;
+    qv::cmn::AbsTime timestamp;
     MatrixF64 matrix;
-    GainConfigTablesResponses responses;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 8 + GainConfigTablesResponses::kMinEncodedSize;
 };
 
 class LoGainConfigTableTable : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "LoGainConfigTableTable"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(LoGainConfigTableTable)
+    template <class Io>
+    void fields(Io& io) {
+        io(leadingValue, values, bands, value, timestamp, matrix);
+    }
 
     std::uint32_t leadingValue = 0;
     std::vector<std::uint32_t> values;
@@ -203,34 +178,15 @@ public:
     MatrixF64 matrix;
 };
 
-// The LO table without its leading u32.
-class RfGainConfigTableTable : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RfGainConfigTableTable"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    std::vector<std::uint32_t> values;
-    std::vector<RfGainConfigTableBand> bands;
-    double value = 0.0;
-    qv::cmn::AbsTime timestamp;
-    MatrixF64 matrix;
-};
-
 // Type 46, "LO Gain Config Data.dqclass".
 class LoGainConfigTable : public iCalData {
-public:
+    CALDATAC_RECORD(LoGainConfigTable)
     static constexpr std::uint8_t kMinimumRevision = 2;
     static constexpr std::uint8_t kCurrentRevision = 2;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "LoGainConfigTable"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(table);
+    }
 
     RevisionInfo revisionInfo;
     LoGainConfigTableTable table;
@@ -239,16 +195,13 @@ public:
 
 // Type 48, "RF Gain Config Data.dqclass".
 class RfGainConfigTable : public iCalData {
-public:
+    CALDATAC_RECORD(RfGainConfigTable)
     static constexpr std::uint8_t kMinimumRevision = 2;
     static constexpr std::uint8_t kCurrentRevision = 2;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RfGainConfigTable"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(table);
+    }
 
     RevisionInfo revisionInfo;
     RfGainConfigTableTable table;
