@@ -500,7 +500,7 @@ Bytes gainMeasRecord() {
 TEST(GainMeasTableRecord, ElementSizes) {
     EXPECT_EQ(fieldsOf([](tDataWriter& w, tStatus& s) { GainMeasTableBand().writeFields(w, s); }).size(), 36u);
     GainMeasTableAdditionalSettingsGrid twoByThree(2, std::vector<GainMeasTableAdditionalSettings>(3));
-    EXPECT_EQ(fieldsOf([&](tDataWriter& w, tStatus& s) { writeGainMeasTableAdditionalSettingsGrid(twoByThree, w, s); }),
+    EXPECT_EQ(fieldsOf([&](tDataWriter& w, tStatus& s) { writeStructure(twoByThree, w, s); }),
               concat({u32be(2), u32be(3), zeros(6 * 18)}));
     GainMeasTableSettings settings;
     settings.entries.resize(1);
@@ -548,18 +548,18 @@ TEST(GainMeasTableRecord, GridWithRowsButNoColumnsAndTheReverse) {
     tStatus status;
     const Bytes zeroRows = concat({u32be(0), u32be(5)});
     tDataReader reader(zeroRows.data(), zeroRows.size());
-    readGainMeasTableAdditionalSettingsGrid(g, reader, status);
+    readStructure(g, reader, status);
     EXPECT_EQ(status.code, 0);
     EXPECT_TRUE(g.empty());
-    EXPECT_EQ(fieldsOf([&](tDataWriter& w, tStatus& s) { writeGainMeasTableAdditionalSettingsGrid(g, w, s); }),
+    EXPECT_EQ(fieldsOf([&](tDataWriter& w, tStatus& s) { writeStructure(g, w, s); }),
               zeros(8));
     g.assign(3, {});
-    EXPECT_EQ(fieldsOf([&](tDataWriter& w, tStatus& s) { writeGainMeasTableAdditionalSettingsGrid(g, w, s); }),
+    EXPECT_EQ(fieldsOf([&](tDataWriter& w, tStatus& s) { writeStructure(g, w, s); }),
               concat({u32be(3), u32be(0)}));
     // A ragged grid cannot be stored.
     g = {{GainMeasTableAdditionalSettings()}, {}};
     std::int64_t code = 0;
-    written([&](tDataWriter& w, tStatus& s) { writeGainMeasTableAdditionalSettingsGrid(g, w, s); }, &code);
+    written([&](tDataWriter& w, tStatus& s) { writeStructure(g, w, s); }, &code);
     EXPECT_EQ(code, qvkzl::kErrorSoftwareFault);
 }
 

@@ -69,6 +69,39 @@ inline StoredAsF32 storedAsF32(MatrixF64& matrix) { return StoredAsF32{matrix}; 
 void readMatrixF32AsF64(MatrixF64& out, tDataReader& reader, qvapal::tStatus& status);
 void writeMatrixF64AsF32(const MatrixF64& value, tDataWriter& writer, qvapal::tStatus& status);
 
+// Nested lists say what they are: a list (u32 count) of any field, a
+// matrix (rows, columns) or a 3-D array (three extents) of any field. A
+// list of element classes and a matrix of element classes or scalars need
+// no adapter; a vector of vectors of vectors always names its meaning.
+template <class T>
+struct ListOf {
+    std::vector<T>& list;
+};
+template <class T>
+ListOf<T> listOf(std::vector<T>& list) {
+    return ListOf<T>{list};
+}
+template <class T>
+struct MatrixOf {
+    std::vector<std::vector<T>>& matrix;
+};
+template <class T>
+MatrixOf<T> matrixOf(std::vector<std::vector<T>>& matrix) {
+    return MatrixOf<T>{matrix};
+}
+template <class T>
+struct Array3Of {
+    std::vector<std::vector<std::vector<T>>>& array;
+};
+template <class T>
+Array3Of<T> array3Of(std::vector<std::vector<std::vector<T>>>& array) {
+    return Array3Of<T>{array};
+}
+
+// The smallest encoded size of any field type.
+template <class T>
+std::uint64_t minSizeOf();
+
 // ---------------------------------------------------------------------------
 // The three walks over a field list
 
@@ -81,10 +114,6 @@ public:
         (field(fields), ...);
     }
 
-    tDataReader& reader() noexcept { return reader_; }
-    qvapal::tStatus& status() noexcept { return status_; }
-
-private:
     void field(std::uint8_t& v) { if (go()) v = reader_.readU8(status_); }
     void field(std::uint16_t& v) { if (go()) v = reader_.readU16(status_); }
     void field(std::uint32_t& v) { if (go()) v = reader_.readU32(status_); }
@@ -111,22 +140,58 @@ private:
     void field(std::vector<std::vector<std::complex<double>>>& v) { if (go()) reader_.readMatrixComplexF64(v, status_); }
     void field(StoredAsF32& v) { if (go()) readMatrixF32AsF64(v.matrix, reader_, status_); }
 
+    // An element class reads itself (ending with finishRead); a plain
+    // structure's fields are read in place and leave +52012 to its holder.
     template <class T, std::enable_if_t<HasFields<T>::value, int> = 0>
     void field(T& v) {
-        if (go()) v.readFields(reader_, status_);
+        if (!go()) return;
+        if constexpr (std::is_base_of<iCalData, T>::value) {
+            v.readFields(reader_, status_);
+        } else {
+            v.fields(*this);
+        }
+    }
+    template <class A, class B>
+    void field(std::pair<A, B>& v) {
+        if (!go()) return;
+        field(v.first);
+        field(v.second);
     }
     template <class T, std::enable_if_t<HasFields<T>::value, int> = 0>
     void field(std::vector<T>& v) {
-        if (go()) readElements(v, reader_, status_, minEncodedSize<T>());
+        field(ListOf<T>{v});
     }
     template <class T, std::enable_if_t<HasFields<T>::value, int> = 0>
     void field(std::vector<std::vector<T>>& v) {
-        if (go()) readElementMatrix(v, reader_, status_, minEncodedSize<T>());
+        field(MatrixOf<T>{v});
     }
-    template <class T, std::enable_if_t<HasFields<T>::value, int> = 0>
-    void field(std::vector<std::vector<std::vector<T>>>& v) {
-        if (go()) readElement3DArray(v, reader_, status_, minEncodedSize<T>());
+    template <class T>
+    void field(ListOf<T>&& v) {
+        if (go()) reader_.readVectorOf(v.list, minSizeOf<T>(), ReadOne{}, status_);
     }
+    template <class T>
+    void field(MatrixOf<T>&& v) {
+        if (go()) reader_.readMatrixOf(v.matrix, minSizeOf<T>(), ReadOne{}, status_);
+    }
+    template <class T>
+    void field(Array3Of<T>&& v) {
+        if (go()) reader_.read3DArrayOf(v.array, minSizeOf<T>(), ReadOne{}, status_);
+    }
+    template <class T>
+    void field(ListOf<T>& v) { field(ListOf<T>{v.list}); }
+    template <class T>
+    void field(MatrixOf<T>& v) { field(MatrixOf<T>{v.matrix}); }
+    template <class T>
+    void field(Array3Of<T>& v) { field(Array3Of<T>{v.array}); }
+
+private:
+    struct ReadOne {
+        template <class T>
+        void operator()(T& element, tDataReader& reader, qvapal::tStatus& status) const {
+            FieldReader io(reader, status);
+            io.field(element);
+        }
+    };
 
     bool go() const noexcept { return status_.isNotFatal(); }
 
@@ -143,10 +208,6 @@ public:
         (field(fields), ...);
     }
 
-    tDataWriter& writer() noexcept { return writer_; }
-    qvapal::tStatus& status() noexcept { return status_; }
-
-private:
     void field(const std::uint8_t& v) { writer_.writeU8(v, status_); }
     void field(const std::uint16_t& v) { writer_.writeU16(v, status_); }
     void field(const std::uint32_t& v) { writer_.writeU32(v, status_); }
@@ -175,20 +236,47 @@ private:
 
     template <class T, std::enable_if_t<HasFields<T>::value, int> = 0>
     void field(const T& v) {
-        v.writeFields(writer_, status_);
+        if constexpr (std::is_base_of<iCalData, T>::value) {
+            v.writeFields(writer_, status_);
+        } else if (status_.isNotFatal()) {
+            const_cast<T&>(v).fields(*this);
+        }
+    }
+    template <class A, class B>
+    void field(const std::pair<A, B>& v) {
+        if (status_.isFatal()) return;
+        field(v.first);
+        field(v.second);
     }
     template <class T, std::enable_if_t<HasFields<T>::value, int> = 0>
     void field(const std::vector<T>& v) {
-        writeElements(v, writer_, status_);
+        writer_.writeVectorOf(v, WriteOne{}, status_);
     }
     template <class T, std::enable_if_t<HasFields<T>::value, int> = 0>
     void field(const std::vector<std::vector<T>>& v) {
-        writeElementMatrix(v, writer_, status_);
+        writer_.writeMatrixOf(v, WriteOne{}, status_);
     }
-    template <class T, std::enable_if_t<HasFields<T>::value, int> = 0>
-    void field(const std::vector<std::vector<std::vector<T>>>& v) {
-        writeElement3DArray(v, writer_, status_);
+    template <class T>
+    void field(const ListOf<T>& v) {
+        writer_.writeVectorOf(v.list, WriteOne{}, status_);
     }
+    template <class T>
+    void field(const MatrixOf<T>& v) {
+        writer_.writeMatrixOf(v.matrix, WriteOne{}, status_);
+    }
+    template <class T>
+    void field(const Array3Of<T>& v) {
+        writer_.write3DArrayOf(v.array, WriteOne{}, status_);
+    }
+
+private:
+    struct WriteOne {
+        template <class T>
+        void operator()(const T& element, tDataWriter& writer, qvapal::tStatus& status) const {
+            FieldWriter io(writer, status);
+            io.field(element);
+        }
+    };
 
     tDataWriter& writer_;
     qvapal::tStatus& status_;
@@ -203,7 +291,6 @@ public:
 
     std::uint64_t total() const noexcept { return total_; }
 
-private:
     template <class T, std::enable_if_t<std::is_arithmetic<T>::value, int> = 0>
     void field(const T&) {
         total_ += sizeof(T);
@@ -220,15 +307,28 @@ private:
         total_ += 8;  // rows, columns
     }
     template <class T>
-    void field(const std::vector<std::vector<std::vector<T>>>&) {
+    void field(const ListOf<T>&) {
+        total_ += 4;
+    }
+    template <class T>
+    void field(const MatrixOf<T>&) {
+        total_ += 8;
+    }
+    template <class T>
+    void field(const Array3Of<T>&) {
         total_ += 12;  // three extents
     }
     void field(const StoredAsF32&) { total_ += 8; }
+    template <class A, class B>
+    void field(const std::pair<A, B>&) {
+        total_ += minSizeOf<A>() + minSizeOf<B>();
+    }
     template <class T, std::enable_if_t<HasFields<T>::value, int> = 0>
     void field(const T&) {
         total_ += minEncodedSize<T>();
     }
 
+private:
     std::uint64_t total_ = 0;
 };
 
@@ -241,6 +341,30 @@ std::uint64_t minEncodedSize() {
         return counter.total();
     }();
     return size;
+}
+
+template <class T>
+std::uint64_t minSizeOf() {
+    static const std::uint64_t size = [] {
+        T value{};
+        MinSizeCounter counter;
+        counter.field(value);
+        return counter.total();
+    }();
+    return size;
+}
+
+// A plain structure (no class name) read and written on its own: its fields,
+// with +52012 left to the caller.
+template <class T>
+void readStructure(T& value, tDataReader& reader, qvapal::tStatus& status) {
+    FieldReader io(reader, status);
+    io.field(value);
+}
+template <class T>
+void writeStructure(const T& value, tDataWriter& writer, qvapal::tStatus& status) {
+    FieldWriter io(writer, status);
+    io.field(value);
 }
 
 // ---------------------------------------------------------------------------

@@ -213,71 +213,50 @@ class RfGainConfigTable : public iCalData {
 
 // One cell of a band's grid: two f64 and a u16 (18 bytes).
 class GainMeasTableAdditionalSettings : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "GainMeasTableAdditionalSettings"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status) noexcept;
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
+    CALDATAC_ELEMENT(GainMeasTableAdditionalSettings)
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second, third);
+    }
 
     double first = 0.0;
     double second = 0.0;
     std::uint16_t third = 0;
-
-    static constexpr std::uint64_t kEncodedSize = 8 + 8 + 2;
 };
 
-// A grid of cells; every row as long as the first.
+// A grid of cells (a matrix); every row as long as the first.
 using GainMeasTableAdditionalSettingsGrid = std::vector<std::vector<GainMeasTableAdditionalSettings>>;
-void readGainMeasTableAdditionalSettingsGrid(GainMeasTableAdditionalSettingsGrid& grid, tDataReader& reader,
-                                             qvapal::tStatus& status);
-void writeGainMeasTableAdditionalSettingsGrid(const GainMeasTableAdditionalSettingsGrid& grid, tDataWriter& writer,
-                                              qvapal::tStatus& status);
 
 // One entry of a settings element: two lists of f64.
 using GainMeasTableSettingsEntry = std::pair<std::vector<double>, std::vector<double>>;
-void readGainMeasTableSettingsEntry(GainMeasTableSettingsEntry& entry, tDataReader& reader, qvapal::tStatus& status);
-void writeGainMeasTableSettingsEntry(const GainMeasTableSettingsEntry& entry, tDataWriter& writer,
-                                     qvapal::tStatus& status);
 
 class GainMeasTableSettings : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "GainMeasTableSettings"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(GainMeasTableSettings)
+    template <class Io>
+    void fields(Io& io) {
+        io(listOf(entries));
+    }
 
     std::vector<GainMeasTableSettingsEntry> entries;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4;
 };
 
 class GainMeasTableResponses : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "GainMeasTableResponses"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
+    CALDATAC_ELEMENT(GainMeasTableResponses)
+    template <class Io>
+    void fields(Io& io) {
+        io(values, matrix);
+    }
 
     std::vector<double> values;
     MatrixF64 matrix;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 8;
 };
 
 class GainMeasTableBand : public iCalData {
-public:
-    GainMeasTableBand() = default;
-    GainMeasTableBand(const GainMeasTableBand& other);
-    GainMeasTableBand& operator=(const GainMeasTableBand& other) = default;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "GainMeasTableBand"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(GainMeasTableBand)
+    template <class Io>
+    void fields(Io& io) {
+        io(settings, listOf(grids), responses, first, second, third);
+    }
 
     std::vector<GainMeasTableSettings> settings;
     std::vector<GainMeasTableAdditionalSettingsGrid> grids;
@@ -285,17 +264,14 @@ public:
     double first = 0.0;
     double second = 0.0;
     double third = 0.0;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4 + 4 + 3 * 8;
 };
 
 class GainMeasTableTable : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "GainMeasTableTable"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(GainMeasTableTable)
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second, bands, value, timestamp, matrix);
+    }
 
     std::uint16_t first = 0;
     std::uint16_t second = 0;
@@ -307,16 +283,13 @@ public:
 
 // Type 37, "Gain Meas Table Data.dqclass".
 class GainMeasTable : public iCalData {
-public:
+    CALDATAC_RECORD(GainMeasTable)
     static constexpr std::uint8_t kMinimumRevision = 4;
     static constexpr std::uint8_t kCurrentRevision = 4;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "GainMeasTable"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(table);
+    }
 
     RevisionInfo revisionInfo;
     GainMeasTableTable table;
