@@ -719,15 +719,15 @@ TEST(RfInGainMeasTables, ElementSizesAndClassNames) {
     EXPECT_EQ(writeOf(RfInGainMeasTableGainStatesSubset()).size(), 13u);
     EXPECT_EQ(writeOf(RfInLfGainMeasTableGainStatesSubset()).size(), 25u);
     EXPECT_EQ(fieldsOf([](tDataWriter& w, tStatus& s) {
-                  writeRfInGainMeasTableGainState(RfInGainMeasTableGainState(), w, s);
+                  writeStructure(RfInGainMeasTableGainState(), w, s);
               }).size(),
               9u);
     EXPECT_EQ(fieldsOf([](tDataWriter& w, tStatus& s) {
-                  writeRfInLfGainMeasTableGainState(RfInLfGainMeasTableGainState(), w, s);
+                  writeStructure(RfInLfGainMeasTableGainState(), w, s);
               }).size(),
               17u);
     EXPECT_EQ(fieldsOf([](tDataWriter& w, tStatus& s) {
-                  writeRfInGainMeasTableCascadeEntry(RfInGainMeasTableCascadeEntry(), w, s);
+                  writeStructure(RfInGainMeasTableCascadeEntry(), w, s);
               }).size(),
               9u);
     EXPECT_STREQ(RfInGainMeasTableTable().getClassName(), "RfInGainMeasTableTable");

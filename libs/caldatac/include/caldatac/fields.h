@@ -151,6 +151,10 @@ public:
             v.fields(*this);
         }
     }
+    template <class T, std::size_t N>
+    void field(T (&v)[N]) {
+        for (T& element : v) field(element);
+    }
     template <class A, class B>
     void field(std::pair<A, B>& v) {
         if (!go()) return;
@@ -242,6 +246,10 @@ public:
             const_cast<T&>(v).fields(*this);
         }
     }
+    template <class T, std::size_t N>
+    void field(const T (&v)[N]) {
+        for (const T& element : v) field(element);
+    }
     template <class A, class B>
     void field(const std::pair<A, B>& v) {
         if (status_.isFatal()) return;
@@ -322,6 +330,10 @@ public:
     template <class A, class B>
     void field(const std::pair<A, B>&) {
         total_ += minSizeOf<A>() + minSizeOf<B>();
+    }
+    template <class T, std::size_t N>
+    void field(const T (&)[N]) {
+        total_ += N * minSizeOf<T>();
     }
     template <class T, std::enable_if_t<HasFields<T>::value, int> = 0>
     void field(const T&) {

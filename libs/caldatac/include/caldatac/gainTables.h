@@ -302,91 +302,78 @@ class GainMeasTable : public iCalData {
 
 // Two independent matrices of f64.
 class GainMeasTablesMeasurements : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "GainMeasTablesMeasurements"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
+    CALDATAC_ELEMENT(GainMeasTablesMeasurements)
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second);
+    }
 
     MatrixF64 first;
     MatrixF64 second;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 8;
 };
 
-// The list of measurement elements of the RF output and RF input bands.
-void readGainMeasTablesMeasurementsVector(tDataReader& reader, std::vector<GainMeasTablesMeasurements>& list,
-                                          qvapal::tStatus& status);
-void writeGainMeasTablesMeasurementsVector(tDataWriter& writer, const std::vector<GainMeasTablesMeasurements>& list,
-                                           qvapal::tStatus& status);
-
 struct RfOutGainMeasTablePoint {
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second, third);
+    }
+
     double first = 0.0;
     double second = 0.0;
     double third = 0.0;
-
-    static constexpr std::uint64_t kEncodedSize = 3 * 8;
 };
-void readRfOutGainMeasTablePoint(RfOutGainMeasTablePoint& point, tDataReader& reader, qvapal::tStatus& status);
-void writeRfOutGainMeasTablePoint(const RfOutGainMeasTablePoint& point, tDataWriter& writer, qvapal::tStatus& status);
 
 struct RfOutGainMeasTableCascadeEntry {
+    template <class Io>
+    void fields(Io& io) {
+        io(flag, points, cascade);
+    }
+
     bool flag = false;
     std::vector<RfOutGainMeasTablePoint> points;
     CascadeUids cascade;
-
-    static constexpr std::uint64_t kMinEncodedSize = 1 + 4 + CascadeUids::kMinEncodedSize;
 };
-void readRfOutGainMeasTableCascadeEntry(RfOutGainMeasTableCascadeEntry& entry, tDataReader& reader,
-                                        qvapal::tStatus& status);
-void writeRfOutGainMeasTableCascadeEntry(const RfOutGainMeasTableCascadeEntry& entry, tDataWriter& writer,
-                                         qvapal::tStatus& status);
 
 struct RfOutLfGainMeasTableRange {
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second);
+    }
+
     double first = 0.0;
     double second = 0.0;
-
-    static constexpr std::uint64_t kEncodedSize = 8 + 8;
 };
-void readRfOutLfGainMeasTableRange(RfOutLfGainMeasTableRange& range, tDataReader& reader, qvapal::tStatus& status);
-void writeRfOutLfGainMeasTableRange(const RfOutLfGainMeasTableRange& range, tDataWriter& writer,
-                                    qvapal::tStatus& status);
 
 struct RfOutLfGainMeasTableCascadeEntry {
+    template <class Io>
+    void fields(Io& io) {
+        io(flag, range, cascade);
+    }
+
     bool flag = false;
     RfOutLfGainMeasTableRange range;
     CascadeUids cascade;
-
-    static constexpr std::uint64_t kMinEncodedSize =
-        1 + RfOutLfGainMeasTableRange::kEncodedSize + CascadeUids::kMinEncodedSize;
 };
-void readRfOutLfGainMeasTableCascadeEntry(RfOutLfGainMeasTableCascadeEntry& entry, tDataReader& reader,
-                                          qvapal::tStatus& status);
-void writeRfOutLfGainMeasTableCascadeEntry(const RfOutLfGainMeasTableCascadeEntry& entry, tDataWriter& writer,
-                                           qvapal::tStatus& status);
 
 struct RfOutGainMeasTableGainState {
+    template <class Io>
+    void fields(Io& io) {
+        io(firstValues, value, secondValues, flag);
+    }
+
     std::vector<double> firstValues;
     double value = 0.0;
     std::vector<double> secondValues;
     bool flag = false;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 8 + 4 + 1;
 };
-void readRfOutGainMeasTableGainState(RfOutGainMeasTableGainState& state, tDataReader& reader,
-                                     qvapal::tStatus& status);
-void writeRfOutGainMeasTableGainState(const RfOutGainMeasTableGainState& state, tDataWriter& writer,
-                                      qvapal::tStatus& status);
 
 // The gain-state subset of the bands of both RF output records.
 class RfOutGainMeasTableGainStatesSubset : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RfOutGainMeasTableGainStatesSubset"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(RfOutGainMeasTableGainStatesSubset)
+    template <class Io>
+    void fields(Io& io) {
+        io(states, index, firstValues, value, secondValues, flag);
+    }
 
     std::vector<RfOutGainMeasTableGainState> states;
     std::int32_t index = 0;
@@ -394,33 +381,27 @@ public:
     double value = 0.0;
     std::vector<double> secondValues;
     bool flag = false;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4 + 4 + 8 + 4 + 1;
 };
 
 class RfOutGainMeasTableBand : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RfOutGainMeasTableBand"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(RfOutGainMeasTableBand)
+    template <class Io>
+    void fields(Io& io) {
+        io(leadingValues, subsets, values, measurements);
+    }
 
     double leadingValues[5] = {};
     std::vector<RfOutGainMeasTableGainStatesSubset> subsets;
     std::vector<double> values;
     std::vector<GainMeasTablesMeasurements> measurements;
-
-    static constexpr std::uint64_t kMinEncodedSize = 5 * 8 + 4 + 4 + 4;
 };
 
 class RfOutGainMeasTableTable : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RfOutGainMeasTableTable"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(RfOutGainMeasTableTable)
+    template <class Io>
+    void fields(Io& io) {
+        io(firstCascade, secondCascade, cascadeEntries, values, bands, value, timestamp, matrix);
+    }
 
     CascadeUids firstCascade;
     CascadeUids secondCascade;
@@ -434,16 +415,13 @@ public:
 
 // Type 50, "RF Out Gain Meas Data.dqclass".
 class RfOutGainMeasTable : public iCalData {
-public:
+    CALDATAC_RECORD(RfOutGainMeasTable)
     static constexpr std::uint8_t kMinimumRevision = 4;
     static constexpr std::uint8_t kCurrentRevision = 4;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RfOutGainMeasTable"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(table);
+    }
 
     RevisionInfo revisionInfo;
     RfOutGainMeasTableTable table;
@@ -452,30 +430,26 @@ public:
 
 // Two leading values instead of five.
 class RfOutLfGainMeasTableBand : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RfOutLfGainMeasTableBand"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(RfOutLfGainMeasTableBand)
+    template <class Io>
+    void fields(Io& io) {
+        io(leadingValues, subsets, values, measurements);
+    }
 
     double leadingValues[2] = {};
     std::vector<RfOutGainMeasTableGainStatesSubset> subsets;
     std::vector<double> values;
     std::vector<GainMeasTablesMeasurements> measurements;
-
-    static constexpr std::uint64_t kMinEncodedSize = 2 * 8 + 4 + 4 + 4;
 };
 
 // The RF output table without the u32 list, with fixed ranges in its
 // cascade entries.
 class RfOutLfGainMeasTableTable : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RfOutLfGainMeasTableTable"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(RfOutLfGainMeasTableTable)
+    template <class Io>
+    void fields(Io& io) {
+        io(firstCascade, secondCascade, cascadeEntries, bands, value, timestamp, matrix);
+    }
 
     CascadeUids firstCascade;
     CascadeUids secondCascade;
@@ -488,16 +462,13 @@ public:
 
 // Type 62, "RF Out LF Gain Meas Data.dqclass".
 class RfOutLfGainMeasTable : public iCalData {
-public:
+    CALDATAC_RECORD(RfOutLfGainMeasTable)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RfOutLfGainMeasTable"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(table);
+    }
 
     RevisionInfo revisionInfo;
     RfOutLfGainMeasTableTable table;
@@ -508,67 +479,59 @@ public:
 // RF input gain measurement tables
 
 struct RfInGainMeasTableCascadeEntry {
+    template <class Io>
+    void fields(Io& io) {
+        io(cascade, flag);
+    }
+
     CascadeUids cascade;
     bool flag = false;
-
-    static constexpr std::uint64_t kMinEncodedSize = CascadeUids::kMinEncodedSize + 1;
 };
-void readRfInGainMeasTableCascadeEntry(RfInGainMeasTableCascadeEntry& entry, tDataReader& reader,
-                                       qvapal::tStatus& status);
-void writeRfInGainMeasTableCascadeEntry(const RfInGainMeasTableCascadeEntry& entry, tDataWriter& writer,
-                                        qvapal::tStatus& status);
 
 struct RfInGainMeasTableGainState {
+    template <class Io>
+    void fields(Io& io) {
+        io(values, flag, settings);
+    }
+
     std::vector<double> values;
     bool flag = false;
     std::vector<std::int32_t> settings;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 1 + 4;
 };
-void readRfInGainMeasTableGainState(RfInGainMeasTableGainState& state, tDataReader& reader, qvapal::tStatus& status);
-void writeRfInGainMeasTableGainState(const RfInGainMeasTableGainState& state, tDataWriter& writer,
-                                     qvapal::tStatus& status);
 
 class RfInGainMeasTableGainStatesSubset : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RfInGainMeasTableGainStatesSubset"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(RfInGainMeasTableGainStatesSubset)
+    template <class Io>
+    void fields(Io& io) {
+        io(states, index, values, flag);
+    }
 
     std::vector<RfInGainMeasTableGainState> states;
     std::int32_t index = 0;
     std::vector<double> values;
     bool flag = false;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4 + 4 + 1;
 };
 
 class RfInGainMeasTableBand : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RfInGainMeasTableBand"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(RfInGainMeasTableBand)
+    template <class Io>
+    void fields(Io& io) {
+        io(leadingValues, subsets, values, measurements, flag);
+    }
 
     double leadingValues[3] = {};
     std::vector<RfInGainMeasTableGainStatesSubset> subsets;
     std::vector<double> values;
     std::vector<GainMeasTablesMeasurements> measurements;
     bool flag = false;
-
-    static constexpr std::uint64_t kMinEncodedSize = 3 * 8 + 4 + 4 + 4 + 1;
 };
 
 class RfInGainMeasTableTable : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RfInGainMeasTableTable"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(RfInGainMeasTableTable)
+    template <class Io>
+    void fields(Io& io) {
+        io(firstCascadeEntries, secondCascadeEntries, values, bands, value, timestamp, matrix);
+    }
 
     std::vector<RfInGainMeasTableCascadeEntry> firstCascadeEntries;
     std::vector<RfInGainMeasTableCascadeEntry> secondCascadeEntries;
@@ -581,16 +544,13 @@ public:
 
 // Type 49, "RF In Gain Meas Data.dqclass".
 class RfInGainMeasTable : public iCalData {
-public:
+    CALDATAC_RECORD(RfInGainMeasTable)
     static constexpr std::uint8_t kMinimumRevision = 3;
     static constexpr std::uint8_t kCurrentRevision = 3;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RfInGainMeasTable"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(table);
+    }
 
     RevisionInfo revisionInfo;
     RfInGainMeasTableTable table;
@@ -598,25 +558,23 @@ public:
 };
 
 struct RfInLfGainMeasTableGainState {
+    template <class Io>
+    void fields(Io& io) {
+        io(firstValues, value, secondValues, flag);
+    }
+
     std::vector<double> firstValues;
     double value = 0.0;
     std::vector<double> secondValues;
     bool flag = false;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 8 + 4 + 1;
 };
-void readRfInLfGainMeasTableGainState(RfInLfGainMeasTableGainState& state, tDataReader& reader,
-                                      qvapal::tStatus& status);
-void writeRfInLfGainMeasTableGainState(const RfInLfGainMeasTableGainState& state, tDataWriter& writer,
-                                       qvapal::tStatus& status);
 
 class RfInLfGainMeasTableGainStatesSubset : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RfInLfGainMeasTableGainStatesSubset"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(RfInLfGainMeasTableGainStatesSubset)
+    template <class Io>
+    void fields(Io& io) {
+        io(states, index, firstValues, value, secondValues, flag);
+    }
 
     std::vector<RfInLfGainMeasTableGainState> states;
     std::int32_t index = 0;
@@ -624,34 +582,28 @@ public:
     double value = 0.0;
     std::vector<double> secondValues;
     bool flag = false;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4 + 4 + 8 + 4 + 1;
 };
 
 // No flag byte at its end, unlike the RF input band.
 class RfInLfGainMeasTableBand : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RfInLfGainMeasTableBand"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(RfInLfGainMeasTableBand)
+    template <class Io>
+    void fields(Io& io) {
+        io(leadingValues, subsets, values, measurements);
+    }
 
     double leadingValues[2] = {};
     std::vector<RfInLfGainMeasTableGainStatesSubset> subsets;
     std::vector<double> values;
     std::vector<GainMeasTablesMeasurements> measurements;
-
-    static constexpr std::uint64_t kMinEncodedSize = 2 * 8 + 4 + 4 + 4;
 };
 
 class RfInLfGainMeasTableTable : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RfInLfGainMeasTableTable"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(RfInLfGainMeasTableTable)
+    template <class Io>
+    void fields(Io& io) {
+        io(firstCascade, secondCascade, thirdCascade, bands, value, timestamp, matrix);
+    }
 
     CascadeUids firstCascade;
     CascadeUids secondCascade;
@@ -664,16 +616,13 @@ public:
 
 // Type 61, "RF In LF Gain Meas Data.dqclass".
 class RfInLfGainMeasTable : public iCalData {
-public:
+    CALDATAC_RECORD(RfInLfGainMeasTable)
     static constexpr std::uint8_t kMinimumRevision = 2;
     static constexpr std::uint8_t kCurrentRevision = 2;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RfInLfGainMeasTable"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(table);
+    }
 
     RevisionInfo revisionInfo;
     RfInLfGainMeasTableTable table;
