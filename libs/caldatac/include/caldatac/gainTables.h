@@ -15,11 +15,12 @@
 // f32 on writing, so every stored value comes back bit for bit except a
 // signalling NaN, which comes back quiet.
 //
-// Nested element classes end their reader with finishRead(); plain
-// structures (no class name, free read/write functions) leave the
-// end-of-data warning to the class that holds them. Every list, matrix and
-// grid count is bounded by the bytes left before anything is sized, using
-// each element's smallest encoded size (kMinEncodedSize).
+// Each class names its fields once, in stream order, in fields() (see
+// fields.h): element classes end their reader with finishRead(); plain
+// structures (no class name) leave the end-of-data warning to the class
+// that holds them. Every list, matrix and grid count is bounded by the
+// bytes left before anything is sized, using each element's smallest
+// encoded size as derived from its fields.
 #ifndef CALDATAC_GAINTABLES_H
 #define CALDATAC_GAINTABLES_H
 
@@ -633,50 +634,49 @@ class RfInLfGainMeasTable : public iCalData {
 // Gain-at-offset tables
 
 struct FloatVectorPair {
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second);
+    }
+
     std::vector<float> first;
     std::vector<float> second;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4;
 };
-void readFloatVectorPair(FloatVectorPair& pair, tDataReader& reader, qvapal::tStatus& status);
-void writeFloatVectorPair(const FloatVectorPair& pair, tDataWriter& writer, qvapal::tStatus& status);
 
 struct FilterGainAtOffsetEntry {
+    template <class Io>
+    void fields(Io& io) {
+        io(pairs, value);
+    }
+
     std::vector<std::vector<FloatVectorPair>> pairs;  // every row as long as the first
     float value = 0.0f;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4 + 4;
 };
-void readFilterGainAtOffsetEntry(FilterGainAtOffsetEntry& entry, tDataReader& reader, qvapal::tStatus& status);
-void writeFilterGainAtOffsetEntry(const FilterGainAtOffsetEntry& entry, tDataWriter& writer,
-                                  qvapal::tStatus& status);
 
 using FilterGainAtOffsetRow = std::vector<FilterGainAtOffsetEntry>;
-void readFilterGainAtOffsetRow(FilterGainAtOffsetRow& row, tDataReader& reader, qvapal::tStatus& status);
-void writeFilterGainAtOffsetRow(const FilterGainAtOffsetRow& row, tDataWriter& writer, qvapal::tStatus& status);
 
+// A list of rows, each a list of entries.
 struct FilterGainAtOffsetTable {
+    template <class Io>
+    void fields(Io& io) {
+        io(listOf(rows), value, timestamp, bytes);
+    }
+
     std::vector<FilterGainAtOffsetRow> rows;
     double value = 0.0;
     qv::cmn::AbsTime timestamp;
     std::vector<std::uint8_t> bytes;
 };
-void readFilterGainAtOffsetTable(FilterGainAtOffsetTable& table, tDataReader& reader, qvapal::tStatus& status);
-void writeFilterGainAtOffsetTable(const FilterGainAtOffsetTable& table, tDataWriter& writer,
-                                  qvapal::tStatus& status);
 
 // Type 106, "Filter Gain At Offset.dqclass".
 class FilterGainAtOffsetConfigTable : public iCalData {
-public:
+    CALDATAC_RECORD(FilterGainAtOffsetConfigTable)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "FilterGainAtOffsetConfigTable"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(table);
+    }
 
     RevisionInfo revisionInfo;
     FilterGainAtOffsetTable table;
@@ -685,47 +685,49 @@ public:
 
 // Its matrix is stored as f32 and held as f64.
 struct RfGainAtOffsetPoint {
+    template <class Io>
+    void fields(Io& io) {
+        io(value, values, storedAsF32(matrix));
+    }
+
     double value = 0.0;
     std::vector<double> values;
     MatrixF64 matrix;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 4 + 8;
 };
-void readRfGainAtOffsetPoint(RfGainAtOffsetPoint& point, tDataReader& reader, qvapal::tStatus& status);
-void writeRfGainAtOffsetPoint(const RfGainAtOffsetPoint& point, tDataWriter& writer, qvapal::tStatus& status);
 
 struct RfGainAtOffsetBand {
+    template <class Io>
+    void fields(Io& io) {
+        io(value, matrix, points);
+    }
+
     double value = 0.0;
     MatrixF64 matrix;
     std::vector<RfGainAtOffsetPoint> points;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 8 + 4;
 };
-void readRfGainAtOffsetBand(RfGainAtOffsetBand& band, tDataReader& reader, qvapal::tStatus& status);
-void writeRfGainAtOffsetBand(const RfGainAtOffsetBand& band, tDataWriter& writer, qvapal::tStatus& status);
 
 struct RfGainAtOffsetTable {
+    template <class Io>
+    void fields(Io& io) {
+        io(values, bands, value, timestamp, matrix);
+    }
+
     std::vector<std::uint32_t> values;
     std::vector<RfGainAtOffsetBand> bands;
     double value = 0.0;
     qv::cmn::AbsTime timestamp;
     MatrixF64 matrix;
 };
-void readRfGainAtOffsetTable(RfGainAtOffsetTable& table, tDataReader& reader, qvapal::tStatus& status);
-void writeRfGainAtOffsetTable(const RfGainAtOffsetTable& table, tDataWriter& writer, qvapal::tStatus& status);
 
 // Type 101, "RF Gain at Offset Config Table.dqclass".
 class RfGainAtOffsetConfigTable : public iCalData {
-public:
+    CALDATAC_RECORD(RfGainAtOffsetConfigTable)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RfGainAtOffsetConfigTable"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(table);
+    }
 
     RevisionInfo revisionInfo;
     RfGainAtOffsetTable table;
@@ -736,51 +738,45 @@ public:
 // Gain-state tables
 
 struct GainStatesDataDistributionNamedValue {
+    template <class Io>
+    void fields(Io& io) {
+        io(name, value);
+    }
+
     qvapal::tBasicString name;
     double value = 0.0;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 8;
 };
-void readGainStatesDataDistributionNamedValue(GainStatesDataDistributionNamedValue& namedValue, tDataReader& reader,
-                                              qvapal::tStatus& status);
-void writeGainStatesDataDistributionNamedValue(const GainStatesDataDistributionNamedValue& namedValue,
-                                               tDataWriter& writer, qvapal::tStatus& status);
 
 // A list of f64 and a list of lists of f64, each list with its own count.
 struct GainStatesDataDistributionData {
+    template <class Io>
+    void fields(Io& io) {
+        io(values, listOf(lists));
+    }
+
     std::vector<double> values;
     std::vector<std::vector<double>> lists;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4;
 };
-void readGainStatesDataDistributionData(GainStatesDataDistributionData& data, tDataReader& reader,
-                                        qvapal::tStatus& status);
-void writeGainStatesDataDistributionData(const GainStatesDataDistributionData& data, tDataWriter& writer,
-                                         qvapal::tStatus& status);
 
 struct GainStatesDataDistributionEntry {
+    template <class Io>
+    void fields(Io& io) {
+        io(namedValues, data);
+    }
+
     std::vector<GainStatesDataDistributionNamedValue> namedValues;
     std::vector<GainStatesDataDistributionData> data;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4;
 };
-void readGainStatesDataDistributionEntry(GainStatesDataDistributionEntry& entry, tDataReader& reader,
-                                         qvapal::tStatus& status);
-void writeGainStatesDataDistributionEntry(const GainStatesDataDistributionEntry& entry, tDataWriter& writer,
-                                          qvapal::tStatus& status);
 
 // Type 95, "Gain States Data Distribution Table.dqclass".
 class GainStatesDataDistributionTable : public iCalData {
-public:
+    CALDATAC_RECORD(GainStatesDataDistributionTable)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "GainStatesDataDistributionTable"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(entries, text);
+    }
 
     RevisionInfo revisionInfo;
     std::vector<GainStatesDataDistributionEntry> entries;
@@ -790,40 +786,36 @@ public:
 
 // The integer is a value, not a count.
 struct GainStatesDefinitionSetting {
+    template <class Io>
+    void fields(Io& io) {
+        io(values, setting, settings);
+    }
+
     std::vector<double> values;
     std::int32_t setting = 0;
     std::vector<std::int32_t> settings;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4 + 4;
 };
-void readGainStatesDefinitionSetting(GainStatesDefinitionSetting& setting, tDataReader& reader,
-                                     qvapal::tStatus& status);
-void writeGainStatesDefinitionSetting(const GainStatesDefinitionSetting& setting, tDataWriter& writer,
-                                      qvapal::tStatus& status);
 
 struct GainStatesDefinitionState {
+    template <class Io>
+    void fields(Io& io) {
+        io(value, name, settings);
+    }
+
     double value = 0.0;
     qvapal::tBasicString name;
     std::vector<GainStatesDefinitionSetting> settings;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 4 + 4;
 };
-void readGainStatesDefinitionState(GainStatesDefinitionState& state, tDataReader& reader, qvapal::tStatus& status);
-void writeGainStatesDefinitionState(const GainStatesDefinitionState& state, tDataWriter& writer,
-                                    qvapal::tStatus& status);
 
 // Type 121, "Gain States Definition Config Data.dqclass".
 class GainStatesDefinition : public iCalData {
-public:
+    CALDATAC_RECORD(GainStatesDefinition)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "GainStatesDefinition"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(names, states);
+    }
 
     RevisionInfo revisionInfo;
     std::vector<qvapal::tBasicString> names;
@@ -836,12 +828,11 @@ public:
 
 // One group of three f64 lists.
 class TargetPowerTableTargets : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "TargetPowerTableTargets"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
+    CALDATAC_ELEMENT(TargetPowerTableTargets)
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second, third);
+    }
 
     std::vector<double> first;
     std::vector<double> second;
@@ -849,24 +840,22 @@ public:
 };
 
 class TargetPowerTableData : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "TargetPowerTableData"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
+    CALDATAC_ELEMENT(TargetPowerTableData)
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second);
+    }
 
     TargetPowerTableTargets first;
     TargetPowerTableTargets second;
 };
 
 class TargetPowerTableTable : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "TargetPowerTableTable"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
+    CALDATAC_ELEMENT(TargetPowerTableTable)
+    template <class Io>
+    void fields(Io& io) {
+        io(data, value, timestamp, matrix);
+    }
 
     TargetPowerTableData data;
     double value = 0.0;
@@ -876,16 +865,13 @@ public:
 
 // Type 45, "Target Power Data.dqclass".
 class TargetPowerTable : public iCalData {
-public:
+    CALDATAC_RECORD(TargetPowerTable)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "TargetPowerTable"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(table);
+    }
 
     RevisionInfo revisionInfo;
     TargetPowerTableTable table;
@@ -894,12 +880,11 @@ public:
 
 // One group of three f64 lists.
 class PowerConstraintsTableConstraints : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "PowerConstraintsTableConstraints"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
+    CALDATAC_ELEMENT(PowerConstraintsTableConstraints)
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second, third);
+    }
 
     std::vector<double> first;
     std::vector<double> second;
@@ -907,24 +892,22 @@ public:
 };
 
 class PowerConstraintsTableData : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "PowerConstraintsTableData"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
+    CALDATAC_ELEMENT(PowerConstraintsTableData)
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second);
+    }
 
     PowerConstraintsTableConstraints first;
     PowerConstraintsTableConstraints second;
 };
 
 class PowerConstraintsTableTable : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "PowerConstraintsTableTable"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
+    CALDATAC_ELEMENT(PowerConstraintsTableTable)
+    template <class Io>
+    void fields(Io& io) {
+        io(data, value, timestamp, matrix);
+    }
 
     PowerConstraintsTableData data;
     double value = 0.0;
@@ -934,16 +917,13 @@ public:
 
 // Type 44, "Power Constraints Data.dqclass".
 class PowerConstraintsTable : public iCalData {
-public:
+    CALDATAC_RECORD(PowerConstraintsTable)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "PowerConstraintsTable"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(table);
+    }
 
     RevisionInfo revisionInfo;
     PowerConstraintsTableTable table;
