@@ -114,7 +114,7 @@ constexpr std::int32_t kRawBytesSerializeLine = 37;
 [[noreturn]] void throwNotToBeCalled(const qverr::SourceLocation& location) {
     qverr::Exception error;
     if (error.status().setCodeAt(qvkzl::kErrorSoftwareFault, location)) {
-        qvkzl::OrderedDataBuilder(error.status(), "kzlator_qvOrvelVudEVIExpert")
+        qvkzl::OrderedDataBuilder(error.status(), qvkzl::kTranslatorName)
             .addElaboration("this function should not be called");
     }
     throw error;
