@@ -1,6 +1,7 @@
 #include <qvjsonconfig/Configuration.h>
 #include <qvjsonconfig/ConfigurationHelper.h>
 #include <qvjsonlh/cJSONUtils.h>
+#include <qvjsonconfig/jsonAccess.h>
 #include <qvsdbg/qvsdbg.h>
 
 #include <exception>
@@ -10,7 +11,6 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "jsonAccess.h"
 #include "raise.h"
 
 namespace qvjsonconfig {
@@ -19,6 +19,10 @@ namespace {
 
 constexpr std::int32_t kFatalLevel = 0x4000;
 const qvsdbg_CallSite kFatalSite = {detail::kConfigurationSource, 59, "\n"};
+
+constexpr std::int32_t kObjectNameCollision = -52013;
+const qverr::SourceLocation kRepeatedName = {detail::kConfigurationSource, __LINE__, detail::kComponent,
+                                             "qvapalerr_objectNameCollision"};
 
 // The devices of a source that has none present.
 class NoDevices final : public DeviceIteratorInterface {
@@ -88,11 +92,20 @@ void Configuration::load(DeviceIteratorInterface& devices, AttributeProviderInte
             fresh.reset(defaultDocument());
             document = fresh.get();
         } else {
-            lastWritten_.reset(qvjsonlh::parseOrThrow(text));
+            // Bytes after the document are the tail of an older, longer
+            // content, not something to ignore.
+            lastWritten_.reset(qvjsonlh::parseDocumentOrThrow(text));
             document = lastWritten_.get();
             checkVersion(document);
         }
         loadEntries(document, devices, provider);
+        // Repeated device tokens were refused while the entries were added;
+        // any other repeated name is refused here, before anything is
+        // written.
+        if (const cJSON* repeated =
+                findRepeatedMemberName(document, findMemberNoCase(document, kDevicesKey))) {
+            detail::throwWithToken(kObjectNameCollision, kRepeatedName, repeated->string);
+        }
         save();
     } catch (const std::exception& error) {
         qvsdbg_printMessage(kFatalLevel, &kFatalSite, "Fatal configuration error! %s", error.what());

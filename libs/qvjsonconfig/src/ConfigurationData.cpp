@@ -3,13 +3,13 @@
 #include <qvjsonconfig/ConfigurationData.h>
 #include <qvjsonconfig/ConfigurationHelper.h>
 #include <qvjsonlh/cJSONUtils.h>
+#include <qvjsonconfig/jsonAccess.h>
 #include <qvkzl/errors.h>
 
 #include <boost/make_shared.hpp>
 #include <stdexcept>
 #include <utility>
 
-#include "jsonAccess.h"
 #include "raise.h"
 
 namespace qvjsonconfig {
@@ -68,7 +68,7 @@ std::optional<bool> DeviceEntry::getBool(const char* name, int kind) const {
     const cJSON* object = attributes(kind);
     // A kind that is neither 0 nor 1 has no attributes: TypeMismatch.
     if (object == nullptr) qvjsonlh::checkBool(nullptr);
-    const cJSON* member = detail::findMemberNoCase(object, name);
+    const cJSON* member = findMemberNoCase(object, name);
     if (member == nullptr) {
         qvjsonlh::requireObject(object);
         return std::nullopt;
@@ -90,7 +90,7 @@ ConfigurationData::ConfigurationData(const ConfigurationData& other)
         if (token == nullptr) continue;
         // Exact names: a case-blind match could bind the entry to another
         // device's runtime attributes.
-        cJSON* runtime = detail::findMemberExact(runtime_.get(), token);
+        cJSON* runtime = findMemberExact(runtime_.get(), token);
         if (runtime == nullptr) detail::throwObjectItemNotFound(kCopyRuntimeMissing);
         if (entries_.count(token) != 0) continue;
         entries_.emplace(token, boost::make_shared<DeviceEntry>(token, stored, runtime));
@@ -213,7 +213,7 @@ void ConfigurationData::addEntry(const std::string& token, cJSON* stored, cJSON*
     try {
         qvjsonlh::addMember(runtime_.get(), token.c_str(), runtime);
     } catch (...) {
-        detail::deleteMember(devices, stored);
+        deleteMember(devices, stored);
         entries_.erase(inserted);
         throw;
     }
@@ -230,7 +230,7 @@ void ConfigurationData::removeEntry(const std::string& token) {
     // Remove exactly the two objects the entry stands for; a member found by
     // a case-blind name could belong to another entry, which would then
     // point at freed memory.
-    cJSON* devices = detail::findMemberNoCase(stored_.get(), kDevicesKey);
+    cJSON* devices = findMemberNoCase(stored_.get(), kDevicesKey);
     struct Place {
         cJSON* object;
         cJSON* member;
@@ -240,8 +240,8 @@ void ConfigurationData::removeEntry(const std::string& token) {
         if (place.object == nullptr) continue;
         // The entry's own object, or else (when the caller replaced it) the
         // member of exactly the token's name.
-        if (!detail::deleteMember(place.object, place.member)) {
-            detail::deleteMember(place.object, detail::findMemberExact(place.object, token.c_str()));
+        if (!deleteMember(place.object, place.member)) {
+            deleteMember(place.object, findMemberExact(place.object, token.c_str()));
         }
     }
 }
@@ -274,7 +274,7 @@ bool hasToken(const std::string& token, const ConfigurationData& data) {
 std::vector<std::string> collectAttributeValues(const char* name, int kind, const ConfigurationData& data) {
     std::vector<std::string> values;
     for (const auto& item : data.entries()) {
-        const cJSON* member = detail::findMemberNoCase(item.second->attributes(kind), name);
+        const cJSON* member = findMemberNoCase(item.second->attributes(kind), name);
         if (member != nullptr) values.push_back(qvjsonlh::getString(member));
     }
     return values;
