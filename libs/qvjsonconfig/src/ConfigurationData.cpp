@@ -59,9 +59,10 @@ const cJSON* DeviceEntry::attributes(int kind) const noexcept {
 
 bool DeviceEntry::equals(const DeviceEntry& other) const {
     if (this == &other) return true;
-    return token_ == other.token_ &&
-           qvjsonlh::printFormatted(runtime_) == qvjsonlh::printFormatted(other.runtime_) &&
-           qvjsonlh::printFormatted(stored_) == qvjsonlh::printFormatted(other.stored_);
+    // Compared as trees, member by member in order: the answer of comparing
+    // their prints, without printing.
+    return token_ == other.token_ && qvjsonlh::equalsInOrder(runtime_, other.runtime_) &&
+           qvjsonlh::equalsInOrder(stored_, other.stored_);
 }
 
 std::optional<bool> DeviceEntry::getBool(const char* name, int kind) const {

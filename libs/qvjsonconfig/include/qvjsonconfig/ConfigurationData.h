@@ -41,8 +41,9 @@ class DeviceEntry {
     cJSON* attributes(int kind) noexcept;
     const cJSON* attributes(int kind) const noexcept;
 
-    // Same token (bytes), same printed runtime attributes and same printed
-    // stored attributes; member order therefore matters.
+    // Same token (bytes), and runtime and stored attributes that print
+    // alike: the same members in the same order with equal values (compared
+    // as trees, qvjsonlh::equalsInOrder). Member order therefore matters.
     bool equals(const DeviceEntry& other) const;
     bool operator==(const DeviceEntry& other) const { return equals(other); }
     bool operator!=(const DeviceEntry& other) const { return !equals(other); }
