@@ -220,6 +220,42 @@ TEST_F(DebugConfigurationStore, FailedWriteKeepsTheLastTextSoTheNextSaveTriesAga
 
 // ---- refused files ------------------------------------------------------------------
 
+// Fails the second write call into the file itself, once the side file
+// holding the new text is complete.
+int failSecondChunkOfTheFile(qvjsonconfig::testing::FileStep step, void* context) {
+    int& writesAfterRename = *static_cast<int*>(context);
+    if (step == qvjsonconfig::testing::FileStep::kRename) writesAfterRename = 0;
+    if (step != qvjsonconfig::testing::FileStep::kWrite || writesAfterRename < 0) return 0;
+    return ++writesAfterRename == 2 ? EIO : 0;
+}
+
+TEST_F(DebugConfigurationStore, ASaveThatFailedPartWayIsFinishedWhenTheFileIsOpenedAgain) {
+    const auto nameOf = [](int i) { return "device-" + std::to_string(i); };
+    {
+        auto store = open();
+        for (int i = 0; i < 300; ++i) store->getDevice(nameOf(i), settings(i, false), false);
+        ASSERT_TRUE(store->save());
+    }
+    ASSERT_GT(content().size(), 2 * 4096u) << "a save takes several write calls";
+    {
+        auto store = open();
+        for (int i = 0; i < 300; ++i) store->getDevice(nameOf(i), settings(1000 + i, true), true);
+        int writesAfterRename = -1;
+        qvjsonconfig::testing::setFileStepHook(failSecondChunkOfTheFile, &writesAfterRename);
+        EXPECT_THROW(store->save(), qverr::Exception);
+        qvjsonconfig::testing::setFileStepHook(nullptr, nullptr);
+        ASSERT_EQ(writesAfterRename, 2) << "the file itself was partly rewritten";
+    }
+    auto store = open();
+    for (int i : {0, 150, 299}) {
+        const auto entry = store->getDevice(nameOf(i), settings(0, false), false);
+        EXPECT_EQ(entry->getDebugSessionConfiguration(), 1000 + i);
+        EXPECT_TRUE(entry->getServerIsOutOfProcess());
+    }
+    EXPECT_FALSE(store->save()) << "the file holds exactly the text of the failed save";
+    EXPECT_NE(::access((path_ + ".saving").c_str(), F_OK), 0);
+}
+
 TEST_F(DebugConfigurationStore, VersionsOtherThanOneAreRefused) {
     struct Case {
         const char* version;
