@@ -71,7 +71,7 @@ class ProductProviders final : public CompositeAttributeProvider {
 // The present devices, in memory; device `absent` (or none) is missing.
 class Devices final : public DeviceIteratorInterface {
   public:
-    explicit Devices(int absent) : absent_(absent) { skipAbsent(); }
+    explicit Devices(int absent, int count = kDevices) : absent_(absent), count_(count) { skipAbsent(); }
 
     void busProperty(const char* name, std::string& value) const override {
         value = std::string(name) == "pciSlotPath" ? slotPathOf(position_) : std::string();
@@ -90,7 +90,7 @@ class Devices final : public DeviceIteratorInterface {
         skipAbsent();
         return *this;
     }
-    bool atEnd() const override { return position_ >= kDevices; }
+    bool atEnd() const override { return position_ >= count_; }
 
   private:
     void skipAbsent() {
@@ -98,12 +98,17 @@ class Devices final : public DeviceIteratorInterface {
     }
     int position_ = 0;
     int absent_;
+    int count_;
 };
 
 class InMemoryDevices final : public DeviceIteratorFactoryInterface {
   public:
-    DeviceIteratorInterface* createIterator() const override { return new Devices(absent.load()); }
+    explicit InMemoryDevices(int count = kDevices) : count_(count) {}
+    DeviceIteratorInterface* createIterator() const override { return new Devices(absent.load(), count_); }
     std::atomic<int> absent{-1};
+
+  private:
+    int count_;
 };
 
 // A scratch directory removed with everything in it.
@@ -220,6 +225,48 @@ void BM_DetectChanges(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kDevices);
 }
 BENCHMARK(BM_DetectChanges)->Unit(benchmark::kMicrosecond);
+
+// The floor of the comparison: deep equality with exact member names of the
+// same two data sets (stored documents and runtime objects).
+void BM_EqualsExactNamesFloor(benchmark::State& state) {
+    Scratch scratch;
+    LockableFile file(scratch.path("qvorvel.config").c_str(), true);
+    InMemoryDevices devices;
+    ProductProviders provider;
+    ChangeMap changes;
+    const std::unique_ptr<ConfigurationData> before =
+        reloadAndDiff(file, devices, provider, ConfigurationData(), changes);
+    devices.absent = kDevices / 2;
+    const std::unique_ptr<ConfigurationData> after = reloadAndDiff(file, devices, provider, *before, changes);
+    for (auto _ : state) {
+        const bool stored = qvjsonlh::equalsExactNames(before->document(), after->document());
+        const bool runtime = qvjsonlh::equalsExactNames(before->document(kRuntimeAttributes),
+                                                        after->document(kRuntimeAttributes));
+        benchmark::DoNotOptimize(stored);
+        benchmark::DoNotOptimize(runtime);
+    }
+    state.SetItemsProcessed(state.iterations() * kDevices);
+}
+BENCHMARK(BM_EqualsExactNamesFloor)->Unit(benchmark::kMicrosecond);
+
+// The first start with many new devices and no PXI query library: every
+// device is given the first free numbered alias, and the file is written.
+// Compare the times for 100 and 1,000 devices (linear: about 10x).
+void BM_FirstStartNewDevices(benchmark::State& state) {
+    Scratch scratch;
+    LockableFile file(scratch.path("qvorvel.config").c_str(), true);
+    const InMemoryDevices devices(static_cast<int>(state.range(0)));
+    ProductProviders provider;
+    for (auto _ : state) {
+        state.PauseTiming();
+        file.write(nullptr, nullptr);
+        state.ResumeTiming();
+        Configuration configuration(file, &devices, provider);
+        benchmark::DoNotOptimize(configuration.data().entries().size());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_FirstStartNewDevices)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // A device leaves or returns, the change is signalled and the consumer
 // reports it: reload, comparison, snapshot swap and the written file.

@@ -118,6 +118,15 @@ void Configuration::loadEntries(const cJSON* document, DeviceIteratorInterface& 
     const cJSON* fileDevices = qvjsonlh::getMember(document, kDevicesKey);
     qvjsonlh::requireObject(fileDevices);
 
+    // The aliases taken, kept current while the entries are added, for the
+    // alias factories of the providers.
+    AliasIndex aliases(data_);
+    struct Detach {
+        ConfigurationData& data;
+        ~Detach() { data.aliasIndex_ = nullptr; }
+    } detach{data_};
+    data_.aliasIndex_ = &aliases;
+
     // Devices known from the file, in the file's order.
     for (const cJSON* member = fileDevices->child; member != nullptr; member = member->next) {
         qvjsonlh::requireObject(member);
@@ -151,7 +160,7 @@ void Configuration::loadEntries(const cJSON* document, DeviceIteratorInterface& 
             stored.reset(qvjsonlh::duplicate(fromFile != nullptr ? fromFile
                                                                  : previous->attributes(kStoredAttributes)));
             provider.provide(&devices, data_, stored.get(), runtime.get());
-            data_.removeEntry(token);
+            data_.removeLoadedEntry(token);
         } else {
             stored.reset(qvjsonlh::createObject());
             provider.provide(&devices, data_, stored.get(), runtime.get());

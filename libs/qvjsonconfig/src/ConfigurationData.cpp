@@ -2,12 +2,14 @@
 #include <qverr/exception.h>
 #include <qvjsonconfig/ConfigurationData.h>
 #include <qvjsonconfig/ConfigurationHelper.h>
-#include <qvjsonlh/cJSONUtils.h>
 #include <qvjsonconfig/jsonAccess.h>
+#include <qvjsonlh/cJSONUtils.h>
 #include <qvkzl/errors.h>
 
 #include <boost/make_shared.hpp>
 #include <stdexcept>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "raise.h"
@@ -86,13 +88,19 @@ ConfigurationData::ConfigurationData(const ConfigurationData& other)
     cJSON* devices = qvjsonlh::getMember(stored_.get(), kDevicesKey);
     qvjsonlh::requireObject(devices);
     qvjsonlh::requireObject(runtime_.get());
+    // Exact names: a case-blind match could bind the entry to another
+    // device's runtime attributes. Indexed once (first member of each name),
+    // so that copying stays linear in the number of devices.
+    std::unordered_map<std::string_view, cJSON*> runtimeByToken;
+    for (cJSON* runtime = runtime_.get()->child; runtime != nullptr; runtime = runtime->next) {
+        if (runtime->string != nullptr) runtimeByToken.emplace(runtime->string, runtime);
+    }
     for (cJSON* stored = devices->child; stored != nullptr; stored = stored->next) {
         const char* token = stored->string;
         if (token == nullptr) continue;
-        // Exact names: a case-blind match could bind the entry to another
-        // device's runtime attributes.
-        cJSON* runtime = findMemberExact(runtime_.get(), token);
-        if (runtime == nullptr) detail::throwObjectItemNotFound(kCopyRuntimeMissing);
+        const auto found = runtimeByToken.find(token);
+        if (found == runtimeByToken.end()) detail::throwObjectItemNotFound(kCopyRuntimeMissing);
+        cJSON* runtime = found->second;
         if (entries_.count(token) != 0) continue;
         entries_.emplace(token, boost::make_shared<DeviceEntry>(token, stored, runtime));
     }
@@ -219,6 +227,7 @@ void ConfigurationData::addEntry(const std::string& token, cJSON* stored, cJSON*
         throw;
     }
     runtimeOwner.release();
+    if (aliasIndex_ != nullptr) aliasIndex_->add(*inserted->second);
 }
 
 void ConfigurationData::removeEntry(const std::string& token) {
@@ -226,6 +235,7 @@ void ConfigurationData::removeEntry(const std::string& token) {
     if (found == entries_.end())
         detail::throwWithToken(qvkzl::kErrorDeviceEntryNotFound, kRemoveNotFound, token);
     const boost::shared_ptr<DeviceEntry> entry = found->second;
+    if (aliasIndex_ != nullptr) aliasIndex_->remove(*entry);
     entries_.erase(found);
 
     // Remove exactly the two objects the entry stands for; a member found by
@@ -244,6 +254,100 @@ void ConfigurationData::removeEntry(const std::string& token) {
         if (!deleteMember(place.object, place.member)) {
             deleteMember(place.object, findMemberExact(place.object, token.c_str()));
         }
+    }
+}
+
+void ConfigurationData::removeLoadedEntry(const std::string& token) {
+    const auto found = entries_.find(token);
+    if (found == entries_.end()) {
+        detail::throwWithToken(qvkzl::kErrorDeviceEntryNotFound, kRemoveNotFound, token);
+    }
+    const boost::shared_ptr<DeviceEntry> entry = found->second;
+    if (aliasIndex_ != nullptr) aliasIndex_->remove(*entry);
+    entries_.erase(found);
+    deleteKnownMember(findMemberNoCase(stored_.get(), kDevicesKey), entry->attributes(kStoredAttributes));
+    deleteKnownMember(runtime_.get(), entry->attributes(kRuntimeAttributes));
+}
+
+// ---- AliasIndex ------------------------------------------------------------------
+
+namespace {
+
+constexpr char kAliasKey[] = "alias";
+
+// The entry's stored "alias" when it is a string; null when it has none;
+// throws nothing, and reports a value of another type through `isString`.
+const char* storedAlias(const DeviceEntry& entry, bool& isString) noexcept {
+    const cJSON* member = findMemberNoCase(entry.attributes(kStoredAttributes), kAliasKey);
+    isString = member == nullptr || (member->type == cJSON_String && member->valuestring != nullptr);
+    return member != nullptr && isString ? member->valuestring : nullptr;
+}
+
+}  // namespace
+
+std::optional<std::string> AliasIndex::firstFreeNumbered(const std::string& base) {
+    if (!built_ && usable_) {
+        built_ = true;
+        for (const auto& item : data_.entries()) insert(*item.second);
+    }
+    if (!usable_) return std::nullopt;
+    Numbering& numbering = numbering_[base];
+    // A number freed below the running one is the first free, once it is
+    // found still free; those taken again meanwhile are dropped.
+    while (!numbering.freed.empty()) {
+        std::string candidate = base + std::to_string(*numbering.freed.begin());
+        if (!contains(candidate)) return candidate;
+        numbering.freed.erase(numbering.freed.begin());
+    }
+    for (;; ++numbering.next) {
+        std::string candidate = base + std::to_string(numbering.next);
+        if (!contains(candidate)) return candidate;
+    }
+}
+
+void AliasIndex::add(const DeviceEntry& entry) {
+    if (built_ && usable_) insert(entry);
+}
+
+void AliasIndex::insert(const DeviceEntry& entry) {
+    bool isString = true;
+    const char* alias = storedAlias(entry, isString);
+    if (!isString) usable_ = false;
+    if (alias == nullptr || !usable_) return;
+    try {
+        aliases_.insert(alias);
+    } catch (...) {
+        usable_ = false;
+        throw;
+    }
+}
+
+void AliasIndex::remove(const DeviceEntry& entry) noexcept {
+    bool isString = true;
+    const char* text = storedAlias(entry, isString);
+    if (text == nullptr || !built_ || !usable_) return;
+    try {
+        const std::string alias(text);
+        const auto found = aliases_.find(alias);
+        if (found == aliases_.end()) return;
+        aliases_.erase(found);
+        if (aliases_.count(alias) != 0) return;
+        // No entry holds the alias any more: when it is one of the numbered
+        // aliases below a running number, that number is free again. The
+        // number is some tail of the alias's final digits (a base name may
+        // end in digits itself).
+        for (std::size_t start = trailingNumberStart(alias); start < alias.size(); ++start) {
+            if (alias[start] == '0' || alias.size() - start > 9) continue;
+            const auto number = static_cast<unsigned>(std::stoul(alias.substr(start)));
+            for (auto& [base, numbering] : numbering_) {
+                if (number < numbering.next &&
+                    qv::cmn::compareUtf8NoCase(alias, base + std::to_string(number)) == 0) {
+                    numbering.freed.insert(number);
+                }
+            }
+        }
+    } catch (...) {
+        usable_ = false;
     }
 }
 

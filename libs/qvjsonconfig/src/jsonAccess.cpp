@@ -94,11 +94,15 @@ bool deleteMember(cJSON* object, cJSON* member) noexcept {
     // parent; check it, since callers may have edited the document.
     for (cJSON* child = object->child; child != nullptr; child = child->next) {
         if (child == member) {
-            cJSON_Delete(cJSON_DetachItemViaPointer(object, member));
+            deleteKnownMember(object, member);
             return true;
         }
     }
     return false;
+}
+
+void deleteKnownMember(cJSON* object, cJSON* member) noexcept {
+    cJSON_Delete(cJSON_DetachItemViaPointer(object, member));
 }
 
 const cJSON* findRepeatedMemberName(const cJSON* root, const cJSON* exactObject) {

@@ -24,6 +24,10 @@ const cJSON* findMemberExact(const cJSON* object, const char* name) noexcept;
 // whether it was.
 bool deleteMember(cJSON* object, cJSON* member) noexcept;
 
+// Detaches and deletes `member`, which must be a member of `object`, without
+// looking for it.
+void deleteKnownMember(cJSON* object, cJSON* member) noexcept;
+
 // The first member, anywhere in the tree under `root`, whose name repeats
 // the name of an earlier member of the same object, or null. Names are
 // compared as the configuration code looks them up: byte for byte in
