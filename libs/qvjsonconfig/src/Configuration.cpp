@@ -98,6 +98,8 @@ void Configuration::load(DeviceIteratorInterface& devices, AttributeProviderInte
             document = lastWritten_.get();
             checkVersion(document);
         }
+        // Its room serves the first print.
+        buffer_.swap(text);
         loadEntries(document, devices, provider);
         // Repeated device tokens were refused while the entries were added;
         // any other repeated name is refused here, before anything is
@@ -171,14 +173,17 @@ void Configuration::loadEntries(const cJSON* document, DeviceIteratorInterface& 
 
 void Configuration::save() {
     const cJSON* document = data_.document();
+    if (lastWritten_.get() == nullptr && !lastText_.empty()) {
+        lastWritten_.reset(qvjsonlh::parseDocumentOrThrow(lastText_));
+    }
     if (lastWritten_.get() != nullptr && qvjsonlh::equalsExactNames(lastWritten_.get(), document)) return;
 
-    const std::string text = qvjsonlh::printFormatted(document);
-    qvjsonlh::CppJson written(qvjsonlh::duplicate(document));
-    file_.write(text.data(), text.data() + text.size());
+    qvjsonlh::printFormattedInto(document, buffer_);
+    file_.write(buffer_.data(), buffer_.data() + buffer_.size());
     // Kept only once the file holds it: after a failed write the next save
-    // tries again.
-    lastWritten_ = std::move(written);
+    // tries again. The text is enough: most configurations never save twice.
+    lastWritten_.reset(nullptr);
+    lastText_.swap(buffer_);
     if (observer_ != nullptr) observer_->update(data_);
 }
 

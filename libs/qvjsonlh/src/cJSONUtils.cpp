@@ -2,6 +2,8 @@
 
 #include <boost/numeric/conversion/cast.hpp>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -91,6 +93,23 @@ std::string printFormatted(const cJSON* item) {
         ~Release() { cJSON_free(text); }
     } release{printed};
     return std::string(printed);
+}
+
+void printFormattedInto(const cJSON* item, std::string& text) {
+    if (item == nullptr) throw std::invalid_argument("qvjsonlh::printFormattedInto: null item");
+    // cJSON wants a few bytes beyond the text when it prints formatted.
+    constexpr std::size_t kSlack = 64;
+    std::size_t size = std::max<std::size_t>(text.capacity(), 256);
+    for (;;) {
+        if (size > static_cast<std::size_t>(std::numeric_limits<int>::max())) throw std::bad_alloc();
+        text.resize(size);
+        if (cJSON_PrintPreallocated(const_cast<cJSON*>(item), &text[0], static_cast<int>(size - kSlack / 2),
+                                    1)) {
+            text.resize(std::strlen(text.c_str()));
+            return;
+        }
+        size = size * 2 + kSlack;
+    }
 }
 
 // ---- Shape checks ---------------------------------------------------------

@@ -118,6 +118,24 @@ TEST(JsonParse, AWholeDocumentRefusesAnythingButWhitespaceAfterTheValue) {
     }
 }
 
+TEST(JsonPrint, PrintingIntoAReusedTextGivesTheSameTextAtAnyStartingCapacity) {
+    std::string big = "{\"list\": [";
+    for (int i = 0; i < 2000; ++i) big += (i ? "," : "") + std::to_string(i * 1.5);
+    big += "], \"name\": \"x\"}";
+    for (const std::string& json : {std::string("{}"), std::string("[1, {\"a\": \"b\"}]"), big}) {
+        CppJson doc(json);
+        const std::string expected = qvjsonlh::printFormatted(doc.get());
+        for (std::size_t capacity : {0u, 1u, 100u, 4096u, 1000000u}) {
+            std::string text = "stale";
+            text.reserve(capacity);
+            qvjsonlh::printFormattedInto(doc.get(), text);
+            EXPECT_EQ(text, expected) << "capacity " << capacity;
+        }
+    }
+    std::string text;
+    EXPECT_THROW(qvjsonlh::printFormattedInto(nullptr, text), std::invalid_argument);
+}
+
 TEST(JsonPrint, PrintsCJsonFormattedLayout) {
     CppJson doc(R"({"version":1,"devices":{"tok":{"alias":"PXI1Slot2","simulated":false}},"list":[1.5,-2]})");
     EXPECT_EQ(qvjsonlh::printFormatted(doc.get()),

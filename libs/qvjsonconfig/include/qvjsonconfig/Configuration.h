@@ -21,6 +21,8 @@
 #include <qvjsonconfig/afaWrappers/LockableFile.h>
 #include <qvjsonlh/CppJson.h>
 
+#include <string>
+
 namespace qvjsonconfig {
 
 // Fills one device's attributes while a configuration loads.
@@ -87,7 +89,12 @@ class Configuration {
 
     ConfigurationData data_;
     LockableFile& file_;
+    // What was last read or written: the tree, or (after a save) only the
+    // text, parsed again should this configuration save once more.
     qvjsonlh::CppJson lastWritten_;
+    std::string lastText_;
+    // Reused for printing.
+    std::string buffer_;
     UpdateableInterface* observer_;
 };
 

@@ -56,6 +56,11 @@ cJSON* parseDocumentOrThrow(const std::string& text);
 // null item.
 std::string printFormatted(const cJSON* item);
 
+// The same text, printed into `text` (its content replaced), whose capacity
+// is reused and grown as needed: for callers that print large documents
+// again and again.
+void printFormattedInto(const cJSON* item, std::string& text);
+
 // ---- Shape checks (return normally or throw) ------------------------------
 
 // NotAnObject (-52004) unless the type word is exactly cJSON_Object.
