@@ -20,6 +20,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -111,13 +112,16 @@ class InMemoryDevices final : public DeviceIteratorFactoryInterface {
     int count_;
 };
 
-// A scratch directory removed with everything in it.
+// A scratch directory under `base` (or /tmp when `base` cannot be
+// written), removed with everything in it.
 class Scratch {
   public:
-    Scratch() {
-        char dir[] = "/tmp/bench_syncconfig-XXXXXX";
-        if (mkdtemp(dir) == nullptr) std::abort();
-        dir_ = dir;
+    explicit Scratch(const std::string& base = "/tmp") {
+        std::string pattern = (::access(base.c_str(), W_OK) == 0 ? base : "/tmp") + "/bench_syncconfig-XXXXXX";
+        std::vector<char> dir(pattern.begin(), pattern.end());
+        dir.push_back('\0');
+        if (mkdtemp(dir.data()) == nullptr) std::abort();
+        dir_ = dir.data();
     }
     ~Scratch() {
         std::error_code ignored;
@@ -206,19 +210,31 @@ void BM_ReloadAndDiff_DriverTree(benchmark::State& state) {
 }
 BENCHMARK(BM_ReloadAndDiff_DriverTree)->Unit(benchmark::kMillisecond);
 
-// The comparison alone, with one device that left.
-void BM_DetectChanges(benchmark::State& state) {
+// The data of all devices, and of all devices but one that left.
+struct BeforeAndAfter {
+    std::unique_ptr<ConfigurationData> before;
+    std::unique_ptr<ConfigurationData> after;
+};
+
+BeforeAndAfter departureOfOneDevice() {
     Scratch scratch;
     LockableFile file(scratch.path("qvorvel.config").c_str(), true);
     InMemoryDevices devices;
     ProductProviders provider;
     ChangeMap changes;
-    const std::unique_ptr<ConfigurationData> before =
-        reloadAndDiff(file, devices, provider, ConfigurationData(), changes);
+    BeforeAndAfter data;
+    data.before = reloadAndDiff(file, devices, provider, ConfigurationData(), changes);
     devices.absent = kDevices / 2;
-    const std::unique_ptr<ConfigurationData> after = reloadAndDiff(file, devices, provider, *before, changes);
+    data.after = reloadAndDiff(file, devices, provider, *data.before, changes);
+    return data;
+}
+
+// The comparison alone, with one device that left.
+void BM_DetectChanges(benchmark::State& state) {
+    const BeforeAndAfter data = departureOfOneDevice();
+    ChangeMap changes;
     for (auto _ : state) {
-        changes = SynchronizedConfiguration::detectChanges(*before, *after);
+        changes = SynchronizedConfiguration::detectChanges(*data.before, *data.after);
         benchmark::DoNotOptimize(changes);
     }
     if (changes.size() != 1) state.SkipWithError("the departure was not found");
@@ -229,19 +245,11 @@ BENCHMARK(BM_DetectChanges)->Unit(benchmark::kMicrosecond);
 // The floor of the comparison: deep equality with exact member names of the
 // same two data sets (stored documents and runtime objects).
 void BM_EqualsExactNamesFloor(benchmark::State& state) {
-    Scratch scratch;
-    LockableFile file(scratch.path("qvorvel.config").c_str(), true);
-    InMemoryDevices devices;
-    ProductProviders provider;
-    ChangeMap changes;
-    const std::unique_ptr<ConfigurationData> before =
-        reloadAndDiff(file, devices, provider, ConfigurationData(), changes);
-    devices.absent = kDevices / 2;
-    const std::unique_ptr<ConfigurationData> after = reloadAndDiff(file, devices, provider, *before, changes);
+    const BeforeAndAfter data = departureOfOneDevice();
     for (auto _ : state) {
-        const bool stored = qvjsonlh::equalsExactNames(before->document(), after->document());
-        const bool runtime = qvjsonlh::equalsExactNames(before->document(kRuntimeAttributes),
-                                                        after->document(kRuntimeAttributes));
+        const bool stored = qvjsonlh::equalsExactNames(data.before->document(), data.after->document());
+        const bool runtime = qvjsonlh::equalsExactNames(data.before->document(kRuntimeAttributes),
+                                                        data.after->document(kRuntimeAttributes));
         benchmark::DoNotOptimize(stored);
         benchmark::DoNotOptimize(runtime);
     }
@@ -251,9 +259,11 @@ BENCHMARK(BM_EqualsExactNamesFloor)->Unit(benchmark::kMicrosecond);
 
 // The first start with many new devices and no PXI query library: every
 // device is given the first free numbered alias, and the file is written.
-// Compare the times for 100 and 1,000 devices (linear: about 10x).
+// Compare the times for 100 and 1,000 devices (linear: about 10x). The file
+// lives on a memory file system where there is one, so that the disk's
+// syncs, the same for both counts, do not hide how the code scales.
 void BM_FirstStartNewDevices(benchmark::State& state) {
-    Scratch scratch;
+    Scratch scratch("/dev/shm");
     LockableFile file(scratch.path("qvorvel.config").c_str(), true);
     const InMemoryDevices devices(static_cast<int>(state.range(0)));
     ProductProviders provider;

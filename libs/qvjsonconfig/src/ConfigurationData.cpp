@@ -283,7 +283,33 @@ const char* storedAlias(const DeviceEntry& entry, bool& isString) noexcept {
     return member != nullptr && isString ? member->valuestring : nullptr;
 }
 
+// The lower-case form of an ASCII text, or false for any other text.
+bool asciiLowerCase(const std::string& text, std::string& lower) {
+    lower = text;
+    for (char& c : lower) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return true;
+}
+
 }  // namespace
+
+bool AliasIndex::contains(const std::string& alias) const {
+    std::string lower;
+    if (asciiLowerCase(alias, lower)) {
+        if (asciiAliases_.count(lower) != 0) return true;
+        return !otherAliases_.empty() && otherAliases_.count(alias) != 0;
+    }
+    // Some other characters fold to ASCII ones (the ligature U+FB02 to
+    // "fl"): a text that is not ASCII is compared with every ASCII alias.
+    // Numbered aliases of an ASCII base never come here.
+    if (otherAliases_.count(alias) != 0) return true;
+    for (const auto& item : asciiAliases_) {
+        if (qv::cmn::compareUtf8NoCase(alias, item.first) == 0) return true;
+    }
+    return false;
+}
 
 std::optional<std::string> AliasIndex::firstFreeNumbered(const std::string& base) {
     if (!built_ && usable_) {
@@ -315,7 +341,13 @@ void AliasIndex::insert(const DeviceEntry& entry) {
     if (!isString) usable_ = false;
     if (alias == nullptr || !usable_) return;
     try {
-        aliases_.insert(alias);
+        const std::string text(alias);
+        std::string lower;
+        if (asciiLowerCase(text, lower)) {
+            ++asciiAliases_[lower];
+        } else {
+            otherAliases_.insert(text);
+        }
     } catch (...) {
         usable_ = false;
         throw;
@@ -328,10 +360,17 @@ void AliasIndex::remove(const DeviceEntry& entry) noexcept {
     if (text == nullptr || !built_ || !usable_) return;
     try {
         const std::string alias(text);
-        const auto found = aliases_.find(alias);
-        if (found == aliases_.end()) return;
-        aliases_.erase(found);
-        if (aliases_.count(alias) != 0) return;
+        std::string lower;
+        if (asciiLowerCase(alias, lower)) {
+            const auto found = asciiAliases_.find(lower);
+            if (found == asciiAliases_.end()) return;
+            if (--found->second == 0) asciiAliases_.erase(found);
+        } else {
+            const auto found = otherAliases_.find(alias);
+            if (found == otherAliases_.end()) return;
+            otherAliases_.erase(found);
+        }
+        if (contains(alias)) return;
         // No entry holds the alias any more: when it is one of the numbered
         // aliases below a running number, that number is free again. The
         // number is some tail of the alias's final digits (a base name may

@@ -380,8 +380,12 @@ void LockableFile::write(const char* begin, const char* end) {
     const std::size_t length = static_cast<std::size_t>(end - begin);
     const int fd = descriptor();
     struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        // Devices and pipes cannot be replaced through a side file.
+    struct stat atPath;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::stat(path_.c_str(), &atPath) != 0 ||
+        atPath.st_dev != info.st_dev || atPath.st_ino != info.st_ino) {
+        // Devices and pipes cannot be replaced through a side file. Nor can a
+        // file that no longer has the path (replaced or deleted while locked):
+        // the side file belongs to the file the path names now.
         rewriteInPlace(fd, begin, length);
         return;
     }

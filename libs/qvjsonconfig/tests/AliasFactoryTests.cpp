@@ -62,11 +62,12 @@ TEST(SimpleAliasFactory, TheFirstNumberNotTakenInAnyLetterCase) {
 // numbered alias as a scan of every entry, through any mix of additions and
 // removals (numbers freed below the running one included).
 TEST(AliasIndex, AgreesWithAScanOfTheEntriesThroughAddsAndRemoves) {
-    const std::vector<std::string> spellings = {"qv-orvel", "QV-ORVEL", "Qv-Orvel"};
-    const ConfigurationData data = dataWithAliases({"qv-orvel3", "QV-ORVEL1"});
+    // The last spelling is not ASCII: the ligature "\uFB02" folds to "fl".
+    const std::vector<std::string> spellings = {"qvfl", "QVFL", "Qvfl", "qv\uFB02"};
+    const ConfigurationData data = dataWithAliases({"qvfl3", "qv\uFB02" "1"});
     AliasIndex index(data);
-    std::vector<std::string> held = {"qv-orvel3", "QV-ORVEL1"};  // the aliases taken, for the scan
-    EXPECT_EQ(index.firstFreeNumbered("qv-orvel"), "qv-orvel2") << "built from the data at the first question";
+    std::vector<std::string> held = {"qvfl3", "qv\uFB02" "1"};  // the aliases taken, for the scan
+    EXPECT_EQ(index.firstFreeNumbered("qvfl"), "qvfl2") << "built from the data at the first question";
     std::vector<qvjsonlh::CppJson> objects;
     std::vector<std::unique_ptr<DeviceEntry>> live;  // entries added beside the data's
     unsigned seed = 12345;
@@ -85,9 +86,9 @@ TEST(AliasIndex, AgreesWithAScanOfTheEntriesThroughAddsAndRemoves) {
         const unsigned action = nextRandom(10);
         if (action < 4) {
             // What a factory hands out is then taken by the new entry.
-            addAlias(index.firstFreeNumbered("qv-orvel").value());
+            addAlias(index.firstFreeNumbered("qvfl").value());
         } else if (action < 6) {
-            addAlias(spellings[nextRandom(3)] + std::to_string(1 + nextRandom(60)));
+            addAlias(spellings[nextRandom(4)] + std::to_string(1 + nextRandom(60)));
         } else if (action < 9 && !live.empty()) {
             const std::size_t victim = nextRandom(static_cast<unsigned>(live.size()));
             index.remove(*live[victim]);
@@ -96,10 +97,10 @@ TEST(AliasIndex, AgreesWithAScanOfTheEntriesThroughAddsAndRemoves) {
         }
         std::string scanned;
         for (unsigned n = 1;; ++n) {
-            scanned = "qv-orvel" + std::to_string(n);
+            scanned = "qvfl" + std::to_string(n);
             if (!containsNoCase(scanned, held)) break;
         }
-        ASSERT_EQ(index.firstFreeNumbered("qv-orvel"), scanned) << "step " << step;
+        ASSERT_EQ(index.firstFreeNumbered("qvfl"), scanned) << "step " << step;
     }
 }
 

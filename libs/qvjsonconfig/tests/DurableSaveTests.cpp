@@ -332,6 +332,28 @@ TEST_F(DurableSave, AHolderFollowsAFileReplacedByRenameForItsViewItsSavesAndItsL
     EXPECT_TRUE(otherProcessCanLock(path_));
 }
 
+TEST_F(DurableSave, ASaveIntoAFileReplacedWhileLockedLeavesTheNewFileAlone) {
+    const std::string token = "PCI:VEN_7F3A&DEV_3D91/PXI1/5";
+    const std::string edited = documentOf(60, "edited");
+    LockableFile holder(path_.c_str(), false);
+    FakeProvider provider;
+    {
+        FakeIterator none({});
+        Configuration configuration(holder, none, provider);
+        replaceByRename(path_, edited);
+        qvjsonlh::replaceStringMember(configuration.data().getEntry(token).attributes(kStoredAttributes), "alias",
+                                      "late");
+        configuration.save();
+        // Neither the save nor its side file reached the file the path names.
+        EXPECT_TRUE(readFile(path_) == edited);
+        EXPECT_FALSE(exists(sideOf(path_)));
+    }
+    EXPECT_TRUE(textUnderLock(path_) == edited);
+    FakeIterator none({});
+    Configuration configuration(holder, none, provider);
+    EXPECT_EQ(aliasOf(configuration.data(), token), "edited5");
+}
+
 }  // namespace
 }  // namespace test
 }  // namespace qvjsonconfig

@@ -22,6 +22,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -93,12 +94,15 @@ class AliasIndex {
     };
 
     void insert(const DeviceEntry& entry);
-    bool contains(const std::string& alias) const { return aliases_.count(alias) != 0; }
+    bool contains(const std::string& alias) const;
 
     const ConfigurationData& data_;
     bool built_ = false;
     bool usable_ = true;
-    std::multiset<std::string, AliasLess> aliases_;
+    // ASCII aliases by their lower-case form (for them the same as case
+    // folding), with their counts; all others ordered by AliasLess.
+    std::unordered_map<std::string, unsigned> asciiAliases_;
+    std::multiset<std::string, AliasLess> otherAliases_;
     std::map<std::string, Numbering> numbering_;
 };
 
