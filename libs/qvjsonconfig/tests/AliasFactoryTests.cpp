@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -95,10 +96,12 @@ TEST(AliasIndex, AgreesWithAScanOfTheEntriesThroughAddsAndRemoves) {
             live.erase(live.begin() + static_cast<std::ptrdiff_t>(victim));
             held.erase(held.begin() + 2 + static_cast<std::ptrdiff_t>(victim));
         }
+        // The scan, over the same aliases ordered as aliases compare.
+        const std::multiset<std::string, AliasLess> taken(held.begin(), held.end());
         std::string scanned;
         for (unsigned n = 1;; ++n) {
             scanned = "qvfl" + std::to_string(n);
-            if (!containsNoCase(scanned, held)) break;
+            if (taken.count(scanned) == 0) break;
         }
         ASSERT_EQ(index.firstFreeNumbered("qvfl"), scanned) << "step " << step;
     }
