@@ -97,9 +97,11 @@ std::string printFormatted(const cJSON* item) {
 
 void printFormattedInto(const cJSON* item, std::string& text) {
     if (item == nullptr) throw std::invalid_argument("qvjsonlh::printFormattedInto: null item");
-    // cJSON wants a few bytes beyond the text when it prints formatted.
+    // cJSON wants a few bytes beyond the text when it prints formatted. A
+    // print that does not fit is lost work, so the first try leaves room for
+    // a text somewhat longer than the one the capacity held.
     constexpr std::size_t kSlack = 64;
-    std::size_t size = std::max<std::size_t>(text.capacity(), 256);
+    std::size_t size = std::max<std::size_t>(text.capacity() + text.capacity() / 8 + kSlack, 256);
     for (;;) {
         if (size > static_cast<std::size_t>(std::numeric_limits<int>::max())) throw std::bad_alloc();
         text.resize(size);
