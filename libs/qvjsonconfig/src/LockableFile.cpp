@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <stdexcept>
@@ -130,11 +131,17 @@ int readFromStart(int descriptor, std::string& text) {
         capacity = static_cast<std::size_t>(info.st_size) + 1;
     }
     if (::lseek(descriptor, 0, SEEK_SET) < 0 && errno != ESPIPE) return errno;
-    content.resize(capacity);
+    // Read into memory that is not filled first, then copied once.
+    std::unique_ptr<char[]> buffer(new char[capacity]);
     std::size_t used = 0;
     for (;;) {
-        if (used == content.size()) content.resize(content.size() * 2);
-        const ssize_t count = ::read(descriptor, &content[used], content.size() - used);
+        if (used == capacity) {
+            std::unique_ptr<char[]> larger(new char[capacity * 2]);
+            std::memcpy(larger.get(), buffer.get(), used);
+            buffer = std::move(larger);
+            capacity *= 2;
+        }
+        const ssize_t count = ::read(descriptor, buffer.get() + used, capacity - used);
         if (count < 0) {
             if (errno == EINTR) continue;
             return errno;
@@ -142,7 +149,7 @@ int readFromStart(int descriptor, std::string& text) {
         if (count == 0) break;
         used += static_cast<std::size_t>(count);
     }
-    content.resize(used);
+    content.assign(buffer.get(), used);
     text.swap(content);
     return 0;
 }

@@ -39,15 +39,23 @@ const cJSON* repeatedNameIn(const cJSON* object, bool exact) {
         ++count;
     }
     if (count <= kPairwiseLimit) {
+        // Names of another length cannot be equal, in any letter case.
+        struct Name {
+            const cJSON* member;
+            std::size_t length;
+        } names[kPairwiseLimit];
+        int named = 0;
         for (const cJSON* member = object->child; member != nullptr; member = member->next) {
             if (member->string == nullptr) continue;
-            for (const cJSON* earlier = object->child; earlier != member; earlier = earlier->next) {
-                if (earlier->string == nullptr) continue;
-                if (exact ? std::strcmp(earlier->string, member->string) == 0
-                          : equalsIgnoringAsciiCase(earlier->string, member->string)) {
+            const Name name{member, std::strlen(member->string)};
+            for (int i = 0; i < named; ++i) {
+                if (names[i].length != name.length) continue;
+                if (exact ? std::memcmp(names[i].member->string, member->string, name.length) == 0
+                          : equalsIgnoringAsciiCase(names[i].member->string, member->string)) {
                     return member;
                 }
             }
+            names[named++] = name;
         }
         return nullptr;
     }
