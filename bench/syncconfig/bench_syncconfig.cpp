@@ -10,6 +10,7 @@
 #include <qvjsonconfig/Configuration.h>
 #include <qvjsonconfig/SynchronizedConfiguration.h>
 #include <qvjsonlh/cJSONUtils.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -270,6 +271,10 @@ void BM_FirstStartNewDevices(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         file.write(nullptr, nullptr);
+        // A first start begins with a settled heap: the allocator's tidying
+        // of the previous iteration's thousands of freed nodes is not
+        // charged to this one.
+        malloc_trim(0);
         state.ResumeTiming();
         Configuration configuration(file, &devices, provider);
         benchmark::DoNotOptimize(configuration.data().entries().size());

@@ -101,7 +101,13 @@ void printFormattedInto(const cJSON* item, std::string& text) {
     // print that does not fit is lost work, so the first try leaves room for
     // a text somewhat longer than the one the capacity held.
     constexpr std::size_t kSlack = 64;
-    std::size_t size = std::max<std::size_t>(text.capacity() + text.capacity() / 8 + kSlack, 256);
+    // Without a size to go by, cJSON's own growing buffer wastes less than
+    // failed tries would.
+    if (text.capacity() < 4096) {
+        text = printFormatted(item);
+        return;
+    }
+    std::size_t size = text.capacity() + text.capacity() / 8 + kSlack;
     for (;;) {
         if (size > static_cast<std::size_t>(std::numeric_limits<int>::max())) throw std::bad_alloc();
         text.resize(size);
