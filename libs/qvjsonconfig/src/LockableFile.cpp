@@ -441,9 +441,8 @@ void LockableFile::write(const char* begin, const char* end) {
     rewriteInPlace(fd, begin, length);
     restorePending_ = false;
 
-    // 3. Done: the side file goes. Should that fail, copying it back later
-    //    writes the same text again.
+    // 3. Done: the side file goes. Should that fail, or a crash undo the
+    //    removal before the directory reaches the disk, copying it back
+    //    later writes the same text again; so the removal is not synced.
     if (injectedFailure(FileStep::kRemove) == 0) removeQuietly(side);
-    if (syncDirectory(folder) != 0) {
-    }
 }
