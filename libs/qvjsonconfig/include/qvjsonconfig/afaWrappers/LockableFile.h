@@ -27,7 +27,7 @@
 //
 // Failures are thrown as qverr::Exception:
 //   -52006  the file cannot be opened or created ("Failed to open file")
-//   -52012  a read, write, flush, truncation or fsync failed
+//   -52012  a read, write, truncation or fsync failed
 //   -52008  the whole-file lock cannot be taken
 //   -52003  the mutex cannot be created
 #ifndef QVJSONCONFIG_AFAWRAPPERS_LOCKABLEFILE_H
@@ -74,7 +74,10 @@ class LockableFile {
     // Takes the mutex, then (for the outermost lock only) the exclusive
     // whole-file lock, waiting as long as another process holds it; then
     // follows a file renamed over the path and finishes or discards an
-    // interrupted save (see above). On a failure nothing stays locked.
+    // interrupted save (see above). A renamed file that cannot be opened
+    // fails as the constructor does (-52006), a side file that cannot be
+    // read or copied back as `read` and `write` do (-52012). On a failure
+    // nothing stays locked.
     void lock();
     // Releases one level; the outermost unlock releases the whole-file lock,
     // then the mutex. Only the thread that holds the lock may call it.
