@@ -159,7 +159,7 @@ private:
         } else if (answer < 0) {
             buildStatus_.setCode(qvapalerr_resourceNotFound);
         }
-        delete[] buffer;
+        qvapal::releaseArray(buffer);
     }
 
     RelocateFunction relocate_ = nullptr;  // used only while the table is built
