@@ -91,7 +91,7 @@ void initializeOnce(nQVAPALS100::tStatus& status) noexcept {
     if (status.isFatal()) return;
     std::unique_ptr<nQVAPAL000::tMutex> mutex(new (std::nothrow) nQVAPAL000::tMutex);
     if (!mutex) {
-        status.setCode(qvapalerr_memoryFull, qvapal::kComponentName, kUnit, 33);
+        status.setCode(qvapalerr_memoryFull, qvapal::kComponentName, kUnit, __LINE__);
         return;
     }
     mutex->create(status);

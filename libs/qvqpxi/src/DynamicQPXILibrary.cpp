@@ -1,5 +1,6 @@
 #include <qvqpxi/DynamicQPXILibrary.h>
 
+#include <qvapal/status.h>
 #include <qvdynlib/dynload.h>
 
 namespace qvqpxi {
@@ -26,12 +27,11 @@ const char* const kFunctionNames[kFunctionCount] = {
 
 namespace {
 
-const qverr::SourceLocation kMissingFunctionSite = {"DynamicQPXILibrary", 40, "qvorvelvudeviexpert",
-                                                    "qvapalerr_invalidParameter"};
-
 // Reports an operation whose function is not bound.
 void reportMissing(qverr::Status& status, std::size_t index) noexcept {
-    if (!status.setCodeAt(kErrorMissingFunction, kMissingFunctionSite)) return;
+    const qverr::SourceLocation site = {"DynamicQPXILibrary", __LINE__, qvapal::kComponentName,
+                                        "qvapalerr_invalidParameter"};
+    if (!status.setCodeAt(kErrorMissingFunction, site)) return;
     char* cursor = status.payloadCursor(0);
     status.addString(cursor, "qvdynlib_symbol", kFunctionNames[index]);
 }

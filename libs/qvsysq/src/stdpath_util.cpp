@@ -26,10 +26,11 @@ namespace {
 constexpr char kSourceFile[] = "stdpath_util";
 
 const qverr::SourceLocation kOpenSite = {kSourceFile, 224, qvapal::kComponentName, "qvapalerr_resourceNotFound"};
-const qverr::SourceLocation kSizeSite = {kSourceFile, 236, qvapal::kComponentName, "qvapalerr_osFault"};
-const qverr::SourceLocation kBufferSite = {kSourceFile, 242, qvapal::kComponentName, "qvapalerr_memoryFull"};
 const qverr::SourceLocation kShortReadSite = {kSourceFile, 249, qvapal::kComponentName, "qvapalerr_osFault"};
-const qverr::SourceLocation kRelocateSite = {kSourceFile, 180, qvapal::kComponentName, "qvapalerr_memoryFull"};
+
+// The raise sites of this file's own design carry their real line.
+#define QVSYSQ_SITE(errorConstant) \
+    (qverr::SourceLocation{kSourceFile, __LINE__, qvapal::kComponentName, errorConstant})
 
 struct Row {
     const char* name;
@@ -268,9 +269,9 @@ std::string relocatePath(const std::string& path) {
                 result.append(path, rest, std::string::npos);
             }
         } catch (const std::bad_alloc&) {
-            status.setCodeAt(qvapalerr_memoryFull, kRelocateSite);
+            status.setCodeAt(qvapalerr_memoryFull, QVSYSQ_SITE("qvapalerr_memoryFull"));
         } catch (const std::length_error&) {
-            status.setCodeAt(qvapalerr_memoryFull, kRelocateSite);
+            status.setCodeAt(qvapalerr_memoryFull, QVSYSQ_SITE("qvapalerr_memoryFull"));
         }
     }
     throwIfFailed(status);
@@ -329,7 +330,7 @@ void readWholeFile(const char* path, std::vector<char>& buffer, qverr::Status& s
     long end = -1;
     if (std::fseek(file, 0, SEEK_END) == 0) end = std::ftell(file);
     if (end < 0) {
-        char* cursor = raiseWithErrno(status, qvapalerr_osFault, kSizeSite, errno);
+        char* cursor = raiseWithErrno(status, qvapalerr_osFault, QVSYSQ_SITE("qvapalerr_osFault"), errno);
         cursor = qverr::json::beginObject(cursor, "qvsysq_debug", grower);
         cursor = qverr::json::addString(cursor, "desc", "could not determine the size of file", grower);
         cursor = qverr::json::addString(cursor, "filename", path, grower);
@@ -342,7 +343,7 @@ void readWholeFile(const char* path, std::vector<char>& buffer, qverr::Status& s
     try {
         buffer.assign(size + 1, '\0');
     } catch (const std::exception&) {
-        if (status.setCodeAt(qvapalerr_memoryFull, kBufferSite)) {
+        if (status.setCodeAt(qvapalerr_memoryFull, QVSYSQ_SITE("qvapalerr_memoryFull"))) {
             char* cursor = status.payloadCursor(2);
             cursor = qverr::json::beginObject(cursor, "qvsysq_debug", grower);
             cursor = qverr::json::addString(cursor, "desc", "no memory for the content of file", grower);

@@ -10,9 +10,7 @@ namespace vudevicpp {
 namespace {
 
 constexpr char kComponent[] = "qvorvelvudeviexpert";
-constexpr char kAdapterFile[] = "./dep_mirror/deps/vudevicpp/includes/vudevicpp/ExpertAdapter";
-constexpr std::int32_t kLineNoExpert = 118;
-constexpr std::int32_t kLineNoBag = 176;
+constexpr char kAdapterUnit[] = "expertadapter";
 
 // Length-prefixed host strings count in 32 bits.
 constexpr std::size_t kMaxHostTextBytes = 0xFFFFFFFFu;
@@ -99,8 +97,9 @@ HRESULT hresultOfCurrentException() noexcept {
     }
 }
 
-ErrorLocation noExpertLocation() noexcept { return ErrorLocation{kAdapterFile, kLineNoExpert, kComponent}; }
+// The adapter's own raise sites: this unit and the line that names them.
+ErrorLocation noExpertLocation() noexcept { return ErrorLocation{kAdapterUnit, __LINE__, kComponent}; }
 
-ErrorLocation noBagLocation() noexcept { return ErrorLocation{kAdapterFile, kLineNoBag, kComponent}; }
+ErrorLocation noBagLocation() noexcept { return ErrorLocation{kAdapterUnit, __LINE__, kComponent}; }
 
 }  // namespace vudevicpp
