@@ -1,4 +1,5 @@
 #include <qvdynlib/dynload.h>
+#include <qvapal/status.h>
 
 #include <cstdio>
 
@@ -8,8 +9,8 @@ namespace qvdynlib {
 
 namespace {
 
-constexpr char kComponent[] = "qvorvelvudeviexpert";
-constexpr std::int32_t kInvalidParameter = -52005;
+constexpr const char* kComponent = qvapal::kComponentName;
+constexpr std::int32_t kInvalidParameter = qvapalerr_invalidParameter;
 
 // The raise sites callers see in the payload.
 const qverr::SourceLocation kLoadSite = {"dynload", 65, kComponent, "qvapalerr_invalidParameter"};

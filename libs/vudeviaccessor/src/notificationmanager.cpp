@@ -1,4 +1,5 @@
 #include <vudeviaccessor/notificationmanager.h>
+#include <qvapal/status.h>
 
 #include <vudevicpp/cqvbstr.h>
 #include <vudevicpp/expertadapter.h>
@@ -7,7 +8,7 @@
 namespace VudEVIAccessor {
 namespace {
 
-constexpr char kComponent[] = "qvorvelvudeviexpert";
+constexpr const char* kComponent = qvapal::kComponentName;
 
 // Holds the manager's mutex for one scope.
 class MutexLock {

@@ -1,4 +1,5 @@
 #include <qvcmn/unicode.h>
+#include <qvapal/status.h>
 #include <vudevicpp/cqvbstr.h>
 #include <vudevicpp/expert.h>
 #include <vudevicpp/expertadapter.h>
@@ -9,7 +10,7 @@
 namespace vudevicpp {
 namespace {
 
-constexpr char kComponent[] = "qvorvelvudeviexpert";
+constexpr const char* kComponent = qvapal::kComponentName;
 constexpr char kAdapterUnit[] = "expertadapter";
 
 // Length-prefixed host strings count in 32 bits.

@@ -1,4 +1,5 @@
 #include <qvcmn/bstr.h>
+#include <qvapal/status.h>
 #include <qvcmn/unicode.h>
 #include <vudevicpp/propertybag.h>
 #include <vudevicpp/propertybaghandle.h>
@@ -10,7 +11,7 @@ namespace vudevicpp {
 
 namespace {
 
-constexpr char kComponent[] = "qvorvelvudeviexpert";
+constexpr const char* kComponent = qvapal::kComponentName;
 constexpr char kHandleFile[] = "./dep_mirror/deps/vudevicpp/includes/vudevicpp/propbag/PropertyBagHandle";
 constexpr char kIteratorFile[] = "./dep_mirror/deps/vudevicpp/includes/vudevicpp/propbag/TagIterator";
 

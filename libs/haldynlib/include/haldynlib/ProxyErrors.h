@@ -13,13 +13,14 @@
 #define HALDYNLIB_PROXYERRORS_H
 
 #include <qverr/status.h>
+#include <qvapal/status.h>
 
 #include <cstdint>
 
 namespace haldynlib {
 
 // The component every raise site of the proxies names.
-constexpr char kComponent[] = "qvorvelvudeviexpert";
+constexpr const char* kComponent = qvapal::kComponentName;
 
 // Throws `code` raised at file:line under `errorConstant`; with a non-null
 // `detailKey` the payload also gets the member detailKey: detailValue.
