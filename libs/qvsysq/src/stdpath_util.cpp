@@ -179,14 +179,7 @@ const StandardDirectories& table() {
 // first caller's work.
 [[maybe_unused]] const bool kBuiltAtLoad = (table(), true);
 
-// Throws a status that holds an error, unless an exception is already in
-// flight.
-void throwIfFailed(qverr::Status& status) {
-    if (!status.isError() || std::uncaught_exceptions() != 0) return;
-    qverr::Exception error;
-    error.status().mergeMove(status);
-    throw error;
-}
+using qverr::throwIfError;
 
 std::string lookup(const char* name) {
     const StandardDirectories& directories = table();
@@ -201,7 +194,7 @@ std::string lookup(const char* name) {
             status.setCode(qvapalerr_osFault);
         }
     }
-    throwIfFailed(status);
+    throwIfError(status);
     return result;
 }
 
@@ -274,7 +267,7 @@ std::string relocatePath(const std::string& path) {
             status.setCodeAt(qvapalerr_memoryFull, QVSYSQ_SITE("qvapalerr_memoryFull"));
         }
     }
-    throwIfFailed(status);
+    throwIfError(status);
     return result;
 }
 

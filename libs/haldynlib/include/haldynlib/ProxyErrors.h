@@ -8,7 +8,8 @@
 //   one is thrown, a positive one (a warning) dropped.
 // - A function filling a status record: a negative code is thrown with the
 //   status as the library filled it; a positive one is dropped.
-// Everything is thrown as qverr::Exception.
+// Everything is thrown as qverr::Exception, and nothing while another
+// exception is propagating (a judge called during unwinding returns).
 #ifndef HALDYNLIB_PROXYERRORS_H
 #define HALDYNLIB_PROXYERRORS_H
 
