@@ -4,6 +4,7 @@
 #include <qvapal/status.h>
 #include <qvdynlib/dynload.h>
 #include <qverr/exception.h>
+#include <qverr/systemError.h>
 #include <qverr/json.h>
 #include <qvhtl/err/Allocator.h>
 
@@ -198,23 +199,12 @@ std::string lookup(const char* name) {
     return result;
 }
 
-[[maybe_unused]] const char* errorText(int result, const char* buffer) noexcept { return result == 0 ? buffer : nullptr; }
-[[maybe_unused]] const char* errorText(const char* result, const char*) noexcept { return result; }
-
 // Raises `code` at `site` and, when taken, adds
 //   "internal_error": {"api": "errno", "code": error, "string": its text}
 // and returns the cursor for the "qvsysq_debug" object that follows.
 char* raiseWithErrno(qverr::Status& status, std::int32_t code, const qverr::SourceLocation& site, int error) noexcept {
     if (!status.setCodeAt(code, site)) return nullptr;
-    char text[256] = {};
-    const char* message = errorText(strerror_r(error, text, sizeof text), text);
-    const qverr::json::Grower grower = status.grower();
-    char* cursor = status.payloadCursor(2);
-    cursor = qverr::json::beginObject(cursor, "internal_error", grower);
-    cursor = qverr::json::addString(cursor, "api", "errno", grower);
-    cursor = qverr::json::addInt32(cursor, "code", error, grower);
-    if (message != nullptr && *message != '\0') cursor = qverr::json::addString(cursor, "string", message, grower);
-    return qverr::json::endObject(cursor);
+    return qverr::addErrnoError(status, error);
 }
 
 }  // namespace
