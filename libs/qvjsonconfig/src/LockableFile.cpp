@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <qvapal/status.h>
+#include <qvcmn/osdep/system.h>
 #include <qverr/exception.h>
 #include <qvjsonconfig/afaWrappers/LockableFile.h>
 #include <qvkzl/errors.h>
@@ -38,7 +39,7 @@ constexpr const char kOpenComment[] = "Failed to open file";
 // Attempts after the first when a file has to be created, and the pause
 // after each failed attempt.
 constexpr unsigned kCreateRetries = 5;
-constexpr long kCreatePauseNanoseconds = 10 * 1000 * 1000;
+constexpr std::uint32_t kCreatePauseMilliseconds = 10;
 
 // Block size of `read`.
 constexpr std::size_t kReadBlock = 4096;
@@ -48,11 +49,7 @@ constexpr std::size_t kReadBlock = 4096;
                      FileFailure{comment, nullptr, errorNumber, true});
 }
 
-void pauseBeforeRetry() {
-    timespec remaining = {0, kCreatePauseNanoseconds};
-    while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
-    }
-}
+void pauseBeforeRetry() { qv::cmn::osdep::sleepMilliseconds(kCreatePauseMilliseconds); }
 
 int truncateFile(int descriptor, off_t length) {
     int result;
