@@ -2,6 +2,7 @@
 
 #include <orvelexpert/simZARPPluginClient.h>
 #include <qvapal/synchronization.h>
+#include <qvcmn/osdep/system.h>
 #include <simzarpplugin/changenotificationregistry.h>
 #include <simzarpplugin/exceptionmapping.h>
 
@@ -65,10 +66,7 @@ OnceGuard::~OnceGuard() {
 }
 
 void OnceGuard::pause() const noexcept {
-    timespec remaining{pauseMs_ / 1000, static_cast<long>(pauseMs_ % 1000) * 1000000L};
-    // An interrupted sleep goes on for the time that was left.
-    while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
-    }
+    if (pauseMs_ > 0) qv::cmn::osdep::sleepMilliseconds(static_cast<std::uint32_t>(pauseMs_));
 }
 
 void OnceGuard::run(nQVAPALS100::tStatus& status) noexcept {
