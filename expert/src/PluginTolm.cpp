@@ -42,17 +42,6 @@ void destroyMutex() noexcept { delete gMutex.mutex.exchange(nullptr); }
 
 OnceGuard gGuard(&initializeOnce, &destroyMutex, 1);
 
-class Lock {
-  public:
-    explicit Lock(nQVAPAL000::tMutex& mutex) noexcept : mutex_(mutex) { mutex_.lock(); }
-    ~Lock() { mutex_.unlock(); }
-    Lock(const Lock&) = delete;
-    Lock& operator=(const Lock&) = delete;
-
-  private:
-    nQVAPAL000::tMutex& mutex_;
-};
-
 }  // namespace
 
 // ---- OnceGuard -------------------------------------------------------------------
@@ -116,7 +105,7 @@ std::int32_t qvzarp_initializePlugin() {
 
     std::shared_ptr<qvzarp::RefcountedChangeNotificationRegistry> replaced;
     try {
-        simZARPplugin::Lock lock(*mutex);
+        const qvapal::tMutexLock lock(*mutex);
         if (gInitializations == 0) {
             auto registry = std::make_shared<qvzarp::RefcountedChangeNotificationRegistry>();
             replaced = std::exchange(gRegistry, std::move(registry));
@@ -135,7 +124,7 @@ std::int32_t qvzarp_finalizePlugin() {
     // The registry, possibly its last reference, is let go outside the lock.
     std::shared_ptr<qvzarp::RefcountedChangeNotificationRegistry> released;
     {
-        simZARPplugin::Lock lock(*mutex);
+        const qvapal::tMutexLock lock(*mutex);
         if (gInitializations > 0 && --gInitializations == 0) released = std::move(gRegistry);
     }
     return 0;
@@ -161,7 +150,7 @@ std::int32_t qvzarp_getPluginInterface(std::int32_t version, qvzarp::IDeviceList
     try {
         std::shared_ptr<qvzarp::RefcountedChangeNotificationRegistry> registry;
         {
-            simZARPplugin::Lock lock(*mutex);
+            const qvapal::tMutexLock lock(*mutex);
             registry = gRegistry;
         }
         std::unique_ptr<simZARPplugin::SimDeviceList> list =

@@ -10,18 +10,6 @@ namespace {
 
 constexpr const char* kComponent = qvapal::kComponentName;
 
-// Holds the manager's mutex for one scope.
-class MutexLock {
-  public:
-    explicit MutexLock(qvapal::tMutex& mutex) noexcept : mutex_(mutex) { mutex_.lock(); }
-    ~MutexLock() { mutex_.unlock(); }
-    MutexLock(const MutexLock&) = delete;
-    MutexLock& operator=(const MutexLock&) = delete;
-
-  private:
-    qvapal::tMutex& mutex_;
-};
-
 }  // namespace
 
 VudEVINotificationManager::VudEVINotificationManager() {
@@ -47,7 +35,7 @@ void VudEVINotificationManager::attach(IkzSysExpert* expert, void* owner, VudEVI
             plugPlay = static_cast<IkzSysExpertPlugPlay*>(queried);
     }
     {
-        const MutexLock lock(mutex_);
+        const qvapal::tMutexLock lock(mutex_);
         IkzSysExpertPlugPlay* const previous = plugPlay_;
         plugPlay_ = plugPlay;
         if (previous != nullptr) previous->Release();
@@ -55,7 +43,7 @@ void VudEVINotificationManager::attach(IkzSysExpert* expert, void* owner, VudEVI
 }
 
 HRESULT VudEVINotificationManager::registerSink() {
-    const MutexLock lock(mutex_);
+    const qvapal::tMutexLock lock(mutex_);
     if (plugPlay_ == nullptr) return E_NOTIMPL;
     if (registrations_ != 0) {
         ++registrations_;
@@ -71,7 +59,7 @@ HRESULT VudEVINotificationManager::registerSink() {
 }
 
 void VudEVINotificationManager::unregisterSink() {
-    const MutexLock lock(mutex_);
+    const qvapal::tMutexLock lock(mutex_);
     if (plugPlay_ == nullptr || registrations_ == 0) return;
     if (--registrations_ != 0) return;
     (void)plugPlay_->SetNotificationSink(nullptr);
@@ -79,7 +67,7 @@ void VudEVINotificationManager::unregisterSink() {
 }
 
 void VudEVINotificationManager::detach() {
-    const MutexLock lock(mutex_);
+    const qvapal::tMutexLock lock(mutex_);
     // Without the interface a registration could never be taken back, and
     // the other expert would go on calling a notifier that may be gone: the
     // registration ends here however many registerSink calls are open.
