@@ -4,7 +4,7 @@
 
 namespace dataaccesshaldynlib {
 
-const char* const kFunctionNames[kFunctionCount] = HALDYNLIB_FUNCTION_NAMES(DATAACCESSHAL_FUNCTIONS);
+const char* const kFunctionNames[kFunctionCount] = QVDYNLIB_FUNCTION_NAMES(DATAACCESSHAL_FUNCTIONS);
 
 DataAccessHAL::~DataAccessHAL() = default;
 

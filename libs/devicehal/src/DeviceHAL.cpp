@@ -4,7 +4,7 @@
 
 namespace devicehaldynlib {
 
-const char* const kFunctionNames[kFunctionCount] = HALDYNLIB_FUNCTION_NAMES(DEVICEHAL_FUNCTIONS);
+const char* const kFunctionNames[kFunctionCount] = QVDYNLIB_FUNCTION_NAMES(DEVICEHAL_FUNCTIONS);
 
 DeviceHAL::~DeviceHAL() = default;
 

@@ -4,7 +4,7 @@
 
 namespace orvheaddynlib {
 
-const char* const kFunctionNames[kFunctionCount] = HALDYNLIB_FUNCTION_NAMES(ORVHEAD_FUNCTIONS);
+const char* const kFunctionNames[kFunctionCount] = QVDYNLIB_FUNCTION_NAMES(ORVHEAD_FUNCTIONS);
 
 orvHead::~orvHead() = default;
 

@@ -4,7 +4,7 @@
 
 namespace rfplatdynlib {
 
-const char* const kFunctionNames[kFunctionCount] = HALDYNLIB_FUNCTION_NAMES(RFPLAT_FUNCTIONS);
+const char* const kFunctionNames[kFunctionCount] = QVDYNLIB_FUNCTION_NAMES(RFPLAT_FUNCTIONS);
 
 RFPlat::~RFPlat() = default;
 

@@ -4,7 +4,7 @@
 
 namespace selfcalhaldynlib {
 
-const char* const kFunctionNames[kFunctionCount] = HALDYNLIB_FUNCTION_NAMES(SELFCALHAL_FUNCTIONS);
+const char* const kFunctionNames[kFunctionCount] = QVDYNLIB_FUNCTION_NAMES(SELFCALHAL_FUNCTIONS);
 
 SelfCalHAL::~SelfCalHAL() = default;
 

@@ -8,7 +8,7 @@
 #ifndef DATAACCESSHAL_DATAACCESSHAL_H
 #define DATAACCESSHAL_DATAACCESSHAL_H
 
-#include <haldynlib/FunctionTable.h>
+#include <qvdynlib/FunctionTable.h>
 #include <qverr/status.h>
 
 #include <cstddef>
@@ -32,14 +32,14 @@
 
 namespace dataaccesshaldynlib {
 
-HALDYNLIB_FUNCTION_TABLE(DATAACCESSHAL_FUNCTIONS)
+QVDYNLIB_FUNCTION_TABLE(DATAACCESSHAL_FUNCTIONS)
 static_assert(kFunctionCount == 10, "the set has 10 functions");
 
 class DataAccessHALInterface {
 public:
     virtual ~DataAccessHALInterface() = default;
 
-    DATAACCESSHAL_FUNCTIONS(HALDYNLIB_DECLARE_FUNCTION)
+    DATAACCESSHAL_FUNCTIONS(QVDYNLIB_DECLARE_FUNCTION)
 };
 
 class DataAccessHAL final : public DataAccessHALInterface {
@@ -54,7 +54,7 @@ public:
     // keeps the first failure (see haldynlib::bindFunctions).
     void bind(void* library, qverr::Status& bindingStatus) noexcept;
 
-    DATAACCESSHAL_FUNCTIONS(HALDYNLIB_FORWARD_FUNCTION)
+    DATAACCESSHAL_FUNCTIONS(QVDYNLIB_FORWARD_FUNCTION)
 
 private:
     void* functions_[kFunctionCount] = {};

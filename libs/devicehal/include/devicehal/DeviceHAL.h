@@ -8,7 +8,7 @@
 #ifndef DEVICEHAL_DEVICEHAL_H
 #define DEVICEHAL_DEVICEHAL_H
 
-#include <haldynlib/FunctionTable.h>
+#include <qvdynlib/FunctionTable.h>
 #include <qverr/status.h>
 
 #include <cstddef>
@@ -25,14 +25,14 @@
 
 namespace devicehaldynlib {
 
-HALDYNLIB_FUNCTION_TABLE(DEVICEHAL_FUNCTIONS)
+QVDYNLIB_FUNCTION_TABLE(DEVICEHAL_FUNCTIONS)
 static_assert(kFunctionCount == 3, "the set has 3 functions");
 
 class DeviceHALInterface {
 public:
     virtual ~DeviceHALInterface() = default;
 
-    DEVICEHAL_FUNCTIONS(HALDYNLIB_DECLARE_FUNCTION)
+    DEVICEHAL_FUNCTIONS(QVDYNLIB_DECLARE_FUNCTION)
 };
 
 class DeviceHAL final : public DeviceHALInterface {
@@ -47,7 +47,7 @@ public:
     // keeps the first failure (see haldynlib::bindFunctions).
     void bind(void* library, qverr::Status& bindingStatus) noexcept;
 
-    DEVICEHAL_FUNCTIONS(HALDYNLIB_FORWARD_FUNCTION)
+    DEVICEHAL_FUNCTIONS(QVDYNLIB_FORWARD_FUNCTION)
 
 private:
     void* functions_[kFunctionCount] = {};

@@ -8,7 +8,7 @@
 #ifndef ORVHEAD_ORVHEAD_H
 #define ORVHEAD_ORVHEAD_H
 
-#include <haldynlib/FunctionTable.h>
+#include <qvdynlib/FunctionTable.h>
 #include <qverr/status.h>
 
 #include <cstddef>
@@ -29,14 +29,14 @@ namespace orvheaddynlib {
 // or disconnected: (registered context, status code, flag).
 using NotificationCallback = void (*)(void* context, std::int32_t code, std::uint8_t flag);
 
-HALDYNLIB_FUNCTION_TABLE(ORVHEAD_FUNCTIONS)
+QVDYNLIB_FUNCTION_TABLE(ORVHEAD_FUNCTIONS)
 static_assert(kFunctionCount == 3, "the set has 3 functions");
 
 class orvHeadInterface {
 public:
     virtual ~orvHeadInterface() = default;
 
-    ORVHEAD_FUNCTIONS(HALDYNLIB_DECLARE_FUNCTION)
+    ORVHEAD_FUNCTIONS(QVDYNLIB_DECLARE_FUNCTION)
 };
 
 class orvHead final : public orvHeadInterface {
@@ -51,7 +51,7 @@ public:
     // keeps the first failure (see haldynlib::bindFunctions).
     void bind(void* library, qverr::Status& bindingStatus) noexcept;
 
-    ORVHEAD_FUNCTIONS(HALDYNLIB_FORWARD_FUNCTION)
+    ORVHEAD_FUNCTIONS(QVDYNLIB_FORWARD_FUNCTION)
 
 private:
     void* functions_[kFunctionCount] = {};

@@ -8,7 +8,7 @@
 #ifndef RFPLAT_RFPLAT_H
 #define RFPLAT_RFPLAT_H
 
-#include <haldynlib/FunctionTable.h>
+#include <qvdynlib/FunctionTable.h>
 #include <qverr/status.h>
 
 #include <cstddef>
@@ -60,14 +60,14 @@
 
 namespace rfplatdynlib {
 
-HALDYNLIB_FUNCTION_TABLE(RFPLAT_FUNCTIONS)
+QVDYNLIB_FUNCTION_TABLE(RFPLAT_FUNCTIONS)
 static_assert(kFunctionCount == 38, "the set has 38 functions");
 
 class RFPlatInterface {
 public:
     virtual ~RFPlatInterface() = default;
 
-    RFPLAT_FUNCTIONS(HALDYNLIB_DECLARE_FUNCTION)
+    RFPLAT_FUNCTIONS(QVDYNLIB_DECLARE_FUNCTION)
 };
 
 class RFPlat final : public RFPlatInterface {
@@ -82,7 +82,7 @@ public:
     // keeps the first failure (see haldynlib::bindFunctions).
     void bind(void* library, qverr::Status& bindingStatus) noexcept;
 
-    RFPLAT_FUNCTIONS(HALDYNLIB_FORWARD_FUNCTION)
+    RFPLAT_FUNCTIONS(QVDYNLIB_FORWARD_FUNCTION)
 
 private:
     void* functions_[kFunctionCount] = {};

@@ -8,7 +8,7 @@
 #ifndef SELFCALHAL_SELFCALHAL_H
 #define SELFCALHAL_SELFCALHAL_H
 
-#include <haldynlib/FunctionTable.h>
+#include <qvdynlib/FunctionTable.h>
 #include <qverr/status.h>
 
 #include <cstddef>
@@ -29,14 +29,14 @@
 
 namespace selfcalhaldynlib {
 
-HALDYNLIB_FUNCTION_TABLE(SELFCALHAL_FUNCTIONS)
+QVDYNLIB_FUNCTION_TABLE(SELFCALHAL_FUNCTIONS)
 static_assert(kFunctionCount == 7, "the set has 7 functions");
 
 class SelfCalHALInterface {
 public:
     virtual ~SelfCalHALInterface() = default;
 
-    SELFCALHAL_FUNCTIONS(HALDYNLIB_DECLARE_FUNCTION)
+    SELFCALHAL_FUNCTIONS(QVDYNLIB_DECLARE_FUNCTION)
 };
 
 class SelfCalHAL final : public SelfCalHALInterface {
@@ -51,7 +51,7 @@ public:
     // keeps the first failure (see haldynlib::bindFunctions).
     void bind(void* library, qverr::Status& bindingStatus) noexcept;
 
-    SELFCALHAL_FUNCTIONS(HALDYNLIB_FORWARD_FUNCTION)
+    SELFCALHAL_FUNCTIONS(QVDYNLIB_FORWARD_FUNCTION)
 
 private:
     void* functions_[kFunctionCount] = {};
