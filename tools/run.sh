@@ -31,7 +31,8 @@ tools/qvdevlist/make_fixture.sh "$scratch/qv"
 # Framework binding: the stand-in host loads the plug-in library, obtains the
 # expert through its exported factory, initialises it, lists its items with
 # their property bags and prints the notifications it receives. Until the
-# expert core is built, the plug-in serves a small in-memory test expert.
+# expert core is built, the plug-in serves a placeholder that says so and
+# has no items.
 echo
 "$build/tools/qvhost/qvhost" "$build/expert/libqvOrvelVudEVIExpert.so"
 

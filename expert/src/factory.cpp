@@ -5,14 +5,14 @@
 #include <orvelexpert/exports.h>
 #include <vudevicpp/expertadapter.h>
 
-#include "fakeexpert.h"
+#include "PlaceholderExpert.h"
 
 namespace {
 
 // The expert class behind the adapter. Until the product's expert object is
-// part of this library, the in-memory expert stands in, so that a host can
-// load, initialise and list the library end to end.
-typedef vudevicpp::FakeExpert ExpertClass;
+// part of this library, a placeholder that says so stands in; the test
+// expert lives only in test targets.
+typedef OrvelVudEVIExpert::PlaceholderExpert ExpertClass;
 
 }  // namespace
 

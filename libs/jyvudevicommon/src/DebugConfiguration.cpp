@@ -1,4 +1,5 @@
 #include <jyvudevicommon/debugConfigStorage/DebugConfiguration.h>
+#include <qvapal/status.h>
 
 #include <qverr/exception.h>
 #include <qvjsonconfig/jsonAccess.h>
@@ -14,7 +15,7 @@ namespace nQVJYVudEVICommon100 {
 
 namespace {
 
-constexpr char kComponent[] = "qvorvelvudeviexpert";
+constexpr const char* kComponent = qvapal::kComponentName;
 constexpr char kSource[] = "DebugConfiguration";
 
 const qverr::SourceLocation kEntryNotFound = {kSource, 147, kComponent, nullptr};

@@ -34,8 +34,8 @@ const qverr::SourceLocation kGetNotFoundText = {kConfigurationDataSource, 94, kC
 const qverr::SourceLocation kCopyRuntimeMissing = {kConfigurationDataSource, 121, kComponent,
                                                    "jsonErrorsObjectItemNotFound"};
 
-constexpr std::int32_t kObjectNameCollision = -52013;
-constexpr std::int32_t kInvalidParameter = -52005;
+constexpr std::int32_t kObjectNameCollision = qvapalerr_objectNameCollision;
+constexpr std::int32_t kInvalidParameter = qvapalerr_invalidParameter;
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <qvapal/status.h>
+#include <qvcmn/osdep/system.h>
 #include <qverr/exception.h>
 #include <qvjsonconfig/afaWrappers/LockableFile.h>
 #include <qvkzl/errors.h>
@@ -45,7 +46,7 @@ constexpr const char kReadComment[] = "Failed to read file";
 // Attempts after the first when a file has to be created, and the pause
 // after each failed attempt.
 constexpr unsigned kCreateRetries = 5;
-constexpr long kCreatePauseNanoseconds = 10 * 1000 * 1000;
+constexpr std::uint32_t kCreatePauseMilliseconds = 10;
 
 // Bytes handed to the system per write call.
 constexpr std::size_t kWriteChunk = 4096;
@@ -68,11 +69,7 @@ int injectedFailure(FileStep step) noexcept {
                      FileFailure{comment, nullptr, errorNumber, true});
 }
 
-void pauseBeforeRetry() {
-    timespec remaining = {0, kCreatePauseNanoseconds};
-    while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
-    }
-}
+void pauseBeforeRetry() { qv::cmn::osdep::sleepMilliseconds(kCreatePauseMilliseconds); }
 
 // Each returns 0 or the errno value of the failure.
 
