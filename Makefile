@@ -46,17 +46,26 @@ tsan:
 bench: build
 	@for b in $$(find $(BUILD)/bench -maxdepth 2 -type f -executable -name 'bench_*'); do echo "== $$b"; $$b; done
 
-# libFuzzer targets (clang, ASan + UBSan), each run for FUZZ_SECONDS.
+# libFuzzer targets (clang, ASan + UBSan), each run for FUZZ_SECONDS under a
+# memory limit, from its committed seeds (fuzz/<name>/corpus) and with its
+# dictionary (fuzz/<name>/<name>.dict) when it has one. New inputs go to
+# build-fuzz/corpus/<target>. FUZZ_TARGETS picks targets by name (fuzz_ini
+# fuzz_records ...); empty runs them all.
+FUZZ_TARGETS ?=
+FUZZ_FLAGS := -rss_limit_mb=512 -malloc_limit_mb=64
 fuzz:
 	$(MAKE) configure BUILD=build-fuzz EXTRA_PACKAGES="$(FUZZ_PACKAGES)" \
 	  CMAKE_ARGS="-DQV_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++"
 	cmake --build build-fuzz -j $(JOBS) --target fuzzers
 	@set -e; for f in $$(find build-fuzz/fuzz -maxdepth 2 -type f -executable -name 'fuzz_*' | sort); do \
-	  n=$$(basename $$f); echo "== $$n"; mkdir -p build-fuzz/corpus/$$n; \
-	  seeds=""; [ -d fuzz/$${n#fuzz_}/corpus ] && seeds=fuzz/$${n#fuzz_}/corpus; \
-	  $$f -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=512 build-fuzz/corpus/$$n $$seeds > build-fuzz/$$n.log 2>&1 \
+	  n=$$(basename $$f); \
+	  if [ -n "$(FUZZ_TARGETS)" ] && ! echo " $(FUZZ_TARGETS) " | grep -q " $$n "; then continue; fi; \
+	  echo "== $$n"; mkdir -p build-fuzz/corpus/$$n; d=fuzz/$${n#fuzz_}; \
+	  seeds=""; [ -d $$d/corpus ] && seeds=$$d/corpus; \
+	  dict=""; [ -f $$d/$${n#fuzz_}.dict ] && dict=-dict=$$d/$${n#fuzz_}.dict; \
+	  $$f -max_total_time=$(FUZZ_SECONDS) $(FUZZ_FLAGS) $$dict build-fuzz/corpus/$$n $$seeds > build-fuzz/$$n.log 2>&1 \
 	    || { tail -n 30 build-fuzz/$$n.log; exit 1; }; \
-	  tail -n 1 build-fuzz/$$n.log; done
+	  grep -E '^#[0-9]+ +DONE ' build-fuzz/$$n.log | tail -n 1; done
 
 clean:
 	rm -rf build build-asan build-tsan build-fuzz

@@ -46,8 +46,11 @@ class TempRoot {
     const std::string& path() const { return path_; }
 
     // Creates the main configuration directory below the root.
-    void makeMainDirectory() const {
-        const std::string command = "mkdir -p '" + OrvelVudEVIExpert::mainDirectory(path_) + "'";
+    void makeMainDirectory() const { makeDirectory(OrvelVudEVIExpert::mainDirectory(path_)); }
+
+    // Creates `directory` with its parents (the expert creates none).
+    static void makeDirectory(const std::string& directory) {
+        const std::string command = "mkdir -p '" + directory + "'";
         if (std::system(command.c_str()) != 0) throw std::runtime_error("mkdir failed");
     }
 
@@ -99,7 +102,7 @@ inline bool otherProcessCanLock(const std::string& path) {
 inline std::string simulatedDevice(const std::string& alias, std::uint32_t productId = 0x4E04,
                                    int chassis = 1, int slot = 2) {
     return R"({"serial_number": "SN-)" + alias + R"(", "simulated": true, "alias": ")" + alias +
-           R"(", "uuid": "uuid-)" + alias + R"(", "subsystem_id": )" + std::to_string(productId) +
+           R"(", "uuid": "uuid-)" + alias + R"(", "device_id": 15761, "subsystem_id": )" + std::to_string(productId) +
            R"(, "pxi_chassis_number": )" + std::to_string(chassis) + R"(, "pxi_slot_number": )" +
            std::to_string(slot) + "}";
 }
