@@ -191,12 +191,7 @@ TEST_F(OrvelSources, CreateTheProductFileWhenMissing) {
 
 TEST(OrvelConfigurationSources, MissingDirectoryFailsWithResourceNotFound) {
     TempRoot root;
-    try {
-        ConfigurationSources sources(root.path());
-        FAIL() << "no exception";
-    } catch (const qverr::ExceptionBase& error) {
-        EXPECT_EQ(error.code(), -52006);
-    }
+    EXPECT_EQ(thrownCode([&] { ConfigurationSources sources(root.path()); }), -52006);
     EXPECT_FALSE(fileExists(OrvelVudEVIExpert::mainDirectory(root.path())));
 }
 

@@ -215,7 +215,8 @@ TEST(EventNotificationBatch, AFailedKindDoesNotStopTheOthers) {
 // ---- over real configurations ---------------------------------------------------------------------
 
 // The head configuration in a re-rooted state directory, watched by its
-// directory poller and handled by its own handler thread.
+// directory poller and handled by its own handler thread, which notifies
+// the host through the asynchronous handler over a task queue.
 class HeadHandling : public ::testing::Test {
   protected:
     HeadHandling() { TempRoot::makeDirectory(OrvelVudEVIExpert::headDirectory(root_.path())); }
@@ -224,17 +225,19 @@ class HeadHandling : public ::testing::Test {
     Journal journal_;
     RecordingCache cache_{journal_};
     RecordingHost host_{journal_};
+    vudevicpp::ThreadedTaskQueue<1> queue_;
+    vudevicpp::AsyncNotificationHandler async_{host_, queue_};
     PlugInProbe plugIn_;
 };
 
 TEST_F(HeadHandling, EditingTheHeadFileReportsTheAddedAccessory) {
     const std::string file = OrvelVudEVIExpert::simulatedHeadFile(root_.path());
     OrvelVudEVIExpert::SimulatedAccessoryConfiguration heads(OrvelVudEVIExpert::kSimulatedHeadModel, root_.path());
-    HandlerThread thread(heads.configuration(), cache_, host_, false);
+    HandlerThread thread(heads.configuration(), cache_, async_, false);
     qvjsonconfig::DirectoryPoller poller(OrvelVudEVIExpert::headDirectory(root_.path()), heads.configuration());
 
     const std::string token = "{6F1C2D3E-0000-4000-8000-00000000000A}";
-    writeFile(file, configuration("\"" + token +
+    writeFileLocked(file, configuration("\"" + token +
                                   R"(": {"alias": "rf0", "subsystem_id": 19973, "parentItemName": "PXI1Slot2", "simulated": true})"));
     ASSERT_TRUE(journal_.waitFor(2));
     poller.stop();
@@ -246,7 +249,7 @@ TEST_F(HeadHandling, EditingTheHeadFileReportsTheAddedAccessory) {
 
 TEST_F(HeadHandling, StopWhileIdleDeliversNothing) {
     OrvelVudEVIExpert::SimulatedAccessoryConfiguration heads(OrvelVudEVIExpert::kSimulatedHeadModel, root_.path());
-    HandlerThread thread(heads.configuration(), cache_, host_, false);
+    HandlerThread thread(heads.configuration(), cache_, async_, false);
     thread.stop();
     EXPECT_TRUE(journal_.lines().empty());
     EXPECT_EQ(plugIn_.calls, 0);

@@ -98,13 +98,7 @@ TEST_F(SimulatedAccessories, EachModelHasItsOwnFile) {
 
 TEST_F(SimulatedAccessories, UnknownModelIsRefusedWithoutTouchingAFile) {
     for (const char* model : {"qv vadr-8361", "QV PXIe-4711", ""}) {
-        SCOPED_TRACE(model);
-        try {
-            SimulatedAccessoryConfiguration other(model, root_.path());
-            ADD_FAILURE() << "accepted";
-        } catch (const qverr::ExceptionBase& error) {
-            EXPECT_EQ(error.code(), -52005);
-        }
+        EXPECT_EQ(thrownCode([&] { SimulatedAccessoryConfiguration other(model, root_.path()); }), -52005) << model;
     }
     EXPECT_FALSE(fileExists(headFile()));
     EXPECT_FALSE(fileExists(OrvelVudEVIExpert::simulatedSwitchFile(root_.path())));
@@ -114,25 +108,17 @@ TEST(SimulatedAccessoryDirectories, AreNeverCreated) {
     TempRoot root;
     root.makeMainDirectory();
     for (const char* model : {OrvelVudEVIExpert::kSimulatedHeadModel, OrvelVudEVIExpert::kSimulatedSwitchModel}) {
-        SCOPED_TRACE(model);
-        try {
-            SimulatedAccessoryConfiguration missing(model, root.path());
-            ADD_FAILURE() << "opened";
-        } catch (const qverr::ExceptionBase& error) {
-            EXPECT_EQ(error.code(), -52006);
-        }
+        EXPECT_EQ(thrownCode([&] { SimulatedAccessoryConfiguration missing(model, root.path()); }), -52006) << model;
     }
     EXPECT_FALSE(fileExists(OrvelVudEVIExpert::mainDirectory(root.path()) + "/simdev"));
 }
 
 TEST_F(SimulatedAccessories, UnreadableFileFailsAndStaysAsItIs) {
     writeFile(headFile(), "{\"version\": 1,");
-    try {
-        SimulatedAccessoryConfiguration heads(OrvelVudEVIExpert::kSimulatedHeadModel, root_.path());
-        ADD_FAILURE() << "loaded";
-    } catch (const qverr::ExceptionBase& error) {
-        EXPECT_EQ(error.code(), -52005);
-    }
+    EXPECT_EQ(thrownCode([&] {
+                  SimulatedAccessoryConfiguration heads(OrvelVudEVIExpert::kSimulatedHeadModel, root_.path());
+              }),
+              -52005);
     EXPECT_EQ(readFile(headFile()), "{\"version\": 1,");
     EXPECT_TRUE(otherProcessCanLock(headFile()));
 }

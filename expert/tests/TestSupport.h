@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <orvelexpert/ConfigurationSources.h>
+#include <qverr/exception.h>
 #include <qvjsonlh/CppJson.h>
 #include <qvjsonlh/cJSONUtils.h>
 #include <sys/file.h>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -70,9 +72,35 @@ inline void writeFile(const std::string& path, const std::string& content) {
     out << content;
 }
 
+// Rewrites an existing file under its whole-file lock, as a careful editor
+// would: a configuration loading it meanwhile waits and then sees all of it.
+inline void writeFileLocked(const std::string& path, const std::string& content) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error("open failed: " + path);
+    const bool written = ::flock(fd, LOCK_EX) == 0 && ::ftruncate(fd, 0) == 0 &&
+                         ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+    ::close(fd);
+    if (!written) throw std::runtime_error("write failed: " + path);
+}
+
 inline bool fileExists(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0;
+}
+
+// The code of the qverr exception `action` throws; a test failure and 0
+// when it throws nothing or something else.
+template <typename Action>
+std::int32_t thrownCode(Action&& action) {
+    try {
+        action();
+        ADD_FAILURE() << "nothing thrown";
+    } catch (const qverr::ExceptionBase& error) {
+        return error.code();
+    } catch (...) {
+        ADD_FAILURE() << "not a qverr exception";
+    }
+    return 0;
 }
 
 // cJSON's formatted print of a JSON text, as configuration files are written.

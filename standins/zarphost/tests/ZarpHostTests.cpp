@@ -133,6 +133,17 @@ class ZarpHostPlugin : public ::testing::Test {
         return ListPtr(list);
     }
 
+    // Initialises the plug-in and returns its device list once refreshed.
+    static ListPtr refreshedList(const zarphost::PluginLibrary& plugin) {
+        EXPECT_EQ(plugin.initialize(), 0);
+        ListPtr list = listOf(plugin);
+        if (!list) return list;
+        nQVAPALS100::tStatus status;
+        list->refresh(status);
+        EXPECT_EQ(status.code, 0) << status.file << ":" << status.line;
+        return list;
+    }
+
     static void* relocations_;
     TempRoot root_;
     std::string configurationDirectory_;
@@ -207,12 +218,8 @@ TEST_F(ZarpHostPlugin, ListsTheSimulatedDevicesOpensSessionsAndHearsChanges) {
 TEST_F(ZarpHostPlugin, ProductionLibraryListsTheSameDevices) {
     auto plugin = load(ZARPHOST_PLUGIN);
     EXPECT_EQ(plugin->symbol("qvorveltest_notifyDevicesChanged"), nullptr);
-    ASSERT_EQ(plugin->initialize(), 0);
-    ListPtr list = listOf(*plugin);
+    ListPtr list = refreshedList(*plugin);
     ASSERT_TRUE(list);
-    nQVAPALS100::tStatus status;
-    list->refresh(status);
-    ASSERT_EQ(status.code, 0) << status.file << ":" << status.line;
     ASSERT_EQ(list->getCount(), 2u);
     EXPECT_STREQ(list->getDevice(0)->getName(), "SIM:1");
     EXPECT_STREQ(list->getDevice(1)->getName(), "SIM:2");
@@ -234,12 +241,8 @@ TEST_F(ZarpHostPlugin, ListingMergesAPresentModuleAndListsTheSimulatedOnes) {
     ASSERT_NE(setDriverRoot, nullptr);
     setDriverRoot(driver.root().c_str());
 
-    ASSERT_EQ(plugin->initialize(), 0);
-    ListPtr list = listOf(*plugin);
+    ListPtr list = refreshedList(*plugin);
     ASSERT_TRUE(list);
-    nQVAPALS100::tStatus status;
-    list->refresh(status);
-    ASSERT_EQ(status.code, 0) << status.file << ":" << status.line;
     ASSERT_EQ(list->getCount(), 1u);
     EXPECT_STREQ(list->getDevice(0)->getName(), "SIM:1");
 
