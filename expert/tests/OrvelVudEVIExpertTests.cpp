@@ -8,12 +8,15 @@
 #include "OrvelVudEVIExpertTestSupport.h"
 
 #include <orvelexpert/OrvelVudEVIExpert.h>
+#include <orvelexpert/PluginTolm.h>
 #include <orvelexpert/nUtils.h>
 
 #include <notifysink/recordingsink.h>
 #include <qverr/exception.h>
 #include <qvhtl/languages.h>
 #include <qvkzl/errors.h>
+#include <qvzarp/changecallback.h>
+#include <qvzarp/devicelist.h>
 #include <qvxlator/statusDescription.h>
 #include <vudevicpp/expertadapter.h>
 #include <vudevicpp/hresultexception.h>
@@ -23,7 +26,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -218,6 +226,44 @@ TEST(ExpertLifecycle, HundredInitializeUninitializeCyclesLeaveNoThreadOrDescript
         ASSERT_EQ(descriptorCount(), descriptors) << cycle;
     }
     expert->Release();
+}
+
+// The main configuration's handler tells the simulated-device plug-in, so an
+// FPGA-driver host listening through the plug-in's exports hears of an edit
+// that another process saved.
+TEST_F(ExpertTest, FpgaDriverHostHearsAnotherProcessEditTheMainConfiguration) {
+    struct Listener final : qvzarp::IChangeCallback {
+        void onChange() override { ++calls; }
+        std::atomic<int> calls{0};
+    } listener;
+    start();
+    ASSERT_EQ(qvzarp_initializePlugin(), 0);
+    qvzarp::IDeviceList* list = nullptr;
+    ASSERT_EQ(qvzarp_getPluginInterface(0, &list), 0);
+    ASSERT_NE(list, nullptr);
+    nQVAPALS100::tStatus status;
+    list->registerCallback(&listener, status);
+    ASSERT_EQ(status.code, 0);
+
+    const std::string edited = configuration(std::string("\"") + kParentToken +
+                                             R"(": {"simulated": true, "alias": "Renamed", "subsystem_id": 19972})");
+    const std::string path = tree_.mainFile();
+    const pid_t child = fork();
+    if (child == 0) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
+        const bool written = fd >= 0 && ::write(fd, edited.data(), edited.size()) == static_cast<ssize_t>(edited.size());
+        _exit(written && ::close(fd) == 0 ? 0 : 1);
+    }
+    int exitStatus = -1;
+    ASSERT_EQ(waitpid(child, &exitStatus, 0), child);
+    ASSERT_TRUE(WIFEXITED(exitStatus) && WEXITSTATUS(exitStatus) == 0);
+    for (int wait = 0; wait < 500 && listener.calls.load() == 0; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_GE(listener.calls.load(), 1);
+
+    list->unregisterCallback(&listener);
+    list->release();
+    EXPECT_EQ(qvzarp_finalizePlugin(), 0);
 }
 
 // ---- error translation ------------------------------------------------------
