@@ -88,6 +88,15 @@ struct Running {
     OrvelVudEVIExpert::OrvelVudEVIExpert expert;
 };
 
+// The names of the `count` items an expert over a scratch tree shows; false
+// (and the benchmark skipped) when they are not all there.
+bool listItems(benchmark::State& state, Running& running, int count, vudevicpp::TextList& names) {
+    running.expert.getItemNames(names);
+    if (static_cast<int>(names.size()) == count) return true;
+    state.SkipWithError("the simulated heads did not become items");
+    return false;
+}
+
 // A bag like an item's: 30 properties.
 vudevicpp::PropertyBagHandle sampleBag() {
     vudevicpp::PropertyBagHandle bag = vudevicpp::PropertyBagHandle::attach(CkzDynamicPropertyBagObject::CreateInstance());
@@ -141,11 +150,7 @@ void BM_GetItemPropertiesFast(benchmark::State& state) {
     Scratch scratch(count);
     Running running(scratch);
     vudevicpp::TextList names;
-    running.expert.getItemNames(names);
-    if (static_cast<int>(names.size()) != count) {
-        state.SkipWithError("the simulated heads did not become items");
-        return;
-    }
+    if (!listItems(state, running, count, names)) return;
     const vudevicpp::PropertyTagList tags(std::begin(kFastTags), std::end(kFastTags));
 
     std::map<std::string, vudevicpp::PropertyBagHandle> bags;
@@ -166,11 +171,7 @@ void BM_ListAndFill(benchmark::State& state) {
     Scratch scratch(count);
     Running running(scratch);
     vudevicpp::TextList names;
-    running.expert.getItemNames(names);
-    if (static_cast<int>(names.size()) != count) {
-        state.SkipWithError("the simulated heads did not become items");
-        return;
-    }
+    if (!listItems(state, running, count, names)) return;
     const vudevicpp::PropertyBagHandle bag = sampleBag();
     const double floor = floorSeconds(5, [&] {
         for (int i = 0; i < count; ++i) benchmark::DoNotOptimize(bag.clone());
