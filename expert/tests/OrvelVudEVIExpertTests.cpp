@@ -426,6 +426,27 @@ TEST_F(ExpertTest, DeleteModeMinusOneOnlyChecks) {
     EXPECT_EQ(std::find(names.begin(), names.end(), head), names.end());
 }
 
+// Shutdown while every producer is busy: queued attribute updates, a device
+// node arriving, an edit of the head file. Destruction completes and
+// nothing reaches the host afterwards.
+TEST_F(ExpertTest, ShutdownWhileBusyDeliversNothingAfterwards) {
+    start();
+    std::vector<std::string> heads;
+    for (int port = 0; port < 4; ++port) heads.push_back(createHead(port));
+    const std::string headFile = readFile(tree_.headFile());
+    for (const std::string& head : heads)
+        EXPECT_EQ(static_cast<std::uint32_t>(
+                      thrownHResult([&] { expert_->getItemProperties(head, {kSlowTag}, true); })),
+                  0x80040377u);
+    writeFile(tree_.locations().deviceDirectory + "/pxi1slot2\\drover_qv4711k\\0", "");
+    writeFile(tree_.headFile(), headFile);
+    expert_.reset();
+    const std::size_t delivered = sink_->deliveryCount();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(sink_->deliveryCount(), delivered);
+    EXPECT_TRUE(otherProcessCanLock(tree_.mainFile()));
+}
+
 // ---- creation ---------------------------------------------------------------
 
 TEST_F(ExpertTest, ValidateCreateItemAcceptsByTheRequest) {
