@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 using namespace orvelexperttest;
@@ -17,6 +19,9 @@ using namespace orvelexperttest;
 TEST(OrvelVudEVIExpertNoHardware, ConstructionFailsWithMissingLibraryAndLeavesNothingBehind) {
     ExpertTree tree;
     vudevicpp::SyncNotificationHandler sink(nullptr);
+    // A sanitizer runtime starts a helper thread of its own with the first
+    // thread of the process: let that happen before the baseline.
+    std::thread([] {}).join();
     const std::size_t threads = threadCount();
     const std::size_t descriptors = descriptorCount();
 
