@@ -379,7 +379,8 @@ TEST_F(AccessoryItemsTest, FoundAccessoryRefusesUncheckableCredentialsAndReports
     EXPECT_TRUE(accepted.empty());
     // Nothing can be written: the host hears of it instead of S_OK.
     bool result = false;
-    EXPECT_NE(thrownCode([&] { item.applyChanges(changes.get(), {0x1015000, 0x1017000}, result, message); }), 0);
+    EXPECT_EQ(thrownHResult([&] { item.applyChanges(changes.get(), {0x1015000, 0x1017000}, result, message); }),
+              static_cast<HRESULT>(0x80004005u));
     EXPECT_EQ(qv4711halsim_callCount("da_writePartition"), 0u);
     // A time stamp missing from the bag is the caller's error.
     EXPECT_NE(thrownHResult([&] { item.applyChanges(newBag().get(), {0x1017000}, result, message); }), 0);
@@ -400,10 +401,10 @@ TEST(AccessoryItemStatics, PortReferencesFollowPortModelAndSwitches) {
     for (const Case& c : cases) {
         CalibrationInfoAccessorV2::DataRef in = 0, out = 0;
         t836XItem::portReferences(c.port, c.productId, c.switches, c.variant, in, out);
-        EXPECT_EQ(in, CalibrationInfoAccessorV2::makeRef(0x600A0, 257, c.in)) << c.port << " " << c.productId;
-        EXPECT_EQ(out, CalibrationInfoAccessorV2::makeRef(0x500A0, 257, c.out)) << c.port << " " << c.productId;
+        EXPECT_EQ(in, makeDataRef(0x600A0, 257, c.in)) << c.port << " " << c.productId;
+        EXPECT_EQ(out, makeDataRef(0x500A0, 257, c.out)) << c.port << " " << c.productId;
     }
-    EXPECT_EQ(CalibrationInfoAccessorV2::makeRef(0x100A0, 0, 4), 0x00040000000100A0u);
+    EXPECT_EQ(makeDataRef(0x100A0, 0, 4), 0x00040000000100A0u);
 }
 
 TEST(AccessoryItemStatics, SlowTagsAreExactMatches) {
