@@ -6,6 +6,7 @@
 // production file names are used as they stand and no FPGA-I/O expert is
 // registered.
 #include "OrvelVudEVIExpertTestSupport.h"
+#include "../../libs/qvjsonconfig/tests/SyncTestSupport.h"
 
 #include <orvelexpert/OrvelVudEVIExpert.h>
 #include <orvelexpert/PluginTolm.h>
@@ -424,6 +425,25 @@ TEST_F(ExpertTest, DeleteModeMinusOneOnlyChecks) {
     names.clear();
     expert_->getItemNames(names);
     EXPECT_EQ(std::find(names.begin(), names.end(), head), names.end());
+}
+
+// A module arriving: its driver entries appear, then its device node; the
+// plug-and-play pair makes the main configuration reload with it, and the
+// host is told of a new device.
+TEST_F(ExpertTest, ArrivingDeviceNodeReachesTheHostAsAnAddedDevice) {
+    qvjsonconfig::test::FakeDriverTree driver;
+    OrvelVudEVIExpert::ExpertLocations where = tree_.locations();
+    where.driverRoot = driver.root();
+    expert_.reset(new OrvelVudEVIExpert::OrvelVudEVIExpert(&handler_, where));
+    driver.addDevice("qv-4");
+    writeFile(where.deviceDirectory + "/qv-4\\drover_qv4711k\\0", "");
+    bool added = false;
+    for (int wait = 0; wait < 500 && !added; ++wait) {
+        for (const notifysink::Delivery& delivery : sink_->deliveries())
+            added = added || delivery.kind == vudevicpp::kNotifyItemsAdded;
+        if (!added) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(added);
 }
 
 // Shutdown while every producer is busy: queued attribute updates, a device
