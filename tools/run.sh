@@ -40,9 +40,9 @@ cat > "$state/var/lib/qvtolm/config/qv-orvel/qvorvel.config" <<'JSON'
 	"version":	1,
 	"oldest_compatible_version":	1,
 	"devices":	{
-		"SIM:2":	{"serial_number": "SN-0002", "simulated": true, "alias": "qv-orvel2", "uuid": "7d0c6a52-1b0e-4f57-9d1e-2f3a4b5c6d02",
+		"SIM:2":	{"serial_number": "SN-0002", "simulated": true, "alias": "qv-orvel2", "uuid": "7d0c6a52-1b0e-4f57-9d1e-2f3a4b5c6d02", "device_id": 15761,
 			"subsystem_id": 19971, "pxi_chassis_number": -1, "pxi_slot_number": -1},
-		"SIM:1":	{"serial_number": "SN-0001", "simulated": true, "alias": "qv-orvel1", "uuid": "7d0c6a52-1b0e-4f57-9d1e-2f3a4b5c6d01",
+		"SIM:1":	{"serial_number": "SN-0001", "simulated": true, "alias": "qv-orvel1", "uuid": "7d0c6a52-1b0e-4f57-9d1e-2f3a4b5c6d01", "device_id": 15761,
 			"subsystem_id": 19972, "pxi_chassis_number": -1, "pxi_slot_number": -1}
 	}
 }
@@ -50,7 +50,7 @@ JSON
 echo
 echo "simulated FPGA devices of $state:"
 QVRELOCATIONS_STANDIN_ROOT="$state" QVRELOCATIONS_STANDIN_NAMES=sharedstatedir \
-    "$build/standins/zarphost/zarphost" "$build/expert/libqvOrvelVudEVIExpert.so" || true
+    "$build/standins/zarphost/zarphost" "$build/expert/libqvOrvelVudEVIExpert.so"
 
 # The expert itself in the stand-in host, over the same scratch state (the
 # standard directories relocated into it, the stand-in hardware and storage
