@@ -7,6 +7,7 @@
 #include <orvelexpert/SimulatedAccessories.h>
 #include <orvelexpert/SimulatedAccessoryConfiguration.h>
 #include <orvelexpert/nUtils.h>
+#include <orvelexpert/t471XItem.h>
 #include <orvelexpert/storageHelpers/AccessorResources.h>
 
 #include <qvapal/status.h>
@@ -182,8 +183,10 @@ void OrvelVudEVIExpert::construct(const ExpertLocations& locations) {
     services_.queue = queueFront_.get();
     services_.asyncHandler = asyncHandler_.get();
     services_.cache = &cache_.get();
-    factory_.reset(new OrvelItemFactory(*mainConfiguration_, headConfiguration_->configuration(),
-                                        switchConfiguration_->configuration(), accessorResources_.get(), &services_));
+    factory_.reset(new OrvelItemFactory(
+        *mainConfiguration_, headConfiguration_->configuration(), switchConfiguration_->configuration(),
+        accessorResources_.get(), &services_,
+        [](const IFModuleItemArguments& arguments) -> vudevicpp::Item* { return new t471XItem(arguments); }));
     services_.factory = factory_.get();
     cache_.emplace(*factory_);
 
@@ -383,8 +386,8 @@ void OrvelVudEVIExpert::validateCreateItem(const vudevicpp::PropertyBagHandle& r
         case RequestKind::none:
             return;
         case RequestKind::ifModule:
-            // IF-module items are not part of this build yet.
-            throw vudevicpp::NotImplException(at(__LINE__));
+            t471XItem::validatePXIChassisName(request.get(), acceptedTags);
+            break;
         case RequestKind::radioHead:
             OrvelAccessoryItem::validateNewItem(request.get(), *mainConfiguration_, acceptedTags);
             break;
@@ -406,7 +409,9 @@ vudevicpp::PropertyBagHandle OrvelVudEVIExpert::createItem(const vudevicpp::Prop
     std::string alias;
     switch (kindOf(request)) {
         case RequestKind::none:
+            break;
         case RequestKind::ifModule:
+            itemName = t471XItem::createSimulatedItem(*mainConfiguration_, request.get());
             break;
         case RequestKind::radioHead:
             itemName = t836XItem::createSimulated(headConfiguration_->configuration(), request.get(),

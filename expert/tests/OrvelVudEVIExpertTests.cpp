@@ -267,6 +267,31 @@ TEST_F(ExpertTest, FpgaDriverHostHearsAnotherProcessEditTheMainConfiguration) {
     EXPECT_EQ(qvzarp_finalizePlugin(), 0);
 }
 
+TEST_F(ExpertTest, CreatesASimulatedIFModule) {
+    start();
+    vudevicpp::PropertyBagHandle ifModule = request("QV PXIe-4711", "PXI1", 4);
+    ifModule.setString(kTagName, "bench-if");
+    std::string message;
+    vudevicpp::PropertyTagSet accepted;
+    expert_->validateCreateItem(ifModule, accepted, message);
+    EXPECT_EQ(accepted.count(kTagName), 1u);
+    const vudevicpp::PropertyBagHandle bag = expert_->createItem(ifModule, message);
+    EXPECT_EQ(bag.getString(kTagModel), "QV PXIe-4711");
+    vudevicpp::TextList names;
+    expert_->getItemNames(names);
+    EXPECT_EQ(names.size(), 2u);
+    EXPECT_NE(readFile(tree_.mainFile()).find("bench-if"), std::string::npos);
+
+    // A real module cannot be created, whatever its model checks say.
+    vudevicpp::PropertyBagHandle real = request("QV PXIe-4711", "PXI1", 5);
+    real.setBool(kTagSimulated, false);
+    accepted.clear();
+    EXPECT_EQ(static_cast<std::uint32_t>(
+                  thrownHResult([&] { expert_->validateCreateItem(real, accepted, message); })),
+              0x8004037Fu);
+    EXPECT_EQ(accepted.count(kTagParent), 1u);  // the model checks ran first
+}
+
 // ---- error translation ------------------------------------------------------
 
 TEST(TranslateError, StatusCodesMapToHResults) {
@@ -543,14 +568,14 @@ TEST_F(ExpertTest, CreatesHeadAndSwitchAsItems) {
     EXPECT_EQ(head.getString(kTagModel), "QV Vadr-8361");
     vudevicpp::TextList names;
     expert_->getItemNames(names);
-    ASSERT_EQ(names.size(), 1u);
-    const std::string headName = names.front();
+    ASSERT_EQ(names.size(), 2u);
+    const std::string headName = names.front() != kParentToken ? names.front() : names.back();
     const vudevicpp::PropertyBagHandle rfSwitch =
         expert_->createItem(request("QV Plov-9047", headName, 0), message);
     EXPECT_EQ(rfSwitch.getString(kTagModel), "QV Plov-9047");
     names.clear();
     expert_->getItemNames(names);
-    EXPECT_EQ(names.size(), 2u);
+    EXPECT_EQ(names.size(), 3u);
     // A model that is not creatable names no item.
     EXPECT_EQ(static_cast<std::uint32_t>(
                   thrownHResult([&] { expert_->createItem(request("QV Vadr-8362", kParentToken, 0), message); })),
