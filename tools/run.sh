@@ -55,8 +55,9 @@ QVRELOCATIONS_STANDIN_ROOT="$state" QVRELOCATIONS_STANDIN_NAMES=sharedstatedir \
 # The expert itself in the stand-in host, over the same scratch state (the
 # standard directories relocated into it, the stand-in hardware and storage
 # libraries on the library path, no FPGA-I/O expert registered): the host
-# initialises the expert and lists its items; then a scripted host session
-# creates a simulated radio head behind the IF module SIM:1 and an RF switch
+# initialises the expert and lists its items, the two simulated IF modules,
+# with their property bags. Then a scripted host session creates through
+# CreateItem a simulated IF module, a radio head behind it and an RF switch
 # behind the head, reads their property bags, asks for a slow attribute
 # (answered as pending, then delivered with a change notification), renames
 # the head, and edits the main configuration from outside, which arrives as
@@ -65,5 +66,5 @@ relocated=(env QVRELOCATIONS_STANDIN_ROOT="$state" QVRELOCATIONS_STANDIN_NAMES=s
 echo
 "${relocated[@]}" "$build/tools/qvhost/qvhost" "$build/expert/libqvOrvelVudEVIExpert.so"
 echo
-"${relocated[@]}" "$build/tools/qvexpertrun/qvexpertrun" "$build/expert/libqvOrvelVudEVIExpert.so" SIM:1 \
+"${relocated[@]}" "$build/tools/qvexpertrun/qvexpertrun" "$build/expert/libqvOrvelVudEVIExpert.so" \
     "$state/var/lib/qvtolm/config/qv-orvel/qvorvel.config"

@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -251,8 +252,10 @@ TEST_F(ExpertTest, FpgaDriverHostHearsAnotherProcessEditTheMainConfiguration) {
     const std::string path = tree_.mainFile();
     const pid_t child = fork();
     if (child == 0) {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
-        const bool written = fd >= 0 && ::write(fd, edited.data(), edited.size()) == static_cast<ssize_t>(edited.size());
+        // Saved in place under the file's lock, as a cooperating editor does.
+        const int fd = ::open(path.c_str(), O_WRONLY);
+        const bool written = fd >= 0 && ::flock(fd, LOCK_EX) == 0 && ::ftruncate(fd, 0) == 0 &&
+                             ::pwrite(fd, edited.data(), edited.size(), 0) == static_cast<ssize_t>(edited.size());
         _exit(written && ::close(fd) == 0 ? 0 : 1);
     }
     int exitStatus = -1;
