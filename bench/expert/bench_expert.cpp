@@ -6,12 +6,14 @@
 //     starts (x_threads);
 //   - getItemProperties of fast tags on 1, 8 and 32 items against a bag
 //     clone plus a map lookup per item (x_clone_lookup);
-//   - listing and filling 100 and 1,000 simulated accessories (a refresh
-//     that rebuilds every item, then every bag) against one bag clone per
-//     item (x_clone); "per_item" shows that the cost grows linearly.
+//   - listing and filling 100 and 1,000 simulated radio heads, and as many
+//     simulated IF modules (a refresh that rebuilds every item, then every
+//     bag) against one bag clone per item (x_clone); "per_item_us" shows
+//     whether the cost grows linearly.
 #include <orvelexpert/ConfigurationSources.h>
 #include <orvelexpert/OrvelVudEVIExpert.h>
 
+#include <qvsysq/stdpath_util.h>
 #include <vudevicpp/notificationhandler.h>
 #include <vudevicpp/propertybag.h>
 #include <vudevicpp/propertybaghandle.h>
@@ -41,23 +43,30 @@ double seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 
 // A scratch shared-state directory with the expert's directories and
 // configuration files; `heads` simulated radio heads behind one simulated
-// IF module.
+// IF module, and `modules` further simulated IF modules.
 class Scratch {
   public:
-    explicit Scratch(int heads) {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/qvbench-XXXXXX";
-        if (mkdtemp(&pattern[0]) == nullptr) throw std::runtime_error("mkdtemp failed");
-        root_ = pattern;
-        locations_.sharedStateDir = root_ + "/state";
-        locations_.driverRoot = root_ + "/driver/";
-        locations_.deviceDirectory = root_ + "/dev/qv";
-        std::filesystem::create_directories(OrvelVudEVIExpert::headDirectory(locations_.sharedStateDir));
-        std::filesystem::create_directories(OrvelVudEVIExpert::switchDirectory(locations_.sharedStateDir));
+    explicit Scratch(int heads, int modules = 0) {
+        // The shared-state directory lies in the relocated root (see the
+        // relocated main); the expert's directories in it are made afresh
+        // for every scratch tree. Nothing is touched outside that root.
+        const char* relocatedRoot = std::getenv("QVRELOCATIONS_STANDIN_ROOT");
+        root_ = qvsysq::getSharedStateDir();
+        if (relocatedRoot == nullptr || *relocatedRoot == '\0' || root_.rfind(relocatedRoot, 0) != 0)
+            throw std::runtime_error("the shared-state directory is not relocated");
+        scratch_ = std::string(relocatedRoot) + "/scratch";
+        std::filesystem::remove_all(OrvelVudEVIExpert::mainDirectory(root_));
+        std::filesystem::remove_all(scratch_);
+        locations_.driverRoot = scratch_ + "/driver/";
+        locations_.deviceDirectory = scratch_ + "/dev/qv";
+        std::filesystem::create_directories(OrvelVudEVIExpert::headDirectory(root_));
+        std::filesystem::create_directories(OrvelVudEVIExpert::switchDirectory(root_));
         std::filesystem::create_directories(locations_.driverRoot);
         std::filesystem::create_directories(locations_.deviceDirectory);
-        write(OrvelVudEVIExpert::productConfigurationFile(locations_.sharedStateDir),
-              std::string("\"") + kParent + R"(": {"simulated": true, "alias": "SimIF", "subsystem_id": 19972})");
+        std::string modulesText = std::string("\"") + kParent + "\": " + moduleEntry("SimIF");
+        for (int i = 0; i < modules; ++i)
+            modulesText += ",\"SIM:" + std::to_string(i + 2) + "\": " + moduleEntry("bench" + std::to_string(i));
+        write(OrvelVudEVIExpert::productConfigurationFile(root_), modulesText);
         std::string entries;
         for (int i = 0; i < heads; ++i) {
             if (i != 0) entries += ",";
@@ -65,20 +74,25 @@ class Scratch {
                        kParent + R"(", "pxi_slot_number": )" + std::to_string(i) + R"(, "alias": "rf)" +
                        std::to_string(i) + R"(", "subsystem_id": 19973})";
         }
-        write(OrvelVudEVIExpert::simulatedHeadFile(locations_.sharedStateDir), entries);
+        write(OrvelVudEVIExpert::simulatedHeadFile(root_), entries);
     }
     ~Scratch() {
         std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
+        std::filesystem::remove_all(OrvelVudEVIExpert::mainDirectory(root_), ignored);
+        std::filesystem::remove_all(scratch_, ignored);
     }
     const OrvelVudEVIExpert::ExpertLocations& locations() const { return locations_; }
 
   private:
+    static std::string moduleEntry(const std::string& alias) {
+        return R"({"simulated": true, "alias": ")" + alias + R"(", "device_id": 15761, "subsystem_id": 19972})";
+    }
     static void write(const std::string& path, const std::string& devices) {
         std::ofstream(path) << R"({"version": 1, "oldest_compatible_version": 1, "devices": {)" << devices << "}}";
     }
 
-    std::string root_;
+    std::string root_;     // the relocated shared-state directory
+    std::string scratch_;  // driver and device trees
     OrvelVudEVIExpert::ExpertLocations locations_;
 };
 
@@ -93,7 +107,7 @@ struct Running {
 bool listItems(benchmark::State& state, Running& running, int count, vudevicpp::TextList& names) {
     running.expert.getItemNames(names);
     if (static_cast<int>(names.size()) == count) return true;
-    state.SkipWithError("the simulated heads did not become items");
+    state.SkipWithError("the simulated devices did not become items");
     return false;
 }
 
@@ -147,7 +161,7 @@ void BM_InitializeUninitialize(benchmark::State& state) {
 
 void BM_GetItemPropertiesFast(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
-    Scratch scratch(count);
+    Scratch scratch(count - 1);  // the heads' IF module is an item too
     Running running(scratch);
     vudevicpp::TextList names;
     if (!listItems(state, running, count, names)) return;
@@ -166,9 +180,11 @@ void BM_GetItemPropertiesFast(benchmark::State& state) {
         seconds(Clock::now() - start) / static_cast<double>(state.iterations()) / floor;
 }
 
+// range(1): 0 radio heads, 1 IF modules.
 void BM_ListAndFill(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
-    Scratch scratch(count);
+    const bool modules = state.range(1) != 0;
+    Scratch scratch(modules ? 0 : count - 1, modules ? count - 1 : 0);
     Running running(scratch);
     vudevicpp::TextList names;
     if (!listItems(state, running, count, names)) return;
@@ -196,8 +212,6 @@ void BM_ListAndFill(benchmark::State& state) {
 BENCHMARK(BM_PlainThreads)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InitializeUninitialize)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetItemPropertiesFast)->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ListAndFill)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListAndFill)->Args({100, 0})->Args({1000, 0})->Args({100, 1})->Args({1000, 1})->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

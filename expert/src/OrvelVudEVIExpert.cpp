@@ -145,8 +145,7 @@ void OrvelVudEVIExpert::construct(const ExpertLocations& locations) {
     asyncHandler_.reset(new vudevicpp::AsyncNotificationHandler(*hostSink_, *queueFront_));
 
     // The configurations.
-    const std::string sharedStateDir =
-        locations.sharedStateDir.empty() ? qvsysq::getSharedStateDir() : locations.sharedStateDir;
+    const std::string sharedStateDir = qvsysq::getSharedStateDir();
     sources_.reset(new ConfigurationSources(sharedStateDir, locations.driverRoot));
     mainConfiguration_.reset(new qvjsonconfig::SynchronizedConfiguration(
         sources_->file(), sources_->iteratorFactory(), sources_->attributeProvider()));

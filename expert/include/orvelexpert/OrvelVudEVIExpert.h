@@ -67,12 +67,11 @@ constexpr GUID kExpertGuid = {0x5B8E2C1A, 0x7F34, 0x4D19, {0x9A, 0x62, 0x0E, 0x3
 // code comes from an exception, and an exception is a failure.
 HRESULT hresultOfStatusCode(std::int32_t code) noexcept;
 
-// Where the expert finds the driver's tree and device nodes and its
-// configuration files. The defaults are the production places; tests point
-// them into fixture trees.
+// Where the expert finds the driver's tree and device nodes. The defaults
+// are the production places; tests point them into fixture trees. The
+// configuration files are found below the standard shared-state directory,
+// which the relocation library can move.
 struct ExpertLocations {
-    // Empty: the standard shared-state directory.
-    std::string sharedStateDir;
     std::string driverRoot = qvapal::tDeviceInterfaceIterator::kDriverRoot;
     std::string deviceDirectory = qvapal::tNotificationDispatcher::kDeviceDirectory;
 };
