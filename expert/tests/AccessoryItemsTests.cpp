@@ -122,6 +122,16 @@ TEST_F(AccessoryItemsTest, CreatedSimulatedHeadAndSwitchGetGeneratedAliasesAndFi
     EXPECT_EQ(qv4711halsim_callCount("device_open"), 0u);
 }
 
+TEST_F(AccessoryItemsTest, EntryWithoutSlotOrWithAnotherProductGivesNoItem) {
+    Configurations configs(tree_, "",
+                           R"("{H}": {"simulated": true, "alias": "rf0", "subsystem_id": 19973, "parentItemName": "IF"})",
+                           "");
+    EXPECT_EQ(thrownCode([&] { t836XItem("{H}", simulatedRecord("rf0", 0x4E05, 0, "IF"), *configs.heads, 0); }),
+              -52006);
+    // A product the table lacks.
+    EXPECT_NE(thrownHResult([&] { t836XItem("IF/1/S", foundRecord("x", 0x4E99, 1), *configs.heads, 0); }), 0);
+}
+
 TEST_F(AccessoryItemsTest, SimulatedAccessoryAcceptsCalibrationTagsWithoutTouchingHardware) {
     Configurations configs(tree_, "", simulatedEntry("{H}", "rf3", 0x4E05, 3, "IF"), "");
     t836XItem item("{H}", simulatedRecord("rf3", 0x4E05, 3, "IF"), *configs.heads, 0);
