@@ -1,13 +1,13 @@
 # Fails if LIBRARY holds any symbol of the test expert or its fault-injection
 # controls, as `nm` shows its whole symbol table (local symbols included). The
-# placeholder expert's own symbols must be there: a library without a symbol
+# product expert's own symbols must be there: a library without a symbol
 # table would otherwise pass unseen.
 find_program(NM nm REQUIRED)
 execute_process(COMMAND ${NM} -C ${LIBRARY} OUTPUT_VARIABLE _out RESULT_VARIABLE _rc)
 if(NOT _rc EQUAL 0)
   message(FATAL_ERROR "nm failed on ${LIBRARY}")
 endif()
-if(NOT _out MATCHES "OrvelVudEVIExpert::PlaceholderExpert::")
+if(NOT _out MATCHES "OrvelVudEVIExpert::OrvelVudEVIExpert::")
   message(FATAL_ERROR "no symbol table to check in ${LIBRARY}")
 endif()
 string(REPLACE "\n" ";" _lines "${_out}")
