@@ -178,8 +178,8 @@ void t836XItem::portReferences(std::int32_t port, std::uint32_t productId, std::
         in = headModule ? 185 : switched ? 60 : 242;
         out = headModule ? 181 : switched ? 20 : 240;
     }
-    rfIn = CalibrationInfoAccessorV2::makeRef(0x600A0, 257, in);
-    rfOut = CalibrationInfoAccessorV2::makeRef(0x500A0, 257, out);
+    rfIn = makeDataRef(0x600A0, 257, in);
+    rfOut = makeDataRef(0x500A0, 257, out);
 }
 
 bool t836XItem::fillPropertyBag(const std::vector<std::uint32_t>& tags) {

@@ -181,8 +181,8 @@ OrvelItemAccessory::OrvelItemAccessory(std::string itemName, std::string resourc
             slot_ = qvjsonlh::getInt32Member(stored, "pxi_slot_number");
         }
     }
-    calibrationV2_ = std::make_unique<CalibrationInfoAccessorV2>(device_.table, dataAccess_.table,
-                                                                 deviceDescription_, interfacePath_);
+    calibrationV2_ = std::make_unique<CalibrationInfoAccessorV2>(device_, dataAccess_, deviceDescription_,
+                                                                 interfacePath_);
 }
 
 OrvelItemAccessory::~OrvelItemAccessory() = default;
@@ -393,7 +393,7 @@ bool OrvelItemAccessory::fillPortProperties(const std::vector<std::uint32_t>& ta
         if (!asked) return false;
 
         std::string text;
-        if (!calibrationV2_->readJsonTextOf(CalibrationInfoAccessorV2::makeRef(kPortJsonPartition, 0, 4), "", 1,
+        if (!calibrationV2_->readJsonTextOf(makeDataRef(kPortJsonPartition, 0, 4), "", 1,
                                             text)) {
             return false;
         }
@@ -410,9 +410,9 @@ bool OrvelItemAccessory::fillPortProperties(const std::vector<std::uint32_t>& ta
             return false;
         }
         result = true;
-        const bool inCounts = in.valid && !earlier(in.time, lastCalibrationTime_);
-        const bool outCounts = out.valid && !earlier(out.time, lastCalibrationTime_);
-        const qv::cmn::AbsTime entryTime = outCounts ? out.time : in.time;
+        const bool inCounts = in.valid && !earlier(in.timeStamp, lastCalibrationTime_);
+        const bool outCounts = out.valid && !earlier(out.timeStamp, lastCalibrationTime_);
+        const qv::cmn::AbsTime entryTime = outCounts ? out.timeStamp : in.timeStamp;
         std::vector<PortCalibrationEntry> list;
         if (inCounts) {
             list.push_back({"RF In", entryTime, in.value});
@@ -485,11 +485,10 @@ void OrvelItemAccessory::applyChanges(IkzSysPropertyBag4* changes, const std::ve
                 }
                 credentialChecked = true;
             }
-            if (last) {
-                accessor.setCalibrationTime(kCalibrationInfoPartitionId, time, resourceName_, 0);
-            } else {
-                accessor.setCalibrationInfoTime(time, resourceName_, 0);
-            }
+            const bool written = last ? accessor.setCalibrationTime(kCalibrationInfoPartitionId, time, resourceName_, 0)
+                                      : accessor.setCalibrationInfoTime(time, resourceName_, 0);
+            // A partition without a usable calibration group takes nothing.
+            if (!written) throw vudevicpp::FailException(at(__LINE__));
         } catch (const vudevicpp::InvCalCredentialsException&) {
             throw;
         } catch (const std::exception&) {

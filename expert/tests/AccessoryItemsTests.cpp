@@ -122,6 +122,16 @@ TEST_F(AccessoryItemsTest, CreatedSimulatedHeadAndSwitchGetGeneratedAliasesAndFi
     EXPECT_EQ(qv4711halsim_callCount("device_open"), 0u);
 }
 
+TEST_F(AccessoryItemsTest, EntryWithoutSlotOrWithAnotherProductGivesNoItem) {
+    Configurations configs(tree_, "",
+                           R"("{H}": {"simulated": true, "alias": "rf0", "subsystem_id": 19973, "parentItemName": "IF"})",
+                           "");
+    EXPECT_EQ(thrownCode([&] { t836XItem("{H}", simulatedRecord("rf0", 0x4E05, 0, "IF"), *configs.heads, 0); }),
+              -52006);
+    // A product the table lacks.
+    EXPECT_NE(thrownHResult([&] { t836XItem("IF/1/S", foundRecord("x", 0x4E99, 1), *configs.heads, 0); }), 0);
+}
+
 TEST_F(AccessoryItemsTest, SimulatedAccessoryAcceptsCalibrationTagsWithoutTouchingHardware) {
     Configurations configs(tree_, "", simulatedEntry("{H}", "rf3", 0x4E05, 3, "IF"), "");
     t836XItem item("{H}", simulatedRecord("rf3", 0x4E05, 3, "IF"), *configs.heads, 0);
@@ -379,7 +389,8 @@ TEST_F(AccessoryItemsTest, FoundAccessoryRefusesUncheckableCredentialsAndReports
     EXPECT_TRUE(accepted.empty());
     // Nothing can be written: the host hears of it instead of S_OK.
     bool result = false;
-    EXPECT_NE(thrownCode([&] { item.applyChanges(changes.get(), {0x1015000, 0x1017000}, result, message); }), 0);
+    EXPECT_EQ(thrownHResult([&] { item.applyChanges(changes.get(), {0x1015000, 0x1017000}, result, message); }),
+              static_cast<HRESULT>(0x80004005u));
     EXPECT_EQ(qv4711halsim_callCount("da_writePartition"), 0u);
     // A time stamp missing from the bag is the caller's error.
     EXPECT_NE(thrownHResult([&] { item.applyChanges(newBag().get(), {0x1017000}, result, message); }), 0);
@@ -400,10 +411,10 @@ TEST(AccessoryItemStatics, PortReferencesFollowPortModelAndSwitches) {
     for (const Case& c : cases) {
         CalibrationInfoAccessorV2::DataRef in = 0, out = 0;
         t836XItem::portReferences(c.port, c.productId, c.switches, c.variant, in, out);
-        EXPECT_EQ(in, CalibrationInfoAccessorV2::makeRef(0x600A0, 257, c.in)) << c.port << " " << c.productId;
-        EXPECT_EQ(out, CalibrationInfoAccessorV2::makeRef(0x500A0, 257, c.out)) << c.port << " " << c.productId;
+        EXPECT_EQ(in, makeDataRef(0x600A0, 257, c.in)) << c.port << " " << c.productId;
+        EXPECT_EQ(out, makeDataRef(0x500A0, 257, c.out)) << c.port << " " << c.productId;
     }
-    EXPECT_EQ(CalibrationInfoAccessorV2::makeRef(0x100A0, 0, 4), 0x00040000000100A0u);
+    EXPECT_EQ(makeDataRef(0x100A0, 0, 4), 0x00040000000100A0u);
 }
 
 TEST(AccessoryItemStatics, SlowTagsAreExactMatches) {

@@ -9,6 +9,7 @@
 
 #include <orvelexpert/ConfigurationSources.h>
 #include <orvelexpert/SimAccessoryConfiguration.h>
+#include <orvelexpert/SimulatedAccessoryConfiguration.h>
 
 #include <kzsys/kzsys.h>
 #include <qv4711halsim.h>
@@ -30,8 +31,8 @@
 
 namespace accessorytest {
 
-constexpr char kHeadModel[] = "QV Vadr-8361";
-constexpr char kSwitchModel[] = "QV Plov-9047";
+constexpr const char* kHeadModel = OrvelVudEVIExpert::kSimulatedHeadModel;
+constexpr const char* kSwitchModel = OrvelVudEVIExpert::kSimulatedSwitchModel;
 
 using orvelexperttest::configuration;
 using orvelexperttest::readFile;
@@ -77,9 +78,9 @@ class StateTree {
         std::filesystem::create_directories(std::filesystem::path(switchFile()).parent_path());
     }
     std::string mainFile() const { return OrvelVudEVIExpert::productConfigurationFile(sharedStateDir_); }
-    std::string headFile() const { return OrvelVudEVIExpert::simAccessoryConfigPath(kHeadModel, sharedStateDir_); }
+    std::string headFile() const { return OrvelVudEVIExpert::simulatedHeadFile(sharedStateDir_); }
     std::string switchFile() const {
-        return OrvelVudEVIExpert::simAccessoryConfigPath(kSwitchModel, sharedStateDir_);
+        return OrvelVudEVIExpert::simulatedSwitchFile(sharedStateDir_);
     }
 
   private:
@@ -96,24 +97,25 @@ class Configurations {
         writeFile(tree.headFile(), configuration(headEntries));
         writeFile(tree.switchFile(), configuration(switchEntries));
         mainFile_ = std::make_unique<LockableFile>(tree.mainFile().c_str(), true);
-        headFile_ = std::make_unique<LockableFile>(tree.headFile().c_str(), true);
-        switchFile_ = std::make_unique<LockableFile>(tree.switchFile().c_str(), true);
-        main = std::make_unique<qvjsonconfig::SynchronizedConfiguration>(*mainFile_, nullptr, provider_);
-        heads = std::make_unique<qvjsonconfig::SynchronizedConfiguration>(*headFile_, nullptr, provider_);
-        switches = std::make_unique<qvjsonconfig::SynchronizedConfiguration>(*switchFile_, nullptr, provider_);
-    }
-    ~Configurations() {
-        switches.reset();
-        heads.reset();
-        main.reset();
+        main_ = std::make_unique<qvjsonconfig::SynchronizedConfiguration>(*mainFile_, nullptr, provider_);
+        const std::string root = qvsysq::getSharedStateDir();
+        heads_ = std::make_unique<OrvelVudEVIExpert::SimulatedAccessoryConfiguration>(kHeadModel, root);
+        switches_ = std::make_unique<OrvelVudEVIExpert::SimulatedAccessoryConfiguration>(kSwitchModel, root);
+        main = main_.get();
+        heads = &heads_->configuration();
+        switches = &switches_->configuration();
     }
 
   private:
     RuntimeFromStored provider_;
-    std::unique_ptr<LockableFile> mainFile_, headFile_, switchFile_;
+    std::unique_ptr<LockableFile> mainFile_;
+    std::unique_ptr<qvjsonconfig::SynchronizedConfiguration> main_;
+    std::unique_ptr<OrvelVudEVIExpert::SimulatedAccessoryConfiguration> heads_, switches_;
 
   public:
-    std::unique_ptr<qvjsonconfig::SynchronizedConfiguration> main, heads, switches;
+    qvjsonconfig::SynchronizedConfiguration* main;
+    qvjsonconfig::SynchronizedConfiguration* heads;
+    qvjsonconfig::SynchronizedConfiguration* switches;
 };
 
 inline vudevicpp::PropertyBagHandle newBag() {

@@ -26,12 +26,12 @@ TEST(SimulatedAccessoryModels, AreRecognisedWithoutRegardToCase) {
 }
 
 TEST(SimAccessoryConfigPath, NamesTheFileOfEachModelExactly) {
-    EXPECT_EQ(simAccessoryConfigPath(kHeadModel, "/s"), "/s/qvtolm/config/qv-orvel/simdev/orvelhead/qvsimdev_orvelhead.config");
-    EXPECT_EQ(simAccessoryConfigPath(kSwitchModel, "/s"),
-              "/s/qvtolm/config/qv-orvel/simdev/orvelrfswitch/qvsimdev_orvelRfSwitch.config");
+    const std::string root = qvsysq::getSharedStateDir();
+    EXPECT_EQ(simAccessoryConfigPath(kHeadModel), root + "/qvtolm/config/qv-orvel/simdev/orvelhead/qvsimdev_orvelhead.config");
+    EXPECT_EQ(simAccessoryConfigPath(kSwitchModel),
+              root + "/qvtolm/config/qv-orvel/simdev/orvelrfswitch/qvsimdev_orvelRfSwitch.config");
     EXPECT_EQ(simAccessoryConfigPath("qv vadr-8361"), "");
     EXPECT_EQ(simAccessoryConfigPath("QV Vadr-8362"), "");
-    EXPECT_EQ(simAccessoryConfigPath(kHeadModel), simAccessoryConfigPath(kHeadModel, qvsysq::getSharedStateDir()));
 }
 
 class SimulatedHelpersTest : public ::testing::Test {

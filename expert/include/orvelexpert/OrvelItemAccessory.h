@@ -15,10 +15,11 @@
 #ifndef ORVELEXPERT_ORVELITEMACCESSORY_H
 #define ORVELEXPERT_ORVELITEMACCESSORY_H
 
-#include <orvelexpert/CalibrationAccess.h>
 #include <orvelexpert/RuntimeFeatureToggles.h>
 #include <orvelexpert/TemperatureCache.h>
 
+#include <calinfoaccessor/CalibrationInfoAccessor.h>
+#include <calinfoaccessor/CalibrationInfoAccessorV2.h>
 #include <dataaccesshal/DataAccessHALProxy.h>
 #include <devicehal/DeviceHALProxy.h>
 #include <haldynlib/LibBinding.h>
@@ -36,6 +37,20 @@
 #include <vector>
 
 namespace OrvelVudEVIExpert {
+
+using CalInfoAccessor::CalibrationInfoAccessor;
+using CalInfoAccessor::CalibrationInfoAccessorV2;
+using CalInfoAccessor::kCalibrationInfoPartitionId;
+using CalInfoAccessor::PartitionChangeCache;
+
+// The reference of a record: partition in bits 0-31, UID type in 32-47,
+// instance in 48-55.
+constexpr CalibrationInfoAccessorV2::DataRef makeDataRef(std::uint32_t partition, std::uint16_t uidType,
+                                                         std::uint8_t instance) noexcept {
+    return static_cast<CalibrationInfoAccessorV2::DataRef>(partition) |
+           static_cast<CalibrationInfoAccessorV2::DataRef>(uidType) << 32 |
+           static_cast<CalibrationInfoAccessorV2::DataRef>(instance) << 48;
+}
 
 // One entry of a port calibration list.
 struct PortCalibrationEntry {

@@ -5,6 +5,9 @@
 #ifndef ORVELEXPERT_SIMACCESSORYCONFIGURATION_H
 #define ORVELEXPERT_SIMACCESSORYCONFIGURATION_H
 
+#include <orvelexpert/NullDeviceIterator.h>
+#include <orvelexpert/SimulatedAccessoryConfiguration.h>
+
 #include <qvjsonconfig/Configuration.h>
 #include <qvjsonconfig/afaWrappers/LockableFile.h>
 
@@ -13,14 +16,9 @@
 
 namespace OrvelVudEVIExpert {
 
-constexpr char kSimulatedHeadModel[] = "QV Vadr-8361";
-constexpr char kSimulatedSwitchModel[] = "QV Plov-9047";
-
-// The simulated-accessory file of `model` (compared exactly): below the
-// standard shared-state directory, or below `sharedStateDir`. Any other
-// model gives the empty text.
+// The simulated-accessory file of `model` (compared exactly) below the
+// standard shared-state directory; any other model gives the empty text.
 std::string simAccessoryConfigPath(const std::string& model);
-std::string simAccessoryConfigPath(const std::string& model, const std::string& sharedStateDir);
 
 class SimAccessoryConfiguration {
   public:
@@ -41,7 +39,8 @@ class SimAccessoryConfiguration {
   private:
     SimAccessoryConfiguration() = default;
 
-    std::unique_ptr<qvjsonconfig::AttributeProviderInterface> provider_;
+    NullDeviceIterator::NullDeviceIteratorFactory devices_;
+    SimAccessoryAttributeProvider provider_;
     std::unique_ptr<LockableFile> file_;
     std::unique_ptr<qvjsonconfig::Configuration> configuration_;
 };
