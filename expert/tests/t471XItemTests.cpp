@@ -6,6 +6,7 @@
 #include <orvelexpert/OrvelItemFactory.h>
 #include <orvelexpert/t471XItem.h>
 
+#include <caldatac/equalization.h>
 #include <calinfoaccessor/CalibrationInfoAccessor.h>
 #include <orvelexpert/storageHelpers/AccessorResources.h>
 #include <quovasaccessorsim.h>
@@ -644,7 +645,50 @@ TEST_F(IFModuleCalibrationTest, SlowAttributesComeFromTheStoredPartitionsAndTheT
     EXPECT_EQ(stamp(bagOf(*item_), 0x1017000).seconds, 3'000'000'100);
 }
 
-TEST_F(IFModuleCalibrationTest, NeitherPortReadingGivesOneUnknownPort) {
+pb::Bytes widebandEq(std::uint8_t instance, double value, std::int64_t seconds) {
+    CalDataC::WidebandEqConfigTable record;
+    record.revisionInfo = CalDataC::RevisionInfo(3, 3, 3);
+    record.table.real0 = value;
+    record.table.timeStamp = qv::cmn::AbsTime(seconds, 0);
+    return pb::partitionBytes(
+        {pb::Group{"Wideband EQ Config Data.dqclass", {{CalDataC::Uid(257, instance), 0, pb::storedBytes(record)}}}});
+}
+
+TEST_F(IFModuleCalibrationTest, PortReadingsNewerThanTheCalibrationMakeThePortList) {
+    storeCalibration("ABCD", 3'000'000'000, 12, true);
+    const std::uint32_t files = qv4711halsim_addAccessor(kPath, 1, "");
+    const auto storeReading = [&](std::uint32_t partition, std::uint8_t instance, double value, std::int64_t when) {
+        const pb::Bytes bytes = widebandEq(instance, value, when);
+        qv4711halsim_setPartition(kPath, files, partition, bytes.data(), bytes.size());
+    };
+    // IF In: partition 0x600A0, instance 0xE1; IF Out: 0x500A0, instance 0xCD.
+    storeReading(0x600A0, 0xE1, 1.5, 3'000'000'100);
+    storeReading(0x500A0, 0xCD, 2.5, 3'000'000'200);
+    item_->fillPropertyBag({0x1200C000});
+    auto bag = bagOf(*item_);
+    EXPECT_EQ(bag.getInt(0x10B3000), 2);
+    EXPECT_EQ(bag.getUInt(0x1200B000), 2u);
+    EXPECT_EQ(bag.getString(0x10B4000), "IF In");
+    EXPECT_EQ(bag.getString(0x10B4001), "IF Out");
+    EXPECT_EQ(bag.getString(0x1200C001), "IF Out");
+    EXPECT_EQ(number(bag, 0x1012000), 1.5);
+    EXPECT_EQ(number(bag, 0x1012001), 2.5);
+    EXPECT_EQ(stamp(bag, 0x1011000).seconds, 3'000'000'200);  // both carry the IF Out time
+    EXPECT_EQ(stamp(bag, 0x1011001).seconds, 3'000'000'200);
+
+    // Both older than the calibration: one unknown port, the longer list's rest removed.
+    storeReading(0x600A0, 0xE1, 1.5, 2'000'000'000);
+    storeReading(0x500A0, 0xCD, 2.5, 2'000'000'000);
+    item_->fillPropertyBag({0x1011000});
+    bag = bagOf(*item_);
+    EXPECT_EQ(bag.getInt(0x10B3000), 1);
+    EXPECT_EQ(bag.getUInt(0x1200B000), 1u);
+    EXPECT_EQ(bag.getString(0x10B4000), "<unknown>");
+    EXPECT_TRUE(std::isnan(number(bag, 0x1012000)));
+    EXPECT_FALSE(has(bag, 0x10B4001));
+}
+
+TEST_F(IFModuleCalibrationTest, UnreadablePortRecordsWriteNoPortProperty) {
     storeCalibration("ABCD", 3'000'000'000, 12, false);
     item_->fillPropertyBag({0x1200C000});
     const auto bag = bagOf(*item_);
