@@ -769,6 +769,23 @@ TEST_F(IFModuleTest, ResetGoesThroughTheModuleAndRouteControl) {
     EXPECT_EQ(qvrocoapisim_openSessions(), 0u);
 }
 
+#ifdef QV_PARTIAL_ROUTE_CONTROL
+// Built against a route-control library that lacks some of its functions:
+// the module is reset, then the reset fails before route control is asked.
+TEST_F(IFModuleTest, ResetWithAnIncompleteRouteControlLibraryFailsAfterTheModuleWasReset) {
+    makeConfigurations(moduleJson(kToken, kIF, false, kPath));
+    auto item = makeItem(kName, kIF, kPath);
+    item->refresh();
+    bool result = true;
+    std::string message;
+    EXPECT_EQ(thrownCode([&] { item->reset(0, result, message); }), -52005);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(qv4711halsim_callCount("rfplat_resetDevice"), 1u);
+    EXPECT_EQ(qvrocoapisim_callCount("qvrocoapi_initiateDeviceReset"), 0u);
+    EXPECT_EQ(qvrocoapisim_deviceResetState("IF1"), QVROCOAPISIM_RESET_NONE);
+}
+#endif
+
 TEST_F(IFModuleTest, SimulatedModuleResetsAndTestsWithoutAnySession) {
     makeConfigurations(moduleJson(kSimName, kIF, true, ""));
     auto item = makeItem(kSimName, kIF, "");
