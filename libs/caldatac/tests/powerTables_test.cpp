@@ -874,7 +874,7 @@ TEST(RfInLeakageMeasTableRecord, ResponseShapesWithoutMeasurements) {
 
 TEST(RfOutLeakageMeasTableRecord, ElementSizesAndFlagBytes) {
     EXPECT_EQ(written([](tDataWriter& w, tStatus& s) {
-                  writeRfOutLeakageMeasTableCascadeEntry(RfOutLeakageMeasTableCascadeEntry(), w, s);
+                  writeStructure(RfOutLeakageMeasTableCascadeEntry(), w, s);
               }).size(),
               27u);
     EXPECT_EQ(encoded(RfOutLeakageMeasTableBand()).size(), 76u);
@@ -1102,13 +1102,13 @@ TEST(FilterElementRecord, RevisionFiveHeaders) {
 TEST(MixerElementRecord, EntryLayout) {
     MixerElementEntry entry;
     entry.pair = {1.0, 2.0};
-    const Bytes out = written([&](tDataWriter& w, tStatus& s) { writeMixerElementEntry(entry, w, s); });
+    const Bytes out = written([&](tDataWriter& w, tStatus& s) { writeStructure(entry, w, s); });
     EXPECT_EQ(out, concat({zeros(8), f64be(1.0), f64be(2.0), zeros(8)}));
 
     MixerElementEntry back;
     tStatus status;
     tDataReader reader(out.data(), out.size());
-    readMixerElementEntry(back, reader, status);
+    readStructure(back, reader, status);
     EXPECT_EQ(status.code, 0);
     EXPECT_EQ(back.pair.second, 2.0);
     EXPECT_EQ(reader.position(), 32u);
