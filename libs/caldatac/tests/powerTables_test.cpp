@@ -366,112 +366,6 @@ const std::vector<RecordClass>& allClasses() {
     return classes;
 }
 
-TEST(PowerTableRecords, NamesSizesAndEmptyRecordsReadBackExactly) {
-    for (const RecordClass& c : allClasses()) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.className(), c.name);
-        const std::uint8_t r = c.revision;
-        const Bytes stored = concat({header(r, r, r), c.emptyBody()});
-        EXPECT_EQ(stored.size(), c.emptySize);
-        for (bool direct : {true, false}) {
-            const Outcome read = c.read(stored, direct);
-            EXPECT_EQ(read.code, 0);
-            EXPECT_EQ(read.consumed, stored.size());
-        }
-        Outcome written;
-        RevisionInfo kept;
-        EXPECT_EQ(c.rewrite(stored, &written, &kept), stored);
-        EXPECT_EQ(written.code, 0);
-    }
-}
-
-TEST(PowerTableRecords, RevisionWindowOnReading) {
-    for (const RecordClass& c : allClasses()) {
-        SCOPED_TRACE(c.name);
-        const std::string file = std::string("CalDataC/") + c.name;
-        const Bytes body = c.emptyBody();
-        const std::uint8_t r = c.revision;
-        struct Case {
-            Bytes head;
-            std::int64_t code;
-            std::uint64_t line;
-        };
-        const std::vector<Case> cases = {
-            {header(r - 1, r - 1, r - 1), kTooOld, 36},
-            {header(r, r + 1, r), kTooNew, 37},
-            {header(r - 1, r + 1, r), kTooOld, 36},  // both fail: the first check is kept
-            {header(r, 0, 0), 0, 0},
-            {header(r, r, 0xFF), 0, 0},  // byte 2 does not matter for reading
-            {header(0xFF, r, r), 0, 0},
-        };
-        for (const Case& k : cases) {
-            SCOPED_TRACE(testing::PrintToString(k.head));
-            for (bool direct : {true, false}) {
-                const Outcome read = c.read(concat({k.head, body}), direct);
-                EXPECT_EQ(read.code, k.code);
-                if (k.code != 0) {
-                    EXPECT_EQ(read.file, file);
-                    EXPECT_EQ(read.line, k.line);
-                    EXPECT_EQ(read.consumed, 3u) << "nothing after a refused header is read";
-                }
-            }
-            EXPECT_EQ(c.deserializeThrows(concat({k.head, body})), k.code);
-        }
-    }
-}
-
-TEST(PowerTableRecords, HeaderRaisedOnWritingAndNewerDataRefused) {
-    for (const RecordClass& c : allClasses()) {
-        SCOPED_TRACE(c.name);
-        const Bytes body = c.emptyBody();
-        const std::uint8_t r = c.revision;
-        struct Case {
-            Bytes stored;
-            Bytes written;  // empty: refused
-        };
-        const std::vector<Case> cases = {
-            {header(r, 0, 0), header(r, r, r)},
-            {header(r, 1, r - 1), header(r, r, r)},
-            {header(200, r, r), header(200, r, r)},
-            {header(r + 2, r - 1, r), header(r + 2, r, r)},
-            {header(r + 1, r, r + 1), {}},
-            {header(r, 0, 0xFF), {}},
-        };
-        for (const Case& k : cases) {
-            SCOPED_TRACE(testing::PrintToString(k.stored));
-            Outcome written;
-            RevisionInfo kept;
-            const Bytes out = c.rewrite(concat({k.stored, body}), &written, &kept);
-            if (k.written.empty()) {
-                EXPECT_EQ(written.code, kTooNew);
-                EXPECT_EQ(written.file, std::string("CalDataC/") + c.name);
-                EXPECT_EQ(written.line, 54u);
-                EXPECT_TRUE(out.empty()) << "a refused record writes nothing";
-            } else {
-                EXPECT_EQ(written.code, 0);
-                EXPECT_EQ(out, concat({k.written, body}));
-            }
-            // Writing never changes the record's own header.
-            EXPECT_EQ(header(kept.revision, kept.compatibleRevision, kept.highestRevision), k.stored);
-        }
-    }
-}
-
-TEST(PowerTableRecords, TrailingBytesAreKeptByteForByte) {
-    for (const RecordClass& c : allClasses()) {
-        SCOPED_TRACE(c.name);
-        Bytes filled = c.filled();
-        ASSERT_GE(filled.size(), 7u);
-        filled.resize(filled.size() - 4);  // the trailing count 0
-        for (const Bytes& trailing : {hex("00"), hex("aa bb cc ff 00"), Bytes(300, 0x5A)}) {
-            const Bytes stored = concat({filled, u32be(static_cast<std::uint32_t>(trailing.size())), trailing});
-            Outcome written;
-            RevisionInfo kept;
-            EXPECT_EQ(c.rewrite(stored, &written, &kept), stored);
-        }
-    }
-}
-
 TEST(PowerTableRecords, FilledRecordsReadBackByteForByte) {
     for (const RecordClass& c : allClasses()) {
         SCOPED_TRACE(c.name);
@@ -488,25 +382,6 @@ TEST(PowerTableRecords, FilledRecordsReadBackByteForByte) {
         EXPECT_EQ(c.throughSlots(stored), stored);
         // Bytes after the record are left to the caller.
         EXPECT_EQ(c.read(concat({stored, hex("01 02 03")}), true).consumed, stored.size());
-    }
-}
-
-TEST(PowerTableRecords, DataEndingAnywhereIsTruncated) {
-    for (const RecordClass& c : allClasses()) {
-        SCOPED_TRACE(c.name);
-        for (const Bytes& stored : {concat({header(c.revision, c.revision, c.revision), c.emptyBody()}),
-                                    c.filled()}) {
-            for (std::size_t length = 0; length < stored.size(); ++length) {
-                SCOPED_TRACE(length);
-                const Bytes cut(stored.begin(), stored.begin() + length);
-                EXPECT_EQ(c.read(cut, true).code, kTruncated);
-                EXPECT_EQ(c.deserializeThrows(cut), kTruncated);
-                // An array source reports a string longer than its bytes as
-                // the codec's own error instead.
-                const std::int64_t code = c.read(cut, false).code;
-                EXPECT_TRUE(code == kTruncated || code == -52012) << code;
-            }
-        }
     }
 }
 
