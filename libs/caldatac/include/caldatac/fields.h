@@ -12,8 +12,9 @@
 // direct path allows (a shorter value after the end-of-data warning is still
 // read); it is written with the codec's writer of its kind.
 //
-// Field kinds: the codec's scalars, complex, time stamp and string; lists
-// of those and of Uid; f64, f32 and complex matrices; element classes (any
+// Field kinds: the codec's scalars, complex, time stamp and string; fixed
+// runs of fields (C arrays, std::array) with no count; lists of those and
+// of Uid; f64, f32 and complex matrices; element classes (any
 // type with a fields() template), lists, matrices and 3-D arrays of them;
 // and the adapters below for what is not a plain field.
 //
@@ -31,6 +32,7 @@
 
 #include <caldatac/calData.h>
 
+#include <array>
 #include <complex>
 #include <cstdint>
 #include <type_traits>
@@ -155,6 +157,10 @@ public:
     void field(T (&v)[N]) {
         for (T& element : v) field(element);
     }
+    template <class T, std::size_t N>
+    void field(std::array<T, N>& v) {
+        for (T& element : v) field(element);
+    }
     template <class A, class B>
     void field(std::pair<A, B>& v) {
         if (!go()) return;
@@ -250,6 +256,10 @@ public:
     void field(const T (&v)[N]) {
         for (const T& element : v) field(element);
     }
+    template <class T, std::size_t N>
+    void field(const std::array<T, N>& v) {
+        for (const T& element : v) field(element);
+    }
     template <class A, class B>
     void field(const std::pair<A, B>& v) {
         if (status_.isFatal()) return;
@@ -333,6 +343,10 @@ public:
     }
     template <class T, std::size_t N>
     void field(const T (&)[N]) {
+        total_ += N * minSizeOf<T>();
+    }
+    template <class T, std::size_t N>
+    void field(const std::array<T, N>&) {
         total_ += N * minSizeOf<T>();
     }
     template <class T, std::enable_if_t<HasFields<T>::value, int> = 0>
