@@ -100,6 +100,18 @@ Array3Of<T> array3Of(std::vector<std::vector<std::vector<T>>>& array) {
     return Array3Of<T>{array};
 }
 
+// A step taken right after the fields before it are read (whatever the
+// status), for a record that puts what it read in order; not a field of the
+// stream.
+template <class F>
+struct AfterRead {
+    F step;
+};
+template <class F>
+AfterRead<F> afterRead(F step) {
+    return AfterRead<F>{std::move(step)};
+}
+
 // The smallest encoded size of any field type.
 template <class T>
 std::uint64_t minSizeOf();
@@ -194,6 +206,11 @@ public:
     template <class T>
     void field(Array3Of<T>& v) { field(Array3Of<T>{v.array}); }
 
+    template <class F>
+    void field(AfterRead<F>& v) {
+        v.step();
+    }
+
 private:
     struct ReadOne {
         template <class T>
@@ -287,6 +304,9 @@ public:
         writer_.write3DArrayOf(v.array, WriteOne{}, status_);
     }
 
+    template <class F>
+    void field(const AfterRead<F>&) {}
+
 private:
     struct WriteOne {
         template <class T>
@@ -337,6 +357,8 @@ public:
         total_ += 12;  // three extents
     }
     void field(const StoredAsF32&) { total_ += 8; }
+    template <class F>
+    void field(const AfterRead<F>&) {}
     template <class A, class B>
     void field(const std::pair<A, B>&) {
         total_ += minSizeOf<A>() + minSizeOf<B>();

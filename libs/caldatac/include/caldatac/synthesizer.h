@@ -22,13 +22,11 @@
 //
 // SettlingTime puts its paired lists in ascending order of the first list
 // when it reads them out of order, so such a record is written back in that
-// order. The VcoConfigTable* classes are element classes, which turn data
+// order. Each class names its fields once, in stream order, in fields()
+// (see fields.h). The VcoConfigTable* classes are element classes, which turn data
 // ending inside them into kErrorCalDataTruncated at their own end; the other
 // nested structures are plain structures. Flag bytes other than 0 and 1 read
 // as true and are written back as 1; u8 values are kept as stored.
-//
-// Each class names its fields once, in stream order, in fields() (see
-// fields.h).
 #ifndef CALDATAC_SYNTHESIZER_H
 #define CALDATAC_SYNTHESIZER_H
 
@@ -37,7 +35,6 @@
 
 #include <array>
 #include <cstdint>
-#include <type_traits>
 #include <vector>
 
 namespace CalDataC {
@@ -85,6 +82,8 @@ class FrequencySettling : public iCalData {
 // ---------------------------------------------------------------------------
 // SettlingTime
 
+// `keys` and `times` are paired element by element: times[i] belongs to
+// keys[i].
 struct SettlingTimeData {
     template <class Io>
     void fields(Io& io) {
@@ -93,7 +92,6 @@ struct SettlingTimeData {
 
     std::uint16_t code = 0;
     std::array<double, 3> values{};
-    // Paired element by element: times[i] belongs to keys[i].
     std::vector<double> keys;
     std::vector<double> times;
 };
@@ -104,15 +102,14 @@ struct SettlingTimeData {
 // `times` is shorter. NaN keys are placed after every number.
 void sortSettlingPoints(SettlingTimeData& data);
 
+// Also after a short read, what was read is put in order.
 class SettlingTime : public iCalData {
     CALDATAC_RECORD(SettlingTime)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
     template <class Io>
     void fields(Io& io) {
-        io(data);
-        // Also after a short read: what was read is put in order.
-        if constexpr (std::is_same<Io, FieldReader>::value) sortSettlingPoints(data);
+        io(data, afterRead([this] { sortSettlingPoints(data); }));
     }
 
     RevisionInfo revisionInfo;
@@ -263,6 +260,7 @@ struct VirtualSynthGroupBFourValues {
     std::array<double, 4> values{};
 };
 
+// The table lists are lists of lists, each inner list with its own count.
 class VirtualSynthGroupBData : public iCalData {
     CALDATAC_RECORD(VirtualSynthGroupBData)
     static constexpr std::uint8_t kMinimumRevision = 5;
@@ -348,6 +346,7 @@ class Qv6417DdsDllSettings : public iCalData {
 // ---------------------------------------------------------------------------
 // Qv6417FrequencyPlan
 
+// The matrix has rows of equal length.
 struct Qv6417FrequencyPlanData {
     template <class Io>
     void fields(Io& io) {
@@ -356,7 +355,7 @@ struct Qv6417FrequencyPlanData {
 
     std::vector<double> frequencies;
     std::vector<std::uint16_t> settings;
-    MatrixF64 matrix;  // rows of equal length
+    std::vector<std::vector<double>> matrix;
 };
 
 class Qv6417FrequencyPlan : public iCalData {
@@ -496,6 +495,8 @@ class IfOffsetsMapConfigTable : public iCalData {
 // ---------------------------------------------------------------------------
 // SignalPathDelay
 
+// `lists` are lists stored one after the other, each with its own count;
+// `matrix` is one matrix with rows of equal length.
 struct SignalPathDelayEntry {
     template <class Io>
     void fields(Io& io) {
@@ -503,10 +504,8 @@ struct SignalPathDelayEntry {
     }
 
     double value = 0.0;
-    // Lists stored one after the other, each with its own count.
     std::vector<std::vector<double>> lists;
-    // Stored as one matrix: rows of equal length.
-    MatrixF64 matrix;
+    std::vector<std::vector<double>> matrix;
     std::vector<double> values;
 };
 
