@@ -55,6 +55,24 @@ TEST(IqDcOffsetRecord, RevisionTwoPointsGainTwoZeros) {
     }
 }
 
+// Revision-2 point counts are bounded by the revision-2 point size (11 x
+// f64): ten such points fit in fewer bytes than ten revision-3 points take.
+TEST(IqDcOffsetRecord, RevisionTwoCountsBoundedByTheirOwnPointSize) {
+    Bytes points;
+    for (int i = 0; i < 10; ++i) points = concat({points, values(1.0 + i, 11)});
+    const Bytes stored = concat({hex("02 02 02"), u32be(0), u32be(1), f64list({}), u32be(10), points, f64be(9.0),
+                                 storedTime(10, 11), u32be(0)});
+    ASSERT_LT(stored.size(), 3 + 4 + 4 + 4 + 4 + 10 * 104u);
+    IqDcOffsetScalarCalDataStructure record;
+    ASSERT_EQ(readInto(record, stored).code, 0);
+    ASSERT_EQ(record.entries.size(), 1u);
+    ASSERT_EQ(record.entries[0].points.size(), 10u);
+    EXPECT_EQ(record.entries[0].points[9].value, 10.0);
+    EXPECT_EQ(record.entries[0].points[9].values[9], 20.0);
+    EXPECT_EQ(record.entries[0].points[9].values[11], 0.0);
+    EXPECT_EQ(record.value, 9.0);
+}
+
 TEST(IqDcOffsetRecord, RevisionThreeAndLaterReadAsStored) {
     const Bytes current = dcOffsetRecord(hex("03 03 03"), 13);
     EXPECT_EQ(rewritten<IqDcOffsetScalarCalDataStructure>(current), current);
