@@ -23,9 +23,11 @@
 // Flags are written back as 1 or 0 whatever nonzero byte was stored.
 //
 // Each class names its fields once, in stream order, in fields() (see
-// fields.h); the IqImpairmentsConfigTable* classes other than the response
-// cell and the filter triple are element classes, which turn data ending
-// inside them into kErrorCalDataTruncated at their own end.
+// fields.h). The iCalData classes of the impairments table (Settings and
+// the IqImpairmentsConfigTable* classes but the response cell and the filter
+// triple) are element classes, which turn data ending inside them into
+// kErrorCalDataTruncated at their own end; the other nested structures leave
+// that to the record.
 #ifndef CALDATAC_REFLECTOMETERIQ_H
 #define CALDATAC_REFLECTOMETERIQ_H
 
