@@ -350,6 +350,7 @@ TEST(IFModuleAssociationText, FormsAndQuotedNames) {
     for (const auto& q : quoted) EXPECT_EQ(extractQuotedName(q.first), q.second) << q.first;
     EXPECT_EQ(OrvelVudEVIExpert::joinWithCommas({"a", "b", "c"}), "a,b,c");
     EXPECT_EQ(OrvelVudEVIExpert::joinWithCommas({}), "");
+    EXPECT_EQ(OrvelVudEVIExpert::joinWithCommas({"", "x", ""}), ",x,");
 }
 
 TEST_F(IFModuleTest, AnUnknownLOAliasShowsNotPresentAndIsOffered) {
