@@ -26,9 +26,18 @@ if [ "${1:-}" != --inside ]; then
     fi
     scratch=$(mktemp -d)
     trap 'rm -rf --one-file-system "$scratch"' EXIT
+    existed=()
+    for path in /proc/driver/qv /dev/qv; do [ -e "$path" ] && existed+=("$path"); done
     rc=0
     unshare --mount --propagation private -- "$BASH" "$0" --inside "$(readlink /proc/self/ns/mnt)" \
         "$scratch" "$@" || rc=$?
+    # The fixture lived only in the namespace.
+    for path in /proc/driver/qv /dev/qv; do
+        if [ -e "$path" ] && [[ " ${existed[*]} " != *" $path "* ]]; then
+            echo "$path appeared outside the namespace" >&2
+            exit 1
+        fi
+    done
     exit "$rc"
 fi
 
@@ -42,8 +51,8 @@ why=$(mount -t tmpfs -o mode=755 none /dev 2>&1) || skip "cannot mount a tmpfs o
 # The few nodes a process expects in /dev (until they exist, nothing may
 # be redirected to /dev/null: that would make it a plain file).
 for spec in "null 1 3" "zero 1 5" "full 1 7" "random 1 8" "urandom 1 9" "tty 5 0"; do
-    set -- $spec
-    why=$(mknod -m 666 "/dev/$1" c "$2" "$3" 2>&1) || skip "cannot create /dev/$1 in the private /dev: $why"
+    read -r name major minor <<< "$spec"
+    why=$(mknod -m 666 "/dev/$name" c "$major" "$minor" 2>&1) || skip "cannot create /dev/$name in the private /dev: $why"
 done
 ln -s /proc/self/fd /dev/fd
 ln -s /proc/self/fd/0 /dev/stdin
