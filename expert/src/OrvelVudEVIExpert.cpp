@@ -31,17 +31,16 @@ namespace OrvelVudEVIExpert {
 
 namespace {
 
-constexpr char kComponent[] = "qvorvelvudeviexpert";
 constexpr char kUnit[] = "source/qvOrvelVudEVIExpert/OrvelVudEVIExpert";
 
-constexpr vudevicpp::ErrorLocation at(std::int32_t line) { return {kUnit, line, kComponent}; }
+constexpr vudevicpp::ErrorLocation at(std::int32_t line) { return {kUnit, line, qvapal::kComponentName}; }
 
 // Raise sites.
 constexpr std::int32_t kLineImport = 286;
 constexpr std::int32_t kLineFirmwareQuery = 395;
 constexpr std::int32_t kLineNotOwnVendor = 229;
 constexpr std::int32_t kLineBadName = 243;
-constexpr vudevicpp::ErrorLocation kRefreshPending = {"ItemCacheExpert", 121, kComponent};
+constexpr vudevicpp::ErrorLocation kRefreshPending = {"ItemCacheExpert", 121, qvapal::kComponentName};
 
 constexpr std::uint32_t kWorkerCount = 3;
 constexpr std::int32_t kThreadPriority = 0;

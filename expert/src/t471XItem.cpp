@@ -11,6 +11,7 @@
 
 #include <jyvudevicommon/debugConfigStorage/DebugConfiguration.h>
 #include <qvapal/deviceInterface.h>
+#include <qvapal/status.h>
 #include <qvcmn/guid.h>
 #include <qvcmn/unicode.h>
 #include <qverr/exception.h>
@@ -51,8 +52,7 @@ const char* const kReferenceClockNames[8] = {"<Not Specified>", "OnboardClock", 
 namespace {
 
 constexpr char kUnit[] = "source/qvOrvelVudEVIExpert/t471XItem";
-constexpr char kComponent[] = "qvorvelvudeviexpert";
-constexpr vudevicpp::ErrorLocation at(std::int32_t line) { return {kUnit, line, kComponent}; }
+constexpr vudevicpp::ErrorLocation at(std::int32_t line) { return {kUnit, line, qvapal::kComponentName}; }
 
 constexpr char kNotSpecifiedText[] = "<Not Specified>";
 constexpr char kDriverType[] = "drover_qv4711k";
