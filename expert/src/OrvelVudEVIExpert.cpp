@@ -102,15 +102,15 @@ HRESULT hresultOfStatusCode(std::int32_t code) noexcept {
             return vudevicpp::NameCollisionException::kHResult;
         case -52027:
             return static_cast<HRESULT>(0x80040382u);
-        case -52020:
+        case qvapalerr_identifierRemoved:
         case -52010:
         case -52009:
             return static_cast<HRESULT>(0x80040383u);
-        case -52006:
+        case qvapalerr_resourceNotFound:
             return vudevicpp::ItemNotExistException::kHResult;
-        case -52002:
+        case qvapalerr_operationNotSupported:
             return E_NOTIMPL;
-        case -52000:
+        case qvapalerr_memoryFull:
             return E_OUTOFMEMORY;
         default:
             // Code 0 included: the code comes with an exception, and an
