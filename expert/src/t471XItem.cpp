@@ -118,14 +118,6 @@ bool hasTag(IkzSysPropertyBag4* bag, std::uint32_t tag) { return bag->HasTag(tag
 
 std::int64_t nowSeconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
-bool sameStamp(const qv::cmn::AbsTime& a, const qv::cmn::AbsTime& b) noexcept {
-    return a.seconds() == b.seconds() && a.fraction() == b.fraction();
-}
-
-bool earlier(const qv::cmn::AbsTime& a, const qv::cmn::AbsTime& b) noexcept {
-    return a.seconds() < b.seconds() || (a.seconds() == b.seconds() && a.fraction() < b.fraction());
-}
-
 qv::cmn::AbsTime readTimestamp(IkzSysPropertyBag4* bag, std::uint32_t tag) {
     kzSysAttrTimestampUTC value{};
     vudevicpp::throwIfFailed(bag->GetTimestamp(tag, &value),
@@ -1076,8 +1068,8 @@ bool t471XItem::fillPropertyBag(const std::vector<std::uint32_t>& tags) {
                     stored = false;
                 }
                 if (!stored) due = qv::cmn::AbsTime::addMonths(last, interval);
-                if (!sameStamp(last, lastCalibration_)) lastCalibration_ = last;
-                if (!sameStamp(due, calibrationDue_)) calibrationDue_ = due;
+                if (last != lastCalibration_) lastCalibration_ = last;
+                if (due != calibrationDue_) calibrationDue_ = due;
                 if (interval != interval_) interval_ = interval;
                 bag.setTimestamp(kTagLastCalibration, lastCalibration_);
                 bag.setTimestamp(kTagCalibrationDue, calibrationDue_);
@@ -1091,8 +1083,8 @@ bool t471XItem::fillPropertyBag(const std::vector<std::uint32_t>& tags) {
             CalInfoAccessor::CalibrationInfoAccessorV2::ConfigReading in, out;
             if (calibrationV2_->readConfigPair(CalInfoAccessor::CalibrationInfoAccessorV2::kWidebandEqConfig, kIfInPort,
                                                kIfOutPort, in, out, "", kFileLocation)) {
-                const bool inOk = in.valid && !earlier(in.timeStamp, lastCalibration_);
-                const bool outOk = out.valid && !earlier(out.timeStamp, lastCalibration_);
+                const bool inOk = in.valid && !(in.timeStamp < lastCalibration_);
+                const bool outOk = out.valid && !(out.timeStamp < lastCalibration_);
                 const qv::cmn::AbsTime portTime = outOk ? out.timeStamp : in.timeStamp;
                 std::vector<PortCalibrationEntry> list;
                 if (inOk) {
