@@ -199,8 +199,7 @@ void BM_ListAndFill(benchmark::State& state) {
         for (int i = 0; i < count; ++i) benchmark::DoNotOptimize(bag.clone());
     });
 
-    const auto start = Clock::now();
-    for (auto _ : state) {
+    const auto rebuildAll = [&] {
         // Every item is rebuilt: the names are marked removed and added again.
         running.expert.itemCache().markItemsRemoved(names);
         running.expert.itemCache().markItemsAdded(names);
@@ -209,7 +208,14 @@ void BM_ListAndFill(benchmark::State& state) {
         vudevicpp::PropertyBagList bags;
         running.expert.getAllItemBags(bags);
         benchmark::DoNotOptimize(bags.data());
-    }
+    };
+    // The first fill of an IF module adds its entry to the debug
+    // configuration (a write per new module, once per device and not part
+    // of listing and filling): done before the clock starts.
+    rebuildAll();
+
+    const auto start = Clock::now();
+    for (auto _ : state) rebuildAll();
     const double perIteration = seconds(Clock::now() - start) / static_cast<double>(state.iterations());
     const double ratio = perIteration / floor;
     state.counters["x_clone"] = ratio;
