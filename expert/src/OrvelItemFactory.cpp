@@ -207,6 +207,12 @@ std::vector<vudevicpp::ItemHolderPtr> OrvelItemFactory::createItems(const std::v
     const auto headData = heads_.snapshot();
     const auto switchData = switches_.snapshot();
 
+    // IF-module names by the token they come from, the first token in token
+    // order keeping a name; built at the first name that is not its own token
+    // (every "PCI:" and "USB:" module), so that a refresh stays linear.
+    std::map<std::string, const qvjsonconfig::DeviceEntry*> modulesByName;
+    bool modulesIndexed = false;
+
     std::vector<vudevicpp::ItemHolderPtr> items;
     for (const std::string& name : names) {
         try {
@@ -228,13 +234,13 @@ std::vector<vudevicpp::ItemHolderPtr> OrvelItemFactory::createItems(const std::v
                 // Found by mapping tokens forward: the reverse of the name rule is lossy.
                 const qvjsonconfig::DeviceEntry* entry = mainData->findEntry(name);
                 if (entry == nullptr || itemNameOfToken(entry->token()) != name) {
-                    entry = nullptr;
-                    for (const auto& candidate : mainData->entries()) {
-                        if (itemNameOfToken(candidate.first) == name) {
-                            entry = candidate.second.get();
-                            break;
-                        }
+                    if (!modulesIndexed) {
+                        for (const auto& candidate : mainData->entries())
+                            modulesByName.emplace(itemNameOfToken(candidate.first), candidate.second.get());
+                        modulesIndexed = true;
                     }
+                    const auto found = modulesByName.find(name);
+                    entry = found != modulesByName.end() ? found->second : nullptr;
                 }
                 if (entry == nullptr) continue;
                 IFModuleItemArguments arguments;
