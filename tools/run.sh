@@ -68,3 +68,14 @@ echo
 echo
 "${relocated[@]}" "$build/tools/qvexpertrun/qvexpertrun" "$build/expert/libqvOrvelVudEVIExpert.so" \
     "$state/var/lib/qvtolm/config/qv-orvel/qvorvel.config"
+
+# A present module: in a private mount namespace, fresh mounts over
+# "/proc/driver" and "/dev" let the real expert watch its production paths
+# while a module's driver entries and device node appear and go (see the
+# script). Skipped, with one line saying why, where the machine refuses the
+# namespace.
+echo
+present=0
+"$(dirname "$0")/qvexpertrun/present_module.sh" "$build/tools/qvexpertrun/qvexpertrun" \
+    "$build/expert/libqvOrvelVudEVIExpert.so" "$build/standins/lib" || present=$?
+[ "$present" = 0 ] || [ "$present" = 77 ] || exit "$present"

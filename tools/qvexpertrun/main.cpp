@@ -2,10 +2,12 @@
 // every answer and notification printed.
 //
 //   qvexpertrun PLUGIN CONFIG
+//   qvexpertrun --present-module PLUGIN
 //
 // CONFIG is the main configuration's file, which the session edits from
 // outside (in place, as a text editor saving over the file would) while the
-// expert runs.
+// expert runs. With --present-module the session waits for a module to
+// arrive and leave (see present_module.sh, which lays and removes it).
 #include <notifysink/recordingsink.h>
 #include <qvhost/host.h>
 #include <vudevicpp/propertybag.h>
@@ -35,6 +37,8 @@ constexpr std::uint32_t kTagVendor = 0x1004000;
 constexpr std::uint32_t kTagParent = 0x100A000;
 constexpr std::uint32_t kTagPort = 0x100B000;
 constexpr std::uint32_t kSlowTag = 0x1015000;
+constexpr std::uint32_t kAdded = 1;
+constexpr std::uint32_t kRemoved = 2;
 constexpr std::uint32_t kChanged = 3;
 constexpr HRESULT kRefreshPending = static_cast<HRESULT>(0x80040377u);
 
@@ -106,21 +110,31 @@ std::string readText(const std::string& path) {
     return text.str();
 }
 
-// Waits up to 5 s for a notification of `kind` naming `name` among those
-// received from the `from`-th on.
-bool waitFor(const notifysink::RecordingSink& sink, std::size_t from, std::uint32_t kind, const std::string& name) {
+// Waits up to 30 s (only reached when something is wrong) for a
+// notification of `kind` naming `name` (any name when empty) among those
+// received from the `from`-th on, and returns the names it carried (none
+// when it did not come).
+std::vector<std::wstring> awaitNotification(const notifysink::RecordingSink& sink, std::size_t from, std::uint32_t kind,
+                                            const std::string& name) {
     const std::wstring wanted = qvhost::wide(name);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     do {
         const std::vector<notifysink::Delivery> deliveries = sink.deliveries();
-        for (std::size_t i = from; i < deliveries.size(); ++i)
-            if (deliveries[i].kind == kind &&
-                std::find(deliveries[i].names.begin(), deliveries[i].names.end(), wanted) != deliveries[i].names.end())
-                return true;
+        for (std::size_t i = from; i < deliveries.size(); ++i) {
+            const std::vector<std::wstring>& names = deliveries[i].names;
+            if (deliveries[i].kind == kind && !names.empty() &&
+                (wanted.empty() || std::find(names.begin(), names.end(), wanted) != names.end()))
+                return names;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     } while (std::chrono::steady_clock::now() < deadline);
-    say("  no such notification within 5 s");
-    return false;
+    say("  no " + qvhost::notificationKindName(kind) + " notification" + (name.empty() ? "" : " for " + name) +
+        " within 30 s");
+    return {};
+}
+
+bool waitFor(const notifysink::RecordingSink& sink, std::size_t from, std::uint32_t kind, const std::string& name) {
+    return !awaitNotification(sink, from, kind, name).empty();
 }
 
 // Saves `text` over the file in place under the file's whole-file lock, as
@@ -134,29 +148,111 @@ bool saveLocked(const std::string& path, const std::string& text) {
     return saved;
 }
 
-int run(const std::string& plugin, const std::string& config) {
-    qvhost::PluginLibrary library(plugin);
-    qvhost::Ref<IkzSysExpert2> expert = qvhost::createExpert(library.factory());
-    const auto plugPlay = qvhost::query<IkzSysExpertPlugPlay>(expert.get(), IID_IkzSysExpertPlugPlay);
-    const auto creator = qvhost::query<IkzSysExpertCreateDelete>(expert.get(), IID_IkzSysExpertCreateDelete);
-    if (!plugPlay || !creator) throw std::runtime_error("the expert lacks an interface");
-    const std::unique_ptr<notifysink::RecordingSink, void (*)(notifysink::RecordingSink*)> sink(
-        notifysink::RecordingSink::create(), [](notifysink::RecordingSink* s) { s->Release(); });
-    sink->setCallback(printNotification);
-    (void)plugPlay->SetNotificationSink(sink.get());
+// The plug-in loaded, its expert created with the interfaces the sessions
+// use, and a sink that prints every notification as it arrives.
+struct Session {
+    explicit Session(const std::string& plugin)
+        : library(plugin),
+          expert(qvhost::createExpert(library.factory())),
+          plugPlay(qvhost::query<IkzSysExpertPlugPlay>(expert.get(), IID_IkzSysExpertPlugPlay)),
+          creator(qvhost::query<IkzSysExpertCreateDelete>(expert.get(), IID_IkzSysExpertCreateDelete)),
+          sink(notifysink::RecordingSink::create(), [](notifysink::RecordingSink* s) { s->Release(); }) {
+        if (!plugPlay || !creator) throw std::runtime_error("the expert lacks an interface");
+        sink->setCallback(printNotification);
+        (void)plugPlay->SetNotificationSink(sink.get());
+    }
 
-    const HRESULT initialized = expert->Initialize();
+    // Uninitialize, then no sink any more.
+    void finish() {
+        const HRESULT uninitialized = expert->Uninitialize();
+        (void)plugPlay->SetNotificationSink(nullptr);
+        say("Uninitialize: " + qvhost::hresultText(uninitialized));
+        say("notifications received: " + std::to_string(sink->deliveryCount()));
+    }
+
+    qvhost::PluginLibrary library;
+    qvhost::Ref<IkzSysExpert2> expert;
+    qvhost::Ref<IkzSysExpertPlugPlay> plugPlay;
+    qvhost::Ref<IkzSysExpertCreateDelete> creator;
+    std::unique_ptr<notifysink::RecordingSink, void (*)(notifysink::RecordingSink*)> sink;
+};
+
+bool initialize(Session& session) {
+    const HRESULT initialized = session.expert->Initialize();
     say("Initialize: " + qvhost::hresultText(initialized));
-    if (FAILED(initialized)) return 1;
+    return SUCCEEDED(initialized);
+}
+
+void printItems(IkzSysExpert2* expert) {
+    const std::vector<std::string> names = itemNames(expert);
+    say("items: " + std::to_string(names.size()));
+    for (const std::string& name : names) say("  " + name);
+}
+
+void printItem(IkzSysExpert2* expert, const std::wstring& name) {
+    qvhost::Ref<IkzSysPropertyBag4> bag;
+    const HRESULT got = expert->GetItem(name.c_str(), bag.out());
+    if (FAILED(got) || !bag)
+        say("GetItem " + qvhost::utf8(name) + ": " + qvhost::hresultText(got));
+    else
+        printBag("item " + qvhost::utf8(name), bag.get());
+}
+
+// A present module coming and going while the expert runs. The caller (the
+// driver, or a script in its place) lays the module's driver entries and
+// device node once the first prompt is printed and takes them away after
+// the second. A module that leaves stays an item, marked absent, so that
+// its alias survives until it returns; the host then deletes it, which
+// removes the item.
+int watchPresentModule(const std::string& plugin) {
+    Session session(plugin);
+    IkzSysExpert2* expert = session.expert.get();
+    const notifysink::RecordingSink& sink = *session.sink;
+    if (!initialize(session)) return 1;
+    printItems(expert);
+
+    std::size_t seen = sink.deliveryCount();
+    say("waiting for a module to appear");
+    const std::vector<std::wstring> added = awaitNotification(sink, seen, kAdded, std::string());
+    for (const std::wstring& name : added) printItem(expert, name);
+    printItems(expert);
+
+    bool removed = !added.empty();
+    if (removed) {
+        seen = sink.deliveryCount();
+        say("waiting for the module to go");
+        for (const std::wstring& name : added) {
+            removed = waitFor(sink, seen, kChanged, qvhost::utf8(name)) && removed;
+            printItem(expert, name);
+        }
+        seen = sink.deliveryCount();
+        for (const std::wstring& name : added) {
+            std::int32_t dependentsDeleted = 0;
+            wchar_t* message = nullptr;
+            const HRESULT deleted = session.creator->DeleteItem(name.c_str(), 0, &dependentsDeleted, &message);
+            (void)qvhost::takeText(message);
+            say("DeleteItem " + qvhost::utf8(name) + ": " + qvhost::hresultText(deleted));
+            removed = waitFor(sink, seen, kRemoved, qvhost::utf8(name)) && removed;
+        }
+        printItems(expert);
+    }
+    session.finish();
+    return removed ? 0 : 1;
+}
+
+int run(const std::string& plugin, const std::string& config) {
+    Session session(plugin);
+    IkzSysExpert2* expert = session.expert.get();
+    IkzSysExpertCreateDelete* creator = session.creator.get();
+    notifysink::RecordingSink* sink = session.sink.get();
+    if (!initialize(session)) return 1;
 
     // A simulated IF module in chassis PXI1, slot 3; a radio head on its
     // port 0; an RF switch on the head's port 1.
-    const std::string ifModule = create(expert.get(), creator.get(), "QV PXIe-4711", "PXI1", 3);
-    const std::string head =
-        ifModule.empty() ? std::string() : create(expert.get(), creator.get(), "QV Vadr-8361", ifModule, 0);
-    if (!head.empty()) (void)create(expert.get(), creator.get(), "QV Plov-9047", head, 1);
-    say("items:");
-    for (const std::string& name : itemNames(expert.get())) say("  " + name);
+    const std::string ifModule = create(expert, creator, "QV PXIe-4711", "PXI1", 3);
+    const std::string head = ifModule.empty() ? std::string() : create(expert, creator, "QV Vadr-8361", ifModule, 0);
+    if (!head.empty()) (void)create(expert, creator, "QV Plov-9047", head, 1);
+    printItems(expert);
 
     if (!head.empty()) {
         // A slow attribute: the call answers "pending" and the value arrives
@@ -200,22 +296,20 @@ int run(const std::string& plugin, const std::string& config) {
         (void)waitFor(*sink, seen, kChanged, "SIM:2");
     }
 
-    const HRESULT uninitialized = expert->Uninitialize();
-    (void)plugPlay->SetNotificationSink(nullptr);
-    say("Uninitialize: " + qvhost::hresultText(uninitialized));
-    say("notifications received: " + std::to_string(sink->deliveryCount()));
+    session.finish();
     return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool present = argc == 3 && std::string(argv[1]) == "--present-module";
     if (argc != 3) {
-        std::fprintf(stderr, "usage: qvexpertrun PLUGIN CONFIG\n");
+        std::fprintf(stderr, "usage: qvexpertrun PLUGIN CONFIG\n       qvexpertrun --present-module PLUGIN\n");
         return 2;
     }
     try {
-        return run(argv[1], argv[2]);
+        return present ? watchPresentModule(argv[2]) : run(argv[1], argv[2]);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "qvexpertrun: %s\n", e.what());
         return 1;

@@ -3,5 +3,7 @@ target_sources(caldatac PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../src/powerTables.cpp
 qv_test(caldatac_powerTables_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/../tests/powerTables_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../tests/leakageTables_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../tests/powerElementTables_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../tests/allocationProbe.cpp
   DEPS caldatac cjson_dep)

@@ -18,7 +18,7 @@ constexpr std::int64_t kTooNew = qvkzl::kErrorCalDataRevisionTooNew;
 
 template <class T>
 std::size_t sizeOf(const T& value) {
-    return written([&](tDataWriter& w, tStatus& s) { value.writeFields(w, s); }).size();
+    return written([&](tDataWriter& w, tStatus& s) { writeStructure(value, w, s); }).size();
 }
 
 Bytes values(double first, int n) {
@@ -53,6 +53,24 @@ TEST(IqDcOffsetRecord, RevisionTwoPointsGainTwoZeros) {
         std::fill(expected.begin() + 3 + 8 + 4 + 12 + 4 + 11 * 8, expected.begin() + 3 + 8 + 4 + 12 + 4 + 13 * 8, 0);
         EXPECT_EQ(writeOf(record), expected);
     }
+}
+
+// Revision-2 point counts are bounded by the revision-2 point size (11 x
+// f64): ten such points fit in fewer bytes than ten revision-3 points take.
+TEST(IqDcOffsetRecord, RevisionTwoCountsBoundedByTheirOwnPointSize) {
+    Bytes points;
+    for (int i = 0; i < 10; ++i) points = concat({points, values(1.0 + i, 11)});
+    const Bytes stored = concat({hex("02 02 02"), u32be(0), u32be(1), f64list({}), u32be(10), points, f64be(9.0),
+                                 storedTime(10, 11), u32be(0)});
+    ASSERT_LT(stored.size(), 3 + 4 + 4 + 4 + 4 + 10 * 104u);
+    IqDcOffsetScalarCalDataStructure record;
+    ASSERT_EQ(readInto(record, stored).code, 0);
+    ASSERT_EQ(record.entries.size(), 1u);
+    ASSERT_EQ(record.entries[0].points.size(), 10u);
+    EXPECT_EQ(record.entries[0].points[9].value, 10.0);
+    EXPECT_EQ(record.entries[0].points[9].values[9], 20.0);
+    EXPECT_EQ(record.entries[0].points[9].values[11], 0.0);
+    EXPECT_EQ(record.value, 9.0);
 }
 
 TEST(IqDcOffsetRecord, RevisionThreeAndLaterReadAsStored) {
@@ -215,7 +233,7 @@ TEST(IqGainRecords, SizesAndLayouts) {
     const Bytes gain = concat({hex("01 01 01"), f64list({4.0}), u32be(2), pair, pair, u32be(0)});
     IqGainConfigTable table;
     ASSERT_EQ(readInto(table, gain).code, 0);
-    EXPECT_EQ(table.fields.pairs[1].second, (std::vector<double>{2.0, 3.0}));
+    EXPECT_EQ(table.data.pairs[1].second, (std::vector<double>{2.0, 3.0}));
     EXPECT_EQ(writeOf(table), gain);
 }
 
@@ -229,9 +247,9 @@ TEST(IqGainRecords, AcGainAndImpedanceShareTheLayoutAndNormaliseFlags) {
 
     IqAcGainScalarCalDataStructure acGain;
     ASSERT_EQ(readInto(acGain, stored).code, 0);
-    EXPECT_TRUE(acGain.fields.entries[0].leading.firstFlag);
-    EXPECT_FALSE(acGain.fields.entries[0].leading.secondFlag);
-    EXPECT_EQ(acGain.fields.entries[0].subEntries[0].second, 5.0);
+    EXPECT_TRUE(acGain.data.entries[0].leading.firstFlag);
+    EXPECT_FALSE(acGain.data.entries[0].leading.secondFlag);
+    EXPECT_EQ(acGain.data.entries[0].subEntries[0].second, 5.0);
     EXPECT_EQ(writeOf(acGain), normalised);
     IqImpedanceCalDataStructure impedance;
     ASSERT_EQ(readInto(impedance, stored).code, 0);
@@ -250,8 +268,8 @@ TEST(IqVerticalRangeRecords, FlagsAreWrittenAsOneOrZero) {
                              u32be(0)});
     IqInVerticalRange inRecord;
     ASSERT_EQ(readInto(inRecord, in).code, 0);
-    EXPECT_EQ(inRecord.fields.flags, (std::vector<bool>{false, true, true}));
-    EXPECT_EQ(inRecord.fields.third, std::vector<double>{2.0});
+    EXPECT_EQ(inRecord.data.flags, (std::vector<bool>{false, true, true}));
+    EXPECT_EQ(inRecord.data.third, std::vector<double>{2.0});
     Bytes inNormalised = in;
     inNormalised[3 + 12 + 4 + 2] = 1;
     EXPECT_EQ(writeOf(inRecord), inNormalised);
@@ -260,8 +278,8 @@ TEST(IqVerticalRangeRecords, FlagsAreWrittenAsOneOrZero) {
                               u32be(42), u32be(0)});
     IqOutVerticalRange outRecord;
     ASSERT_EQ(readInto(outRecord, out).code, 0);
-    EXPECT_EQ(outRecord.fields.secondFlags, (std::vector<bool>{false, true}));
-    EXPECT_EQ(outRecord.fields.counts, std::vector<std::uint32_t>{42});
+    EXPECT_EQ(outRecord.data.secondFlags, (std::vector<bool>{false, true}));
+    EXPECT_EQ(outRecord.data.counts, std::vector<std::uint32_t>{42});
     EXPECT_EQ(writeOf(outRecord), out);
 }
 

@@ -69,6 +69,20 @@ TEST(SettlingTimeRecord, PairedListsAreOrderedOnReading) {
     }
 }
 
+// Only reading puts the pairs in order: a record made in code is written
+// as it is held, and writing leaves it untouched.
+TEST(SettlingTimeRecord, WritingKeepsTheOrderHeld) {
+    SettlingTime record;
+    record.data.code = 0xBEEF;
+    record.data.values = {1.0, 2.0, 3.0};
+    record.data.keys = {3, 1, 2};
+    record.data.times = {30};
+    const Bytes out = writeOf(record);
+    EXPECT_EQ(out, settlingTimeRecord({3, 1, 2}, {30}));
+    EXPECT_EQ(record.data.keys, (std::vector<double>{3, 1, 2}));
+    EXPECT_EQ(record.data.times, (std::vector<double>{30}));
+}
+
 TEST(SettlingTimeRecord, ShortPairedListOutOfOrderIsRefused) {
     SettlingTime record;
     EXPECT_THROW(deserializeCode(settlingTimeRecord({2, 1}, {5}), record), std::out_of_range);

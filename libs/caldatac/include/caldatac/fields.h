@@ -12,8 +12,9 @@
 // direct path allows (a shorter value after the end-of-data warning is still
 // read); it is written with the codec's writer of its kind.
 //
-// Field kinds: the codec's scalars, complex, time stamp and string; lists
-// of those and of Uid; f64, f32 and complex matrices; element classes (any
+// Field kinds: the codec's scalars, complex, time stamp and string; fixed
+// runs of fields (C arrays, std::array) with no count; lists of those and
+// of Uid; f64, f32 and complex matrices; element classes (any
 // type with a fields() template), lists, matrices and 3-D arrays of them;
 // and the adapters below for what is not a plain field.
 //
@@ -31,6 +32,7 @@
 
 #include <caldatac/calData.h>
 
+#include <array>
 #include <complex>
 #include <cstdint>
 #include <type_traits>
@@ -98,6 +100,18 @@ Array3Of<T> array3Of(std::vector<std::vector<std::vector<T>>>& array) {
     return Array3Of<T>{array};
 }
 
+// A step taken right after the fields before it are read (whatever the
+// status), for a record that puts what it read in order; not a field of the
+// stream.
+template <class F>
+struct AfterRead {
+    F step;
+};
+template <class F>
+AfterRead<F> afterRead(F step) {
+    return AfterRead<F>{std::move(step)};
+}
+
 // The smallest encoded size of any field type.
 template <class T>
 std::uint64_t minSizeOf();
@@ -155,6 +169,10 @@ public:
     void field(T (&v)[N]) {
         for (T& element : v) field(element);
     }
+    template <class T, std::size_t N>
+    void field(std::array<T, N>& v) {
+        for (T& element : v) field(element);
+    }
     template <class A, class B>
     void field(std::pair<A, B>& v) {
         if (!go()) return;
@@ -187,6 +205,11 @@ public:
     void field(MatrixOf<T>& v) { field(MatrixOf<T>{v.matrix}); }
     template <class T>
     void field(Array3Of<T>& v) { field(Array3Of<T>{v.array}); }
+
+    template <class F>
+    void field(AfterRead<F>& v) {
+        v.step();
+    }
 
 private:
     struct ReadOne {
@@ -250,6 +273,10 @@ public:
     void field(const T (&v)[N]) {
         for (const T& element : v) field(element);
     }
+    template <class T, std::size_t N>
+    void field(const std::array<T, N>& v) {
+        for (const T& element : v) field(element);
+    }
     template <class A, class B>
     void field(const std::pair<A, B>& v) {
         if (status_.isFatal()) return;
@@ -276,6 +303,9 @@ public:
     void field(const Array3Of<T>& v) {
         writer_.write3DArrayOf(v.array, WriteOne{}, status_);
     }
+
+    template <class F>
+    void field(const AfterRead<F>&) {}
 
 private:
     struct WriteOne {
@@ -327,12 +357,18 @@ public:
         total_ += 12;  // three extents
     }
     void field(const StoredAsF32&) { total_ += 8; }
+    template <class F>
+    void field(const AfterRead<F>&) {}
     template <class A, class B>
     void field(const std::pair<A, B>&) {
         total_ += minSizeOf<A>() + minSizeOf<B>();
     }
     template <class T, std::size_t N>
     void field(const T (&)[N]) {
+        total_ += N * minSizeOf<T>();
+    }
+    template <class T, std::size_t N>
+    void field(const std::array<T, N>&) {
         total_ += N * minSizeOf<T>();
     }
     template <class T, std::enable_if_t<HasFields<T>::value, int> = 0>

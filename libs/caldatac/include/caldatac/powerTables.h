@@ -20,15 +20,17 @@
 //   FilterElement type 3 (revision 5), MixerElement type 7, Genericdsa
 //   type 129 (revision 1)
 //
-// Element classes (the iCalData classes nested in a record) end their own
-// reads with finishRead(); plain structures (no class identity) leave the
-// end-of-data warning to the element or record that holds them. Every count
-// read from flash is bounded by the bytes left before anything is sized,
-// with the smallest encoded size of one element (kMinEncodedSize).
+// Each class names its fields once, in stream order, in fields() (see
+// fields.h). Element classes (the iCalData classes nested in a record) end
+// their own reads with finishRead(); plain structures (no class identity)
+// leave the end-of-data warning to the element or record that holds them.
+// Every count read from flash is bounded by the bytes left before anything
+// is sized, with the smallest encoded size of one element derived from its
+// fields.
 #ifndef CALDATAC_POWERTABLES_H
 #define CALDATAC_POWERTABLES_H
 
-#include <caldatac/calData.h>
+#include <caldatac/fields.h>
 
 #include <complex>
 #include <cstdint>
@@ -43,28 +45,22 @@ using RealMatrix = std::vector<std::vector<double>>;
 // LeakageConfigTables
 
 class LeakageConfigTablesStates : public iCalData {
-  public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "LeakageConfigTablesStates"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(LeakageConfigTablesStates)
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second);
+    }
 
     std::vector<double> first;
     std::vector<double> second;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4;
 };
 
 class LeakageConfigTablesBand : public iCalData {
-  public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "LeakageConfigTablesBand"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(LeakageConfigTablesBand)
+    template <class Io>
+    void fields(Io& io) {
+        io(firstValue, secondValue, firstList, secondList, states, values, lastList);
+    }
 
     double firstValue = 0.0;
     double secondValue = 0.0;
@@ -73,18 +69,14 @@ class LeakageConfigTablesBand : public iCalData {
     std::vector<LeakageConfigTablesStates> states;
     ComplexMatrix values;
     std::vector<double> lastList;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 8 + 4 + 4 + 4 + 8 + 4;
 };
 
 class LeakageConfigTablesTable : public iCalData {
-  public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "LeakageConfigTablesTable"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(LeakageConfigTablesTable)
+    template <class Io>
+    void fields(Io& io) {
+        io(firstList, secondList, bands, value, timeStamp);
+    }
 
     std::vector<std::uint32_t> firstList;
     std::vector<std::uint32_t> secondList;
@@ -93,18 +85,15 @@ class LeakageConfigTablesTable : public iCalData {
     qv::cmn::AbsTime timeStamp;
 };
 
+// Type 57.
 class LeakageConfigTables : public iCalData {
-  public:
+    CALDATAC_RECORD(LeakageConfigTables)
     static constexpr std::uint8_t kMinimumRevision = 2;
     static constexpr std::uint8_t kCurrentRevision = 2;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "LeakageConfigTables"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(table);
+    }
 
     RevisionInfo revisionInfo;
     LeakageConfigTablesTable table;
@@ -115,82 +104,60 @@ class LeakageConfigTables : public iCalData {
 // LeakageMeasTable
 
 class LeakageMeasTableSettings : public iCalData {
-  public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "LeakageMeasTableSettings"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(LeakageMeasTableSettings)
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second, third, fourth);
+    }
 
     std::vector<double> first;
     std::vector<double> second;
     std::vector<double> third;
     std::vector<double> fourth;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 * 4;
 };
 
 class LeakageMeasTableAdditionalSettings : public iCalData {
-  public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "LeakageMeasTableAdditionalSettings"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status) noexcept;
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
+    CALDATAC_ELEMENT(LeakageMeasTableAdditionalSettings)
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second, third);
+    }
 
     double first = 0.0;
     double second = 0.0;
     double third = 0.0;
-
-    static constexpr std::uint64_t kEncodedSize = 3 * 8;
 };
 
 class LeakageMeasTableLeakage : public iCalData {
-  public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "LeakageMeasTableLeakage"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(LeakageMeasTableLeakage)
+    template <class Io>
+    void fields(Io& io) {
+        io(values);
+    }
 
     std::vector<std::complex<double>> values;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4;
 };
 
 class LeakageMeasTableBand : public iCalData {
-  public:
-    LeakageMeasTableBand() = default;
-    LeakageMeasTableBand(const LeakageMeasTableBand& other);
-    LeakageMeasTableBand& operator=(const LeakageMeasTableBand& other) = default;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "LeakageMeasTableBand"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(LeakageMeasTableBand)
+    template <class Io>
+    void fields(Io& io) {
+        io(settings, additionalSettings, firstList, secondList, leakage);
+    }
 
     std::vector<LeakageMeasTableSettings> settings;
     std::vector<std::vector<LeakageMeasTableAdditionalSettings>> additionalSettings;
     std::vector<double> firstList;
     std::vector<double> secondList;
     std::vector<std::vector<LeakageMeasTableLeakage>> leakage;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 8 + 4 + 4 + 8;
 };
 
 class LeakageMeasTableTable : public iCalData {
-  public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "LeakageMeasTableTable"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(LeakageMeasTableTable)
+    template <class Io>
+    void fields(Io& io) {
+        io(firstWord, secondWord, thirdWord, signedValue, unsignedValue, bands, value, timeStamp);
+    }
 
     std::uint16_t firstWord = 0;
     std::uint16_t secondWord = 0;
@@ -202,18 +169,15 @@ class LeakageMeasTableTable : public iCalData {
     qv::cmn::AbsTime timeStamp;
 };
 
+// Type 39.
 class LeakageMeasTable : public iCalData {
-  public:
+    CALDATAC_RECORD(LeakageMeasTable)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "LeakageMeasTable"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(table);
+    }
 
     RevisionInfo revisionInfo;
     LeakageMeasTableTable table;
@@ -226,80 +190,58 @@ class LeakageMeasTable : public iCalData {
 // differ from cell to cell.
 
 class LeakageMeasTableMeasurement : public iCalData {
-  public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "LeakageMeasTableMeasurement"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(LeakageMeasTableMeasurement)
+    template <class Io>
+    void fields(Io& io) {
+        io(values);
+    }
 
     std::vector<std::complex<double>> values;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4;
 };
 
 class LeakageMeasTableResponse : public iCalData {
-  public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "LeakageMeasTableResponse"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(LeakageMeasTableResponse)
+    template <class Io>
+    void fields(Io& io) {
+        io(values, measurements);
+    }
 
     std::vector<double> values;
     std::vector<std::vector<LeakageMeasTableMeasurement>> measurements;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 8;
 };
 
 // ---------------------------------------------------------------------------
 // RfInLeakageMeasTable
 
 class RfInLeakageMeasTableGainStates : public iCalData {
-  public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RfInLeakageMeasTableGainStates"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(RfInLeakageMeasTableGainStates)
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second, flag);
+    }
 
     std::vector<double> first;
     std::vector<double> second;
     bool flag = false;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4 + 1;
 };
 
 class RfInLeakageMeasTableMeasurementParameters : public iCalData {
-  public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RfInLeakageMeasTableMeasurementParameters"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(RfInLeakageMeasTableMeasurementParameters)
+    template <class Io>
+    void fields(Io& io) {
+        io(value, values);
+    }
 
     std::uint32_t value = 0;
     std::vector<double> values;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4;
 };
 
 class RfInLeakageMeasTableBand : public iCalData {
-  public:
-    RfInLeakageMeasTableBand() = default;
-    RfInLeakageMeasTableBand(const RfInLeakageMeasTableBand& other);
-    RfInLeakageMeasTableBand& operator=(const RfInLeakageMeasTableBand& other) = default;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RfInLeakageMeasTableBand"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(RfInLeakageMeasTableBand)
+    template <class Io>
+    void fields(Io& io) {
+        io(firstValue, secondValue, thirdValue, gainStates, parameters, response, firstList, secondList);
+    }
 
     double firstValue = 0.0;
     double secondValue = 0.0;
@@ -309,19 +251,14 @@ class RfInLeakageMeasTableBand : public iCalData {
     LeakageMeasTableResponse response;
     std::vector<std::uint32_t> firstList;
     std::vector<std::uint32_t> secondList;
-
-    static constexpr std::uint64_t kMinEncodedSize = 3 * 8 + 4 + RfInLeakageMeasTableMeasurementParameters::kMinEncodedSize +
-                                                     LeakageMeasTableResponse::kMinEncodedSize + 4 + 4;
 };
 
 class RfInLeakageMeasTableTable : public iCalData {
-  public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RfInLeakageMeasTableTable"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(RfInLeakageMeasTableTable)
+    template <class Io>
+    void fields(Io& io) {
+        io(firstCascade, secondCascade, bands, value, timeStamp);
+    }
 
     CascadeUids firstCascade;
     CascadeUids secondCascade;
@@ -330,18 +267,15 @@ class RfInLeakageMeasTableTable : public iCalData {
     qv::cmn::AbsTime timeStamp;
 };
 
+// Type 58.
 class RfInLeakageMeasTable : public iCalData {
-  public:
+    CALDATAC_RECORD(RfInLeakageMeasTable)
     static constexpr std::uint8_t kMinimumRevision = 2;
     static constexpr std::uint8_t kCurrentRevision = 2;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RfInLeakageMeasTable"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(table);
+    }
 
     RevisionInfo revisionInfo;
     RfInLeakageMeasTableTable table;
@@ -352,74 +286,59 @@ class RfInLeakageMeasTable : public iCalData {
 // RfOutLeakageMeasTable
 
 struct RfOutLeakageMeasTableRange {
+    template <class Io>
+    void fields(Io& io) {
+        io(low, high);
+    }
+
     double low = 0.0;
     double high = 0.0;
 };
 
 struct RfOutLeakageMeasTableCascadeEntry {
+    template <class Io>
+    void fields(Io& io) {
+        io(flag, range, cascade, index);
+    }
+
     bool flag = false;
     RfOutLeakageMeasTableRange range;
     CascadeUids cascade;
     std::uint16_t index = 0;
-
-    static constexpr std::uint64_t kMinEncodedSize = 1 + 8 + 8 + CascadeUids::kMinEncodedSize + 2;
 };
 
-void readRfOutLeakageMeasTableRange(RfOutLeakageMeasTableRange& range, tDataReader& reader,
-                                    qvapal::tStatus& status) noexcept;
-void writeRfOutLeakageMeasTableRange(const RfOutLeakageMeasTableRange& range, tDataWriter& writer,
-                                     qvapal::tStatus& status) noexcept;
-void readRfOutLeakageMeasTableCascadeEntry(RfOutLeakageMeasTableCascadeEntry& entry, tDataReader& reader,
-                                           qvapal::tStatus& status);
-void writeRfOutLeakageMeasTableCascadeEntry(const RfOutLeakageMeasTableCascadeEntry& entry, tDataWriter& writer,
-                                            qvapal::tStatus& status);
-
 class RfOutLeakageMeasTableGainStates : public iCalData {
-  public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RfOutLeakageMeasTableGainStates"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(RfOutLeakageMeasTableGainStates)
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second, third, fourth, flag);
+    }
 
     std::vector<double> first;
     std::vector<double> second;
     std::vector<double> third;
     std::vector<double> fourth;
     bool flag = false;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 * 4 + 1;
 };
 
 class RfOutLeakageMeasTableMeasurementParameters : public iCalData {
-  public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RfOutLeakageMeasTableMeasurementParameters"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(RfOutLeakageMeasTableMeasurementParameters)
+    template <class Io>
+    void fields(Io& io) {
+        io(signedValue, unsignedValue, values);
+    }
 
     std::int32_t signedValue = 0;
     std::uint32_t unsignedValue = 0;
     std::vector<double> values;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4 + 4;
 };
 
 class RfOutLeakageMeasTableBand : public iCalData {
-  public:
-    RfOutLeakageMeasTableBand() = default;
-    RfOutLeakageMeasTableBand(const RfOutLeakageMeasTableBand& other);
-    RfOutLeakageMeasTableBand& operator=(const RfOutLeakageMeasTableBand& other) = default;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RfOutLeakageMeasTableBand"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(RfOutLeakageMeasTableBand)
+    template <class Io>
+    void fields(Io& io) {
+        io(values, gainStates, parameters, response, firstList, secondList);
+    }
 
     double values[5] = {0.0, 0.0, 0.0, 0.0, 0.0};
     std::vector<RfOutLeakageMeasTableGainStates> gainStates;
@@ -427,20 +346,14 @@ class RfOutLeakageMeasTableBand : public iCalData {
     LeakageMeasTableResponse response;
     std::vector<std::uint32_t> firstList;
     std::vector<std::uint32_t> secondList;
-
-    static constexpr std::uint64_t kMinEncodedSize = 5 * 8 + 4 +
-                                                     RfOutLeakageMeasTableMeasurementParameters::kMinEncodedSize +
-                                                     LeakageMeasTableResponse::kMinEncodedSize + 4 + 4;
 };
 
 class RfOutLeakageMeasTableTable : public iCalData {
-  public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RfOutLeakageMeasTableTable"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(RfOutLeakageMeasTableTable)
+    template <class Io>
+    void fields(Io& io) {
+        io(firstCascade, secondCascade, entries, thirdCascade, bands, value, timeStamp);
+    }
 
     CascadeUids firstCascade;
     CascadeUids secondCascade;
@@ -451,18 +364,15 @@ class RfOutLeakageMeasTableTable : public iCalData {
     qv::cmn::AbsTime timeStamp;
 };
 
+// Type 59.
 class RfOutLeakageMeasTable : public iCalData {
-  public:
+    CALDATAC_RECORD(RfOutLeakageMeasTable)
     static constexpr std::uint8_t kMinimumRevision = 3;
     static constexpr std::uint8_t kCurrentRevision = 3;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RfOutLeakageMeasTable"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(table);
+    }
 
     RevisionInfo revisionInfo;
     RfOutLeakageMeasTableTable table;
@@ -472,22 +382,19 @@ class RfOutLeakageMeasTable : public iCalData {
 // ---------------------------------------------------------------------------
 // Power detectors
 
+// Type 92; the setting byte is written back as read.
 class PowerDetectorConfigTable : public iCalData {
-  public:
+    CALDATAC_RECORD(PowerDetectorConfigTable)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "PowerDetectorConfigTable"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(firstValue, setting, secondValue, values, matrix, thirdValue, timeStamp);
+    }
 
     RevisionInfo revisionInfo;
     double firstValue = 0.0;
-    std::uint8_t setting = 0;  // written back as read
+    std::uint8_t setting = 0;
     double secondValue = 0.0;
     std::vector<double> values;
     RealMatrix matrix;
@@ -497,38 +404,36 @@ class PowerDetectorConfigTable : public iCalData {
 };
 
 struct PowerDetectorDynamicEntry {
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second, third);
+    }
+
     std::vector<double> first;
     std::vector<double> second;
     std::vector<std::int32_t> third;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4 + 4;
 };
 
 struct PowerDetectorDynamicData {
+    template <class Io>
+    void fields(Io& io) {
+        io(entries, value, uid);
+    }
+
     std::vector<PowerDetectorDynamicEntry> entries;
     double value = 0.0;
     Uid uid;
 };
 
-void readPowerDetectorDynamicEntry(PowerDetectorDynamicEntry& entry, tDataReader& reader, qvapal::tStatus& status);
-void writePowerDetectorDynamicEntry(const PowerDetectorDynamicEntry& entry, tDataWriter& writer,
-                                    qvapal::tStatus& status);
-void readPowerDetectorDynamicData(PowerDetectorDynamicData& data, tDataReader& reader, qvapal::tStatus& status);
-void writePowerDetectorDynamicData(const PowerDetectorDynamicData& data, tDataWriter& writer,
-                                   qvapal::tStatus& status);
-
+// Type 31.
 class PowerDetectorDynamic : public iCalData {
-  public:
+    CALDATAC_RECORD(PowerDetectorDynamic)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "PowerDetectorDynamic"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(data);
+    }
 
     RevisionInfo revisionInfo;
     PowerDetectorDynamicData data;
@@ -536,28 +441,24 @@ class PowerDetectorDynamic : public iCalData {
 };
 
 struct PowerDetectorStaticEntry {
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second);
+    }
+
     std::vector<double> first;
     std::vector<double> second;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4;
 };
 
-void readPowerDetectorStaticEntry(PowerDetectorStaticEntry& entry, tDataReader& reader, qvapal::tStatus& status);
-void writePowerDetectorStaticEntry(const PowerDetectorStaticEntry& entry, tDataWriter& writer,
-                                   qvapal::tStatus& status);
-
+// Type 30.
 class PowerDetectorStatic : public iCalData {
-  public:
+    CALDATAC_RECORD(PowerDetectorStatic)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "PowerDetectorStatic"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(entries);
+    }
 
     RevisionInfo revisionInfo;
     std::vector<PowerDetectorStaticEntry> entries;
@@ -568,13 +469,11 @@ class PowerDetectorStatic : public iCalData {
 // Power sensor gain configuration
 
 class PowerCorrection : public iCalData {
-  public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "PowerCorrection"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(PowerCorrection)
+    template <class Io>
+    void fields(Io& io) {
+        io(values, firstMatrix, secondMatrix);
+    }
 
     std::vector<double> values;
     RealMatrix firstMatrix;
@@ -582,19 +481,22 @@ class PowerCorrection : public iCalData {
 };
 
 class TemperatureCoefficients : public iCalData {
-  public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "TemperatureCoefficients"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(TemperatureCoefficients)
+    template <class Io>
+    void fields(Io& io) {
+        io(values, matrix);
+    }
 
     std::vector<double> values;
     RealMatrix matrix;
 };
 
 struct PwrSensorGainConfigData {
+    template <class Io>
+    void fields(Io& io) {
+        io(powerCorrection, temperatureCoefficients, firstValue, timeStamp, secondValue);
+    }
+
     PowerCorrection powerCorrection;
     TemperatureCoefficients temperatureCoefficients;
     double firstValue = 0.0;
@@ -602,22 +504,15 @@ struct PwrSensorGainConfigData {
     double secondValue = 0.0;
 };
 
-void readPwrSensorGainConfigData(PwrSensorGainConfigData& data, tDataReader& reader, qvapal::tStatus& status);
-void writePwrSensorGainConfigData(const PwrSensorGainConfigData& data, tDataWriter& writer,
-                                  qvapal::tStatus& status);
-
+// Type 26.
 class PwrSensorGainConfig : public iCalData {
-  public:
+    CALDATAC_RECORD(PwrSensorGainConfig)
     static constexpr std::uint8_t kMinimumRevision = 3;
     static constexpr std::uint8_t kCurrentRevision = 3;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "PwrSensorGainConfig"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(data);
+    }
 
     RevisionInfo revisionInfo;
     PwrSensorGainConfigData data;
@@ -628,34 +523,36 @@ class PwrSensorGainConfig : public iCalData {
 // LTC5587 detector chip
 
 struct Ltc5587VectorPair {
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second);
+    }
+
     std::vector<double> first;
     std::vector<double> second;
 };
 
 struct Ltc5587Data {
+    template <class Io>
+    void fields(Io& io) {
+        io(firstValue, secondValue, value, lists);
+    }
+
     double firstValue = 0.0;
     double secondValue = 0.0;
     std::uint32_t value = 0;
     Ltc5587VectorPair lists;
 };
 
-void readLtc5587VectorPair(Ltc5587VectorPair& pair, tDataReader& reader, qvapal::tStatus& status);
-void writeLtc5587VectorPair(const Ltc5587VectorPair& pair, tDataWriter& writer, qvapal::tStatus& status);
-void readLtc5587Data(Ltc5587Data& data, tDataReader& reader, qvapal::tStatus& status);
-void writeLtc5587Data(const Ltc5587Data& data, tDataWriter& writer, qvapal::tStatus& status);
-
+// Type 15.
 class Ltc5587 : public iCalData {
-  public:
+    CALDATAC_RECORD(Ltc5587)
     static constexpr std::uint8_t kMinimumRevision = 3;
     static constexpr std::uint8_t kCurrentRevision = 3;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "Ltc5587"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(data);
+    }
 
     RevisionInfo revisionInfo;
     Ltc5587Data data;
@@ -666,27 +563,24 @@ class Ltc5587 : public iCalData {
 // Multimeter tables
 
 struct DmmTablePair {
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second);
+    }
+
     double first = 0.0;
     double second = 0.0;
-
-    static constexpr std::uint64_t kEncodedSize = 8 + 8;
 };
 
-void readDmmTablePair(DmmTablePair& pair, tDataReader& reader, qvapal::tStatus& status) noexcept;
-void writeDmmTablePair(const DmmTablePair& pair, tDataWriter& writer, qvapal::tStatus& status) noexcept;
-
+// Type 83.
 class DmmTable : public iCalData {
-  public:
+    CALDATAC_RECORD(DmmTable)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "DmmTable"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(values, firstPairs, secondPairs, thirdPairs);
+    }
 
     RevisionInfo revisionInfo;
     std::vector<std::uint32_t> values;
@@ -696,18 +590,15 @@ class DmmTable : public iCalData {
     std::vector<std::uint8_t> trailingBytes;
 };
 
+// Type 86.
 class DmmCalTable : public iCalData {
-  public:
+    CALDATAC_RECORD(DmmCalTable)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "DmmCalTable"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(values, firstMatrix, secondMatrix, value, timeStamp);
+    }
 
     RevisionInfo revisionInfo;
     std::vector<double> values;
@@ -719,29 +610,26 @@ class DmmCalTable : public iCalData {
 };
 
 struct DmmUidTableEntry {
+    template <class Io>
+    void fields(Io& io) {
+        io(flag, first, value, second);
+    }
+
     bool flag = false;
     Uid first;
     std::int32_t value = 0;
     Uid second;
-
-    static constexpr std::uint64_t kEncodedSize = 1 + Uid::kEncodedSize + 4 + Uid::kEncodedSize;
 };
 
-void readDmmUidTableEntry(DmmUidTableEntry& entry, tDataReader& reader, qvapal::tStatus& status) noexcept;
-void writeDmmUidTableEntry(const DmmUidTableEntry& entry, tDataWriter& writer, qvapal::tStatus& status) noexcept;
-
+// Type 88.
 class DmmUidTable : public iCalData {
-  public:
+    CALDATAC_RECORD(DmmUidTable)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "DmmUidTable"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(names, entries);
+    }
 
     RevisionInfo revisionInfo;
     std::vector<qvapal::tBasicString> names;
@@ -753,47 +641,49 @@ class DmmUidTable : public iCalData {
 // Filter, mixer and generic DSA elements
 
 struct FilterElementQuad {
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second, third, fourth);
+    }
+
     double first = 0.0;
     double second = 0.0;
     double third = 0.0;
     double fourth = 0.0;
-
-    static constexpr std::uint64_t kEncodedSize = 4 * 8;
 };
 
 struct FilterElementVectorPair {
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second);
+    }
+
     std::vector<double> first;
     std::vector<double> second;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4;
 };
 
+// The i32 matrix has the shape rules and bounds of the f64 and f32 ones.
 struct FilterElementData {
+    template <class Io>
+    void fields(Io& io) {
+        io(quads, pairs, matrixOf(matrix), values);
+    }
+
     std::vector<FilterElementQuad> quads;
     std::vector<FilterElementVectorPair> pairs;
-    std::vector<std::vector<std::int32_t>> matrix;  // rows of equal length
+    std::vector<std::vector<std::int32_t>> matrix;
     std::vector<double> values;
 };
 
-void readFilterElementQuad(FilterElementQuad& quad, tDataReader& reader, qvapal::tStatus& status) noexcept;
-void writeFilterElementQuad(const FilterElementQuad& quad, tDataWriter& writer, qvapal::tStatus& status) noexcept;
-void readFilterElementVectorPair(FilterElementVectorPair& pair, tDataReader& reader, qvapal::tStatus& status);
-void writeFilterElementVectorPair(const FilterElementVectorPair& pair, tDataWriter& writer, qvapal::tStatus& status);
-void readFilterElementData(FilterElementData& data, tDataReader& reader, qvapal::tStatus& status);
-void writeFilterElementData(const FilterElementData& data, tDataWriter& writer, qvapal::tStatus& status);
-
+// Type 3.
 class FilterElement : public iCalData {
-  public:
+    CALDATAC_RECORD(FilterElement)
     static constexpr std::uint8_t kMinimumRevision = 5;
     static constexpr std::uint8_t kCurrentRevision = 5;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "FilterElement"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(data);
+    }
 
     RevisionInfo revisionInfo;
     FilterElementData data;
@@ -801,62 +691,62 @@ class FilterElement : public iCalData {
 };
 
 struct MixerElementPair {
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second);
+    }
+
     double first = 0.0;
     double second = 0.0;
 };
 
 struct MixerElementEntry {
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second, pair, third, fourth);
+    }
+
     std::vector<double> first;
     std::vector<double> second;
     MixerElementPair pair;
     std::vector<double> third;
     std::vector<double> fourth;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4 + 16 + 4 + 4;
 };
 
 struct MixerElementData {
+    template <class Io>
+    void fields(Io& io) {
+        io(values, entries);
+    }
+
     std::vector<double> values;
     std::vector<MixerElementEntry> entries;
 };
 
-void readMixerElementPair(MixerElementPair& pair, tDataReader& reader, qvapal::tStatus& status) noexcept;
-void writeMixerElementPair(const MixerElementPair& pair, tDataWriter& writer, qvapal::tStatus& status) noexcept;
-void readMixerElementEntry(MixerElementEntry& entry, tDataReader& reader, qvapal::tStatus& status);
-void writeMixerElementEntry(const MixerElementEntry& entry, tDataWriter& writer, qvapal::tStatus& status);
-void readMixerElementData(MixerElementData& data, tDataReader& reader, qvapal::tStatus& status);
-void writeMixerElementData(const MixerElementData& data, tDataWriter& writer, qvapal::tStatus& status);
-
+// Type 7.
 class MixerElement : public iCalData {
-  public:
+    CALDATAC_RECORD(MixerElement)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "MixerElement"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(data);
+    }
 
     RevisionInfo revisionInfo;
     MixerElementData data;
     std::vector<std::uint8_t> trailingBytes;
 };
 
+// Type 129.
 class Genericdsa : public iCalData {
-  public:
+    CALDATAC_RECORD(Genericdsa)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "Genericdsa"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second, text);
+    }
 
     RevisionInfo revisionInfo;
     std::vector<double> first;

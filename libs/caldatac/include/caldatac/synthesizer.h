@@ -22,14 +22,15 @@
 //
 // SettlingTime puts its paired lists in ascending order of the first list
 // when it reads them out of order, so such a record is written back in that
-// order. The VcoConfigTable* classes are element classes, which turn data
+// order. Each class names its fields once, in stream order, in fields()
+// (see fields.h). The VcoConfigTable* classes are element classes, which turn data
 // ending inside them into kErrorCalDataTruncated at their own end; the other
 // nested structures are plain structures. Flag bytes other than 0 and 1 read
 // as true and are written back as 1; u8 values are kept as stored.
 #ifndef CALDATAC_SYNTHESIZER_H
 #define CALDATAC_SYNTHESIZER_H
 
-#include <caldatac/calData.h>
+#include <caldatac/fields.h>
 #include <qvcmn/abstime.h>
 
 #include <array>
@@ -38,46 +39,41 @@
 
 namespace CalDataC {
 
-// The operations every top-level record of this file declares.
-#define CALDATAC_SYNTHESIZER_RECORD(Name, revision)                              \
-  public:                                                                        \
-    static constexpr std::uint8_t kMinimumRevision = revision;                   \
-    static constexpr std::uint8_t kCurrentRevision = revision;                   \
-    static const RevisionPolicy kRevisionPolicy;                                 \
-    void deserialize(tDataReader& reader) override;                              \
-    void serialize(tDataWriter& writer) const override;                          \
-    const char* getClassName() const override { return #Name; }                  \
-    void readFields(tDataReader& reader, qvapal::tStatus& status);               \
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;        \
-    RevisionInfo revisionInfo
-
 // ---------------------------------------------------------------------------
 // FrequencySettling
 
 struct FrequencySettlingPoint {
+    template <class Io>
+    void fields(Io& io) {
+        io(index, value);
+    }
+
     std::int32_t index = 0;
     double value = 0.0;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status) noexcept;
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
-
-    static constexpr std::uint64_t kEncodedSize = 4 + 8;
 };
 
 struct FrequencySettlingElement {
+    template <class Io>
+    void fields(Io& io) {
+        io(id, points, code, setting);
+    }
+
     std::int32_t id = 0;
     std::vector<FrequencySettlingPoint> points;
     std::uint16_t code = 0;
     std::uint8_t setting = 0;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4 + 2 + 1;
 };
 
 class FrequencySettling : public iCalData {
-    CALDATAC_SYNTHESIZER_RECORD(FrequencySettling, 1);
+    CALDATAC_RECORD(FrequencySettling)
+    static constexpr std::uint8_t kMinimumRevision = 1;
+    static constexpr std::uint8_t kCurrentRevision = 1;
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second);
+    }
+
+    RevisionInfo revisionInfo;
     std::vector<FrequencySettlingElement> first;
     std::vector<FrequencySettlingElement> second;
     std::vector<std::uint8_t> trailingBytes;
@@ -86,15 +82,18 @@ class FrequencySettling : public iCalData {
 // ---------------------------------------------------------------------------
 // SettlingTime
 
+// `keys` and `times` are paired element by element: times[i] belongs to
+// keys[i].
 struct SettlingTimeData {
+    template <class Io>
+    void fields(Io& io) {
+        io(code, values, keys, times);
+    }
+
     std::uint16_t code = 0;
     std::array<double, 3> values{};
-    // Paired element by element: times[i] belongs to keys[i].
     std::vector<double> keys;
     std::vector<double> times;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
 };
 
 // Puts the pairs (keys[i], times[i]) in ascending order of their keys when
@@ -103,8 +102,17 @@ struct SettlingTimeData {
 // `times` is shorter. NaN keys are placed after every number.
 void sortSettlingPoints(SettlingTimeData& data);
 
+// Also after a short read, what was read is put in order.
 class SettlingTime : public iCalData {
-    CALDATAC_SYNTHESIZER_RECORD(SettlingTime, 1);
+    CALDATAC_RECORD(SettlingTime)
+    static constexpr std::uint8_t kMinimumRevision = 1;
+    static constexpr std::uint8_t kCurrentRevision = 1;
+    template <class Io>
+    void fields(Io& io) {
+        io(data, afterRead([this] { sortSettlingPoints(data); }));
+    }
+
+    RevisionInfo revisionInfo;
     SettlingTimeData data;
     std::vector<std::uint8_t> trailingBytes;
 };
@@ -113,19 +121,27 @@ class SettlingTime : public iCalData {
 // SettlingTimeDelta
 
 struct SettlingTimeDeltaElement {
+    template <class Io>
+    void fields(Io& io) {
+        io(value, code, first, second);
+    }
+
     double value = 0.0;
     std::uint16_t code = 0;
     std::vector<double> first;
     std::vector<double> second;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 2 + 4 + 4;
 };
 
 class SettlingTimeDelta : public iCalData {
-    CALDATAC_SYNTHESIZER_RECORD(SettlingTimeDelta, 1);
+    CALDATAC_RECORD(SettlingTimeDelta)
+    static constexpr std::uint8_t kMinimumRevision = 1;
+    static constexpr std::uint8_t kCurrentRevision = 1;
+    template <class Io>
+    void fields(Io& io) {
+        io(elements);
+    }
+
+    RevisionInfo revisionInfo;
     std::vector<SettlingTimeDeltaElement> elements;
     std::vector<std::uint8_t> trailingBytes;
 };
@@ -134,57 +150,43 @@ class SettlingTimeDelta : public iCalData {
 // VcoConfigTableVcoConfigTable
 
 class VcoConfigTableFreqTable : public iCalData {
-  public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "VcoConfigTableFreqTable"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status) noexcept;
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
+    CALDATAC_ELEMENT(VcoConfigTableFreqTable)
+    template <class Io>
+    void fields(Io& io) {
+        io(values);
+    }
 
     std::array<std::uint32_t, 3> values{};
-
-    static constexpr std::uint64_t kEncodedSize = 3 * 4;
 };
 
 class VcoConfigTableResponse : public iCalData {
-  public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "VcoConfigTableResponse"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(VcoConfigTableResponse)
+    template <class Io>
+    void fields(Io& io) {
+        io(values, freqTables);
+    }
 
     std::array<double, 3> values{};
     std::vector<VcoConfigTableFreqTable> freqTables;
-
-    static constexpr std::uint64_t kMinEncodedSize = 3 * 8 + 4;
 };
 
 class VcoConfigTableBand : public iCalData {
-  public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "VcoConfigTableBand"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(VcoConfigTableBand)
+    template <class Io>
+    void fields(Io& io) {
+        io(response, values);
+    }
 
     VcoConfigTableResponse response;
     std::array<double, 3> values{};
-
-    static constexpr std::uint64_t kMinEncodedSize = VcoConfigTableResponse::kMinEncodedSize + 3 * 8;
 };
 
 class VcoConfigTableTable : public iCalData {
-  public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "VcoConfigTableTable"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(VcoConfigTableTable)
+    template <class Io>
+    void fields(Io& io) {
+        io(bands, value, timeStamp);
+    }
 
     std::vector<VcoConfigTableBand> bands;
     double value = 0.0;
@@ -192,7 +194,15 @@ class VcoConfigTableTable : public iCalData {
 };
 
 class VcoConfigTableVcoConfigTable : public iCalData {
-    CALDATAC_SYNTHESIZER_RECORD(VcoConfigTableVcoConfigTable, 4);
+    CALDATAC_RECORD(VcoConfigTableVcoConfigTable)
+    static constexpr std::uint8_t kMinimumRevision = 4;
+    static constexpr std::uint8_t kCurrentRevision = 4;
+    template <class Io>
+    void fields(Io& io) {
+        io(table);
+    }
+
+    RevisionInfo revisionInfo;
     VcoConfigTableTable table;
     std::vector<std::uint8_t> trailingBytes;
 };
@@ -201,53 +211,66 @@ class VcoConfigTableVcoConfigTable : public iCalData {
 // VirtualSynthGroupBData
 
 struct VirtualSynthGroupBSixValues {
+    template <class Io>
+    void fields(Io& io) {
+        io(bytes, words);
+    }
+
     std::array<std::uint8_t, 3> bytes{};
     std::array<std::uint32_t, 3> words{};
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status) noexcept;
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
-
-    static constexpr std::uint64_t kEncodedSize = 3 * 1 + 3 * 4;
 };
 
 struct VirtualSynthGroupBListPair {
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second);
+    }
+
     std::vector<double> first;
     std::vector<double> second;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4;
 };
 
 struct VirtualSynthGroupBTableAEntry {
+    template <class Io>
+    void fields(Io& io) {
+        io(ids, lists);
+    }
+
     std::vector<std::int32_t> ids;
     std::array<std::vector<double>, 3> lists;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 * 4;
 };
 
 struct VirtualSynthGroupBTableBEntry {
+    template <class Io>
+    void fields(Io& io) {
+        io(ids, lists, moreIds);
+    }
+
     std::vector<std::int32_t> ids;
     std::array<std::vector<double>, 2> lists;
     std::vector<std::int32_t> moreIds;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 * 4;
 };
 
-// The readers of one table entry: its four lists in order, each only while
-// the status is not negative. An end-of-data warning is left as found.
-void readVirtualSynthGroupBTableA(VirtualSynthGroupBTableAEntry& entry, tDataReader& reader,
-                                  qvapal::tStatus& status);
-void readVirtualSynthGroupBTableB(VirtualSynthGroupBTableBEntry& entry, tDataReader& reader,
-                                  qvapal::tStatus& status);
-
 struct VirtualSynthGroupBFourValues {
+    template <class Io>
+    void fields(Io& io) {
+        io(values);
+    }
+
     std::array<double, 4> values{};
 };
 
+// The table lists are lists of lists, each inner list with its own count.
 class VirtualSynthGroupBData : public iCalData {
-    CALDATAC_SYNTHESIZER_RECORD(VirtualSynthGroupBData, 5);
+    CALDATAC_RECORD(VirtualSynthGroupBData)
+    static constexpr std::uint8_t kMinimumRevision = 5;
+    static constexpr std::uint8_t kCurrentRevision = 5;
+    template <class Io>
+    void fields(Io& io) {
+        io(entries, listPairs, listOf(tablesA), listOf(tablesB), values, block, lastValues);
+    }
+
+    RevisionInfo revisionInfo;
     std::vector<VirtualSynthGroupBSixValues> entries;
     std::vector<VirtualSynthGroupBListPair> listPairs;
     std::vector<std::vector<VirtualSynthGroupBTableAEntry>> tablesA;
@@ -262,22 +285,32 @@ class VirtualSynthGroupBData : public iCalData {
 // Qv6417DdsDllSettings
 
 struct Qv6417DdsDllEntry {
+    template <class Io>
+    void fields(Io& io) {
+        io(values, byteLists, listOf(moreByteLists));
+    }
+
     std::vector<double> values;
     std::array<std::vector<std::uint8_t>, 3> byteLists;
     std::vector<std::vector<std::uint8_t>> moreByteLists;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 5 * 4;
 };
 
 struct Qv6417DdsDllListPair {
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second);
+    }
+
     std::vector<double> first;
     std::vector<double> second;
 };
 
 struct Qv6417DdsDllData {
+    template <class Io>
+    void fields(Io& io) {
+        io(flag0, flag1, byte0, flag2, byte1, flag3, byte2, byte3, flag4, flag5, flag6, entries, lists);
+    }
+
     bool flag0 = false;
     bool flag1 = false;
     std::uint8_t byte0 = 0;
@@ -291,13 +324,18 @@ struct Qv6417DdsDllData {
     bool flag6 = false;
     std::vector<Qv6417DdsDllEntry> entries;
     Qv6417DdsDllListPair lists;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
 };
 
 class Qv6417DdsDllSettings : public iCalData {
-    CALDATAC_SYNTHESIZER_RECORD(Qv6417DdsDllSettings, 1);
+    CALDATAC_RECORD(Qv6417DdsDllSettings)
+    static constexpr std::uint8_t kMinimumRevision = 1;
+    static constexpr std::uint8_t kCurrentRevision = 1;
+    template <class Io>
+    void fields(Io& io) {
+        io(data, first, second, timeStamp);
+    }
+
+    RevisionInfo revisionInfo;
     Qv6417DdsDllData data;
     double first = 0.0;
     double second = 0.0;
@@ -308,17 +346,28 @@ class Qv6417DdsDllSettings : public iCalData {
 // ---------------------------------------------------------------------------
 // Qv6417FrequencyPlan
 
+// The matrix has rows of equal length.
 struct Qv6417FrequencyPlanData {
+    template <class Io>
+    void fields(Io& io) {
+        io(frequencies, settings, matrix);
+    }
+
     std::vector<double> frequencies;
     std::vector<std::uint16_t> settings;
-    std::vector<std::vector<double>> matrix;  // rows of equal length
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
+    std::vector<std::vector<double>> matrix;
 };
 
 class Qv6417FrequencyPlan : public iCalData {
-    CALDATAC_SYNTHESIZER_RECORD(Qv6417FrequencyPlan, 1);
+    CALDATAC_RECORD(Qv6417FrequencyPlan)
+    static constexpr std::uint8_t kMinimumRevision = 1;
+    static constexpr std::uint8_t kCurrentRevision = 1;
+    template <class Io>
+    void fields(Io& io) {
+        io(plan);
+    }
+
+    RevisionInfo revisionInfo;
     Qv6417FrequencyPlanData plan;
     std::vector<std::uint8_t> trailingBytes;
 };
@@ -327,6 +376,11 @@ class Qv6417FrequencyPlan : public iCalData {
 // Lmx2592ConfigTable
 
 struct Lmx2592Entry {
+    template <class Io>
+    void fields(Io& io) {
+        io(frequency, values, first, second, byte0, byte1, moreValues);
+    }
+
     double frequency = 0.0;
     std::vector<double> values;
     double first = 0.0;
@@ -334,19 +388,27 @@ struct Lmx2592Entry {
     std::uint8_t byte0 = 0;
     std::uint8_t byte1 = 0;
     std::vector<double> moreValues;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 4 + 8 + 8 + 1 + 1 + 4;
 };
 
 struct Lmx2592ThreeValues {
+    template <class Io>
+    void fields(Io& io) {
+        io(values);
+    }
+
     std::array<double, 3> values{};
 };
 
 class Lmx2592ConfigTable : public iCalData {
-    CALDATAC_SYNTHESIZER_RECORD(Lmx2592ConfigTable, 1);
+    CALDATAC_RECORD(Lmx2592ConfigTable)
+    static constexpr std::uint8_t kMinimumRevision = 1;
+    static constexpr std::uint8_t kCurrentRevision = 1;
+    template <class Io>
+    void fields(Io& io) {
+        io(entries, value, timeStamp, block);
+    }
+
+    RevisionInfo revisionInfo;
     std::vector<Lmx2592Entry> entries;
     double value = 0.0;
     qv::cmn::AbsTime timeStamp;
@@ -358,17 +420,25 @@ class Lmx2592ConfigTable : public iCalData {
 // Hmc703Settings
 
 struct Hmc703Entry {
+    template <class Io>
+    void fields(Io& io) {
+        io(frequency, bytes);
+    }
+
     double frequency = 0.0;
     std::array<std::uint8_t, 8> bytes{};
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status) noexcept;
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
-
-    static constexpr std::uint64_t kEncodedSize = 8 + 8;
 };
 
 class Hmc703Settings : public iCalData {
-    CALDATAC_SYNTHESIZER_RECORD(Hmc703Settings, 1);
+    CALDATAC_RECORD(Hmc703Settings)
+    static constexpr std::uint8_t kMinimumRevision = 1;
+    static constexpr std::uint8_t kCurrentRevision = 1;
+    template <class Io>
+    void fields(Io& io) {
+        io(entries);
+    }
+
+    RevisionInfo revisionInfo;
     std::vector<Hmc703Entry> entries;
     std::vector<std::uint8_t> trailingBytes;
 };
@@ -377,37 +447,47 @@ class Hmc703Settings : public iCalData {
 // IfOffsetsMapConfigTable
 
 struct IfOffsetsMapSubEntry {
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second, values);
+    }
+
     double first = 0.0;
     double second = 0.0;
     std::vector<double> values;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 8 + 4;
 };
 
 struct IfOffsetsMapEntry {
+    template <class Io>
+    void fields(Io& io) {
+        io(value, subEntries);
+    }
+
     double value = 0.0;
     std::vector<IfOffsetsMapSubEntry> subEntries;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 4;
 };
 
 struct IfOffsetsMapTable {
+    template <class Io>
+    void fields(Io& io) {
+        io(entries, value, timeStamp);
+    }
+
     std::vector<IfOffsetsMapEntry> entries;
     double value = 0.0;
     qv::cmn::AbsTime timeStamp;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
 };
 
 class IfOffsetsMapConfigTable : public iCalData {
-    CALDATAC_SYNTHESIZER_RECORD(IfOffsetsMapConfigTable, 1);
+    CALDATAC_RECORD(IfOffsetsMapConfigTable)
+    static constexpr std::uint8_t kMinimumRevision = 1;
+    static constexpr std::uint8_t kCurrentRevision = 1;
+    template <class Io>
+    void fields(Io& io) {
+        io(map);
+    }
+
+    RevisionInfo revisionInfo;
     IfOffsetsMapTable map;
     std::vector<std::uint8_t> trailingBytes;
 };
@@ -415,36 +495,44 @@ class IfOffsetsMapConfigTable : public iCalData {
 // ---------------------------------------------------------------------------
 // SignalPathDelay
 
+// `lists` are lists stored one after the other, each with its own count;
+// `matrix` is one matrix with rows of equal length.
 struct SignalPathDelayEntry {
+    template <class Io>
+    void fields(Io& io) {
+        io(value, listOf(lists), matrix, values);
+    }
+
     double value = 0.0;
-    // Lists stored one after the other, each with its own count.
     std::vector<std::vector<double>> lists;
-    // Stored as one matrix: rows of equal length.
     std::vector<std::vector<double>> matrix;
     std::vector<double> values;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 4 + 8 + 4;
 };
 
 struct SignalPathDelayData {
+    template <class Io>
+    void fields(Io& io) {
+        io(firstIds, secondIds, entries);
+    }
+
     std::vector<std::uint32_t> firstIds;
     std::vector<std::uint32_t> secondIds;
     std::vector<SignalPathDelayEntry> entries;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
 };
 
 class SignalPathDelay : public iCalData {
-    CALDATAC_SYNTHESIZER_RECORD(SignalPathDelay, 1);
+    CALDATAC_RECORD(SignalPathDelay)
+    static constexpr std::uint8_t kMinimumRevision = 1;
+    static constexpr std::uint8_t kCurrentRevision = 1;
+    template <class Io>
+    void fields(Io& io) {
+        io(data);
+    }
+
+    RevisionInfo revisionInfo;
     SignalPathDelayData data;
     std::vector<std::uint8_t> trailingBytes;
 };
-
-#undef CALDATAC_SYNTHESIZER_RECORD
 
 }  // namespace CalDataC
 

@@ -19,14 +19,16 @@
 //   AdcPredistortionMeasData     rev 1  four CascadeUids, predistortion
 //                                       entries, Uid list
 //
-// Every nested structure here is a plain structure read inline by its
-// parent; a short stream is reported as truncated by the record at its end.
+// Each class names its fields once, in stream order, in fields() (see
+// fields.h). Every nested structure here is a plain structure read inline
+// by its parent; a short stream is reported as truncated by the record at
+// its end.
 // Flag bytes other than 0 and 1 read as true and are written back as 1;
 // u8 values are kept as stored.
 #ifndef CALDATAC_SYNTHESIZERCONVERTER_H
 #define CALDATAC_SYNTHESIZERCONVERTER_H
 
-#include <caldatac/calData.h>
+#include <caldatac/fields.h>
 #include <qvcmn/abstime.h>
 
 #include <array>
@@ -39,17 +41,13 @@ namespace CalDataC {
 // CommonModeDacData
 
 class CommonModeDacData : public iCalData {
-  public:
+    CALDATAC_RECORD(CommonModeDacData)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "CommonModeDacData"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(values, setting);
+    }
 
     RevisionInfo revisionInfo;
     std::array<double, 6> values{};
@@ -62,43 +60,44 @@ class CommonModeDacData : public iCalData {
 
 // A value with its flag.
 struct CommonModeFlaggedValue {
+    template <class Io>
+    void fields(Io& io) {
+        io(value, flag);
+    }
+
     double value = 0.0;
     bool flag = false;
 };
 
 // Three (f64, bool) pairs in a row (27 bytes).
 struct CommonModeIqInFlaggedTriple {
+    template <class Io>
+    void fields(Io& io) {
+        io(entries);
+    }
+
     std::array<CommonModeFlaggedValue, 3> entries{};
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status) noexcept;
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
-
-    static constexpr std::uint64_t kEncodedSize = 3 * (8 + 1);
 };
 
 struct CommonModeIqInValueList {
+    template <class Io>
+    void fields(Io& io) {
+        io(values, first, second);
+    }
+
     std::vector<double> values;
     double first = 0.0;
     double second = 0.0;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 8 + 8;
 };
 
 class CommonModeIqInData : public iCalData {
-  public:
+    CALDATAC_RECORD(CommonModeIqInData)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "CommonModeIqInData"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(triples, ids, valueLists, values, first, second);
+    }
 
     RevisionInfo revisionInfo;
     std::vector<CommonModeIqInFlaggedTriple> triples;
@@ -114,17 +113,13 @@ class CommonModeIqInData : public iCalData {
 // CommonModeIqOutData
 
 class CommonModeIqOutData : public iCalData {
-  public:
+    CALDATAC_RECORD(CommonModeIqOutData)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "CommonModeIqOutData"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(values, first, second);
+    }
 
     RevisionInfo revisionInfo;
     std::array<double, 7> values{};
@@ -137,25 +132,23 @@ class CommonModeIqOutData : public iCalData {
 // DigitalPotentiometerCommonModeElement
 
 struct DigitalPotentiometerElement {
+    template <class Io>
+    void fields(Io& io) {
+        io(values, setting);
+    }
+
     std::array<double, 4> values{};
     std::uint32_t setting = 0;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status) noexcept;
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
 };
 
 class DigitalPotentiometerCommonModeElement : public iCalData {
-  public:
+    CALDATAC_RECORD(DigitalPotentiometerCommonModeElement)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "DigitalPotentiometerCommonModeElement"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(element);
+    }
 
     RevisionInfo revisionInfo;
     DigitalPotentiometerElement element;
@@ -166,34 +159,42 @@ class DigitalPotentiometerCommonModeElement : public iCalData {
 // Dac38J84Component
 
 struct Dac38J84Values {
+    template <class Io>
+    void fields(Io& io) {
+        io(values);
+    }
+
     std::array<float, 3> values{};
 };
 
 struct Dac38J84Flag {
+    template <class Io>
+    void fields(Io& io) {
+        io(enabled, value);
+    }
+
     bool enabled = false;
     float value = 0.0f;
 };
 
 struct Dac38J84Configuration {
+    template <class Io>
+    void fields(Io& io) {
+        io(levels, flag);
+    }
+
     Dac38J84Values levels;
     Dac38J84Flag flag;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status) noexcept;
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
 };
 
 class Dac38J84Component : public iCalData {
-  public:
+    CALDATAC_RECORD(Dac38J84Component)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "Dac38J84Component"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(configuration);
+    }
 
     RevisionInfo revisionInfo;
     Dac38J84Configuration configuration;
@@ -205,37 +206,33 @@ class Dac38J84Component : public iCalData {
 
 // One f64 and a block of five more (48 bytes).
 struct IqCommonModeSixDoubles {
+    template <class Io>
+    void fields(Io& io) {
+        io(first, rest);
+    }
+
     double first = 0.0;
     std::array<double, 5> rest{};
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status) noexcept;
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
-
-    static constexpr std::uint64_t kEncodedSize = 6 * 8;
 };
 
 struct IqCommonModeTableElement {
+    template <class Io>
+    void fields(Io& io) {
+        io(values, points);
+    }
+
     std::vector<double> values;
     std::vector<IqCommonModeSixDoubles> points;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4;
 };
 
 class IqCommonModeCalData : public iCalData {
-  public:
+    CALDATAC_RECORD(IqCommonModeCalData)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "IqCommonModeCalData"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(ids, tables, value, timeStamp);
+    }
 
     RevisionInfo revisionInfo;
     std::vector<std::uint32_t> ids;
@@ -249,64 +246,62 @@ class IqCommonModeCalData : public iCalData {
 // AdcInputBufferCurrentStructures
 
 struct AdcInputBufferTwoLists {
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second);
+    }
+
     std::vector<double> first;
     std::vector<double> second;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4;
 };
 
 struct AdcInputBufferValuePair {
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second);
+    }
+
     double first = 0.0;
     double second = 0.0;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status) noexcept;
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
-
-    static constexpr std::uint64_t kEncodedSize = 8 + 8;
 };
 
+// Every row of `pairs` holds the same number of pairs.
 struct AdcInputBufferCurrentEntry {
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second, firstIds, secondIds, listPairs, values, pairs);
+    }
+
     double first = 0.0;
     double second = 0.0;
     std::vector<std::uint32_t> firstIds;
     std::vector<std::uint32_t> secondIds;
     std::vector<AdcInputBufferTwoLists> listPairs;
     std::vector<double> values;
-    // Every row holds the same number of pairs.
     std::vector<std::vector<AdcInputBufferValuePair>> pairs;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 8 + 4 + 4 + 4 + 4 + 8;
 };
 
 struct AdcInputBufferCurrentData {
+    template <class Io>
+    void fields(Io& io) {
+        io(firstIds, secondIds, entries, value, timeStamp);
+    }
+
     std::vector<std::uint32_t> firstIds;
     std::vector<std::uint32_t> secondIds;
     std::vector<AdcInputBufferCurrentEntry> entries;
     double value = 0.0;
     qv::cmn::AbsTime timeStamp;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
 };
 
 class AdcInputBufferCurrentStructures : public iCalData {
-  public:
+    CALDATAC_RECORD(AdcInputBufferCurrentStructures)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "AdcInputBufferCurrentStructures"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(data);
+    }
 
     RevisionInfo revisionInfo;
     AdcInputBufferCurrentData data;
@@ -317,21 +312,31 @@ class AdcInputBufferCurrentStructures : public iCalData {
 // AdcPredistortionMeasData
 
 struct AdcPredistortionListQuadruple {
+    template <class Io>
+    void fields(Io& io) {
+        io(lists);
+    }
+
     std::array<std::vector<double>, 4> lists;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 * 4;
 };
 
 struct AdcPredistortionClosing {
+    template <class Io>
+    void fields(Io& io) {
+        io(values, count, setting);
+    }
+
     std::array<double, 3> values{};
     std::uint32_t count = 0;
     std::uint8_t setting = 0;
 };
 
 struct AdcPredistortionEntry {
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second, firstIds, secondIds, quadruples, values, value, moreValues, closing);
+    }
+
     double first = 0.0;
     double second = 0.0;
     std::vector<std::uint32_t> firstIds;
@@ -341,25 +346,16 @@ struct AdcPredistortionEntry {
     double value = 0.0;
     std::vector<double> moreValues;
     AdcPredistortionClosing closing;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 8 + 4 + 4 + 4 + 4 + 8 + 4 + 3 * 8 + 4 + 1;
 };
 
 class AdcPredistortionMeasData : public iCalData {
-  public:
+    CALDATAC_RECORD(AdcPredistortionMeasData)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "AdcPredistortionMeasData"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(cascades, entries, uids);
+    }
 
     RevisionInfo revisionInfo;
     std::array<CascadeUids, 4> cascades;

@@ -12,14 +12,15 @@
 //                                 list, power sensor entries
 //   RefClockMeas           rev 1  RefClockMeasTable: two i32, four f64
 //
-// LoOutTable, LoOutConfiguration, CascadeInfo, LoPowerSensorTable and
+// Each class names its fields once, in stream order, in fields() (see
+// fields.h). LoOutTable, LoOutConfiguration, CascadeInfo, LoPowerSensorTable and
 // RefClockMeasTable are element classes: each turns data ending inside it
 // into kErrorCalDataTruncated at its own end. The other nested structures
 // are plain structures that leave that to the class holding them.
 #ifndef CALDATAC_SYNTHESIZERLO_H
 #define CALDATAC_SYNTHESIZERLO_H
 
-#include <caldatac/calData.h>
+#include <caldatac/fields.h>
 #include <qvcmn/abstime.h>
 
 #include <array>
@@ -31,44 +32,49 @@ namespace CalDataC {
 // ---------------------------------------------------------------------------
 // LoInPowerConfigTable
 
-// A list of values with a matrix of single-precision values.
+// A list of values with a matrix of single-precision values (rows of
+// equal length).
 struct LoInPowerEntryValues {
+    template <class Io>
+    void fields(Io& io) {
+        io(values, matrix);
+    }
+
     std::vector<double> values;
-    std::vector<std::vector<float>> matrix;  // rows of equal length
+    std::vector<std::vector<float>> matrix;
 };
 
 struct LoInPowerEntry {
+    template <class Io>
+    void fields(Io& io) {
+        io(value, matrix, more);
+    }
+
     double value = 0.0;
-    std::vector<std::vector<double>> matrix;  // rows of equal length
+    std::vector<std::vector<double>> matrix;
     LoInPowerEntryValues more;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 8 + 4 + 8;
 };
 
+// `entryLists` is a list of lists, each with its own count.
 struct LoInPowerTable {
+    template <class Io>
+    void fields(Io& io) {
+        io(ids, values, listOf(entryLists));
+    }
+
     std::vector<std::uint32_t> ids;
     std::vector<double> values;
     std::vector<std::vector<LoInPowerEntry>> entryLists;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
 };
 
 class LoInPowerConfigTable : public iCalData {
-  public:
+    CALDATAC_RECORD(LoInPowerConfigTable)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "LoInPowerConfigTable"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(table, value, timeStamp);
+    }
 
     RevisionInfo revisionInfo;
     LoInPowerTable table;
@@ -81,27 +87,25 @@ class LoInPowerConfigTable : public iCalData {
 // LoInPowerSystemCal
 
 struct LoInPowerSystemCalData {
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second, value, timeStamp);
+    }
+
     std::vector<double> first;
     std::vector<double> second;
     double value = 0.0;
     qv::cmn::AbsTime timeStamp;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
 };
 
 class LoInPowerSystemCal : public iCalData {
-  public:
+    CALDATAC_RECORD(LoInPowerSystemCal)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "LoInPowerSystemCal"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(data);
+    }
 
     RevisionInfo revisionInfo;
     LoInPowerSystemCalData data;
@@ -112,52 +116,44 @@ class LoInPowerSystemCal : public iCalData {
 // LoOutMeas
 
 class CascadeInfo : public iCalData {
-  public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "CascadeInfo"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
+    CALDATAC_ELEMENT(CascadeInfo)
+    template <class Io>
+    void fields(Io& io) {
+        io(id, values);
+    }
 
     std::int32_t id = 0;
     std::vector<std::int32_t> values;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4;
 };
 
 class LoOutConfiguration : public iCalData {
-  public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "LoOutConfiguration"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
+    CALDATAC_ELEMENT(LoOutConfiguration)
+    template <class Io>
+    void fields(Io& io) {
+        io(first, lists, last);
+    }
 
     double first = 0.0;
     std::array<std::vector<double>, 3> lists;
     double last = 0.0;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 3 * 4 + 8;
 };
 
 struct LoOutConfigurationLists {
+    template <class Io>
+    void fields(Io& io) {
+        io(value, lists);
+    }
+
     double value = 0.0;
     std::array<std::vector<LoOutConfiguration>, 3> lists;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
 };
 
 class LoOutTable : public iCalData {
-  public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "LoOutTable"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(LoOutTable)
+    template <class Io>
+    void fields(Io& io) {
+        io(cascades, configurations, firstFlag, secondFlag);
+    }
 
     std::array<CascadeInfo, 4> cascades;
     LoOutConfigurationLists configurations;
@@ -166,17 +162,13 @@ class LoOutTable : public iCalData {
 };
 
 class LoOutMeas : public iCalData {
-  public:
+    CALDATAC_RECORD(LoOutMeas)
     static constexpr std::uint8_t kMinimumRevision = 2;
     static constexpr std::uint8_t kCurrentRevision = 2;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "LoOutMeas"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(table);
+    }
 
     RevisionInfo revisionInfo;
     LoOutTable table;
@@ -187,53 +179,57 @@ class LoOutMeas : public iCalData {
 // LoPowerSensorMeas
 
 struct LoPowerSensorCascade {
+    template <class Io>
+    void fields(Io& io) {
+        io(id, values);
+    }
+
     std::int32_t id = 0;
     std::vector<std::int32_t> values;
 };
 
 struct LoPowerSensorEntry {
+    template <class Io>
+    void fields(Io& io) {
+        io(frequency, first, second, low, high);
+    }
+
     double frequency = 0.0;
     std::vector<double> first;
     std::vector<double> second;
     double low = 0.0;
     double high = 0.0;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 4 + 4 + 8 + 8;
 };
 
 struct LoPowerSensorMeasurements {
+    template <class Io>
+    void fields(Io& io) {
+        io(values, entries);
+    }
+
     std::vector<double> values;
     std::vector<LoPowerSensorEntry> entries;
 };
 
 class LoPowerSensorTable : public iCalData {
-  public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "LoPowerSensorTable"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(LoPowerSensorTable)
+    template <class Io>
+    void fields(Io& io) {
+        io(cascade, measurements);
+    }
 
     LoPowerSensorCascade cascade;
     LoPowerSensorMeasurements measurements;
 };
 
 class LoPowerSensorMeas : public iCalData {
-  public:
+    CALDATAC_RECORD(LoPowerSensorMeas)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "LoPowerSensorMeas"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(table);
+    }
 
     RevisionInfo revisionInfo;
     LoPowerSensorTable table;
@@ -244,13 +240,11 @@ class LoPowerSensorMeas : public iCalData {
 // RefClockMeas
 
 class RefClockMeasTable : public iCalData {
-  public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RefClockMeasTable"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status) noexcept;
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
+    CALDATAC_ELEMENT(RefClockMeasTable)
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second, values);
+    }
 
     std::int32_t first = 0;
     std::int32_t second = 0;
@@ -258,17 +252,13 @@ class RefClockMeasTable : public iCalData {
 };
 
 class RefClockMeas : public iCalData {
-  public:
+    CALDATAC_RECORD(RefClockMeas)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RefClockMeas"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(table);
+    }
 
     RevisionInfo revisionInfo;
     RefClockMeasTable table;
