@@ -4,6 +4,7 @@
 #include <orvelexpert/ConfigurationSources.h>
 #include <orvelexpert/OrvelItemAccessory.h>
 #include <orvelexpert/nUtils.h>
+#include <orvelexpert/t471XItem.h>
 
 #include <qvjsonconfig/ConfigurationData.h>
 #include <qvjsonlh/cJSONUtils.h>
@@ -58,6 +59,12 @@ struct Taken {
     std::int32_t attachedSwitches = 0;
 };
 
+// The IF-module items the expert shows, unless a caller builds its own.
+IFModuleItemCreator orIFModuleItem(IFModuleItemCreator creator) {
+    if (creator) return creator;
+    return [](const IFModuleItemArguments& arguments) -> vudevicpp::Item* { return new t471XItem(arguments); };
+}
+
 }  // namespace
 
 std::string itemNameOfToken(const std::string& token) {
@@ -80,7 +87,7 @@ OrvelItemFactory::OrvelItemFactory(qvjsonconfig::SynchronizedConfiguration& main
       platform_(loadHardwareLibrary()),
       debugConfigurationPath_(debugConfigurationFile(qvsysq::getSharedStateDir())),
       services_(services),
-      createIFModuleItem_(std::move(createIFModuleItem)) {}
+      createIFModuleItem_(orIFModuleItem(std::move(createIFModuleItem))) {}
 
 OrvelItemFactory::~OrvelItemFactory() = default;
 

@@ -206,9 +206,9 @@ std::string extractQuotedName(const std::string& text) {
 
 std::string joinWithCommas(const std::vector<std::string>& list) {
     std::string joined;
-    for (const std::string& entry : list) {
-        if (!joined.empty() || &entry != &list.front()) joined += ',';
-        joined += entry;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (i != 0) joined += ',';
+        joined += list[i];
     }
     return joined;
 }

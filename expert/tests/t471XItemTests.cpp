@@ -6,7 +6,10 @@
 #include <orvelexpert/OrvelItemFactory.h>
 #include <orvelexpert/t471XItem.h>
 
+#include <caldatac/equalization.h>
 #include <calinfoaccessor/CalibrationInfoAccessor.h>
+#include <orvelexpert/storageHelpers/AccessorResources.h>
+#include <quovasaccessorsim.h>
 #include <qvrocoapisim.h>
 #include <vudevicpp/itemcache.h>
 #include <vudevicpp/notificationhandler.h>
@@ -151,6 +154,7 @@ class IFModuleTest : public HardwareTest {
         arguments.subsystemId = productId;
         arguments.present = true;
         arguments.mainConfiguration = main_.get();
+        arguments.accessorResources = resources_;
         arguments.debugConfigurationPath = OrvelVudEVIExpert::debugConfigurationFile(qvsysq::getSharedStateDir());
         arguments.interfacePath = path;
         arguments.library = OrvelVudEVIExpert::loadHardwareLibrary();
@@ -192,6 +196,7 @@ class IFModuleTest : public HardwareTest {
     OrvelVudEVIExpert::ExpertServices services_{&front_, &async_, nullptr, nullptr};
     std::unique_ptr<OrvelVudEVIExpert::OrvelItemFactory> factory_;
     std::unique_ptr<vudevicpp::ItemCache> cache_;
+    OrvelVudEVIExpert::AccessorResources* resources_ = nullptr;
 
   public:
     void TearDown() override {
@@ -317,6 +322,20 @@ TEST_F(IFModuleTest, UpdateModeOfTheItem) {
     EXPECT_EQ(item->getAttributeUpdateMode(0x1064000), 1);
 }
 
+TEST_F(IFModuleTest, TheFactoryBuildsIFModuleItemsOfThisClass) {
+    makeConfigurations(moduleJson(kToken, kIF, false, kPath) + "," + moduleJson(kSimName, kIF, true, ""));
+    factory_->listItemNames();
+    const auto items = factory_->createItems({kName, kSimName});
+    ASSERT_EQ(items.size(), 2u);
+    for (const auto& holder : items) {
+        auto* item = dynamic_cast<t471XItem*>(holder->get());
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(OrvelVudEVIExpert::asIFModuleItem(item), static_cast<OrvelVudEVIExpert::iIFModuleItem*>(item));
+        item->refresh();
+    }
+    EXPECT_EQ(dynamic_cast<t471XItem*>(items[0]->get())->deviceToken(), kToken);
+}
+
 // ---- associations -------------------------------------------------------------
 
 TEST(IFModuleAssociationText, FormsAndQuotedNames) {
@@ -331,6 +350,7 @@ TEST(IFModuleAssociationText, FormsAndQuotedNames) {
     for (const auto& q : quoted) EXPECT_EQ(extractQuotedName(q.first), q.second) << q.first;
     EXPECT_EQ(OrvelVudEVIExpert::joinWithCommas({"a", "b", "c"}), "a,b,c");
     EXPECT_EQ(OrvelVudEVIExpert::joinWithCommas({}), "");
+    EXPECT_EQ(OrvelVudEVIExpert::joinWithCommas({"", "x", ""}), ",x,");
 }
 
 TEST_F(IFModuleTest, AnUnknownLOAliasShowsNotPresentAndIsOffered) {
@@ -359,6 +379,127 @@ TEST_F(IFModuleTest, AModuleWithoutLOAssociationNeitherShowsNorExportsNorAccepts
     std::string message;
     item->validateChanges(changes.get(), {0x12003000}, accepted, message);
     EXPECT_TRUE(accepted.empty());
+}
+
+class IFModuleAssociationTest : public IFModuleTest {
+  protected:
+    void SetUp() override {
+        IFModuleTest::SetUp();
+        quovassim_reset();
+    }
+    void TearDown() override {
+        resources.teardown();
+        IFModuleTest::TearDown();
+    }
+    void setLO(const GUID& id, const std::string& alias, bool present) {
+        quovassim_setDevice(0x4E01, &id, alias.data(), static_cast<std::uint32_t>(alias.size()), present ? 1 : 0);
+    }
+    void start() {
+        ASSERT_EQ(resources.init(*cache_, sink_, 0x4E01), 0);
+        resources.start();
+        resources_ = &resources;
+    }
+
+    OrvelVudEVIExpert::AccessorResources resources;
+    const GUID loId{0x01020304, 0x0506, 0x0708, {0, 0, 0, 0, 0, 0, 0, 0x0F}};
+};
+
+TEST_F(IFModuleAssociationTest, AnLOModuleIsFollowedByItsUuidAcrossARename) {
+    setLO(loId, "LO1", true);
+    makeConfigurations(moduleJson(kToken, kIF, false, kPath, {{"associated_lo", "\"LO1\""}}));
+    start();
+    auto item = makeItem(kName, kIF, kPath);
+    item->refresh();
+    EXPECT_EQ(bagOf(*item).getString(0x12003000), "QV PXIe-6415: \"LO1\"");
+    EXPECT_EQ(bagOf(*item).getString(0x12007000), "<Not Specified>,QV PXIe-6415: \"LO1\"");
+
+    // The storage library reports the LO module renamed and gone.
+    setLO(loId, "LO9", false);
+    quovassim_post(0x4E01, nullptr, 0, &loId, 1, nullptr, 0);
+    quovassim_flush();
+    item->invalidate();
+    item->refresh();
+    EXPECT_EQ(bagOf(*item).getString(0x12003000), "Not Present: QV PXIe-6415: \"LO9\"");
+    EXPECT_EQ(storedAttribute(kToken, "associated_lo"), "LO9");
+}
+
+TEST_F(IFModuleAssociationTest, AModuleOfTheWrongKindIsNotAssociated) {
+    setLO(loId, "LO1", true);
+    // The baseband association takes only baseband modules.
+    makeConfigurations(moduleJson(kToken, kIF, false, kPath, {{"associated_baseband", "\"LO1\""}}));
+    start();
+    auto item = makeItem(kName, kIF, kPath);
+    item->refresh();
+    const auto bag = bagOf(*item);
+    EXPECT_EQ(bag.getString(0x12019000), "Not Present: \"LO1\"");
+    EXPECT_EQ(bag.getString(0x1201A000), "<Not Specified>,Not Present: \"LO1\"");
+    EXPECT_EQ(bag.getUInt(0x1073000), 1u);
+    EXPECT_EQ(bag.getUInt(0x1200A000), 0u);
+}
+
+// ---- creating simulated modules -------------------------------------------------
+
+TEST(IFModuleCreation, ChassisAndSlotOfACreateRequest) {
+    struct Case {
+        const char* model;
+        const char* chassis;
+        std::int32_t slot;
+        bool passes;
+    };
+    for (const Case& c : std::vector<Case>{{"QV PXIe-4711", "PXI1", 2, true},
+                                           {"qv pxie-4713", "PXI12", 9, true},
+                                           {"QV PXIe-4711", "PXI0", 2, false},
+                                           {"QV PXIe-4711", "PXI01", 2, false},
+                                           {"QV PXIe-4711", "pxi1", 2, false},
+                                           {"QV PXIe-4711", "PXI1", 1, false},
+                                           {"QV PXIe-6415", "PXI1", 2, false}}) {
+        auto request = newBag();
+        request.setString(0x1006000, c.model);
+        request.setString(0x100A000, c.chassis);
+        request.setInt(0x100B000, c.slot);
+        std::set<std::uint32_t> examined;
+        const std::uint32_t thrown = hr([&] { t471XItem::validatePXIChassisName(request.get(), examined); });
+        EXPECT_EQ(thrown, c.passes ? 0u : 0x8004037Fu) << c.model << " " << c.chassis << " " << c.slot;
+        EXPECT_EQ(examined, (std::set<std::uint32_t>{0x1006000, 0x100A000, 0x100B000}));
+    }
+    auto request = newBag();
+    EXPECT_FALSE(t471XItem::isIFModulePropertyBag(request.get()));
+    request.setString(0x1006000, "QV PXIe-4712");
+    EXPECT_TRUE(t471XItem::isIFModulePropertyBag(request.get()));
+    request.setString(0x1006000, "QV PXIe-6230");
+    EXPECT_FALSE(t471XItem::isIFModulePropertyBag(request.get()));
+}
+
+TEST_F(IFModuleTest, CreatedSimulatedModulesGetAGuidNameAndAnAliasFromTheirChassis) {
+    makeConfigurations(moduleJson(kToken, kIF, false, kPath, {{"alias", "\"PXI12Slot3\""}}));
+    const std::string mainFile = tree_.mainFile();
+    const OrvelVudEVIExpert::MainConfigurationOpener open = [mainFile](qvjsonconfig::UpdateableInterface* observer) {
+        return std::make_unique<TestEdit>(mainFile, observer);
+    };
+    auto request = newBag();
+    request.setString(0x1006000, "QV PXIe-4711");
+    request.setString(0x100A000, "PXI12");
+    request.setInt(0x100B000, 3);
+    request.setBool(0x1009000, true);
+    const std::string name = t471XItem::createSimulatedItem(*main_, request.get(), open);
+    EXPECT_EQ(name.size(), 38u);
+    EXPECT_EQ(name.front(), '{');
+    EXPECT_EQ(storedAttribute(name, "alias"), "PXI12Slot3_1");
+    {
+        // Holds the file's lock while it lives.
+        TestEdit edit(mainFile, nullptr);
+        const cJSON* stored = edit.configuration().data().getEntry(name).attributes(qvjsonconfig::kStoredAttributes);
+        EXPECT_EQ(qvjsonlh::getInt32Member(stored, "pxi_chassis_number"), 12);
+        EXPECT_EQ(qvjsonlh::getUInt32Member(stored, "subsystem_id"), 0x4E04u);
+        EXPECT_EQ(qvjsonlh::getUInt32Member(stored, "device_id"), 0x3D91u);
+    }
+
+    // An alias another module holds is refused.
+    request.setString(0x101F000, "pxi12slot3");
+    EXPECT_EQ(hr([&] { t471XItem::createSimulatedItem(*main_, request.get(), open); }), 0x8004037Bu);
+    request.setString(0x101F000, "Mine");
+    request.setString(0x100A000, "PXIx");
+    EXPECT_THROW(t471XItem::createSimulatedItem(*main_, request.get(), open), std::invalid_argument);
 }
 
 // ---- validating and applying changes ------------------------------------------
@@ -505,7 +646,50 @@ TEST_F(IFModuleCalibrationTest, SlowAttributesComeFromTheStoredPartitionsAndTheT
     EXPECT_EQ(stamp(bagOf(*item_), 0x1017000).seconds, 3'000'000'100);
 }
 
-TEST_F(IFModuleCalibrationTest, NeitherPortReadingGivesOneUnknownPort) {
+pb::Bytes widebandEq(std::uint8_t instance, double value, std::int64_t seconds) {
+    CalDataC::WidebandEqConfigTable record;
+    record.revisionInfo = CalDataC::RevisionInfo(3, 3, 3);
+    record.table.real0 = value;
+    record.table.timeStamp = qv::cmn::AbsTime(seconds, 0);
+    return pb::partitionBytes(
+        {pb::Group{"Wideband EQ Config Data.dqclass", {{CalDataC::Uid(257, instance), 0, pb::storedBytes(record)}}}});
+}
+
+TEST_F(IFModuleCalibrationTest, PortReadingsNewerThanTheCalibrationMakeThePortList) {
+    storeCalibration("ABCD", 3'000'000'000, 12, true);
+    const std::uint32_t files = qv4711halsim_addAccessor(kPath, 1, "");
+    const auto storeReading = [&](std::uint32_t partition, std::uint8_t instance, double value, std::int64_t when) {
+        const pb::Bytes bytes = widebandEq(instance, value, when);
+        qv4711halsim_setPartition(kPath, files, partition, bytes.data(), bytes.size());
+    };
+    // IF In: partition 0x600A0, instance 0xE1; IF Out: 0x500A0, instance 0xCD.
+    storeReading(0x600A0, 0xE1, 1.5, 3'000'000'100);
+    storeReading(0x500A0, 0xCD, 2.5, 3'000'000'200);
+    item_->fillPropertyBag({0x1200C000});
+    auto bag = bagOf(*item_);
+    EXPECT_EQ(bag.getInt(0x10B3000), 2);
+    EXPECT_EQ(bag.getUInt(0x1200B000), 2u);
+    EXPECT_EQ(bag.getString(0x10B4000), "IF In");
+    EXPECT_EQ(bag.getString(0x10B4001), "IF Out");
+    EXPECT_EQ(bag.getString(0x1200C001), "IF Out");
+    EXPECT_EQ(number(bag, 0x1012000), 1.5);
+    EXPECT_EQ(number(bag, 0x1012001), 2.5);
+    EXPECT_EQ(stamp(bag, 0x1011000).seconds, 3'000'000'200);  // both carry the IF Out time
+    EXPECT_EQ(stamp(bag, 0x1011001).seconds, 3'000'000'200);
+
+    // Both older than the calibration: one unknown port, the longer list's rest removed.
+    storeReading(0x600A0, 0xE1, 1.5, 2'000'000'000);
+    storeReading(0x500A0, 0xCD, 2.5, 2'000'000'000);
+    item_->fillPropertyBag({0x1011000});
+    bag = bagOf(*item_);
+    EXPECT_EQ(bag.getInt(0x10B3000), 1);
+    EXPECT_EQ(bag.getUInt(0x1200B000), 1u);
+    EXPECT_EQ(bag.getString(0x10B4000), "<unknown>");
+    EXPECT_TRUE(std::isnan(number(bag, 0x1012000)));
+    EXPECT_FALSE(has(bag, 0x10B4001));
+}
+
+TEST_F(IFModuleCalibrationTest, UnreadablePortRecordsWriteNoPortProperty) {
     storeCalibration("ABCD", 3'000'000'000, 12, false);
     item_->fillPropertyBag({0x1200C000});
     const auto bag = bagOf(*item_);
@@ -586,6 +770,23 @@ TEST_F(IFModuleTest, ResetGoesThroughTheModuleAndRouteControl) {
     EXPECT_EQ(qvrocoapisim_openSessions(), 0u);
 }
 
+#ifdef QV_PARTIAL_ROUTE_CONTROL
+// Built against a route-control library that lacks some of its functions:
+// the module is reset, then the reset fails before route control is asked.
+TEST_F(IFModuleTest, ResetWithAnIncompleteRouteControlLibraryFailsAfterTheModuleWasReset) {
+    makeConfigurations(moduleJson(kToken, kIF, false, kPath));
+    auto item = makeItem(kName, kIF, kPath);
+    item->refresh();
+    bool result = true;
+    std::string message;
+    EXPECT_EQ(thrownCode([&] { item->reset(0, result, message); }), -52005);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(qv4711halsim_callCount("rfplat_resetDevice"), 1u);
+    EXPECT_EQ(qvrocoapisim_callCount("qvrocoapi_initiateDeviceReset"), 0u);
+    EXPECT_EQ(qvrocoapisim_deviceResetState("IF1"), QVROCOAPISIM_RESET_NONE);
+}
+#endif
+
 TEST_F(IFModuleTest, SimulatedModuleResetsAndTestsWithoutAnySession) {
     makeConfigurations(moduleJson(kSimName, kIF, true, ""));
     auto item = makeItem(kSimName, kIF, "");
@@ -611,6 +812,13 @@ TEST_F(IFModuleTest, SelfTestModesAndSelfCalibration) {
     qv4711halsim_setSelfTestResult(-52008);
     EXPECT_EQ(thrownCode([&] { item->selfTest(1, message); }), -52008);
     EXPECT_EQ(qv4711halsim_lastContextId(), 24u);
+
+    // A passed test: the message is the description of its status.
+    qv4711halsim_setSelfTestResult(0);
+    item->setLocale(1033);
+    const std::uint32_t tests = qv4711halsim_callCount("selfcal_intermediateSelfTestDevice");
+    EXPECT_NO_THROW(item->selfTest(1, message));
+    EXPECT_EQ(qv4711halsim_callCount("selfcal_intermediateSelfTestDevice"), tests + 1);
 
     const std::uint32_t calibrations = qv4711halsim_callCount("selfcal_standaloneSelfCalibrate");
     item->selfCalibrate(message);
@@ -703,6 +911,40 @@ TEST_F(IFModuleTest, HeadNotificationsAddAndCloseAccessoriesFromTheLibrarysThrea
     EXPECT_TRUE(item->accessoryNames().empty());
     EXPECT_FALSE(item->hasHeadSession());
     EXPECT_EQ(qv4711halsim_notifyHeads(kPath, 0, 1), 0u);
+}
+
+TEST_F(IFModuleTest, AClosedHeadSessionReopensWhenTheModuleComesBack) {
+    makeConfigurations(moduleJson(kToken, kIF, false, kPath));
+    auto item = makeItem(kName, kIF, kPath);
+    item->refresh();
+    qv4711halsim_notifyHeads(kPath, 0, 0);
+    drain();
+    ASSERT_FALSE(item->hasHeadSession());
+    // The file changes and the configuration reads it again, as its poller
+    // would have it do.
+    const auto setPresent = [&](bool present) {
+        {
+            TestEdit edit(tree_.mainFile(), nullptr);
+            cJSON* stored = edit.configuration().data().getEntry(kToken).attributes(qvjsonconfig::kStoredAttributes);
+            cJSON_ReplaceItemInObject(stored, "is_present", cJSON_CreateBool(present));
+            edit.configuration().save();
+        }
+        main_->signalChange();
+        qvjsonconfig::ChangeMap changes;
+        ASSERT_TRUE(main_->waitForChange(changes));
+    };
+    setPresent(false);
+    item->invalidate();
+    item->refresh();
+    EXPECT_FALSE(item->hasHeadSession());
+    qv4711halsim_addConnectedDevice(kPath, 0x4E05, kIF, 0, 0, "head0");
+    setPresent(true);
+    item->invalidate();
+    item->refresh();
+    EXPECT_TRUE(item->hasHeadSession());
+    drain();  // the rediscovery it queued
+    EXPECT_EQ(item->accessoryNames().size(), 1u);
+    EXPECT_EQ(qv4711halsim_notifyHeads(kPath, 0, 1), 1u);
 }
 
 TEST_F(IFModuleTest, AnItemDestroyedWhileTheLibraryNotifiesIsNeverCalledAfterwards) {

@@ -60,7 +60,7 @@ struct IFModuleItemArguments {
     const AccessoryMap* accessories = nullptr;  // the records taken out with this item's creation
 };
 
-// Builds one IF-module item; null gives no item.
+// Builds one IF-module item; null gives no item. Tests pass their own.
 using IFModuleItemCreator = std::function<vudevicpp::Item*(const IFModuleItemArguments&)>;
 
 // The item name of a main-configuration token: "PCI:" and "USB:" tokens
@@ -71,7 +71,7 @@ class OrvelItemFactory : public vudevicpp::ItemFactory {
   public:
     // Loads "libqv4711hal.so" (its failure is thrown) and binds the platform
     // functions. The configurations, resources and services are borrowed.
-    // Without `createIFModuleItem` IF-module names give no item.
+    // Without `createIFModuleItem` IF modules are built as t471XItem.
     OrvelItemFactory(qvjsonconfig::SynchronizedConfiguration& mainConfiguration,
                      qvjsonconfig::SynchronizedConfiguration& headConfiguration,
                      qvjsonconfig::SynchronizedConfiguration& switchConfiguration,
