@@ -100,6 +100,18 @@ Array3Of<T> array3Of(std::vector<std::vector<std::vector<T>>>& array) {
     return Array3Of<T>{array};
 }
 
+// A field read only while the stream has not run short before it (neither
+// an error nor the end-of-data warning): a record whose lists after a short
+// one stay empty.
+template <class T>
+struct WhileComplete {
+    T& value;
+};
+template <class T>
+WhileComplete<T> whileComplete(T& value) {
+    return WhileComplete<T>{value};
+}
+
 // A step taken right after the fields before it are read (whatever the
 // status), for a record that puts what it read in order; not a field of the
 // stream.
@@ -133,6 +145,7 @@ public:
     void field(std::uint32_t& v) { if (go()) v = reader_.readU32(status_); }
     void field(std::int32_t& v) { if (go()) v = reader_.readI32(status_); }
     void field(std::uint64_t& v) { if (go()) v = reader_.readU64(status_); }
+    void field(std::int64_t& v) { if (go()) v = static_cast<std::int64_t>(reader_.readU64(status_)); }
     void field(float& v) { if (go()) v = reader_.readF32(status_); }
     void field(double& v) { if (go()) v = reader_.readF64(status_); }
     void field(bool& v) { if (go()) v = reader_.readBool(status_); }
@@ -210,6 +223,10 @@ public:
     void field(AfterRead<F>& v) {
         v.step();
     }
+    template <class T>
+    void field(WhileComplete<T>& v) {
+        if (tDataReader::mayContinue(status_)) field(v.value);
+    }
 
 private:
     struct ReadOne {
@@ -240,6 +257,7 @@ public:
     void field(const std::uint32_t& v) { writer_.writeU32(v, status_); }
     void field(const std::int32_t& v) { writer_.writeI32(v, status_); }
     void field(const std::uint64_t& v) { writer_.writeU64(v, status_); }
+    void field(const std::int64_t& v) { writer_.writeU64(static_cast<std::uint64_t>(v), status_); }
     void field(const float& v) { writer_.writeF32(v, status_); }
     void field(const double& v) { writer_.writeF64(v, status_); }
     void field(const bool& v) { writer_.writeBool(v, status_); }
@@ -306,6 +324,10 @@ public:
 
     template <class F>
     void field(const AfterRead<F>&) {}
+    template <class T>
+    void field(const WhileComplete<T>& v) {
+        field(static_cast<const T&>(v.value));
+    }
 
 private:
     struct WriteOne {
@@ -359,6 +381,10 @@ public:
     void field(const StoredAsF32&) { total_ += 8; }
     template <class F>
     void field(const AfterRead<F>&) {}
+    template <class T>
+    void field(const WhileComplete<T>& v) {
+        field(static_cast<const T&>(v.value));
+    }
     template <class A, class B>
     void field(const std::pair<A, B>&) {
         total_ += minSizeOf<A>() + minSizeOf<B>();

@@ -24,7 +24,7 @@
 #ifndef CALDATAC_RECORDSGROUP_H
 #define CALDATAC_RECORDSGROUP_H
 
-#include <caldatac/calData.h>
+#include <caldatac/fields.h>
 #include <qvcmn/abstime.h>
 
 #include <cstdint>
@@ -36,19 +36,13 @@ namespace CalDataC {
 // changes of calibration data, the time of the last calibration and the
 // calibration interval. `calibrationValue` is kept, not interpreted.
 class CalibrationInfo : public iCalData {
-  public:
+    CALDATAC_RECORD(CalibrationInfo)
     static constexpr std::uint8_t kMinimumRevision = 2;
     static constexpr std::uint8_t kCurrentRevision = 2;
-    static const RevisionPolicy kRevisionPolicy;
-
-    CalibrationInfo() = default;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "CalibrationInfo"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(credential, calibrationTime, calibrationValue, calibrationIntervalMonths);
+    }
 
     RevisionInfo revisionInfo;
     qvapal::tBasicString credential;
@@ -59,29 +53,23 @@ class CalibrationInfo : public iCalData {
 };
 
 struct CalProcedureEntry {
+    template <class Io>
+    void fields(Io& io) {
+        io(name, uids);
+    }
+
     qvapal::tBasicString name;
     std::vector<Uid> uids;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4;
 };
 
 class CalProcedure : public iCalData {
-  public:
+    CALDATAC_RECORD(CalProcedure)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    CalProcedure() = default;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "CalProcedure"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(name, entries);
+    }
 
     RevisionInfo revisionInfo;
     qvapal::tBasicString name;
@@ -90,123 +78,107 @@ class CalProcedure : public iCalData {
 };
 
 struct Instruction {
+    template <class Io>
+    void fields(Io& io) {
+        io(opcode, operand1, operand2);
+    }
+
     std::uint8_t opcode = 0;
     std::uint32_t operand1 = 0;
     std::uint32_t operand2 = 0;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status) noexcept;
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
-
-    static constexpr std::uint64_t kEncodedSize = 1 + 4 + 4;
 };
 
 struct InstructionScript {
+    template <class Io>
+    void fields(Io& io) {
+        io(name, instructions);
+    }
+
     qvapal::tBasicString name;
     std::vector<Instruction> instructions;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4;
 };
 
 class InstructionScripts : public iCalData {
-  public:
+    CALDATAC_RECORD(InstructionScripts)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    InstructionScripts() = default;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "InstructionScripts"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(scripts);
+    }
 
     RevisionInfo revisionInfo;
     std::vector<InstructionScript> scripts;
     std::vector<std::uint8_t> trailingBytes;
 };
 
+// A JSON document, kept as stored.
 class Jsontext : public iCalData {
-  public:
+    CALDATAC_RECORD(Jsontext)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    Jsontext() = default;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "Jsontext"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(text);
+    }
 
     RevisionInfo revisionInfo;
-    qvapal::tBasicString text;  // a JSON document, kept as stored
+    qvapal::tBasicString text;
     std::vector<std::uint8_t> trailingBytes;
 };
 
 // One named value of a KeyValues list.
 struct StringKeyValue {
+    template <class Io>
+    void fields(Io& io) {
+        io(key, value);
+    }
+
     qvapal::tBasicString key;
     qvapal::tBasicString value;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4;
 };
 
 struct IntKeyValue {
+    template <class Io>
+    void fields(Io& io) {
+        io(key, value);
+    }
+
     qvapal::tBasicString key;
     std::int32_t value = 0;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4;
 };
 
 // The value's 8 bytes are moved as they are; the format fixes no sign.
 struct Int64KeyValue {
+    template <class Io>
+    void fields(Io& io) {
+        io(key, value);
+    }
+
     qvapal::tBasicString key;
     std::int64_t value = 0;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 8;
 };
 
 struct DoubleKeyValue {
+    template <class Io>
+    void fields(Io& io) {
+        io(key, value);
+    }
+
     qvapal::tBasicString key;
     double value = 0.0;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 8;
 };
 
-// Four typed lists of named values, always all four, in this order.
+// Four typed lists of named values, always all four, in this order. A list
+// cut short ends the record: the lists after it stay empty.
 class KeyValues : public iCalData {
-  public:
+    CALDATAC_RECORD(KeyValues)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    KeyValues() = default;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "KeyValues"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(stringValues, whileComplete(intValues), whileComplete(int64Values), whileComplete(doubleValues));
+    }
 
     RevisionInfo revisionInfo;
     std::vector<StringKeyValue> stringValues;
@@ -219,29 +191,23 @@ class KeyValues : public iCalData {
 // A redirection: records of the stored class `className` are to be looked
 // up again under the key made from `uid`.
 struct RedirectEntry {
+    template <class Io>
+    void fields(Io& io) {
+        io(uid, className);
+    }
+
     Uid uid;
     qvapal::tBasicString className;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = Uid::kEncodedSize + 4;
 };
 
 class Redirect : public iCalData {
-  public:
+    CALDATAC_RECORD(Redirect)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    Redirect() = default;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "Redirect"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(entries);
+    }
 
     RevisionInfo revisionInfo;
     std::vector<RedirectEntry> entries;

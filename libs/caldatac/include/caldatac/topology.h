@@ -21,7 +21,7 @@
 #ifndef CALDATAC_TOPOLOGY_H
 #define CALDATAC_TOPOLOGY_H
 
-#include <caldatac/calData.h>
+#include <caldatac/fields.h>
 #include <qvcmn/abstime.h>
 
 #include <cstdint>
@@ -33,28 +33,24 @@ namespace CalDataC {
 // BasecardCal
 
 struct BasecardCalData {
+    template <class Io>
+    void fields(Io& io) {
+        io(integer0, real0, timeStamp);
+    }
+
     std::int32_t integer0 = 0;
     double real0 = 0.0;
     qv::cmn::AbsTime timeStamp;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status) noexcept;
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
 };
 
 class BasecardCal : public iCalData {
-  public:
+    CALDATAC_RECORD(BasecardCal)
     static constexpr std::uint8_t kMinimumRevision = 2;
     static constexpr std::uint8_t kCurrentRevision = 2;
-    static const RevisionPolicy kRevisionPolicy;
-
-    BasecardCal() = default;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "BasecardCal"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(data);
+    }
 
     RevisionInfo revisionInfo;
     BasecardCalData data;
@@ -65,30 +61,24 @@ class BasecardCal : public iCalData {
 // ComponentFactory
 
 struct ComponentFactoryEntry {
+    template <class Io>
+    void fields(Io& io) {
+        io(type, instance, classId);
+    }
+
     std::uint16_t type = 0;
     std::uint8_t instance = 0;
     std::int32_t classId = 0;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status) noexcept;
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
-
-    static constexpr std::uint64_t kEncodedSize = 2 + 1 + 4;
 };
 
 class ComponentFactory : public iCalData {
-  public:
+    CALDATAC_RECORD(ComponentFactory)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    ComponentFactory() = default;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "ComponentFactory"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(entries);
+    }
 
     RevisionInfo revisionInfo;
     std::vector<ComponentFactoryEntry> entries;
@@ -99,37 +89,33 @@ class ComponentFactory : public iCalData {
 // ComponentClassId
 
 struct ComponentClassIdEntry {
+    template <class Io>
+    void fields(Io& io) {
+        io(classId, className);
+    }
+
     std::int32_t classId = 0;
     qvapal::tBasicString className;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4;
 };
 
 struct ComponentClassIdData {
+    template <class Io>
+    void fields(Io& io) {
+        io(name, entries);
+    }
+
     qvapal::tBasicString name;
     std::vector<ComponentClassIdEntry> entries;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
 };
 
 class ComponentClassId : public iCalData {
-  public:
+    CALDATAC_RECORD(ComponentClassId)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    ComponentClassId() = default;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "ComponentClassId"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(data);
+    }
 
     RevisionInfo revisionInfo;
     ComponentClassIdData data;
@@ -139,29 +125,26 @@ class ComponentClassId : public iCalData {
 // ---------------------------------------------------------------------------
 // CascadeFactory
 
+// Each inner list of `uidLists` is stored as its own count and Uids.
 struct CascadeFactoryData {
-    std::vector<Uid> firstUids;
-    std::vector<std::vector<Uid>> uidLists;  // each inner list stored as its own count and Uids
-    std::vector<Uid> lastUids;
+    template <class Io>
+    void fields(Io& io) {
+        io(firstUids, listOf(uidLists), lastUids);
+    }
 
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    std::vector<Uid> firstUids;
+    std::vector<std::vector<Uid>> uidLists;
+    std::vector<Uid> lastUids;
 };
 
 class CascadeFactory : public iCalData {
-  public:
+    CALDATAC_RECORD(CascadeFactory)
     static constexpr std::uint8_t kMinimumRevision = 3;
     static constexpr std::uint8_t kCurrentRevision = 3;
-    static const RevisionPolicy kRevisionPolicy;
-
-    CascadeFactory() = default;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "CascadeFactory"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(data);
+    }
 
     RevisionInfo revisionInfo;
     CascadeFactoryData data;
@@ -172,29 +155,36 @@ class CascadeFactory : public iCalData {
 // QvtolmGroupBBasecard
 
 struct QvtolmGroupBBasecardEntry {
+    template <class Io>
+    void fields(Io& io) {
+        io(integer0, integer1, type, instance, flag0, flag1);
+    }
+
     std::int32_t integer0 = 0;
     std::int32_t integer1 = 0;
     std::uint16_t type = 0;
     std::uint8_t instance = 0;
     bool flag0 = false;
     bool flag1 = false;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status) noexcept;
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
-
-    static constexpr std::uint64_t kEncodedSize = 4 + 4 + 2 + 1 + 1 + 1;
 };
 
 struct QvtolmGroupBBasecardSetting {
+    template <class Io>
+    void fields(Io& io) {
+        io(flag, integer0, real0);
+    }
+
     bool flag = false;
     std::int32_t integer0 = 0;
     double real0 = 0.0;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status) noexcept;
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
 };
 
 struct QvtolmGroupBBasecardData {
+    template <class Io>
+    void fields(Io& io) {
+        io(real0, real1, real2, real3, integer0, entries, settingA, settingB);
+    }
+
     double real0 = 0.0;
     double real1 = 0.0;
     double real2 = 0.0;
@@ -203,25 +193,16 @@ struct QvtolmGroupBBasecardData {
     std::vector<QvtolmGroupBBasecardEntry> entries;
     QvtolmGroupBBasecardSetting settingA;
     QvtolmGroupBBasecardSetting settingB;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
 };
 
 class QvtolmGroupBBasecard : public iCalData {
-  public:
+    CALDATAC_RECORD(QvtolmGroupBBasecard)
     static constexpr std::uint8_t kMinimumRevision = 2;
     static constexpr std::uint8_t kCurrentRevision = 2;
-    static const RevisionPolicy kRevisionPolicy;
-
-    QvtolmGroupBBasecard() = default;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "QvtolmGroupBBasecard"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(data);
+    }
 
     RevisionInfo revisionInfo;
     QvtolmGroupBBasecardData data;
@@ -234,37 +215,26 @@ class QvtolmGroupBBasecard : public iCalData {
 // One related component (3 bytes). Its stored records are the RelatedComponent
 // records; it has no registration of its own.
 class RelatedComponentData : public iCalData {
-  public:
+    CALDATAC_ELEMENT(RelatedComponentData)
     RelatedComponentData() = default;
     RelatedComponentData(std::uint16_t type, std::uint8_t instance) : type(type), instance(instance) {}
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RelatedComponentData"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status) noexcept;
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
+    template <class Io>
+    void fields(Io& io) {
+        io(type, instance);
+    }
 
     std::uint16_t type = 0;
     std::uint8_t instance = 0;
-
-    static constexpr std::uint64_t kEncodedSize = 2 + 1;
 };
 
 class RelatedComponent : public iCalData {
-  public:
+    CALDATAC_RECORD(RelatedComponent)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    RelatedComponent() = default;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RelatedComponent"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(components);
+    }
 
     RevisionInfo revisionInfo;
     std::vector<RelatedComponentData> components;
@@ -275,39 +245,33 @@ class RelatedComponent : public iCalData {
 // RelatedComponentsTree
 
 struct RelatedComponentsTreeLink {
+    template <class Io>
+    void fields(Io& io) {
+        io(value, uid);
+    }
+
     std::int32_t value = 0;
     Uid uid;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status) noexcept;
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
-
-    static constexpr std::uint64_t kEncodedSize = 4 + Uid::kEncodedSize;
 };
 
 struct RelatedComponentsTreeNode {
+    template <class Io>
+    void fields(Io& io) {
+        io(uid, links);
+    }
+
     Uid uid;
     std::vector<RelatedComponentsTreeLink> links;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = Uid::kEncodedSize + 4;
 };
 
 class RelatedComponentsTree : public iCalData {
-  public:
+    CALDATAC_RECORD(RelatedComponentsTree)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    RelatedComponentsTree() = default;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RelatedComponentsTree"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(nodes);
+    }
 
     RevisionInfo revisionInfo;
     std::vector<RelatedComponentsTreeNode> nodes;
