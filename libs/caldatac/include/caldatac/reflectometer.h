@@ -24,7 +24,7 @@
 #ifndef CALDATAC_REFLECTOMETER_H
 #define CALDATAC_REFLECTOMETER_H
 
-#include <caldatac/calData.h>
+#include <caldatac/fields.h>
 
 #include <complex>
 #include <cstdint>
@@ -37,71 +37,65 @@ namespace CalDataC {
 
 // One measurement of the absolute and the relative table.
 struct ReflectometerCalMeasEntry {
+    template <class Io>
+    void fields(Io& io) {
+        io(value, first, second, third, fourth);
+    }
+
     double value = 0.0;
     std::vector<double> first;
     std::vector<double> second;
     std::vector<double> third;
     std::vector<double> fourth;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 4 * 4;
 };
 
 // The block after the entries of every measurement table.
 struct ReflectometerCalMeasClosing {
+    template <class Io>
+    void fields(Io& io) {
+        io(value, first, second);
+    }
+
     double value = 0.0;
     std::uint32_t first = 0;
     std::uint32_t second = 0;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status) noexcept;
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
 };
 
 // The two-port table holds the last four lists of an entry as two of these.
 class TwoPortReflectometerCalMeasTableReceiverCascadeStates : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "TwoPortReflectometerCalMeasTableReceiverCascadeStates"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(TwoPortReflectometerCalMeasTableReceiverCascadeStates)
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second);
+    }
 
     std::vector<double> first;
     std::vector<double> second;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4;
 };
 
 // An entry of the two-port table: a value, two lists, then the two receiver
 // cascade states of two lists each (six lists in all).
 struct TwoPortReflectometerCalMeasEntry {
+    template <class Io>
+    void fields(Io& io) {
+        io(value, first, second, firstStates, secondStates);
+    }
+
     double value = 0.0;
     std::vector<double> first;
     std::vector<double> second;
     TwoPortReflectometerCalMeasTableReceiverCascadeStates firstStates;
     TwoPortReflectometerCalMeasTableReceiverCascadeStates secondStates;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 4 + 4 + 2 * TwoPortReflectometerCalMeasTableReceiverCascadeStates::kMinEncodedSize;
 };
 
 class AbsoluteReflectometerCalMeasTable : public iCalData {
-public:
+    CALDATAC_RECORD(AbsoluteReflectometerCalMeasTable)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "AbsoluteReflectometerCalMeasTable"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(firstUids, secondUids, entries, closing, timestamp);
+    }
 
     RevisionInfo revisionInfo;
     CascadeUids firstUids;
@@ -113,17 +107,13 @@ public:
 };
 
 class RelativeReflectometerCalMeasTable : public iCalData {
-public:
+    CALDATAC_RECORD(RelativeReflectometerCalMeasTable)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RelativeReflectometerCalMeasTable"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(firstUids, secondUids, entries, closing, timestamp);
+    }
 
     RevisionInfo revisionInfo;
     CascadeUids firstUids;
@@ -135,17 +125,13 @@ public:
 };
 
 class TwoPortReflectometerCalMeasTable : public iCalData {
-public:
+    CALDATAC_RECORD(TwoPortReflectometerCalMeasTable)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "TwoPortReflectometerCalMeasTable"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(firstUids, secondUids, entries, closing, timestamp);
+    }
 
     RevisionInfo revisionInfo;
     CascadeUids firstUids;
@@ -161,68 +147,62 @@ public:
 
 // The matrices of an absolute configuration entry; inline in the stream.
 struct AbsoluteReflectometerCalConfigMatrices {
+    template <class Io>
+    void fields(Io& io) {
+        io(firstComplex, values, secondComplex, firstReal, secondReal);
+    }
+
     std::vector<std::vector<std::complex<double>>> firstComplex;
     std::vector<double> values;
     std::vector<std::vector<std::complex<double>>> secondComplex;
     std::vector<std::vector<double>> firstReal;
     std::vector<std::vector<double>> secondReal;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
 };
 
 struct AbsoluteReflectometerCalConfigEntry {
+    template <class Io>
+    void fields(Io& io) {
+        io(value, values, matrices);
+    }
+
     double value = 0.0;
     std::vector<double> values;
     AbsoluteReflectometerCalConfigMatrices matrices;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 4 + 8 + 4 + 8 + 8 + 8;
 };
 
 struct RelativeReflectometerCalConfigBandItem {
+    template <class Io>
+    void fields(Io& io) {
+        io(text, complexMatrix, complexValues, firstReal, secondReal);
+    }
+
     qvapal::tBasicString text;
     std::vector<std::vector<std::complex<double>>> complexMatrix;
     std::vector<std::complex<double>> complexValues;
     std::vector<std::vector<double>> firstReal;
     std::vector<std::vector<double>> secondReal;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 8 + 4 + 8 + 8;
 };
 
 class RelativeReflectometerCalConfigTableBand : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RelativeReflectometerCalConfigTableBand"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(RelativeReflectometerCalConfigTableBand)
+    template <class Io>
+    void fields(Io& io) {
+        io(value, values, items);
+    }
 
     double value = 0.0;
     std::vector<double> values;
     std::vector<RelativeReflectometerCalConfigBandItem> items;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 4 + 4;
 };
 
 class AbsoluteReflectometerCalConfigTable : public iCalData {
-public:
+    CALDATAC_RECORD(AbsoluteReflectometerCalConfigTable)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "AbsoluteReflectometerCalConfigTable"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(uids, text, entries, value, timestamp);
+    }
 
     RevisionInfo revisionInfo;
     CascadeUids uids;
@@ -234,17 +214,13 @@ public:
 };
 
 class RelativeReflectometerCalConfigTable : public iCalData {
-public:
+    CALDATAC_RECORD(RelativeReflectometerCalConfigTable)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RelativeReflectometerCalConfigTable"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(uids, text, bands, value, timestamp);
+    }
 
     RevisionInfo revisionInfo;
     CascadeUids uids;
@@ -256,40 +232,36 @@ public:
 };
 
 struct TwoPortReflectometerCalConfigGridCell {
+    template <class Io>
+    void fields(Io& io) {
+        io(firstComplex, secondComplex, firstReal, secondReal);
+    }
+
     std::vector<std::complex<double>> firstComplex;
     std::vector<std::complex<double>> secondComplex;
     std::vector<std::vector<double>> firstReal;
     std::vector<std::vector<double>> secondReal;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4 + 8 + 8;
 };
 
 struct TwoPortReflectometerCalConfigGridEntry {
+    template <class Io>
+    void fields(Io& io) {
+        io(value, values, cells);
+    }
+
     double value = 0.0;
     std::vector<double> values;
     std::vector<std::vector<TwoPortReflectometerCalConfigGridCell>> cells;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 4 + 8;
 };
 
 class TwoPortReflectometerCalConfigTable : public iCalData {
-public:
+    CALDATAC_RECORD(TwoPortReflectometerCalConfigTable)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "TwoPortReflectometerCalConfigTable"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(uids, texts, value, entries, values, timestamp);
+    }
 
     RevisionInfo revisionInfo;
     std::vector<CascadeUids> uids;
@@ -305,40 +277,36 @@ public:
 // Coefficient records
 
 struct AbsoluteReflectometerCalCoefficientEntry {
+    template <class Io>
+    void fields(Io& io) {
+        io(value, values, complexValues);
+    }
+
     double value = 0.0;
     std::vector<double> values;
     std::vector<std::complex<double>> complexValues;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 4 + 4;
 };
 
 struct AbsoluteReflectometerCalCoefficientSet {
+    template <class Io>
+    void fields(Io& io) {
+        io(entries, text, value, timestamp);
+    }
+
     std::vector<AbsoluteReflectometerCalCoefficientEntry> entries;
     qvapal::tBasicString text;
     double value = 0.0;
     qv::cmn::AbsTime timestamp;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4 + 8 + 16;
 };
 
 class AbsoluteReflectometerCalCoefficients : public iCalData {
-public:
+    CALDATAC_RECORD(AbsoluteReflectometerCalCoefficients)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "AbsoluteReflectometerCalCoefficients"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(sets);
+    }
 
     RevisionInfo revisionInfo;
     std::vector<AbsoluteReflectometerCalCoefficientSet> sets;
@@ -347,44 +315,40 @@ public:
 
 // A complex matrix and a complex 3-D array (planes of rows of values).
 struct RelativeReflectometerCalCoefficientTerm {
+    template <class Io>
+    void fields(Io& io) {
+        io(value, values, matrix, array3Of(array));
+    }
+
     double value = 0.0;
     std::vector<double> values;
     std::vector<std::vector<std::complex<double>>> matrix;
     std::vector<std::vector<std::vector<std::complex<double>>>> array;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 4 + 8 + 12;
 };
 
 struct RelativeReflectometerCalCoefficientGroup {
+    template <class Io>
+    void fields(Io& io) {
+        io(text, texts, terms, value, timestamp);
+    }
+
     qvapal::tBasicString text;
     std::vector<qvapal::tBasicString> texts;
     std::vector<RelativeReflectometerCalCoefficientTerm> terms;
     double value = 0.0;
     qv::cmn::AbsTime timestamp;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4 + 4 + 8 + 16;
 };
 
 // Unlike every other record, the opaque byte block stands directly after the
-// header and nothing follows the groups.
+// header and nothing follows the groups; its frame is its own.
 class RelativeReflectometerCalCoefficients : public iCalData {
-public:
+    CALDATAC_RECORD(RelativeReflectometerCalCoefficients)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RelativeReflectometerCalCoefficients"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(trailingBytes, groups);
+    }
 
     RevisionInfo revisionInfo;
     std::vector<std::uint8_t> trailingBytes;
