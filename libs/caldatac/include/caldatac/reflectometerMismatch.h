@@ -20,7 +20,7 @@
 #ifndef CALDATAC_REFLECTOMETERMISMATCH_H
 #define CALDATAC_REFLECTOMETERMISMATCH_H
 
-#include <caldatac/calData.h>
+#include <caldatac/fields.h>
 
 #include <complex>
 #include <cstdint>
@@ -32,60 +32,56 @@ namespace CalDataC {
 // MismatchConfigTable
 
 struct MismatchConfigLevel4 {
+    template <class Io>
+    void fields(Io& io) {
+        io(values, complexValues);
+    }
+
     std::vector<double> values;
     std::vector<std::complex<double>> complexValues;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4;
 };
 
 struct MismatchConfigLevel3 {
+    template <class Io>
+    void fields(Io& io) {
+        io(text, entries);
+    }
+
     qvapal::tBasicString text;
     std::vector<MismatchConfigLevel4> entries;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4;
 };
 
 struct MismatchConfigLevel2 {
+    template <class Io>
+    void fields(Io& io) {
+        io(value, values, entries);
+    }
+
     double value = 0.0;
     std::vector<double> values;
     std::vector<MismatchConfigLevel3> entries;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 4 + 4;
 };
 
 struct MismatchConfigLevel1 {
+    template <class Io>
+    void fields(Io& io) {
+        io(text, entries, value, timestamp);
+    }
+
     qvapal::tBasicString text;
     std::vector<MismatchConfigLevel2> entries;
     double value = 0.0;
     qv::cmn::AbsTime timestamp;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4 + 8 + 16;
 };
 
 class MismatchConfigTable : public iCalData {
-public:
+    CALDATAC_RECORD(MismatchConfigTable)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "MismatchConfigTable"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(entries);
+    }
 
     RevisionInfo revisionInfo;
     std::vector<MismatchConfigLevel1> entries;
@@ -97,71 +93,69 @@ public:
 
 // The block after the entries of both mismatch measurement tables.
 struct MismatchMeasClosing {
+    template <class Io>
+    void fields(Io& io) {
+        io(value, first, second);
+    }
+
     double value = 0.0;
     std::uint32_t first = 0;
     std::uint32_t second = 0;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status) noexcept;
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
 };
 
 struct ReceiverMismatchSubEntry {
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second, third, fourth);
+    }
+
     std::vector<double> first;
     std::vector<double> second;
     std::vector<double> third;
     std::vector<double> fourth;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 * 4;
 };
 
 struct SourceMismatchSubEntry {
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second, third);
+    }
+
     std::vector<double> first;
     std::vector<double> second;
     std::vector<double> third;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 3 * 4;
 };
 
 struct ReceiverMismatchMeasEntry {
+    template <class Io>
+    void fields(Io& io) {
+        io(value, values, subEntries);
+    }
+
     double value = 0.0;
     std::vector<double> values;
     std::vector<ReceiverMismatchSubEntry> subEntries;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 4 + 4;
 };
 
 struct SourceMismatchMeasEntry {
+    template <class Io>
+    void fields(Io& io) {
+        io(value, values, subEntries);
+    }
+
     double value = 0.0;
     std::vector<double> values;
     std::vector<SourceMismatchSubEntry> subEntries;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 4 + 4;
 };
 
 class ReceiverMismatchMeasTable : public iCalData {
-public:
+    CALDATAC_RECORD(ReceiverMismatchMeasTable)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "ReceiverMismatchMeasTable"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(firstUids, secondUids, thirdUids, entries, closing);
+    }
 
     RevisionInfo revisionInfo;
     CascadeUids firstUids;
@@ -173,17 +167,13 @@ public:
 };
 
 class SourceMismatchMeasTable : public iCalData {
-public:
+    CALDATAC_RECORD(SourceMismatchMeasTable)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "SourceMismatchMeasTable"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(firstUids, secondUids, entries, closing);
+    }
 
     RevisionInfo revisionInfo;
     CascadeUids firstUids;
@@ -195,6 +185,11 @@ public:
 
 // A collection entry of the receiver table.
 struct ReceiverMismatchCollectEntry {
+    template <class Io>
+    void fields(Io& io) {
+        io(value, values, first, second, third, fourth, firstList, secondList, last);
+    }
+
     double value = 0.0;
     std::vector<double> values;
     double first = 0.0;
@@ -204,15 +199,15 @@ struct ReceiverMismatchCollectEntry {
     std::vector<double> firstList;
     std::vector<double> secondList;
     float last = 0.0f;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 4 + 4 * 8 + 4 + 4 + 4;
 };
 
 // The source form has a text after its first list.
 struct SourceMismatchCollectEntry {
+    template <class Io>
+    void fields(Io& io) {
+        io(value, values, text, first, second, third, fourth, firstList, secondList, last);
+    }
+
     double value = 0.0;
     std::vector<double> values;
     qvapal::tBasicString text;
@@ -223,25 +218,16 @@ struct SourceMismatchCollectEntry {
     std::vector<double> firstList;
     std::vector<double> secondList;
     float last = 0.0f;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = ReceiverMismatchCollectEntry::kMinEncodedSize + 4;
 };
 
 class ReceiverMismatchCollectConfigTable : public iCalData {
-public:
+    CALDATAC_RECORD(ReceiverMismatchCollectConfigTable)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "ReceiverMismatchCollectConfigTable"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(entries, timestamp);
+    }
 
     RevisionInfo revisionInfo;
     std::vector<ReceiverMismatchCollectEntry> entries;
@@ -250,17 +236,13 @@ public:
 };
 
 class SourceMismatchCollectConfigTable : public iCalData {
-public:
+    CALDATAC_RECORD(SourceMismatchCollectConfigTable)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "SourceMismatchCollectConfigTable"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(entries, timestamp);
+    }
 
     RevisionInfo revisionInfo;
     std::vector<SourceMismatchCollectEntry> entries;
@@ -272,74 +254,60 @@ public:
 // SParamsConfigTableSParamsConfigTable
 
 class SParamsConfigTableData : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "SParamsConfigTableData"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status) noexcept;
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
+    CALDATAC_ELEMENT(SParamsConfigTableData)
+    template <class Io>
+    void fields(Io& io) {
+        io(values);
+    }
 
     double values[8] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
-
-    static constexpr std::uint64_t kEncodedSize = 8 * 8;
 };
 
 class SParamsConfigTableResponse : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "SParamsConfigTableResponse"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(SParamsConfigTableResponse)
+    template <class Io>
+    void fields(Io& io) {
+        io(values, data);
+    }
 
     std::vector<double> values;
     std::vector<std::vector<SParamsConfigTableData>> data;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 8;
 };
 
 class SParamsConfigTableBand : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "SParamsConfigTableBand"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(SParamsConfigTableBand)
+    template <class Io>
+    void fields(Io& io) {
+        io(value, values, matrix, response);
+    }
 
     double value = 0.0;
     std::vector<std::uint32_t> values;
     std::vector<std::vector<double>> matrix;
     SParamsConfigTableResponse response;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 4 + 8 + SParamsConfigTableResponse::kMinEncodedSize;
 };
 
 struct SParamsConfigTableBody {
+    template <class Io>
+    void fields(Io& io) {
+        io(values, bands, value, timestamp, matrix);
+    }
+
     std::vector<std::uint32_t> values;
     std::vector<SParamsConfigTableBand> bands;
     double value = 0.0;
     qv::cmn::AbsTime timestamp;
     std::vector<std::vector<double>> matrix;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
 };
 
 class SParamsConfigTableSParamsConfigTable : public iCalData {
-public:
+    CALDATAC_RECORD(SParamsConfigTableSParamsConfigTable)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "SParamsConfigTableSParamsConfigTable"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(body);
+    }
 
     RevisionInfo revisionInfo;
     SParamsConfigTableBody body;
@@ -350,50 +318,46 @@ public:
 // Reflectometer gain calibration
 
 struct ReflectometerGainCalCoefficientSet {
+    template <class Io>
+    void fields(Io& io) {
+        io(values, firstComplex, secondComplex);
+    }
+
     std::vector<double> values;
     std::vector<std::complex<double>> firstComplex;
     std::vector<std::complex<double>> secondComplex;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 3 * 4;
 };
 
 struct ReflectometerGainCalCoefficientEntry {
+    template <class Io>
+    void fields(Io& io) {
+        io(value, values, sets);
+    }
+
     double value = 0.0;
     std::vector<double> values;
     std::vector<ReflectometerGainCalCoefficientSet> sets;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 4 + 4;
 };
 
 struct ReflectometerGainCalCoefficientGroup {
+    template <class Io>
+    void fields(Io& io) {
+        io(entries, value, timestamp);
+    }
+
     std::vector<ReflectometerGainCalCoefficientEntry> entries;
     double value = 0.0;
     qv::cmn::AbsTime timestamp;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 8 + 16;
 };
 
 class ReflectometerGainCalCoefficients : public iCalData {
-public:
+    CALDATAC_RECORD(ReflectometerGainCalCoefficients)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "ReflectometerGainCalCoefficients"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(groups);
+    }
 
     RevisionInfo revisionInfo;
     std::vector<ReflectometerGainCalCoefficientGroup> groups;
@@ -401,50 +365,45 @@ public:
 };
 
 struct ReflectometerGainCalConfigPoint {
+    template <class Io>
+    void fields(Io& io) {
+        io(values, first, second);
+    }
+
     std::vector<double> values;
     double first = 0.0;
     double second = 0.0;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 8 + 8;
 };
 
 struct ReflectometerGainCalConfigTable {
+    template <class Io>
+    void fields(Io& io) {
+        io(points, values);
+    }
+
     std::vector<ReflectometerGainCalConfigPoint> points;
     std::vector<std::int32_t> values;
-
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4;
 };
 
-// Reads one configuration table; leaves the end-of-data warning to the
-// record.
-void readReflectometerGainCalConfigTable(tDataReader& reader, ReflectometerGainCalConfigTable& table,
-                                         qvapal::tStatus& status);
-
 struct ReflectometerGainCalConfigEntry {
+    template <class Io>
+    void fields(Io& io) {
+        io(value, values, tables);
+    }
+
     double value = 0.0;
     std::vector<double> values;
     std::vector<ReflectometerGainCalConfigTable> tables;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 4 + 4;
 };
 
 class ReflectometerGainCalConfig : public iCalData {
-public:
+    CALDATAC_RECORD(ReflectometerGainCalConfig)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "ReflectometerGainCalConfig"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(uids, text, entries, value, timestamp);
+    }
 
     RevisionInfo revisionInfo;
     CascadeUids uids;
@@ -457,38 +416,36 @@ public:
 
 // The block between the identifier sets and the entries.
 struct ReflectometerGainMeasLeading {
+    template <class Io>
+    void fields(Io& io) {
+        io(value, first, second);
+    }
+
     double value = 0.0;
     std::uint32_t first = 0;
     std::uint32_t second = 0;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status) noexcept;
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
 };
 
 struct ReflectometerGainMeasEntry {
+    template <class Io>
+    void fields(Io& io) {
+        io(value, values, firstMatrix, secondMatrix);
+    }
+
     double value = 0.0;
     std::vector<double> values;
     std::vector<std::vector<double>> firstMatrix;
     std::vector<std::vector<double>> secondMatrix;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 4 + 8 + 8;
 };
 
 class ReflectometerGainMeasTable : public iCalData {
-public:
+    CALDATAC_RECORD(ReflectometerGainMeasTable)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "ReflectometerGainMeasTable"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(firstUids, secondUids, leading, entries);
+    }
 
     RevisionInfo revisionInfo;
     CascadeUids firstUids;
