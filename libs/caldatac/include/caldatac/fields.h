@@ -124,9 +124,40 @@ AfterRead<F> afterRead(F step) {
     return AfterRead<F>{std::move(step)};
 }
 
+// Containers nested deeper than one adapter can say take a shape: for
+// example shaped<AsList<AsList<AsMatrix<>>>>(groups) reads a list of lists of
+// matrices whose cells are read as fields of their own kind.
+struct AsField {};
+template <class Inner = AsField>
+struct AsList {};
+template <class Inner = AsField>
+struct AsMatrix {};
+template <class Shape, class T>
+struct Shaped {
+    T& value;
+};
+template <class Shape, class T>
+Shaped<Shape, T> shaped(T& value) {
+    return Shaped<Shape, T>{value};
+}
+
 // The smallest encoded size of any field type.
 template <class T>
 std::uint64_t minSizeOf();
+
+// ... and of a value read in a given shape.
+template <class Shape, class T>
+struct ShapeSize {
+    static std::uint64_t get() { return minSizeOf<T>(); }
+};
+template <class Inner, class T>
+struct ShapeSize<AsList<Inner>, T> {
+    static std::uint64_t get() { return 4; }
+};
+template <class Inner, class T>
+struct ShapeSize<AsMatrix<Inner>, T> {
+    static std::uint64_t get() { return 8; }
+};
 
 // ---------------------------------------------------------------------------
 // The three walks over a field list
@@ -227,6 +258,18 @@ public:
     void field(WhileComplete<T>& v) {
         if (tDataReader::mayContinue(status_)) field(v.value);
     }
+    template <class T>
+    void field(Shaped<AsField, T>& v) {
+        field(v.value);
+    }
+    template <class Inner, class T>
+    void field(Shaped<AsList<Inner>, std::vector<T>>& v) {
+        if (go()) reader_.readVectorOf(v.value, ShapeSize<Inner, T>::get(), ReadShaped<Inner>{}, status_);
+    }
+    template <class Inner, class T>
+    void field(Shaped<AsMatrix<Inner>, std::vector<std::vector<T>>>& v) {
+        if (go()) reader_.readMatrixOf(v.value, ShapeSize<Inner, T>::get(), ReadShaped<Inner>{}, status_);
+    }
 
 private:
     struct ReadOne {
@@ -234,6 +277,15 @@ private:
         void operator()(T& element, tDataReader& reader, qvapal::tStatus& status) const {
             FieldReader io(reader, status);
             io.field(element);
+        }
+    };
+    template <class Shape>
+    struct ReadShaped {
+        template <class T>
+        void operator()(T& element, tDataReader& reader, qvapal::tStatus& status) const {
+            FieldReader io(reader, status);
+            Shaped<Shape, T> inner{element};
+            io.field(inner);
         }
     };
 
@@ -328,6 +380,19 @@ public:
     void field(const WhileComplete<T>& v) {
         field(static_cast<const T&>(v.value));
     }
+    template <class T>
+    void field(const Shaped<AsField, T>& v) {
+        field(static_cast<const T&>(v.value));
+    }
+    template <class Inner, class T>
+    void field(const Shaped<AsList<Inner>, std::vector<T>>& v) {
+        writer_.writeVectorOf(static_cast<const std::vector<T>&>(v.value), WriteShaped<Inner>{}, status_);
+    }
+    template <class Inner, class T>
+    void field(const Shaped<AsMatrix<Inner>, std::vector<std::vector<T>>>& v) {
+        writer_.writeMatrixOf(static_cast<const std::vector<std::vector<T>>&>(v.value), WriteShaped<Inner>{},
+                              status_);
+    }
 
 private:
     struct WriteOne {
@@ -335,6 +400,15 @@ private:
         void operator()(const T& element, tDataWriter& writer, qvapal::tStatus& status) const {
             FieldWriter io(writer, status);
             io.field(element);
+        }
+    };
+    template <class Shape>
+    struct WriteShaped {
+        template <class T>
+        void operator()(const T& element, tDataWriter& writer, qvapal::tStatus& status) const {
+            FieldWriter io(writer, status);
+            const Shaped<Shape, T> inner{const_cast<T&>(element)};
+            io.field(inner);
         }
     };
 
@@ -384,6 +458,10 @@ public:
     template <class T>
     void field(const WhileComplete<T>& v) {
         field(static_cast<const T&>(v.value));
+    }
+    template <class Shape, class T>
+    void field(const Shaped<Shape, T>&) {
+        total_ += ShapeSize<Shape, T>::get();
     }
     template <class A, class B>
     void field(const std::pair<A, B>&) {
