@@ -18,7 +18,7 @@ constexpr std::int64_t kTooNew = qvkzl::kErrorCalDataRevisionTooNew;
 
 template <class T>
 std::size_t sizeOf(const T& value) {
-    return written([&](tDataWriter& w, tStatus& s) { value.writeFields(w, s); }).size();
+    return written([&](tDataWriter& w, tStatus& s) { writeOnce(value, w, s); }).size();
 }
 
 Bytes values(double first, int n) {
@@ -215,7 +215,7 @@ TEST(IqGainRecords, SizesAndLayouts) {
     const Bytes gain = concat({hex("01 01 01"), f64list({4.0}), u32be(2), pair, pair, u32be(0)});
     IqGainConfigTable table;
     ASSERT_EQ(readInto(table, gain).code, 0);
-    EXPECT_EQ(table.fields.pairs[1].second, (std::vector<double>{2.0, 3.0}));
+    EXPECT_EQ(table.data.pairs[1].second, (std::vector<double>{2.0, 3.0}));
     EXPECT_EQ(writeOf(table), gain);
 }
 
@@ -229,9 +229,9 @@ TEST(IqGainRecords, AcGainAndImpedanceShareTheLayoutAndNormaliseFlags) {
 
     IqAcGainScalarCalDataStructure acGain;
     ASSERT_EQ(readInto(acGain, stored).code, 0);
-    EXPECT_TRUE(acGain.fields.entries[0].leading.firstFlag);
-    EXPECT_FALSE(acGain.fields.entries[0].leading.secondFlag);
-    EXPECT_EQ(acGain.fields.entries[0].subEntries[0].second, 5.0);
+    EXPECT_TRUE(acGain.data.entries[0].leading.firstFlag);
+    EXPECT_FALSE(acGain.data.entries[0].leading.secondFlag);
+    EXPECT_EQ(acGain.data.entries[0].subEntries[0].second, 5.0);
     EXPECT_EQ(writeOf(acGain), normalised);
     IqImpedanceCalDataStructure impedance;
     ASSERT_EQ(readInto(impedance, stored).code, 0);
@@ -250,8 +250,8 @@ TEST(IqVerticalRangeRecords, FlagsAreWrittenAsOneOrZero) {
                              u32be(0)});
     IqInVerticalRange inRecord;
     ASSERT_EQ(readInto(inRecord, in).code, 0);
-    EXPECT_EQ(inRecord.fields.flags, (std::vector<bool>{false, true, true}));
-    EXPECT_EQ(inRecord.fields.third, std::vector<double>{2.0});
+    EXPECT_EQ(inRecord.data.flags, (std::vector<bool>{false, true, true}));
+    EXPECT_EQ(inRecord.data.third, std::vector<double>{2.0});
     Bytes inNormalised = in;
     inNormalised[3 + 12 + 4 + 2] = 1;
     EXPECT_EQ(writeOf(inRecord), inNormalised);
@@ -260,8 +260,8 @@ TEST(IqVerticalRangeRecords, FlagsAreWrittenAsOneOrZero) {
                               u32be(42), u32be(0)});
     IqOutVerticalRange outRecord;
     ASSERT_EQ(readInto(outRecord, out).code, 0);
-    EXPECT_EQ(outRecord.fields.secondFlags, (std::vector<bool>{false, true}));
-    EXPECT_EQ(outRecord.fields.counts, std::vector<std::uint32_t>{42});
+    EXPECT_EQ(outRecord.data.secondFlags, (std::vector<bool>{false, true}));
+    EXPECT_EQ(outRecord.data.counts, std::vector<std::uint32_t>{42});
     EXPECT_EQ(writeOf(outRecord), out);
 }
 

@@ -124,6 +124,21 @@ AfterRead<F> afterRead(F step) {
     return AfterRead<F>{std::move(step)};
 }
 
+// A list stored in an older form under some headers: when `stored` is set
+// the list is read in the form T and every element converted into the held
+// form (a short read leaves the unread elements empty); it is always written
+// in the held form.
+template <class Stored, class Held, class Convert>
+struct ReadConverted {
+    bool stored;
+    std::vector<Held>& held;
+    Convert convert;
+};
+template <class Stored, class Held, class Convert>
+ReadConverted<Stored, Held, Convert> readConverted(bool stored, std::vector<Held>& held, Convert convert) {
+    return ReadConverted<Stored, Held, Convert>{stored, held, convert};
+}
+
 // Containers nested deeper than one adapter can say take a shape: for
 // example shaped<AsList<AsList<AsMatrix<>>>>(groups) reads a list of lists of
 // matrices whose cells are read as fields of their own kind.
@@ -262,6 +277,17 @@ public:
     void field(Shaped<AsField, T>& v) {
         field(v.value);
     }
+    template <class Stored, class Held, class Convert>
+    void field(ReadConverted<Stored, Held, Convert>& v) {
+        if (!v.stored) {
+            field(v.held);
+            return;
+        }
+        std::vector<Stored> stored;
+        if (go()) reader_.readVectorOf(stored, minSizeOf<Stored>(), ReadOne{}, status_);
+        v.held.resize(stored.size());
+        for (std::size_t i = 0; i < stored.size(); ++i) v.convert(v.held[i], stored[i]);
+    }
     template <class Inner, class T>
     void field(Shaped<AsList<Inner>, std::vector<T>>& v) {
         if (go()) reader_.readVectorOf(v.value, ShapeSize<Inner, T>::get(), ReadShaped<Inner>{}, status_);
@@ -384,6 +410,10 @@ public:
     void field(const Shaped<AsField, T>& v) {
         field(static_cast<const T&>(v.value));
     }
+    template <class Stored, class Held, class Convert>
+    void field(const ReadConverted<Stored, Held, Convert>& v) {
+        field(static_cast<const std::vector<Held>&>(v.held));
+    }
     template <class Inner, class T>
     void field(const Shaped<AsList<Inner>, std::vector<T>>& v) {
         writer_.writeVectorOf(static_cast<const std::vector<T>&>(v.value), WriteShaped<Inner>{}, status_);
@@ -462,6 +492,10 @@ public:
     template <class Shape, class T>
     void field(const Shaped<Shape, T>&) {
         total_ += ShapeSize<Shape, T>::get();
+    }
+    template <class Stored, class Held, class Convert>
+    void field(const ReadConverted<Stored, Held, Convert>&) {
+        total_ += 4;  // a count
     }
     template <class A, class B>
     void field(const std::pair<A, B>&) {

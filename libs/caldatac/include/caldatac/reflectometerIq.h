@@ -24,7 +24,7 @@
 #ifndef CALDATAC_REFLECTOMETERIQ_H
 #define CALDATAC_REFLECTOMETERIQ_H
 
-#include <caldatac/calData.h>
+#include <caldatac/fields.h>
 
 #include <array>
 #include <cstdint>
@@ -35,55 +35,69 @@ namespace CalDataC {
 // ---------------------------------------------------------------------------
 // IqDcOffsetScalarCalDataStructure
 
+// `values` are values 2 to 13.
 struct IqDcOffsetPoint {
-    double value = 0.0;
-    std::array<double, 12> values{};  // values 2 to 13
+    template <class Io>
+    void fields(Io& io) {
+        io(value, values);
+    }
 
-    static constexpr std::uint64_t kEncodedSize = 13 * 8;
+    double value = 0.0;
+    std::array<double, 12> values{};
 };
 
 struct IqDcOffsetEntry {
+    template <class Io>
+    void fields(Io& io) {
+        io(values, points);
+    }
+
     std::vector<double> values;
     std::vector<IqDcOffsetPoint> points;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4;
 };
 
-// Revision-2 forms, only ever held while a record is read.
+// Revision-2 forms, only ever held while a record is read; `values` are
+// values 2 to 11.
 struct IqDcOffsetPointRevision2 {
-    double value = 0.0;
-    std::array<double, 10> values{};  // values 2 to 11
+    template <class Io>
+    void fields(Io& io) {
+        io(value, values);
+    }
 
-    static constexpr std::uint64_t kEncodedSize = 11 * 8;
+    double value = 0.0;
+    std::array<double, 10> values{};
 };
 
 struct IqDcOffsetEntryRevision2 {
+    template <class Io>
+    void fields(Io& io) {
+        io(values, points);
+    }
+
     std::vector<double> values;
     std::vector<IqDcOffsetPointRevision2> points;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4;
 };
 
 // Fills `target` from revision-2 data: the same values, and every point's
 // values 12 and 13 zero.
 void convertDcOffsetEntry(IqDcOffsetEntry& target, const IqDcOffsetEntryRevision2& source);
 
+// Revision-2 entries are converted on reading: the record only ever holds
+// (and writes) revision-3 entries.
 class IqDcOffsetScalarCalDataStructure : public iCalData {
-public:
+    CALDATAC_RECORD(IqDcOffsetScalarCalDataStructure)
     static constexpr std::uint8_t kMinimumRevision = 2;
     static constexpr std::uint8_t kCurrentRevision = 3;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "IqDcOffsetScalarCalDataStructure"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(values,
+           readConverted<IqDcOffsetEntryRevision2>(revisionInfo.revision == 2, entries, convertDcOffsetEntry), value,
+           timestamp);
+    }
 
     RevisionInfo revisionInfo;
     std::vector<std::uint32_t> values;
-    std::vector<IqDcOffsetEntry> entries;  // always in the revision-3 form
+    std::vector<IqDcOffsetEntry> entries;
     double value = 0.0;
     qv::cmn::AbsTime timestamp;
     std::vector<std::uint8_t> trailingBytes;
@@ -93,120 +107,100 @@ public:
 // IqImpairmentsConfigTableIqImpairmentsConfigTable
 
 class IqImpairmentsConfigTableQCorrections : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "IqImpairmentsConfigTableQCorrections"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status) noexcept;
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
+    CALDATAC_ELEMENT(IqImpairmentsConfigTableQCorrections)
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second, third);
+    }
 
     double first = 0.0;
     double second = 0.0;
     double third = 0.0;
-
-    static constexpr std::uint64_t kEncodedSize = 3 * 8;
 };
 
 struct IqImpairmentsConfigTableResponseCell {
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second, firstList, secondList);
+    }
+
     double first = 0.0;
     double second = 0.0;
     std::vector<double> firstList;
     std::vector<double> secondList;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 8 + 4 + 4;
 };
 
+// `corrections` is a matrix whose every cell is a list of its own length.
 class IqImpairmentsConfigTableResponse : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "IqImpairmentsConfigTableResponse"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(IqImpairmentsConfigTableResponse)
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second, third, shaped<AsMatrix<AsList<>>>(corrections), cells);
+    }
 
     double first = 0.0;
     double second = 0.0;
     double third = 0.0;
-    // Every cell is a list of its own length.
     std::vector<std::vector<std::vector<IqImpairmentsConfigTableQCorrections>>> corrections;
     std::vector<std::vector<IqImpairmentsConfigTableResponseCell>> cells;
-
-    static constexpr std::uint64_t kMinEncodedSize = 3 * 8 + 8 + 8;
 };
 
 struct IqImpairmentsConfigTableFilterTriple {
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second, third);
+    }
+
     double first = 0.0;
     std::int32_t second = 0;
     double third = 0.0;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status) noexcept;
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
 };
 
 class IqImpairmentsConfigTableFilterParameters : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "IqImpairmentsConfigTableFilterParameters"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status) noexcept;
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
+    CALDATAC_ELEMENT(IqImpairmentsConfigTableFilterParameters)
+    template <class Io>
+    void fields(Io& io) {
+        io(value, firstTriple, secondTriple);
+    }
 
     double value = 0.0;
     IqImpairmentsConfigTableFilterTriple firstTriple;
     IqImpairmentsConfigTableFilterTriple secondTriple;
-
-    static constexpr std::uint64_t kEncodedSize = 8 + 2 * 20;
 };
 
 class IqImpairmentsConfigTableMeasurmentParameter : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "IqImpairmentsConfigTableMeasurmentParameter"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(IqImpairmentsConfigTableMeasurmentParameter)
+    template <class Io>
+    void fields(Io& io) {
+        io(count, first, second, third, values);
+    }
 
     std::uint32_t count = 0;
     double first = 0.0;
     double second = 0.0;
     double third = 0.0;
     std::vector<double> values;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 3 * 8 + 4;
 };
 
 class Settings : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "Settings"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(Settings)
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second, third, fourth);
+    }
 
     std::vector<double> first;
     std::vector<double> second;
     std::vector<double> third;
     std::vector<double> fourth;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 * 4;
 };
 
 class IqImpairmentsConfigTableBand : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "IqImpairmentsConfigTableBand"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(IqImpairmentsConfigTableBand)
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second, third, settings, measurementParameter, filterParameters, response);
+    }
 
     std::uint32_t first = 0;
     std::uint32_t second = 0;
@@ -215,20 +209,14 @@ public:
     IqImpairmentsConfigTableMeasurmentParameter measurementParameter;
     IqImpairmentsConfigTableFilterParameters filterParameters;
     IqImpairmentsConfigTableResponse response;
-
-    static constexpr std::uint64_t kMinEncodedSize = 3 * 4 + 4 + IqImpairmentsConfigTableMeasurmentParameter::kMinEncodedSize +
-                                                     IqImpairmentsConfigTableFilterParameters::kEncodedSize +
-                                                     IqImpairmentsConfigTableResponse::kMinEncodedSize;
 };
 
 class IqImpairmentsConfigTableTable : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "IqImpairmentsConfigTableTable"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(IqImpairmentsConfigTableTable)
+    template <class Io>
+    void fields(Io& io) {
+        io(bands, value, timestamp);
+    }
 
     std::vector<IqImpairmentsConfigTableBand> bands;
     double value = 0.0;
@@ -236,17 +224,13 @@ public:
 };
 
 class IqImpairmentsConfigTableIqImpairmentsConfigTable : public iCalData {
-public:
+    CALDATAC_RECORD(IqImpairmentsConfigTableIqImpairmentsConfigTable)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "IqImpairmentsConfigTableIqImpairmentsConfigTable"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(value, table);
+    }
 
     RevisionInfo revisionInfo;
     std::uint16_t value = 0;
@@ -258,116 +242,110 @@ public:
 // IQ gain, AC gain and impedance
 
 struct IqGainPair {
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second);
+    }
+
     std::vector<double> first;
     std::vector<double> second;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4;
 };
 
 struct IqGainConfigFields {
+    template <class Io>
+    void fields(Io& io) {
+        io(values, pairs);
+    }
+
     std::vector<double> values;
     std::vector<IqGainPair> pairs;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
 };
 
 class IqGainConfigTable : public iCalData {
-public:
+    CALDATAC_RECORD(IqGainConfigTable)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "IqGainConfigTable"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(data);
+    }
 
     RevisionInfo revisionInfo;
-    IqGainConfigFields fields;
+    IqGainConfigFields data;
     std::vector<std::uint8_t> trailingBytes;
 };
 
 struct IqScalarSubEntry {
+    template <class Io>
+    void fields(Io& io) {
+        io(values, first, second);
+    }
+
     std::vector<double> values;
     double first = 0.0;
     double second = 0.0;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 8 + 8;
 };
 
-// The four leading fields of a scalar entry, read and written as one piece.
+// The four leading fields of a scalar entry.
 struct IqScalarEntryLeading {
+    template <class Io>
+    void fields(Io& io) {
+        io(first, firstFlag, second, secondFlag);
+    }
+
     double first = 0.0;
     bool firstFlag = false;
     double second = 0.0;
     bool secondFlag = false;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status) noexcept;
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
 };
 
 struct IqScalarEntry {
+    template <class Io>
+    void fields(Io& io) {
+        io(leading, subEntries);
+    }
+
     IqScalarEntryLeading leading;
     std::vector<IqScalarSubEntry> subEntries;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 1 + 8 + 1 + 4;
 };
 
 struct IqScalarCalFields {
+    template <class Io>
+    void fields(Io& io) {
+        io(values, entries, value, timestamp);
+    }
+
     std::vector<std::uint32_t> values;
     std::vector<IqScalarEntry> entries;
     double value = 0.0;
     qv::cmn::AbsTime timestamp;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
 };
 
 class IqAcGainScalarCalDataStructure : public iCalData {
-public:
+    CALDATAC_RECORD(IqAcGainScalarCalDataStructure)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "IqAcGainScalarCalDataStructure"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(data);
+    }
 
     RevisionInfo revisionInfo;
-    IqScalarCalFields fields;
+    IqScalarCalFields data;
     std::vector<std::uint8_t> trailingBytes;
 };
 
 class IqImpedanceCalDataStructure : public iCalData {
-public:
+    CALDATAC_RECORD(IqImpedanceCalDataStructure)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "IqImpedanceCalDataStructure"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(data);
+    }
 
     RevisionInfo revisionInfo;
-    IqScalarCalFields fields;
+    IqScalarCalFields data;
     std::vector<std::uint8_t> trailingBytes;
 };
 
@@ -375,93 +353,85 @@ public:
 // Vertical ranges, configuration policy, ADC input-buffer data
 
 struct IqInVerticalRangeFields {
+    template <class Io>
+    void fields(Io& io) {
+        io(first, flags, second, third);
+    }
+
     std::vector<double> first;
     std::vector<bool> flags;
     std::vector<double> second;
     std::vector<double> third;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
 };
 
 class IqInVerticalRange : public iCalData {
-public:
+    CALDATAC_RECORD(IqInVerticalRange)
     static constexpr std::uint8_t kMinimumRevision = 2;
     static constexpr std::uint8_t kCurrentRevision = 2;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "IqInVerticalRange"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(data);
+    }
 
     RevisionInfo revisionInfo;
-    IqInVerticalRangeFields fields;
+    IqInVerticalRangeFields data;
     std::vector<std::uint8_t> trailingBytes;
 };
 
 struct IqOutVerticalRangeFields {
+    template <class Io>
+    void fields(Io& io) {
+        io(values, firstFlags, secondFlags, counts);
+    }
+
     std::vector<double> values;
     std::vector<bool> firstFlags;
     std::vector<bool> secondFlags;
     std::vector<std::uint32_t> counts;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
 };
 
 class IqOutVerticalRange : public iCalData {
-public:
+    CALDATAC_RECORD(IqOutVerticalRange)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "IqOutVerticalRange"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(data);
+    }
 
     RevisionInfo revisionInfo;
-    IqOutVerticalRangeFields fields;
+    IqOutVerticalRangeFields data;
     std::vector<std::uint8_t> trailingBytes;
 };
 
 struct IqConfigPolicyItem {
+    template <class Io>
+    void fields(Io& io) {
+        io(values, value);
+    }
+
     std::vector<double> values;
     double value = 0.0;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 8;
 };
 
 struct IqConfigPolicyEntry {
+    template <class Io>
+    void fields(Io& io) {
+        io(values, items);
+    }
+
     std::vector<std::uint32_t> values;
     std::vector<IqConfigPolicyItem> items;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4;
 };
 
 class IqConfigPolicy : public iCalData {
-public:
+    CALDATAC_RECORD(IqConfigPolicy)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "IqConfigPolicy"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(entries);
+    }
 
     RevisionInfo revisionInfo;
     std::vector<IqConfigPolicyEntry> entries;
@@ -469,38 +439,36 @@ public:
 };
 
 struct IqAdcListPair {
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second);
+    }
+
     std::vector<double> first;
     std::vector<double> second;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4;
 };
 
 struct IqAdcInputBufferValues {
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second, third, count, byte);
+    }
+
     double first = 0.0;
     double second = 0.0;
     double third = 0.0;
     std::uint32_t count = 0;
     std::uint8_t byte = 0;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status) noexcept;
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
 };
 
 class IqAdcInputBufferMeasData : public iCalData {
-public:
+    CALDATAC_RECORD(IqAdcInputBufferMeasData)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "IqAdcInputBufferMeasData"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(counts, pairs, values, scalars);
+    }
 
     RevisionInfo revisionInfo;
     std::vector<std::uint32_t> counts;
