@@ -37,10 +37,7 @@ namespace CalDataC {
 
 class WidebandEqConfigTableFilter : public iCalData {
     CALDATAC_ELEMENT(WidebandEqConfigTableFilter)
-    template <class Io>
-    void fields(Io& io) {
-        io(list0, list1, list2, list3, real0, real1, real2);
-    }
+    CALDATAC_FIELDS(list0, list1, list2, list3, real0, real1, real2)
 
     std::vector<float> list0;
     std::vector<float> list1;
@@ -53,10 +50,7 @@ class WidebandEqConfigTableFilter : public iCalData {
 
 // A matrix of filters and two values.
 struct WidebandEqConfigTableFilterMatrix {
-    template <class Io>
-    void fields(Io& io) {
-        io(filters, real0, real1);
-    }
+    CALDATAC_FIELDS(filters, real0, real1)
 
     std::vector<std::vector<WidebandEqConfigTableFilter>> filters;
     double real0 = 0.0;
@@ -65,10 +59,7 @@ struct WidebandEqConfigTableFilterMatrix {
 
 class WidebandEqConfigTableStates : public iCalData {
     CALDATAC_ELEMENT(WidebandEqConfigTableStates)
-    template <class Io>
-    void fields(Io& io) {
-        io(list0, list1);
-    }
+    CALDATAC_FIELDS(list0, list1)
 
     std::vector<double> list0;
     std::vector<double> list1;
@@ -76,10 +67,7 @@ class WidebandEqConfigTableStates : public iCalData {
 
 class WidebandEqConfigTableBand : public iCalData {
     CALDATAC_ELEMENT(WidebandEqConfigTableBand)
-    template <class Io>
-    void fields(Io& io) {
-        io(real0, real1, list0, list1, states, values, filterMatrices);
-    }
+    CALDATAC_FIELDS(real0, real1, list0, list1, states, values, filterMatrices)
 
     double real0 = 0.0;
     double real1 = 0.0;
@@ -93,10 +81,7 @@ class WidebandEqConfigTableBand : public iCalData {
 // `real0` is taken with the time stamp as the calibration time.
 class WidebandEqConfigTableTable : public iCalData {
     CALDATAC_ELEMENT(WidebandEqConfigTableTable)
-    template <class Io>
-    void fields(Io& io) {
-        io(list0, list1, bands, real0, timeStamp, bytes);
-    }
+    CALDATAC_FIELDS(list0, list1, bands, real0, timeStamp, bytes)
 
     std::vector<std::uint32_t> list0;
     std::vector<std::uint32_t> list1;
@@ -107,17 +92,10 @@ class WidebandEqConfigTableTable : public iCalData {
 };
 
 class WidebandEqConfigTable : public iCalData {
-    CALDATAC_RECORD(WidebandEqConfigTable)
-    static constexpr std::uint8_t kMinimumRevision = 3;
-    static constexpr std::uint8_t kCurrentRevision = 3;
-    template <class Io>
-    void fields(Io& io) {
-        io(table);
-    }
+    CALDATAC_RECORD(WidebandEqConfigTable, 3, 3)
+    CALDATAC_FIELDS(table)
 
-    RevisionInfo revisionInfo;
     WidebandEqConfigTableTable table;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
@@ -126,10 +104,7 @@ class WidebandEqConfigTable : public iCalData {
 // The same stream shape as WidebandEqConfigTableFilter, held as a plain
 // structure.
 struct IqWidebandEqCalFilter {
-    template <class Io>
-    void fields(Io& io) {
-        io(list0, list1, list2, list3, real0, real1, real2);
-    }
+    CALDATAC_FIELDS(list0, list1, list2, list3, real0, real1, real2)
 
     std::vector<float> list0;
     std::vector<float> list1;
@@ -141,10 +116,7 @@ struct IqWidebandEqCalFilter {
 };
 
 struct IqWidebandEqCalFilterMatrix {
-    template <class Io>
-    void fields(Io& io) {
-        io(filters, real0, real1);
-    }
+    CALDATAC_FIELDS(filters, real0, real1)
 
     std::vector<std::vector<IqWidebandEqCalFilter>> filters;
     double real0 = 0.0;
@@ -153,10 +125,7 @@ struct IqWidebandEqCalFilterMatrix {
 
 // flag0 belongs to real0 and flag1 to real1; `valueLists` is a list of lists.
 struct IqWidebandEqCalEntry {
-    template <class Io>
-    void fields(Io& io) {
-        io(real0, flag0, real1, flag1, listOf(valueLists), values, filterMatrices);
-    }
+    CALDATAC_FIELDS(real0, flag0, real1, flag1, listOf(valueLists), values, filterMatrices)
 
     double real0 = 0.0;
     bool flag0 = false;
@@ -169,10 +138,7 @@ struct IqWidebandEqCalEntry {
 
 // `real0` is taken with the time stamp as the calibration time.
 struct IqWidebandEqCalData {
-    template <class Io>
-    void fields(Io& io) {
-        io(list0, entries, real0, timeStamp);
-    }
+    CALDATAC_FIELDS(list0, entries, real0, timeStamp)
 
     std::vector<std::uint32_t> list0;
     std::vector<IqWidebandEqCalEntry> entries;
@@ -181,37 +147,24 @@ struct IqWidebandEqCalData {
 };
 
 class IqWidebandEqCalDataStructures : public iCalData {
-    CALDATAC_RECORD(IqWidebandEqCalDataStructures)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(data);
-    }
+    CALDATAC_RECORD(IqWidebandEqCalDataStructures, 1, 1)
+    CALDATAC_FIELDS(data)
 
-    RevisionInfo revisionInfo;
     IqWidebandEqCalData data;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
 // EqCreationParameters
 
 struct EqCreationFirstEntry {
-    template <class Io>
-    void fields(Io& io) {
-        io(real0, list0);
-    }
+    CALDATAC_FIELDS(real0, list0)
 
     double real0 = 0.0;
     std::vector<std::uint32_t> list0;
 };
 
 struct EqCreationSecondEntry {
-    template <class Io>
-    void fields(Io& io) {
-        io(integer0, real0, real1, list0, list1, complexValues);
-    }
+    CALDATAC_FIELDS(integer0, real0, real1, list0, list1, complexValues)
 
     std::uint32_t integer0 = 0;
     double real0 = 0.0;
@@ -222,37 +175,24 @@ struct EqCreationSecondEntry {
 };
 
 struct EqCreationParametersData {
-    template <class Io>
-    void fields(Io& io) {
-        io(firstEntries, secondEntries);
-    }
+    CALDATAC_FIELDS(firstEntries, secondEntries)
 
     std::vector<EqCreationFirstEntry> firstEntries;
     std::vector<EqCreationSecondEntry> secondEntries;
 };
 
 class EqCreationParameters : public iCalData {
-    CALDATAC_RECORD(EqCreationParameters)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(data);
-    }
+    CALDATAC_RECORD(EqCreationParameters, 1, 1)
+    CALDATAC_FIELDS(data)
 
-    RevisionInfo revisionInfo;
     EqCreationParametersData data;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
 // EqFilterMapConfigTable
 
 struct EqFilterMapEntry {
-    template <class Io>
-    void fields(Io& io) {
-        io(integer0, list0);
-    }
+    CALDATAC_FIELDS(integer0, list0)
 
     std::uint32_t integer0 = 0;
     std::vector<std::uint32_t> list0;
@@ -263,10 +203,7 @@ struct EqFilterMapEntry {
 using EqFilterMapValues = std::vector<std::vector<std::vector<std::vector<std::vector<double>>>>>;
 
 struct EqFilterMapConfigTableData {
-    template <class Io>
-    void fields(Io& io) {
-        io(entries, shaped<AsList<AsList<AsList<AsList<>>>>>(values), bytes);
-    }
+    CALDATAC_FIELDS(entries, shaped<AsList<AsList<AsList<AsList<>>>>>(values), bytes)
 
     std::vector<EqFilterMapEntry> entries;
     EqFilterMapValues values;
@@ -274,27 +211,17 @@ struct EqFilterMapConfigTableData {
 };
 
 class EqFilterMapConfigTable : public iCalData {
-    CALDATAC_RECORD(EqFilterMapConfigTable)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(data);
-    }
+    CALDATAC_RECORD(EqFilterMapConfigTable, 1, 1)
+    CALDATAC_FIELDS(data)
 
-    RevisionInfo revisionInfo;
     EqFilterMapConfigTableData data;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
 // WidebandEqAuxSelectionData
 
 struct WidebandEqAuxSelectionCell {
-    template <class Io>
-    void fields(Io& io) {
-        io(list0, list1, list2, list3, bytes);
-    }
+    CALDATAC_FIELDS(list0, list1, list2, list3, bytes)
 
     std::vector<std::uint32_t> list0;
     std::vector<double> list1;
@@ -309,37 +236,24 @@ using WidebandEqAuxSelectionMatrix = std::vector<std::vector<WidebandEqAuxSelect
 using WidebandEqAuxSelectionGroup = std::vector<WidebandEqAuxSelectionMatrix>;
 
 class WidebandEqAuxSelectionData : public iCalData {
-    CALDATAC_RECORD(WidebandEqAuxSelectionData)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(shaped<AsList<AsList<AsMatrix<>>>>(groups));
-    }
+    CALDATAC_RECORD(WidebandEqAuxSelectionData, 1, 1)
+    CALDATAC_FIELDS(shaped<AsList<AsList<AsMatrix<>>>>(groups))
 
-    RevisionInfo revisionInfo;
     std::vector<WidebandEqAuxSelectionGroup> groups;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
 // WidebandEqScalingFactors
 
 struct WidebandEqScalingPair {
-    template <class Io>
-    void fields(Io& io) {
-        io(first, second);
-    }
+    CALDATAC_FIELDS(first, second)
 
     double first = 0.0;
     double second = 0.0;
 };
 
 struct WidebandEqScalingCell {
-    template <class Io>
-    void fields(Io& io) {
-        io(pairs, matrix);
-    }
+    CALDATAC_FIELDS(pairs, matrix)
 
     std::vector<WidebandEqScalingPair> pairs;
     std::vector<std::vector<float>> matrix;
@@ -349,10 +263,7 @@ using WidebandEqScalingMatrix = std::vector<std::vector<WidebandEqScalingCell>>;
 
 // A list of matrices; the time stamp is stored before the value here.
 struct WidebandEqScalingFactorsData {
-    template <class Io>
-    void fields(Io& io) {
-        io(listOf(matrices), timeStamp, real0, bytes);
-    }
+    CALDATAC_FIELDS(listOf(matrices), timeStamp, real0, bytes)
 
     std::vector<WidebandEqScalingMatrix> matrices;
     qv::cmn::AbsTime timeStamp;
@@ -361,17 +272,10 @@ struct WidebandEqScalingFactorsData {
 };
 
 class WidebandEqScalingFactors : public iCalData {
-    CALDATAC_RECORD(WidebandEqScalingFactors)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(data);
-    }
+    CALDATAC_RECORD(WidebandEqScalingFactors, 1, 1)
+    CALDATAC_FIELDS(data)
 
-    RevisionInfo revisionInfo;
     WidebandEqScalingFactorsData data;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 }  // namespace CalDataC

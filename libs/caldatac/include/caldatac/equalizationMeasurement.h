@@ -32,10 +32,7 @@ namespace CalDataC {
 
 class WidebandEqMeasTablesMeasurements : public iCalData {
     CALDATAC_ELEMENT(WidebandEqMeasTablesMeasurements)
-    template <class Io>
-    void fields(Io& io) {
-        io(real0, real1, real2, real3, real4, real5);
-    }
+    CALDATAC_FIELDS(real0, real1, real2, real3, real4, real5)
 
     double real0 = 0.0;
     double real1 = 0.0;
@@ -47,10 +44,7 @@ class WidebandEqMeasTablesMeasurements : public iCalData {
 
 class WidebandEqMeasTablesFrequencyOffsetsArray : public iCalData {
     CALDATAC_ELEMENT(WidebandEqMeasTablesFrequencyOffsetsArray)
-    template <class Io>
-    void fields(Io& io) {
-        io(integer0, measurements);
-    }
+    CALDATAC_FIELDS(integer0, measurements)
 
     std::uint16_t integer0 = 0;
     std::vector<WidebandEqMeasTablesMeasurements> measurements;
@@ -60,10 +54,7 @@ using WidebandEqMeasTablesFrequencyOffsetsMatrix = std::vector<std::vector<Wideb
 
 class WidebandEqMeasTablesGainStates : public iCalData {
     CALDATAC_ELEMENT(WidebandEqMeasTablesGainStates)
-    template <class Io>
-    void fields(Io& io) {
-        io(list0, list1, list2, list3, flag);
-    }
+    CALDATAC_FIELDS(list0, list1, list2, list3, flag)
 
     std::vector<double> list0;
     std::vector<double> list1;
@@ -74,10 +65,7 @@ class WidebandEqMeasTablesGainStates : public iCalData {
 
 class WidebandEqMeasTablesSettings : public iCalData {
     CALDATAC_ELEMENT(WidebandEqMeasTablesSettings)
-    template <class Io>
-    void fields(Io& io) {
-        io(integer0, gainStates);
-    }
+    CALDATAC_FIELDS(integer0, gainStates)
 
     std::uint16_t integer0 = 0;
     WidebandEqMeasTablesGainStates gainStates;
@@ -85,10 +73,7 @@ class WidebandEqMeasTablesSettings : public iCalData {
 
 class WidebandEqMeasTablesSettingsSubset : public iCalData {
     CALDATAC_ELEMENT(WidebandEqMeasTablesSettingsSubset)
-    template <class Io>
-    void fields(Io& io) {
-        io(first, further);
-    }
+    CALDATAC_FIELDS(first, further)
 
     WidebandEqMeasTablesSettings first;
     std::vector<WidebandEqMeasTablesSettings> further;
@@ -96,10 +81,7 @@ class WidebandEqMeasTablesSettingsSubset : public iCalData {
 
 class WidebandEqMeasTablesMeasurementParameters : public iCalData {
     CALDATAC_ELEMENT(WidebandEqMeasTablesMeasurementParameters)
-    template <class Io>
-    void fields(Io& io) {
-        io(integer0, real0, real1, real2, real3, list0, list1);
-    }
+    CALDATAC_FIELDS(integer0, real0, real1, real2, real3, list0, list1)
 
     std::uint32_t integer0 = 0;
     double real0 = 0.0;
@@ -112,10 +94,7 @@ class WidebandEqMeasTablesMeasurementParameters : public iCalData {
 
 // Four values of a frequency-response parameter list.
 struct WidebandEqMeasTablesFreqResponseEntry {
-    template <class Io>
-    void fields(Io& io) {
-        io(real0, real1, real2, real3);
-    }
+    CALDATAC_FIELDS(real0, real1, real2, real3)
 
     double real0 = 0.0;
     double real1 = 0.0;
@@ -125,10 +104,7 @@ struct WidebandEqMeasTablesFreqResponseEntry {
 
 class WidebandEqMeasTablesFreqResponseParameters : public iCalData {
     CALDATAC_ELEMENT(WidebandEqMeasTablesFreqResponseParameters)
-    template <class Io>
-    void fields(Io& io) {
-        io(integer0, entries);
-    }
+    CALDATAC_FIELDS(integer0, entries)
 
     std::int32_t integer0 = 0;
     std::vector<WidebandEqMeasTablesFreqResponseEntry> entries;
@@ -136,10 +112,7 @@ class WidebandEqMeasTablesFreqResponseParameters : public iCalData {
 
 // Three values of an impairment parameter list.
 struct WidebandEqMeasTablesImpairmentEntry {
-    template <class Io>
-    void fields(Io& io) {
-        io(real0, real1, real2);
-    }
+    CALDATAC_FIELDS(real0, real1, real2)
 
     double real0 = 0.0;
     double real1 = 0.0;
@@ -148,10 +121,7 @@ struct WidebandEqMeasTablesImpairmentEntry {
 
 class WidebandEqMeasTablesImpairmentParameters : public iCalData {
     CALDATAC_ELEMENT(WidebandEqMeasTablesImpairmentParameters)
-    template <class Io>
-    void fields(Io& io) {
-        io(integer0, entries);
-    }
+    CALDATAC_FIELDS(integer0, entries)
 
     std::int32_t integer0 = 0;
     std::vector<WidebandEqMeasTablesImpairmentEntry> entries;
@@ -159,10 +129,7 @@ class WidebandEqMeasTablesImpairmentParameters : public iCalData {
 
 // A flag with two values.
 struct WidebandEqMeasTablesFlaggedValues {
-    template <class Io>
-    void fields(Io& io) {
-        io(flag, real0, real1);
-    }
+    CALDATAC_FIELDS(flag, real0, real1)
 
     bool flag = false;
     double real0 = 0.0;
@@ -170,10 +137,7 @@ struct WidebandEqMeasTablesFlaggedValues {
 };
 
 struct WidebandEqMeasTablesValuePair {
-    template <class Io>
-    void fields(Io& io) {
-        io(real0, real1);
-    }
+    CALDATAC_FIELDS(real0, real1)
 
     double real0 = 0.0;
     double real1 = 0.0;
@@ -181,10 +145,7 @@ struct WidebandEqMeasTablesValuePair {
 
 class WidebandEqMeasTablesFilterParameters : public iCalData {
     CALDATAC_ELEMENT(WidebandEqMeasTablesFilterParameters)
-    template <class Io>
-    void fields(Io& io) {
-        io(real0, integer0, integer1, freqResponseParameters, impairmentParameters, flaggedValues, valuePair);
-    }
+    CALDATAC_FIELDS(real0, integer0, integer1, freqResponseParameters, impairmentParameters, flaggedValues, valuePair)
 
     double real0 = 0.0;
     std::int32_t integer0 = 0;
@@ -198,10 +159,7 @@ class WidebandEqMeasTablesFilterParameters : public iCalData {
 // Two lists and a list of matrices.
 class WidebandEqMeasTablesResponse : public iCalData {
     CALDATAC_ELEMENT(WidebandEqMeasTablesResponse)
-    template <class Io>
-    void fields(Io& io) {
-        io(list0, list1, listOf(matrices));
-    }
+    CALDATAC_FIELDS(list0, list1, listOf(matrices))
 
     std::vector<double> list0;
     std::vector<double> list1;
@@ -214,10 +172,7 @@ class WidebandEqMeasTablesResponse : public iCalData {
 // One entry of the RF input response: a list and a matrix of frequency-offset
 // arrays.
 struct RfInWidebandEqMeasTableResponseEntry {
-    template <class Io>
-    void fields(Io& io) {
-        io(arrays, matrix);
-    }
+    CALDATAC_FIELDS(arrays, matrix)
 
     std::vector<WidebandEqMeasTablesFrequencyOffsetsArray> arrays;
     WidebandEqMeasTablesFrequencyOffsetsMatrix matrix;
@@ -225,10 +180,7 @@ struct RfInWidebandEqMeasTableResponseEntry {
 
 class RfInWidebandEqMeasTableResponse : public iCalData {
     CALDATAC_ELEMENT(RfInWidebandEqMeasTableResponse)
-    template <class Io>
-    void fields(Io& io) {
-        io(list0, list1, entries);
-    }
+    CALDATAC_FIELDS(list0, list1, entries)
 
     std::vector<double> list0;
     std::vector<double> list1;
@@ -237,10 +189,7 @@ class RfInWidebandEqMeasTableResponse : public iCalData {
 
 class RfInWidebandEqMeasTableBand : public iCalData {
     CALDATAC_ELEMENT(RfInWidebandEqMeasTableBand)
-    template <class Io>
-    void fields(Io& io) {
-        io(real0, real1, real2, real3, settingsSubsets, response, measurementParameters, filterParameters, real4, list0, list1);
-    }
+    CALDATAC_FIELDS(real0, real1, real2, real3, settingsSubsets, response, measurementParameters, filterParameters, real4, list0, list1)
 
     double real0 = 0.0;
     double real1 = 0.0;
@@ -257,10 +206,7 @@ class RfInWidebandEqMeasTableBand : public iCalData {
 
 class RfInWidebandEqMeasTableTable : public iCalData {
     CALDATAC_ELEMENT(RfInWidebandEqMeasTableTable)
-    template <class Io>
-    void fields(Io& io) {
-        io(uids0, uids1, uids2, uids3, bands, real0, timeStamp);
-    }
+    CALDATAC_FIELDS(uids0, uids1, uids2, uids3, bands, real0, timeStamp)
 
     CascadeUids uids0;
     CascadeUids uids1;
@@ -272,27 +218,17 @@ class RfInWidebandEqMeasTableTable : public iCalData {
 };
 
 class RfInWidebandEqMeasTable : public iCalData {
-    CALDATAC_RECORD(RfInWidebandEqMeasTable)
-    static constexpr std::uint8_t kMinimumRevision = 5;
-    static constexpr std::uint8_t kCurrentRevision = 5;
-    template <class Io>
-    void fields(Io& io) {
-        io(table);
-    }
+    CALDATAC_RECORD(RfInWidebandEqMeasTable, 5, 5)
+    CALDATAC_FIELDS(table)
 
-    RevisionInfo revisionInfo;
     RfInWidebandEqMeasTableTable table;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
 // RfOutWidebandEqMeasTable
 
 struct RfOutWidebandEqMeasTableEntry {
-    template <class Io>
-    void fields(Io& io) {
-        io(flag, real0, real1, uids, integer0);
-    }
+    CALDATAC_FIELDS(flag, real0, real1, uids, integer0)
 
     bool flag = false;
     double real0 = 0.0;
@@ -303,10 +239,7 @@ struct RfOutWidebandEqMeasTableEntry {
 
 class RfOutWidebandEqMeasTableBand : public iCalData {
     CALDATAC_ELEMENT(RfOutWidebandEqMeasTableBand)
-    template <class Io>
-    void fields(Io& io) {
-        io(real0, real1, real2, real3, settingsSubsets, response, measurementParameters, filterParameters, list0, list1);
-    }
+    CALDATAC_FIELDS(real0, real1, real2, real3, settingsSubsets, response, measurementParameters, filterParameters, list0, list1)
 
     double real0 = 0.0;
     double real1 = 0.0;
@@ -322,10 +255,7 @@ class RfOutWidebandEqMeasTableBand : public iCalData {
 
 class RfOutWidebandEqMeasTableTable : public iCalData {
     CALDATAC_ELEMENT(RfOutWidebandEqMeasTableTable)
-    template <class Io>
-    void fields(Io& io) {
-        io(uids0, uids1, entries, uids2, bands, real0, timeStamp);
-    }
+    CALDATAC_FIELDS(uids0, uids1, entries, uids2, bands, real0, timeStamp)
 
     CascadeUids uids0;
     CascadeUids uids1;
@@ -337,17 +267,10 @@ class RfOutWidebandEqMeasTableTable : public iCalData {
 };
 
 class RfOutWidebandEqMeasTable : public iCalData {
-    CALDATAC_RECORD(RfOutWidebandEqMeasTable)
-    static constexpr std::uint8_t kMinimumRevision = 5;
-    static constexpr std::uint8_t kCurrentRevision = 5;
-    template <class Io>
-    void fields(Io& io) {
-        io(table);
-    }
+    CALDATAC_RECORD(RfOutWidebandEqMeasTable, 5, 5)
+    CALDATAC_FIELDS(table)
 
-    RevisionInfo revisionInfo;
     RfOutWidebandEqMeasTableTable table;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
@@ -355,10 +278,7 @@ class RfOutWidebandEqMeasTable : public iCalData {
 
 class LfFlatnessMeasTableTable : public iCalData {
     CALDATAC_ELEMENT(LfFlatnessMeasTableTable)
-    template <class Io>
-    void fields(Io& io) {
-        io(list0, list1, matrix, filterParameters);
-    }
+    CALDATAC_FIELDS(list0, list1, matrix, filterParameters)
 
     std::vector<std::uint32_t> list0;
     std::vector<std::uint32_t> list1;
@@ -367,17 +287,10 @@ class LfFlatnessMeasTableTable : public iCalData {
 };
 
 class LfFlatnessMeasTable : public iCalData {
-    CALDATAC_RECORD(LfFlatnessMeasTable)
-    static constexpr std::uint8_t kMinimumRevision = 3;
-    static constexpr std::uint8_t kCurrentRevision = 3;
-    template <class Io>
-    void fields(Io& io) {
-        io(table);
-    }
+    CALDATAC_RECORD(LfFlatnessMeasTable, 3, 3)
+    CALDATAC_FIELDS(table)
 
-    RevisionInfo revisionInfo;
     LfFlatnessMeasTableTable table;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
@@ -385,10 +298,7 @@ class LfFlatnessMeasTable : public iCalData {
 
 class RfFlatnessConfigTableFlatnessSettings : public iCalData {
     CALDATAC_ELEMENT(RfFlatnessConfigTableFlatnessSettings)
-    template <class Io>
-    void fields(Io& io) {
-        io(list0, list1, list2, list3);
-    }
+    CALDATAC_FIELDS(list0, list1, list2, list3)
 
     std::vector<double> list0;
     std::vector<double> list1;
@@ -398,10 +308,7 @@ class RfFlatnessConfigTableFlatnessSettings : public iCalData {
 
 class RfFlatnessConfigTableMeasurementParameters : public iCalData {
     CALDATAC_ELEMENT(RfFlatnessConfigTableMeasurementParameters)
-    template <class Io>
-    void fields(Io& io) {
-        io(integer0, real0, real1, real2, list0);
-    }
+    CALDATAC_FIELDS(integer0, real0, real1, real2, list0)
 
     std::uint32_t integer0 = 0;
     double real0 = 0.0;
@@ -413,10 +320,7 @@ class RfFlatnessConfigTableMeasurementParameters : public iCalData {
 // `values`: outer index first, the last index fastest.
 class RfFlatnessConfigTableData : public iCalData {
     CALDATAC_ELEMENT(RfFlatnessConfigTableData)
-    template <class Io>
-    void fields(Io& io) {
-        io(real0, array3Of(values));
-    }
+    CALDATAC_FIELDS(real0, array3Of(values))
 
     double real0 = 0.0;
     std::vector<std::vector<std::vector<double>>> values;
@@ -424,10 +328,7 @@ class RfFlatnessConfigTableData : public iCalData {
 
 class RfFlatnessConfigTableResponse : public iCalData {
     CALDATAC_ELEMENT(RfFlatnessConfigTableResponse)
-    template <class Io>
-    void fields(Io& io) {
-        io(valuePair, data);
-    }
+    CALDATAC_FIELDS(valuePair, data)
 
     WidebandEqMeasTablesValuePair valuePair;
     RfFlatnessConfigTableData data;
@@ -435,10 +336,7 @@ class RfFlatnessConfigTableResponse : public iCalData {
 
 class RfFlatnessConfigTableBand : public iCalData {
     CALDATAC_ELEMENT(RfFlatnessConfigTableBand)
-    template <class Io>
-    void fields(Io& io) {
-        io(integer0, integer1, integer2, flatnessSettings, measurementParameters, response);
-    }
+    CALDATAC_FIELDS(integer0, integer1, integer2, flatnessSettings, measurementParameters, response)
 
     std::uint32_t integer0 = 0;
     std::uint32_t integer1 = 0;
@@ -450,10 +348,7 @@ class RfFlatnessConfigTableBand : public iCalData {
 
 class RfFlatnessConfigTableTable : public iCalData {
     CALDATAC_ELEMENT(RfFlatnessConfigTableTable)
-    template <class Io>
-    void fields(Io& io) {
-        io(integer0, bands, real0, timeStamp, matrix);
-    }
+    CALDATAC_FIELDS(integer0, bands, real0, timeStamp, matrix)
 
     std::uint16_t integer0 = 0;
     std::vector<RfFlatnessConfigTableBand> bands;
@@ -463,17 +358,10 @@ class RfFlatnessConfigTableTable : public iCalData {
 };
 
 class RfFlatnessConfigTableRfFlatnessConfigTable : public iCalData {
-    CALDATAC_RECORD(RfFlatnessConfigTableRfFlatnessConfigTable)
-    static constexpr std::uint8_t kMinimumRevision = 2;
-    static constexpr std::uint8_t kCurrentRevision = 2;
-    template <class Io>
-    void fields(Io& io) {
-        io(table);
-    }
+    CALDATAC_RECORD(RfFlatnessConfigTableRfFlatnessConfigTable, 2, 2)
+    CALDATAC_FIELDS(table)
 
-    RevisionInfo revisionInfo;
     RfFlatnessConfigTableTable table;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 }  // namespace CalDataC

@@ -33,10 +33,7 @@ namespace CalDataC {
 
 class WidebandEqMeasTableQCorrections : public iCalData {
     CALDATAC_ELEMENT(WidebandEqMeasTableQCorrections)
-    template <class Io>
-    void fields(Io& io) {
-        io(real0, real1, real2);
-    }
+    CALDATAC_FIELDS(real0, real1, real2)
 
     double real0 = 0.0;
     double real1 = 0.0;
@@ -45,10 +42,7 @@ class WidebandEqMeasTableQCorrections : public iCalData {
 
 class WidebandEqMeasTableFrequencyOffsetsArray : public iCalData {
     CALDATAC_ELEMENT(WidebandEqMeasTableFrequencyOffsetsArray)
-    template <class Io>
-    void fields(Io& io) {
-        io(integer0, corrections);
-    }
+    CALDATAC_FIELDS(integer0, corrections)
 
     std::uint16_t integer0 = 0;
     std::vector<WidebandEqMeasTableQCorrections> corrections;
@@ -56,10 +50,7 @@ class WidebandEqMeasTableFrequencyOffsetsArray : public iCalData {
 
 // One cell of the response's second list of matrices.
 struct WidebandEqMeasTableResponseCell {
-    template <class Io>
-    void fields(Io& io) {
-        io(real0, real1, list0, list1);
-    }
+    CALDATAC_FIELDS(real0, real1, list0, list1)
 
     double real0 = 0.0;
     double real1 = 0.0;
@@ -70,10 +61,7 @@ struct WidebandEqMeasTableResponseCell {
 // Two lists of matrices.
 class WidebandEqMeasTableResponse : public iCalData {
     CALDATAC_ELEMENT(WidebandEqMeasTableResponse)
-    template <class Io>
-    void fields(Io& io) {
-        io(real0, real1, real2, real3, listOf(offsetMatrices), listOf(cellMatrices));
-    }
+    CALDATAC_FIELDS(real0, real1, real2, real3, listOf(offsetMatrices), listOf(cellMatrices))
 
     double real0 = 0.0;
     double real1 = 0.0;
@@ -85,10 +73,7 @@ class WidebandEqMeasTableResponse : public iCalData {
 
 // f64, i32, f64.
 struct WidebandEqMeasTableFilterTriple {
-    template <class Io>
-    void fields(Io& io) {
-        io(real0, integer0, real1);
-    }
+    CALDATAC_FIELDS(real0, integer0, real1)
 
     double real0 = 0.0;
     std::int32_t integer0 = 0;
@@ -97,10 +82,7 @@ struct WidebandEqMeasTableFilterTriple {
 
 class WidebandEqMeasTableFilterParameters : public iCalData {
     CALDATAC_ELEMENT(WidebandEqMeasTableFilterParameters)
-    template <class Io>
-    void fields(Io& io) {
-        io(real0, first, second);
-    }
+    CALDATAC_FIELDS(real0, first, second)
 
     double real0 = 0.0;
     WidebandEqMeasTableFilterTriple first;
@@ -109,10 +91,7 @@ class WidebandEqMeasTableFilterParameters : public iCalData {
 
 class WidebandEqMeasTableMeasurmentParameter : public iCalData {
     CALDATAC_ELEMENT(WidebandEqMeasTableMeasurmentParameter)
-    template <class Io>
-    void fields(Io& io) {
-        io(integer0, real0, real1, real2, real3, list0, list1);
-    }
+    CALDATAC_FIELDS(integer0, real0, real1, real2, real3, list0, list1)
 
     std::uint32_t integer0 = 0;
     double real0 = 0.0;
@@ -125,10 +104,7 @@ class WidebandEqMeasTableMeasurmentParameter : public iCalData {
 
 // The four lists of a settings element.
 struct WidebandEqMeasTableSettingsLists {
-    template <class Io>
-    void fields(Io& io) {
-        io(list0, list1, list2, list3);
-    }
+    CALDATAC_FIELDS(list0, list1, list2, list3)
 
     std::vector<double> list0;
     std::vector<double> list1;
@@ -138,10 +114,7 @@ struct WidebandEqMeasTableSettingsLists {
 
 class WidebandEqMeasTableSettings : public iCalData {
     CALDATAC_ELEMENT(WidebandEqMeasTableSettings)
-    template <class Io>
-    void fields(Io& io) {
-        io(integer0, lists);
-    }
+    CALDATAC_FIELDS(integer0, lists)
 
     std::uint16_t integer0 = 0;
     WidebandEqMeasTableSettingsLists lists;
@@ -149,10 +122,7 @@ class WidebandEqMeasTableSettings : public iCalData {
 
 class WidebandEqMeasTableSettingsSubset : public iCalData {
     CALDATAC_ELEMENT(WidebandEqMeasTableSettingsSubset)
-    template <class Io>
-    void fields(Io& io) {
-        io(first, further);
-    }
+    CALDATAC_FIELDS(first, further)
 
     WidebandEqMeasTableSettings first;
     std::vector<WidebandEqMeasTableSettings> further;
@@ -160,10 +130,7 @@ class WidebandEqMeasTableSettingsSubset : public iCalData {
 
 class WidebandEqMeasTableBand : public iCalData {
     CALDATAC_ELEMENT(WidebandEqMeasTableBand)
-    template <class Io>
-    void fields(Io& io) {
-        io(integer0, integer1, integer2, settingsSubsets, measurementParameter, filterParameters, response);
-    }
+    CALDATAC_FIELDS(integer0, integer1, integer2, settingsSubsets, measurementParameter, filterParameters, response)
 
     std::uint32_t integer0 = 0;
     std::uint32_t integer1 = 0;
@@ -176,10 +143,7 @@ class WidebandEqMeasTableBand : public iCalData {
 
 class WidebandEqMeasTableTable : public iCalData {
     CALDATAC_ELEMENT(WidebandEqMeasTableTable)
-    template <class Io>
-    void fields(Io& io) {
-        io(bands, real0, timeStamp);
-    }
+    CALDATAC_FIELDS(bands, real0, timeStamp)
 
     std::vector<WidebandEqMeasTableBand> bands;
     double real0 = 0.0;
@@ -187,28 +151,18 @@ class WidebandEqMeasTableTable : public iCalData {
 };
 
 class WidebandEqMeasTableWidebandEqMeasTable : public iCalData {
-    CALDATAC_RECORD(WidebandEqMeasTableWidebandEqMeasTable)
-    static constexpr std::uint8_t kMinimumRevision = 2;
-    static constexpr std::uint8_t kCurrentRevision = 2;
-    template <class Io>
-    void fields(Io& io) {
-        io(integer0, table);
-    }
+    CALDATAC_RECORD(WidebandEqMeasTableWidebandEqMeasTable, 2, 2)
+    CALDATAC_FIELDS(integer0, table)
 
-    RevisionInfo revisionInfo;
     std::uint16_t integer0 = 0;
     WidebandEqMeasTableTable table;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
 // TemperatureCorrection
 
 struct TemperatureCorrectionComponentPair {
-    template <class Io>
-    void fields(Io& io) {
-        io(first, second);
-    }
+    CALDATAC_FIELDS(first, second)
 
     std::uint16_t first = 0;
     std::uint16_t second = 0;
@@ -216,10 +170,7 @@ struct TemperatureCorrectionComponentPair {
 
 class TemperatureCorrectionComponentInfo : public iCalData {
     CALDATAC_ELEMENT(TemperatureCorrectionComponentInfo)
-    template <class Io>
-    void fields(Io& io) {
-        io(pair, real0);
-    }
+    CALDATAC_FIELDS(pair, real0)
 
     TemperatureCorrectionComponentPair pair;
     double real0 = 0.0;
@@ -227,20 +178,14 @@ class TemperatureCorrectionComponentInfo : public iCalData {
 
 class TemperatureCorrectionCascadeStateInfo : public iCalData {
     CALDATAC_ELEMENT(TemperatureCorrectionCascadeStateInfo)
-    template <class Io>
-    void fields(Io& io) {
-        io(real0, components);
-    }
+    CALDATAC_FIELDS(real0, components)
 
     double real0 = 0.0;
     std::vector<TemperatureCorrectionComponentInfo> components;
 };
 
 struct TemperatureCorrectionEntry {
-    template <class Io>
-    void fields(Io& io) {
-        io(list0, list1, matrix);
-    }
+    CALDATAC_FIELDS(list0, list1, matrix)
 
     std::vector<double> list0;
     std::vector<double> list1;
@@ -248,10 +193,7 @@ struct TemperatureCorrectionEntry {
 };
 
 struct TemperatureCorrectionData {
-    template <class Io>
-    void fields(Io& io) {
-        io(cascadeStates, entries);
-    }
+    CALDATAC_FIELDS(cascadeStates, entries)
 
     std::vector<TemperatureCorrectionCascadeStateInfo> cascadeStates;
     std::vector<TemperatureCorrectionEntry> entries;
@@ -260,27 +202,17 @@ struct TemperatureCorrectionData {
 // Reads revisions 1 to 4 alike and writes its header as (4, 1, 4): data it
 // writes stays readable by readers of revision 1.
 class TemperatureCorrection : public iCalData {
-    CALDATAC_RECORD(TemperatureCorrection)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 4;
-    template <class Io>
-    void fields(Io& io) {
-        io(data);
-    }
+    CALDATAC_RECORD(TemperatureCorrection, 1, 4)
+    CALDATAC_FIELDS(data)
 
-    RevisionInfo revisionInfo;
     TemperatureCorrectionData data;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
 // TemperatureCorrectionV2
 
 struct TemperatureCorrectionV2ListEntry {
-    template <class Io>
-    void fields(Io& io) {
-        io(list0, integer0, text);
-    }
+    CALDATAC_FIELDS(list0, integer0, text)
 
     std::vector<double> list0;
     std::int32_t integer0 = 0;
@@ -288,20 +220,14 @@ struct TemperatureCorrectionV2ListEntry {
 };
 
 struct TemperatureCorrectionV2MatrixEntry {
-    template <class Io>
-    void fields(Io& io) {
-        io(list0, matrix);
-    }
+    CALDATAC_FIELDS(list0, matrix)
 
     std::vector<double> list0;
     std::vector<std::vector<float>> matrix;
 };
 
 struct TemperatureCorrectionV2Entry {
-    template <class Io>
-    void fields(Io& io) {
-        io(real0, list0, listEntries, list1, matrixEntries, text);
-    }
+    CALDATAC_FIELDS(real0, list0, listEntries, list1, matrixEntries, text)
 
     double real0 = 0.0;
     std::vector<std::uint32_t> list0;
@@ -312,28 +238,18 @@ struct TemperatureCorrectionV2Entry {
 };
 
 class TemperatureCorrectionV2 : public iCalData {
-    CALDATAC_RECORD(TemperatureCorrectionV2)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(entries, timeStamp);
-    }
+    CALDATAC_RECORD(TemperatureCorrectionV2, 1, 1)
+    CALDATAC_FIELDS(entries, timeStamp)
 
-    RevisionInfo revisionInfo;
     std::vector<TemperatureCorrectionV2Entry> entries;
     qv::cmn::AbsTime timeStamp;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
 // Qv6417DdsDllTemperature
 
 struct Qv6417DdsDllTemperatureEntry {
-    template <class Io>
-    void fields(Io& io) {
-        io(list0, list1, matrixOf(byteMatrix), real0);
-    }
+    CALDATAC_FIELDS(list0, list1, matrixOf(byteMatrix), real0)
 
     std::vector<float> list0;
     std::vector<double> list1;
@@ -342,18 +258,11 @@ struct Qv6417DdsDllTemperatureEntry {
 };
 
 class Qv6417DdsDllTemperature : public iCalData {
-    CALDATAC_RECORD(Qv6417DdsDllTemperature)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(entries, timeStamp);
-    }
+    CALDATAC_RECORD(Qv6417DdsDllTemperature, 1, 1)
+    CALDATAC_FIELDS(entries, timeStamp)
 
-    RevisionInfo revisionInfo;
     std::vector<Qv6417DdsDllTemperatureEntry> entries;
     qv::cmn::AbsTime timeStamp;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
@@ -361,10 +270,7 @@ class Qv6417DdsDllTemperature : public iCalData {
 
 // `values` holds planes of rows, the last index fastest.
 struct WidebandFrequencyResponseElement {
-    template <class Io>
-    void fields(Io& io) {
-        io(real0, list0, array3Of(values));
-    }
+    CALDATAC_FIELDS(real0, list0, array3Of(values))
 
     float real0 = 0.0f;
     std::vector<float> list0;
@@ -373,10 +279,7 @@ struct WidebandFrequencyResponseElement {
 
 // `groups` is a list of lists of elements.
 struct WidebandFrequencyResponseData {
-    template <class Io>
-    void fields(Io& io) {
-        io(listOf(groups), real0, timeStamp, bytes);
-    }
+    CALDATAC_FIELDS(listOf(groups), real0, timeStamp, bytes)
 
     std::vector<std::vector<WidebandFrequencyResponseElement>> groups;
     double real0 = 0.0;
@@ -385,17 +288,10 @@ struct WidebandFrequencyResponseData {
 };
 
 class WidebandFrequencyResponse : public iCalData {
-    CALDATAC_RECORD(WidebandFrequencyResponse)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(data);
-    }
+    CALDATAC_RECORD(WidebandFrequencyResponse, 1, 1)
+    CALDATAC_FIELDS(data)
 
-    RevisionInfo revisionInfo;
     WidebandFrequencyResponseData data;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 }  // namespace CalDataC

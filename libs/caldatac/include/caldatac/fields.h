@@ -19,14 +19,14 @@
 // and the adapters below for what is not a plain field.
 //
 // The declaration block of a class is one macro in its body and one in its
-// source file:
+// source file, and its fields one more:
 //   CALDATAC_ELEMENT(Class) / CALDATAC_DEFINE_ELEMENT(Class): a nested element
 //       class; its reader ends with finishRead() (+52012 becomes truncated).
-//   CALDATAC_RECORD(Class) / CALDATAC_DEFINE_RECORD(Class, policy): a stored
-//       record; fields() names the fields between the revision header
-//       (member `revisionInfo`) and the trailing byte block (member
-//       `trailingBytes`), which the shared frame of calData.h reads and
-//       writes around them.
+//   CALDATAC_RECORD(Class, minimum, current) / CALDATAC_DEFINE_RECORD(Class,
+//       policy): a stored record; it declares the revision header
+//       `revisionInfo` and the trailing byte block `trailingBytes`, which the
+//       shared frame of calData.h reads and writes around its fields.
+//   CALDATAC_FIELDS(a, b, ...): the fields() template over the fields given.
 #ifndef CALDATAC_FIELDS_H
 #define CALDATAC_FIELDS_H
 
@@ -603,11 +603,22 @@ public:                                                                         
     void readFields(tDataReader& reader, qvapal::tStatus& status);                  \
     void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
 
-// ... and of a stored record class, with its revision rules.
-#define CALDATAC_RECORD(Class)          \
-public:                                 \
-    static const RevisionPolicy kRevisionPolicy; \
-    CALDATAC_ELEMENT(Class)
+// ... and of a stored record class: its revision window, its rules, the
+// header before its fields and the opaque byte block after them.
+#define CALDATAC_RECORD(Class, minimumRevision, currentRevision)   \
+    CALDATAC_ELEMENT(Class)                                         \
+    static constexpr std::uint8_t kMinimumRevision = minimumRevision; \
+    static constexpr std::uint8_t kCurrentRevision = currentRevision; \
+    static const RevisionPolicy kRevisionPolicy;                    \
+    RevisionInfo revisionInfo;                                      \
+    std::vector<std::uint8_t> trailingBytes;
+
+// The fields of a class, in stream order.
+#define CALDATAC_FIELDS(...)      \
+    template <class Io>           \
+    void fields(Io& io) {         \
+        io(__VA_ARGS__);          \
+    }
 
 // Their definitions (in the source file, inside namespace CalDataC).
 #define CALDATAC_DEFINE_SLOTS(Class)                                                          \

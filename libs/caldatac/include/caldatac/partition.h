@@ -26,10 +26,7 @@ namespace CalDataC {
 // One directory entry: the stored bytes of one record and its identifier.
 class ConfigData : public iCalData {
     CALDATAC_ELEMENT(ConfigData)
-    template <class Io>
-    void fields(Io& io) {
-        io(dataInstance, secondByte, bytes, uid);
-    }
+    CALDATAC_FIELDS(dataInstance, secondByte, bytes, uid)
 
     std::uint8_t dataInstance = 0;
     std::uint8_t secondByte = 0;  // carried through unchanged
@@ -40,10 +37,7 @@ class ConfigData : public iCalData {
 // The entries stored under one stored class name.
 class ConfigDataGroupElement : public iCalData {
     CALDATAC_ELEMENT(ConfigDataGroupElement)
-    template <class Io>
-    void fields(Io& io) {
-        io(className, entries, trailingBytes);
-    }
+    CALDATAC_FIELDS(className, entries, trailingBytes)
 
     qvapal::tBasicString className;  // for example "Calibration Info.dqclass"
     std::vector<ConfigData> entries;

@@ -36,52 +36,32 @@ namespace CalDataC {
 // changes of calibration data, the time of the last calibration and the
 // calibration interval. `calibrationValue` is kept, not interpreted.
 class CalibrationInfo : public iCalData {
-    CALDATAC_RECORD(CalibrationInfo)
-    static constexpr std::uint8_t kMinimumRevision = 2;
-    static constexpr std::uint8_t kCurrentRevision = 2;
-    template <class Io>
-    void fields(Io& io) {
-        io(credential, calibrationTime, calibrationValue, calibrationIntervalMonths);
-    }
+    CALDATAC_RECORD(CalibrationInfo, 2, 2)
+    CALDATAC_FIELDS(credential, calibrationTime, calibrationValue, calibrationIntervalMonths)
 
-    RevisionInfo revisionInfo;
     qvapal::tBasicString credential;
     qv::cmn::AbsTime calibrationTime;
     double calibrationValue = 0.0;
     std::int32_t calibrationIntervalMonths = 0;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 struct CalProcedureEntry {
-    template <class Io>
-    void fields(Io& io) {
-        io(name, uids);
-    }
+    CALDATAC_FIELDS(name, uids)
 
     qvapal::tBasicString name;
     std::vector<Uid> uids;
 };
 
 class CalProcedure : public iCalData {
-    CALDATAC_RECORD(CalProcedure)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(name, entries);
-    }
+    CALDATAC_RECORD(CalProcedure, 1, 1)
+    CALDATAC_FIELDS(name, entries)
 
-    RevisionInfo revisionInfo;
     qvapal::tBasicString name;
     std::vector<CalProcedureEntry> entries;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 struct Instruction {
-    template <class Io>
-    void fields(Io& io) {
-        io(opcode, operand1, operand2);
-    }
+    CALDATAC_FIELDS(opcode, operand1, operand2)
 
     std::uint8_t opcode = 0;
     std::uint32_t operand1 = 0;
@@ -89,60 +69,37 @@ struct Instruction {
 };
 
 struct InstructionScript {
-    template <class Io>
-    void fields(Io& io) {
-        io(name, instructions);
-    }
+    CALDATAC_FIELDS(name, instructions)
 
     qvapal::tBasicString name;
     std::vector<Instruction> instructions;
 };
 
 class InstructionScripts : public iCalData {
-    CALDATAC_RECORD(InstructionScripts)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(scripts);
-    }
+    CALDATAC_RECORD(InstructionScripts, 1, 1)
+    CALDATAC_FIELDS(scripts)
 
-    RevisionInfo revisionInfo;
     std::vector<InstructionScript> scripts;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // A JSON document, kept as stored.
 class Jsontext : public iCalData {
-    CALDATAC_RECORD(Jsontext)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(text);
-    }
+    CALDATAC_RECORD(Jsontext, 1, 1)
+    CALDATAC_FIELDS(text)
 
-    RevisionInfo revisionInfo;
     qvapal::tBasicString text;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // One named value of a KeyValues list.
 struct StringKeyValue {
-    template <class Io>
-    void fields(Io& io) {
-        io(key, value);
-    }
+    CALDATAC_FIELDS(key, value)
 
     qvapal::tBasicString key;
     qvapal::tBasicString value;
 };
 
 struct IntKeyValue {
-    template <class Io>
-    void fields(Io& io) {
-        io(key, value);
-    }
+    CALDATAC_FIELDS(key, value)
 
     qvapal::tBasicString key;
     std::int32_t value = 0;
@@ -150,20 +107,14 @@ struct IntKeyValue {
 
 // The value's 8 bytes are moved as they are; the format fixes no sign.
 struct Int64KeyValue {
-    template <class Io>
-    void fields(Io& io) {
-        io(key, value);
-    }
+    CALDATAC_FIELDS(key, value)
 
     qvapal::tBasicString key;
     std::int64_t value = 0;
 };
 
 struct DoubleKeyValue {
-    template <class Io>
-    void fields(Io& io) {
-        io(key, value);
-    }
+    CALDATAC_FIELDS(key, value)
 
     qvapal::tBasicString key;
     double value = 0.0;
@@ -172,46 +123,29 @@ struct DoubleKeyValue {
 // Four typed lists of named values, always all four, in this order. A list
 // cut short ends the record: the lists after it stay empty.
 class KeyValues : public iCalData {
-    CALDATAC_RECORD(KeyValues)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(stringValues, whileComplete(intValues), whileComplete(int64Values), whileComplete(doubleValues));
-    }
+    CALDATAC_RECORD(KeyValues, 1, 1)
+    CALDATAC_FIELDS(stringValues, whileComplete(intValues), whileComplete(int64Values), whileComplete(doubleValues))
 
-    RevisionInfo revisionInfo;
     std::vector<StringKeyValue> stringValues;
     std::vector<IntKeyValue> intValues;
     std::vector<Int64KeyValue> int64Values;
     std::vector<DoubleKeyValue> doubleValues;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // A redirection: records of the stored class `className` are to be looked
 // up again under the key made from `uid`.
 struct RedirectEntry {
-    template <class Io>
-    void fields(Io& io) {
-        io(uid, className);
-    }
+    CALDATAC_FIELDS(uid, className)
 
     Uid uid;
     qvapal::tBasicString className;
 };
 
 class Redirect : public iCalData {
-    CALDATAC_RECORD(Redirect)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(entries);
-    }
+    CALDATAC_RECORD(Redirect, 1, 1)
+    CALDATAC_FIELDS(entries)
 
-    RevisionInfo revisionInfo;
     std::vector<RedirectEntry> entries;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 }  // namespace CalDataC

@@ -37,10 +37,7 @@ namespace CalDataC {
 
 // One measurement of the absolute and the relative table.
 struct ReflectometerCalMeasEntry {
-    template <class Io>
-    void fields(Io& io) {
-        io(value, first, second, third, fourth);
-    }
+    CALDATAC_FIELDS(value, first, second, third, fourth)
 
     double value = 0.0;
     std::vector<double> first;
@@ -51,10 +48,7 @@ struct ReflectometerCalMeasEntry {
 
 // The block after the entries of every measurement table.
 struct ReflectometerCalMeasClosing {
-    template <class Io>
-    void fields(Io& io) {
-        io(value, first, second);
-    }
+    CALDATAC_FIELDS(value, first, second)
 
     double value = 0.0;
     std::uint32_t first = 0;
@@ -64,10 +58,7 @@ struct ReflectometerCalMeasClosing {
 // The two-port table holds the last four lists of an entry as two of these.
 class TwoPortReflectometerCalMeasTableReceiverCascadeStates : public iCalData {
     CALDATAC_ELEMENT(TwoPortReflectometerCalMeasTableReceiverCascadeStates)
-    template <class Io>
-    void fields(Io& io) {
-        io(first, second);
-    }
+    CALDATAC_FIELDS(first, second)
 
     std::vector<double> first;
     std::vector<double> second;
@@ -76,10 +67,7 @@ class TwoPortReflectometerCalMeasTableReceiverCascadeStates : public iCalData {
 // An entry of the two-port table: a value, two lists, then the two receiver
 // cascade states of two lists each (six lists in all).
 struct TwoPortReflectometerCalMeasEntry {
-    template <class Io>
-    void fields(Io& io) {
-        io(value, first, second, firstStates, secondStates);
-    }
+    CALDATAC_FIELDS(value, first, second, firstStates, secondStates)
 
     double value = 0.0;
     std::vector<double> first;
@@ -89,57 +77,36 @@ struct TwoPortReflectometerCalMeasEntry {
 };
 
 class AbsoluteReflectometerCalMeasTable : public iCalData {
-    CALDATAC_RECORD(AbsoluteReflectometerCalMeasTable)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(firstUids, secondUids, entries, closing, timestamp);
-    }
+    CALDATAC_RECORD(AbsoluteReflectometerCalMeasTable, 1, 1)
+    CALDATAC_FIELDS(firstUids, secondUids, entries, closing, timestamp)
 
-    RevisionInfo revisionInfo;
     CascadeUids firstUids;
     CascadeUids secondUids;
     std::vector<ReflectometerCalMeasEntry> entries;
     ReflectometerCalMeasClosing closing;
     qv::cmn::AbsTime timestamp;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 class RelativeReflectometerCalMeasTable : public iCalData {
-    CALDATAC_RECORD(RelativeReflectometerCalMeasTable)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(firstUids, secondUids, entries, closing, timestamp);
-    }
+    CALDATAC_RECORD(RelativeReflectometerCalMeasTable, 1, 1)
+    CALDATAC_FIELDS(firstUids, secondUids, entries, closing, timestamp)
 
-    RevisionInfo revisionInfo;
     CascadeUids firstUids;
     CascadeUids secondUids;
     std::vector<ReflectometerCalMeasEntry> entries;
     ReflectometerCalMeasClosing closing;
     qv::cmn::AbsTime timestamp;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 class TwoPortReflectometerCalMeasTable : public iCalData {
-    CALDATAC_RECORD(TwoPortReflectometerCalMeasTable)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(firstUids, secondUids, entries, closing, timestamp);
-    }
+    CALDATAC_RECORD(TwoPortReflectometerCalMeasTable, 1, 1)
+    CALDATAC_FIELDS(firstUids, secondUids, entries, closing, timestamp)
 
-    RevisionInfo revisionInfo;
     CascadeUids firstUids;
     CascadeUids secondUids;
     std::vector<TwoPortReflectometerCalMeasEntry> entries;
     ReflectometerCalMeasClosing closing;
     qv::cmn::AbsTime timestamp;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
@@ -147,10 +114,7 @@ class TwoPortReflectometerCalMeasTable : public iCalData {
 
 // The matrices of an absolute configuration entry; inline in the stream.
 struct AbsoluteReflectometerCalConfigMatrices {
-    template <class Io>
-    void fields(Io& io) {
-        io(firstComplex, values, secondComplex, firstReal, secondReal);
-    }
+    CALDATAC_FIELDS(firstComplex, values, secondComplex, firstReal, secondReal)
 
     std::vector<std::vector<std::complex<double>>> firstComplex;
     std::vector<double> values;
@@ -160,10 +124,7 @@ struct AbsoluteReflectometerCalConfigMatrices {
 };
 
 struct AbsoluteReflectometerCalConfigEntry {
-    template <class Io>
-    void fields(Io& io) {
-        io(value, values, matrices);
-    }
+    CALDATAC_FIELDS(value, values, matrices)
 
     double value = 0.0;
     std::vector<double> values;
@@ -171,10 +132,7 @@ struct AbsoluteReflectometerCalConfigEntry {
 };
 
 struct RelativeReflectometerCalConfigBandItem {
-    template <class Io>
-    void fields(Io& io) {
-        io(text, complexMatrix, complexValues, firstReal, secondReal);
-    }
+    CALDATAC_FIELDS(text, complexMatrix, complexValues, firstReal, secondReal)
 
     qvapal::tBasicString text;
     std::vector<std::vector<std::complex<double>>> complexMatrix;
@@ -185,10 +143,7 @@ struct RelativeReflectometerCalConfigBandItem {
 
 class RelativeReflectometerCalConfigTableBand : public iCalData {
     CALDATAC_ELEMENT(RelativeReflectometerCalConfigTableBand)
-    template <class Io>
-    void fields(Io& io) {
-        io(value, values, items);
-    }
+    CALDATAC_FIELDS(value, values, items)
 
     double value = 0.0;
     std::vector<double> values;
@@ -196,46 +151,29 @@ class RelativeReflectometerCalConfigTableBand : public iCalData {
 };
 
 class AbsoluteReflectometerCalConfigTable : public iCalData {
-    CALDATAC_RECORD(AbsoluteReflectometerCalConfigTable)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(uids, text, entries, value, timestamp);
-    }
+    CALDATAC_RECORD(AbsoluteReflectometerCalConfigTable, 1, 1)
+    CALDATAC_FIELDS(uids, text, entries, value, timestamp)
 
-    RevisionInfo revisionInfo;
     CascadeUids uids;
     qvapal::tBasicString text;
     std::vector<AbsoluteReflectometerCalConfigEntry> entries;
     float value = 0.0f;
     qv::cmn::AbsTime timestamp;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 class RelativeReflectometerCalConfigTable : public iCalData {
-    CALDATAC_RECORD(RelativeReflectometerCalConfigTable)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(uids, text, bands, value, timestamp);
-    }
+    CALDATAC_RECORD(RelativeReflectometerCalConfigTable, 1, 1)
+    CALDATAC_FIELDS(uids, text, bands, value, timestamp)
 
-    RevisionInfo revisionInfo;
     CascadeUids uids;
     qvapal::tBasicString text;
     std::vector<RelativeReflectometerCalConfigTableBand> bands;
     float value = 0.0f;
     qv::cmn::AbsTime timestamp;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 struct TwoPortReflectometerCalConfigGridCell {
-    template <class Io>
-    void fields(Io& io) {
-        io(firstComplex, secondComplex, firstReal, secondReal);
-    }
+    CALDATAC_FIELDS(firstComplex, secondComplex, firstReal, secondReal)
 
     std::vector<std::complex<double>> firstComplex;
     std::vector<std::complex<double>> secondComplex;
@@ -244,10 +182,7 @@ struct TwoPortReflectometerCalConfigGridCell {
 };
 
 struct TwoPortReflectometerCalConfigGridEntry {
-    template <class Io>
-    void fields(Io& io) {
-        io(value, values, cells);
-    }
+    CALDATAC_FIELDS(value, values, cells)
 
     double value = 0.0;
     std::vector<double> values;
@@ -255,32 +190,22 @@ struct TwoPortReflectometerCalConfigGridEntry {
 };
 
 class TwoPortReflectometerCalConfigTable : public iCalData {
-    CALDATAC_RECORD(TwoPortReflectometerCalConfigTable)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(uids, texts, value, entries, values, timestamp);
-    }
+    CALDATAC_RECORD(TwoPortReflectometerCalConfigTable, 1, 1)
+    CALDATAC_FIELDS(uids, texts, value, entries, values, timestamp)
 
-    RevisionInfo revisionInfo;
     std::vector<CascadeUids> uids;
     std::vector<qvapal::tBasicString> texts;
     double value = 0.0;
     std::vector<TwoPortReflectometerCalConfigGridEntry> entries;
     std::vector<double> values;
     qv::cmn::AbsTime timestamp;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
 // Coefficient records
 
 struct AbsoluteReflectometerCalCoefficientEntry {
-    template <class Io>
-    void fields(Io& io) {
-        io(value, values, complexValues);
-    }
+    CALDATAC_FIELDS(value, values, complexValues)
 
     double value = 0.0;
     std::vector<double> values;
@@ -288,10 +213,7 @@ struct AbsoluteReflectometerCalCoefficientEntry {
 };
 
 struct AbsoluteReflectometerCalCoefficientSet {
-    template <class Io>
-    void fields(Io& io) {
-        io(entries, text, value, timestamp);
-    }
+    CALDATAC_FIELDS(entries, text, value, timestamp)
 
     std::vector<AbsoluteReflectometerCalCoefficientEntry> entries;
     qvapal::tBasicString text;
@@ -300,25 +222,15 @@ struct AbsoluteReflectometerCalCoefficientSet {
 };
 
 class AbsoluteReflectometerCalCoefficients : public iCalData {
-    CALDATAC_RECORD(AbsoluteReflectometerCalCoefficients)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(sets);
-    }
+    CALDATAC_RECORD(AbsoluteReflectometerCalCoefficients, 1, 1)
+    CALDATAC_FIELDS(sets)
 
-    RevisionInfo revisionInfo;
     std::vector<AbsoluteReflectometerCalCoefficientSet> sets;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // A complex matrix and a complex 3-D array (planes of rows of values).
 struct RelativeReflectometerCalCoefficientTerm {
-    template <class Io>
-    void fields(Io& io) {
-        io(value, values, matrix, array3Of(array));
-    }
+    CALDATAC_FIELDS(value, values, matrix, array3Of(array))
 
     double value = 0.0;
     std::vector<double> values;
@@ -327,10 +239,7 @@ struct RelativeReflectometerCalCoefficientTerm {
 };
 
 struct RelativeReflectometerCalCoefficientGroup {
-    template <class Io>
-    void fields(Io& io) {
-        io(text, texts, terms, value, timestamp);
-    }
+    CALDATAC_FIELDS(text, texts, terms, value, timestamp)
 
     qvapal::tBasicString text;
     std::vector<qvapal::tBasicString> texts;
@@ -342,16 +251,9 @@ struct RelativeReflectometerCalCoefficientGroup {
 // Unlike every other record, the opaque byte block stands directly after the
 // header and nothing follows the groups; its frame is its own.
 class RelativeReflectometerCalCoefficients : public iCalData {
-    CALDATAC_RECORD(RelativeReflectometerCalCoefficients)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(trailingBytes, groups);
-    }
+    CALDATAC_RECORD(RelativeReflectometerCalCoefficients, 1, 1)
+    CALDATAC_FIELDS(trailingBytes, groups)
 
-    RevisionInfo revisionInfo;
-    std::vector<std::uint8_t> trailingBytes;
     std::vector<RelativeReflectometerCalCoefficientGroup> groups;
 };
 

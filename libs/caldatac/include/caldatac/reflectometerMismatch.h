@@ -32,30 +32,21 @@ namespace CalDataC {
 // MismatchConfigTable
 
 struct MismatchConfigLevel4 {
-    template <class Io>
-    void fields(Io& io) {
-        io(values, complexValues);
-    }
+    CALDATAC_FIELDS(values, complexValues)
 
     std::vector<double> values;
     std::vector<std::complex<double>> complexValues;
 };
 
 struct MismatchConfigLevel3 {
-    template <class Io>
-    void fields(Io& io) {
-        io(text, entries);
-    }
+    CALDATAC_FIELDS(text, entries)
 
     qvapal::tBasicString text;
     std::vector<MismatchConfigLevel4> entries;
 };
 
 struct MismatchConfigLevel2 {
-    template <class Io>
-    void fields(Io& io) {
-        io(value, values, entries);
-    }
+    CALDATAC_FIELDS(value, values, entries)
 
     double value = 0.0;
     std::vector<double> values;
@@ -63,10 +54,7 @@ struct MismatchConfigLevel2 {
 };
 
 struct MismatchConfigLevel1 {
-    template <class Io>
-    void fields(Io& io) {
-        io(text, entries, value, timestamp);
-    }
+    CALDATAC_FIELDS(text, entries, value, timestamp)
 
     qvapal::tBasicString text;
     std::vector<MismatchConfigLevel2> entries;
@@ -75,17 +63,10 @@ struct MismatchConfigLevel1 {
 };
 
 class MismatchConfigTable : public iCalData {
-    CALDATAC_RECORD(MismatchConfigTable)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(entries);
-    }
+    CALDATAC_RECORD(MismatchConfigTable, 1, 1)
+    CALDATAC_FIELDS(entries)
 
-    RevisionInfo revisionInfo;
     std::vector<MismatchConfigLevel1> entries;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
@@ -93,10 +74,7 @@ class MismatchConfigTable : public iCalData {
 
 // The block after the entries of both mismatch measurement tables.
 struct MismatchMeasClosing {
-    template <class Io>
-    void fields(Io& io) {
-        io(value, first, second);
-    }
+    CALDATAC_FIELDS(value, first, second)
 
     double value = 0.0;
     std::uint32_t first = 0;
@@ -104,10 +82,7 @@ struct MismatchMeasClosing {
 };
 
 struct ReceiverMismatchSubEntry {
-    template <class Io>
-    void fields(Io& io) {
-        io(first, second, third, fourth);
-    }
+    CALDATAC_FIELDS(first, second, third, fourth)
 
     std::vector<double> first;
     std::vector<double> second;
@@ -116,10 +91,7 @@ struct ReceiverMismatchSubEntry {
 };
 
 struct SourceMismatchSubEntry {
-    template <class Io>
-    void fields(Io& io) {
-        io(first, second, third);
-    }
+    CALDATAC_FIELDS(first, second, third)
 
     std::vector<double> first;
     std::vector<double> second;
@@ -127,10 +99,7 @@ struct SourceMismatchSubEntry {
 };
 
 struct ReceiverMismatchMeasEntry {
-    template <class Io>
-    void fields(Io& io) {
-        io(value, values, subEntries);
-    }
+    CALDATAC_FIELDS(value, values, subEntries)
 
     double value = 0.0;
     std::vector<double> values;
@@ -138,10 +107,7 @@ struct ReceiverMismatchMeasEntry {
 };
 
 struct SourceMismatchMeasEntry {
-    template <class Io>
-    void fields(Io& io) {
-        io(value, values, subEntries);
-    }
+    CALDATAC_FIELDS(value, values, subEntries)
 
     double value = 0.0;
     std::vector<double> values;
@@ -149,46 +115,29 @@ struct SourceMismatchMeasEntry {
 };
 
 class ReceiverMismatchMeasTable : public iCalData {
-    CALDATAC_RECORD(ReceiverMismatchMeasTable)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(firstUids, secondUids, thirdUids, entries, closing);
-    }
+    CALDATAC_RECORD(ReceiverMismatchMeasTable, 1, 1)
+    CALDATAC_FIELDS(firstUids, secondUids, thirdUids, entries, closing)
 
-    RevisionInfo revisionInfo;
     CascadeUids firstUids;
     CascadeUids secondUids;
     CascadeUids thirdUids;
     std::vector<ReceiverMismatchMeasEntry> entries;
     MismatchMeasClosing closing;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 class SourceMismatchMeasTable : public iCalData {
-    CALDATAC_RECORD(SourceMismatchMeasTable)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(firstUids, secondUids, entries, closing);
-    }
+    CALDATAC_RECORD(SourceMismatchMeasTable, 1, 1)
+    CALDATAC_FIELDS(firstUids, secondUids, entries, closing)
 
-    RevisionInfo revisionInfo;
     CascadeUids firstUids;
     CascadeUids secondUids;
     std::vector<SourceMismatchMeasEntry> entries;
     MismatchMeasClosing closing;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // A collection entry of the receiver table.
 struct ReceiverMismatchCollectEntry {
-    template <class Io>
-    void fields(Io& io) {
-        io(value, values, first, second, third, fourth, firstList, secondList, last);
-    }
+    CALDATAC_FIELDS(value, values, first, second, third, fourth, firstList, secondList, last)
 
     double value = 0.0;
     std::vector<double> values;
@@ -203,10 +152,7 @@ struct ReceiverMismatchCollectEntry {
 
 // The source form has a text after its first list.
 struct SourceMismatchCollectEntry {
-    template <class Io>
-    void fields(Io& io) {
-        io(value, values, text, first, second, third, fourth, firstList, secondList, last);
-    }
+    CALDATAC_FIELDS(value, values, text, first, second, third, fourth, firstList, secondList, last)
 
     double value = 0.0;
     std::vector<double> values;
@@ -221,33 +167,19 @@ struct SourceMismatchCollectEntry {
 };
 
 class ReceiverMismatchCollectConfigTable : public iCalData {
-    CALDATAC_RECORD(ReceiverMismatchCollectConfigTable)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(entries, timestamp);
-    }
+    CALDATAC_RECORD(ReceiverMismatchCollectConfigTable, 1, 1)
+    CALDATAC_FIELDS(entries, timestamp)
 
-    RevisionInfo revisionInfo;
     std::vector<ReceiverMismatchCollectEntry> entries;
     qv::cmn::AbsTime timestamp;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 class SourceMismatchCollectConfigTable : public iCalData {
-    CALDATAC_RECORD(SourceMismatchCollectConfigTable)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(entries, timestamp);
-    }
+    CALDATAC_RECORD(SourceMismatchCollectConfigTable, 1, 1)
+    CALDATAC_FIELDS(entries, timestamp)
 
-    RevisionInfo revisionInfo;
     std::vector<SourceMismatchCollectEntry> entries;
     qv::cmn::AbsTime timestamp;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
@@ -255,20 +187,14 @@ class SourceMismatchCollectConfigTable : public iCalData {
 
 class SParamsConfigTableData : public iCalData {
     CALDATAC_ELEMENT(SParamsConfigTableData)
-    template <class Io>
-    void fields(Io& io) {
-        io(values);
-    }
+    CALDATAC_FIELDS(values)
 
     double values[8] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
 };
 
 class SParamsConfigTableResponse : public iCalData {
     CALDATAC_ELEMENT(SParamsConfigTableResponse)
-    template <class Io>
-    void fields(Io& io) {
-        io(values, data);
-    }
+    CALDATAC_FIELDS(values, data)
 
     std::vector<double> values;
     std::vector<std::vector<SParamsConfigTableData>> data;
@@ -276,10 +202,7 @@ class SParamsConfigTableResponse : public iCalData {
 
 class SParamsConfigTableBand : public iCalData {
     CALDATAC_ELEMENT(SParamsConfigTableBand)
-    template <class Io>
-    void fields(Io& io) {
-        io(value, values, matrix, response);
-    }
+    CALDATAC_FIELDS(value, values, matrix, response)
 
     double value = 0.0;
     std::vector<std::uint32_t> values;
@@ -288,10 +211,7 @@ class SParamsConfigTableBand : public iCalData {
 };
 
 struct SParamsConfigTableBody {
-    template <class Io>
-    void fields(Io& io) {
-        io(values, bands, value, timestamp, matrix);
-    }
+    CALDATAC_FIELDS(values, bands, value, timestamp, matrix)
 
     std::vector<std::uint32_t> values;
     std::vector<SParamsConfigTableBand> bands;
@@ -301,27 +221,17 @@ struct SParamsConfigTableBody {
 };
 
 class SParamsConfigTableSParamsConfigTable : public iCalData {
-    CALDATAC_RECORD(SParamsConfigTableSParamsConfigTable)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(body);
-    }
+    CALDATAC_RECORD(SParamsConfigTableSParamsConfigTable, 1, 1)
+    CALDATAC_FIELDS(body)
 
-    RevisionInfo revisionInfo;
     SParamsConfigTableBody body;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
 // Reflectometer gain calibration
 
 struct ReflectometerGainCalCoefficientSet {
-    template <class Io>
-    void fields(Io& io) {
-        io(values, firstComplex, secondComplex);
-    }
+    CALDATAC_FIELDS(values, firstComplex, secondComplex)
 
     std::vector<double> values;
     std::vector<std::complex<double>> firstComplex;
@@ -329,10 +239,7 @@ struct ReflectometerGainCalCoefficientSet {
 };
 
 struct ReflectometerGainCalCoefficientEntry {
-    template <class Io>
-    void fields(Io& io) {
-        io(value, values, sets);
-    }
+    CALDATAC_FIELDS(value, values, sets)
 
     double value = 0.0;
     std::vector<double> values;
@@ -340,10 +247,7 @@ struct ReflectometerGainCalCoefficientEntry {
 };
 
 struct ReflectometerGainCalCoefficientGroup {
-    template <class Io>
-    void fields(Io& io) {
-        io(entries, value, timestamp);
-    }
+    CALDATAC_FIELDS(entries, value, timestamp)
 
     std::vector<ReflectometerGainCalCoefficientEntry> entries;
     double value = 0.0;
@@ -351,24 +255,14 @@ struct ReflectometerGainCalCoefficientGroup {
 };
 
 class ReflectometerGainCalCoefficients : public iCalData {
-    CALDATAC_RECORD(ReflectometerGainCalCoefficients)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(groups);
-    }
+    CALDATAC_RECORD(ReflectometerGainCalCoefficients, 1, 1)
+    CALDATAC_FIELDS(groups)
 
-    RevisionInfo revisionInfo;
     std::vector<ReflectometerGainCalCoefficientGroup> groups;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 struct ReflectometerGainCalConfigPoint {
-    template <class Io>
-    void fields(Io& io) {
-        io(values, first, second);
-    }
+    CALDATAC_FIELDS(values, first, second)
 
     std::vector<double> values;
     double first = 0.0;
@@ -376,20 +270,14 @@ struct ReflectometerGainCalConfigPoint {
 };
 
 struct ReflectometerGainCalConfigTable {
-    template <class Io>
-    void fields(Io& io) {
-        io(points, values);
-    }
+    CALDATAC_FIELDS(points, values)
 
     std::vector<ReflectometerGainCalConfigPoint> points;
     std::vector<std::int32_t> values;
 };
 
 struct ReflectometerGainCalConfigEntry {
-    template <class Io>
-    void fields(Io& io) {
-        io(value, values, tables);
-    }
+    CALDATAC_FIELDS(value, values, tables)
 
     double value = 0.0;
     std::vector<double> values;
@@ -397,29 +285,19 @@ struct ReflectometerGainCalConfigEntry {
 };
 
 class ReflectometerGainCalConfig : public iCalData {
-    CALDATAC_RECORD(ReflectometerGainCalConfig)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(uids, text, entries, value, timestamp);
-    }
+    CALDATAC_RECORD(ReflectometerGainCalConfig, 1, 1)
+    CALDATAC_FIELDS(uids, text, entries, value, timestamp)
 
-    RevisionInfo revisionInfo;
     CascadeUids uids;
     qvapal::tBasicString text;
     std::vector<ReflectometerGainCalConfigEntry> entries;
     float value = 0.0f;
     qv::cmn::AbsTime timestamp;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // The block between the identifier sets and the entries.
 struct ReflectometerGainMeasLeading {
-    template <class Io>
-    void fields(Io& io) {
-        io(value, first, second);
-    }
+    CALDATAC_FIELDS(value, first, second)
 
     double value = 0.0;
     std::uint32_t first = 0;
@@ -427,10 +305,7 @@ struct ReflectometerGainMeasLeading {
 };
 
 struct ReflectometerGainMeasEntry {
-    template <class Io>
-    void fields(Io& io) {
-        io(value, values, firstMatrix, secondMatrix);
-    }
+    CALDATAC_FIELDS(value, values, firstMatrix, secondMatrix)
 
     double value = 0.0;
     std::vector<double> values;
@@ -439,20 +314,13 @@ struct ReflectometerGainMeasEntry {
 };
 
 class ReflectometerGainMeasTable : public iCalData {
-    CALDATAC_RECORD(ReflectometerGainMeasTable)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(firstUids, secondUids, leading, entries);
-    }
+    CALDATAC_RECORD(ReflectometerGainMeasTable, 1, 1)
+    CALDATAC_FIELDS(firstUids, secondUids, leading, entries)
 
-    RevisionInfo revisionInfo;
     CascadeUids firstUids;
     CascadeUids secondUids;
     ReflectometerGainMeasLeading leading;
     std::vector<ReflectometerGainMeasEntry> entries;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 }  // namespace CalDataC

@@ -35,38 +35,25 @@ namespace CalDataC {
 // FilterBandInfo
 
 struct FilterBandEntry {
-    template <class Io>
-    void fields(Io& io) {
-        io(name, value);
-    }
+    CALDATAC_FIELDS(name, value)
 
     qvapal::tBasicString name;
     double value = 0.0;
 };
 
 struct FilterBand {
-    template <class Io>
-    void fields(Io& io) {
-        io(bandValue, entries);
-    }
+    CALDATAC_FIELDS(bandValue, entries)
 
     double bandValue = 0.0;
     std::vector<FilterBandEntry> entries;
 };
 
 class FilterBandInfo : public iCalData {
-    CALDATAC_RECORD(FilterBandInfo)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(bands, label);
-    }
+    CALDATAC_RECORD(FilterBandInfo, 1, 1)
+    CALDATAC_FIELDS(bands, label)
 
-    RevisionInfo revisionInfo;
     std::vector<FilterBand> bands;
     qvapal::tBasicString label;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
@@ -77,10 +64,7 @@ class SingleRoute : public iCalData {
     CALDATAC_ELEMENT(SingleRoute)
     SingleRoute() = default;
     SingleRoute(std::uint16_t first, std::uint16_t second) : first(first), second(second) {}
-    template <class Io>
-    void fields(Io& io) {
-        io(first, second);
-    }
+    CALDATAC_FIELDS(first, second)
 
     std::uint16_t first = 0;
     std::uint16_t second = 0;
@@ -91,20 +75,14 @@ class SwitchDescription : public iCalData {
     CALDATAC_ELEMENT(SwitchDescription)
     SwitchDescription() = default;
     SwitchDescription(const Uid& uid, std::uint8_t setting) : uid(uid), setting(setting) {}
-    template <class Io>
-    void fields(Io& io) {
-        io(uid, setting);
-    }
+    CALDATAC_FIELDS(uid, setting)
 
     Uid uid;
     std::uint8_t setting = 0;
 };
 
 struct LoPath {
-    template <class Io>
-    void fields(Io& io) {
-        io(routes, uids, firstValue, secondValue, switches);
-    }
+    CALDATAC_FIELDS(routes, uids, firstValue, secondValue, switches)
 
     std::vector<SingleRoute> routes;
     std::vector<Uid> uids;
@@ -114,27 +92,17 @@ struct LoPath {
 };
 
 class LoPathSelector : public iCalData {
-    CALDATAC_RECORD(LoPathSelector)
-    static constexpr std::uint8_t kMinimumRevision = 2;
-    static constexpr std::uint8_t kCurrentRevision = 2;
-    template <class Io>
-    void fields(Io& io) {
-        io(paths);
-    }
+    CALDATAC_RECORD(LoPathSelector, 2, 2)
+    CALDATAC_FIELDS(paths)
 
-    RevisionInfo revisionInfo;
     std::vector<LoPath> paths;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
 // QvtolmGroupARfInOutSelector
 
 struct RfInOutLimitEntry {
-    template <class Io>
-    void fields(Io& io) {
-        io(lowValue, lowFlag, highValue, highFlag, index);
-    }
+    CALDATAC_FIELDS(lowValue, lowFlag, highValue, highFlag, index)
 
     double lowValue = 0.0;
     bool lowFlag = false;
@@ -144,30 +112,21 @@ struct RfInOutLimitEntry {
 };
 
 struct RfInOutPair {
-    template <class Io>
-    void fields(Io& io) {
-        io(first, second);
-    }
+    CALDATAC_FIELDS(first, second)
 
     std::uint16_t first = 0;
     std::uint16_t second = 0;
 };
 
 struct RfInOutList {
-    template <class Io>
-    void fields(Io& io) {
-        io(id, ids);
-    }
+    CALDATAC_FIELDS(id, ids)
 
     std::uint16_t id = 0;
     std::vector<std::uint16_t> ids;
 };
 
 struct RfInOutMember {
-    template <class Io>
-    void fields(Io& io) {
-        io(id, pairs, lists);
-    }
+    CALDATAC_FIELDS(id, pairs, lists)
 
     std::uint16_t id = 0;
     std::vector<RfInOutPair> pairs;
@@ -175,20 +134,14 @@ struct RfInOutMember {
 };
 
 struct RfInOutGroup {
-    template <class Io>
-    void fields(Io& io) {
-        io(id, members);
-    }
+    CALDATAC_FIELDS(id, members)
 
     std::uint16_t id = 0;
     std::vector<RfInOutMember> members;
 };
 
 struct RfInOutPairValue {
-    template <class Io>
-    void fields(Io& io) {
-        io(first, second, firstValue, secondValue);
-    }
+    CALDATAC_FIELDS(first, second, firstValue, secondValue)
 
     std::uint16_t first = 0;
     std::uint16_t second = 0;
@@ -197,15 +150,9 @@ struct RfInOutPairValue {
 };
 
 class QvtolmGroupARfInOutSelector : public iCalData {
-    CALDATAC_RECORD(QvtolmGroupARfInOutSelector)
-    static constexpr std::uint8_t kMinimumRevision = 2;
-    static constexpr std::uint8_t kCurrentRevision = 3;
-    template <class Io>
-    void fields(Io& io) {
-        io(ids, uids, uid, values, limitEntries, groups, pairValues);
-    }
+    CALDATAC_RECORD(QvtolmGroupARfInOutSelector, 2, 3)
+    CALDATAC_FIELDS(ids, uids, uid, values, limitEntries, groups, pairValues)
 
-    RevisionInfo revisionInfo;
     std::vector<std::uint16_t> ids;
     std::vector<Uid> uids;
     Uid uid;
@@ -213,45 +160,31 @@ class QvtolmGroupARfInOutSelector : public iCalData {
     std::vector<RfInOutLimitEntry> limitEntries;
     std::vector<RfInOutGroup> groups;
     std::vector<RfInOutPairValue> pairValues;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
 // SwitchHandler
 
 struct SwitchConfigurationEntry {
-    template <class Io>
-    void fields(Io& io) {
-        io(uid, values);
-    }
+    CALDATAC_FIELDS(uid, values)
 
     Uid uid;
     std::vector<std::int32_t> values;
 };
 
 struct SwitchConfiguration {
-    template <class Io>
-    void fields(Io& io) {
-        io(entries, values);
-    }
+    CALDATAC_FIELDS(entries, values)
 
     std::vector<SwitchConfigurationEntry> entries;
     std::vector<std::int32_t> values;
 };
 
 class SwitchHandler : public iCalData {
-    CALDATAC_RECORD(SwitchHandler)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(uids, configurations);
-    }
+    CALDATAC_RECORD(SwitchHandler, 1, 1)
+    CALDATAC_FIELDS(uids, configurations)
 
-    RevisionInfo revisionInfo;
     std::vector<Uid> uids;
     std::vector<SwitchConfiguration> configurations;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 }  // namespace CalDataC

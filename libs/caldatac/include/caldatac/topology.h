@@ -33,10 +33,7 @@ namespace CalDataC {
 // BasecardCal
 
 struct BasecardCalData {
-    template <class Io>
-    void fields(Io& io) {
-        io(integer0, real0, timeStamp);
-    }
+    CALDATAC_FIELDS(integer0, real0, timeStamp)
 
     std::int32_t integer0 = 0;
     double real0 = 0.0;
@@ -44,27 +41,17 @@ struct BasecardCalData {
 };
 
 class BasecardCal : public iCalData {
-    CALDATAC_RECORD(BasecardCal)
-    static constexpr std::uint8_t kMinimumRevision = 2;
-    static constexpr std::uint8_t kCurrentRevision = 2;
-    template <class Io>
-    void fields(Io& io) {
-        io(data);
-    }
+    CALDATAC_RECORD(BasecardCal, 2, 2)
+    CALDATAC_FIELDS(data)
 
-    RevisionInfo revisionInfo;
     BasecardCalData data;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
 // ComponentFactory
 
 struct ComponentFactoryEntry {
-    template <class Io>
-    void fields(Io& io) {
-        io(type, instance, classId);
-    }
+    CALDATAC_FIELDS(type, instance, classId)
 
     std::uint16_t type = 0;
     std::uint8_t instance = 0;
@@ -72,54 +59,34 @@ struct ComponentFactoryEntry {
 };
 
 class ComponentFactory : public iCalData {
-    CALDATAC_RECORD(ComponentFactory)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(entries);
-    }
+    CALDATAC_RECORD(ComponentFactory, 1, 1)
+    CALDATAC_FIELDS(entries)
 
-    RevisionInfo revisionInfo;
     std::vector<ComponentFactoryEntry> entries;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
 // ComponentClassId
 
 struct ComponentClassIdEntry {
-    template <class Io>
-    void fields(Io& io) {
-        io(classId, className);
-    }
+    CALDATAC_FIELDS(classId, className)
 
     std::int32_t classId = 0;
     qvapal::tBasicString className;
 };
 
 struct ComponentClassIdData {
-    template <class Io>
-    void fields(Io& io) {
-        io(name, entries);
-    }
+    CALDATAC_FIELDS(name, entries)
 
     qvapal::tBasicString name;
     std::vector<ComponentClassIdEntry> entries;
 };
 
 class ComponentClassId : public iCalData {
-    CALDATAC_RECORD(ComponentClassId)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(data);
-    }
+    CALDATAC_RECORD(ComponentClassId, 1, 1)
+    CALDATAC_FIELDS(data)
 
-    RevisionInfo revisionInfo;
     ComponentClassIdData data;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
@@ -127,10 +94,7 @@ class ComponentClassId : public iCalData {
 
 // Each inner list of `uidLists` is stored as its own count and Uids.
 struct CascadeFactoryData {
-    template <class Io>
-    void fields(Io& io) {
-        io(firstUids, listOf(uidLists), lastUids);
-    }
+    CALDATAC_FIELDS(firstUids, listOf(uidLists), lastUids)
 
     std::vector<Uid> firstUids;
     std::vector<std::vector<Uid>> uidLists;
@@ -138,27 +102,17 @@ struct CascadeFactoryData {
 };
 
 class CascadeFactory : public iCalData {
-    CALDATAC_RECORD(CascadeFactory)
-    static constexpr std::uint8_t kMinimumRevision = 3;
-    static constexpr std::uint8_t kCurrentRevision = 3;
-    template <class Io>
-    void fields(Io& io) {
-        io(data);
-    }
+    CALDATAC_RECORD(CascadeFactory, 3, 3)
+    CALDATAC_FIELDS(data)
 
-    RevisionInfo revisionInfo;
     CascadeFactoryData data;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
 // QvtolmGroupBBasecard
 
 struct QvtolmGroupBBasecardEntry {
-    template <class Io>
-    void fields(Io& io) {
-        io(integer0, integer1, type, instance, flag0, flag1);
-    }
+    CALDATAC_FIELDS(integer0, integer1, type, instance, flag0, flag1)
 
     std::int32_t integer0 = 0;
     std::int32_t integer1 = 0;
@@ -169,10 +123,7 @@ struct QvtolmGroupBBasecardEntry {
 };
 
 struct QvtolmGroupBBasecardSetting {
-    template <class Io>
-    void fields(Io& io) {
-        io(flag, integer0, real0);
-    }
+    CALDATAC_FIELDS(flag, integer0, real0)
 
     bool flag = false;
     std::int32_t integer0 = 0;
@@ -180,10 +131,7 @@ struct QvtolmGroupBBasecardSetting {
 };
 
 struct QvtolmGroupBBasecardData {
-    template <class Io>
-    void fields(Io& io) {
-        io(real0, real1, real2, real3, integer0, entries, settingA, settingB);
-    }
+    CALDATAC_FIELDS(real0, real1, real2, real3, integer0, entries, settingA, settingB)
 
     double real0 = 0.0;
     double real1 = 0.0;
@@ -196,17 +144,10 @@ struct QvtolmGroupBBasecardData {
 };
 
 class QvtolmGroupBBasecard : public iCalData {
-    CALDATAC_RECORD(QvtolmGroupBBasecard)
-    static constexpr std::uint8_t kMinimumRevision = 2;
-    static constexpr std::uint8_t kCurrentRevision = 2;
-    template <class Io>
-    void fields(Io& io) {
-        io(data);
-    }
+    CALDATAC_RECORD(QvtolmGroupBBasecard, 2, 2)
+    CALDATAC_FIELDS(data)
 
-    RevisionInfo revisionInfo;
     QvtolmGroupBBasecardData data;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
@@ -218,64 +159,41 @@ class RelatedComponentData : public iCalData {
     CALDATAC_ELEMENT(RelatedComponentData)
     RelatedComponentData() = default;
     RelatedComponentData(std::uint16_t type, std::uint8_t instance) : type(type), instance(instance) {}
-    template <class Io>
-    void fields(Io& io) {
-        io(type, instance);
-    }
+    CALDATAC_FIELDS(type, instance)
 
     std::uint16_t type = 0;
     std::uint8_t instance = 0;
 };
 
 class RelatedComponent : public iCalData {
-    CALDATAC_RECORD(RelatedComponent)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(components);
-    }
+    CALDATAC_RECORD(RelatedComponent, 1, 1)
+    CALDATAC_FIELDS(components)
 
-    RevisionInfo revisionInfo;
     std::vector<RelatedComponentData> components;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
 // RelatedComponentsTree
 
 struct RelatedComponentsTreeLink {
-    template <class Io>
-    void fields(Io& io) {
-        io(value, uid);
-    }
+    CALDATAC_FIELDS(value, uid)
 
     std::int32_t value = 0;
     Uid uid;
 };
 
 struct RelatedComponentsTreeNode {
-    template <class Io>
-    void fields(Io& io) {
-        io(uid, links);
-    }
+    CALDATAC_FIELDS(uid, links)
 
     Uid uid;
     std::vector<RelatedComponentsTreeLink> links;
 };
 
 class RelatedComponentsTree : public iCalData {
-    CALDATAC_RECORD(RelatedComponentsTree)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(nodes);
-    }
+    CALDATAC_RECORD(RelatedComponentsTree, 1, 1)
+    CALDATAC_FIELDS(nodes)
 
-    RevisionInfo revisionInfo;
     std::vector<RelatedComponentsTreeNode> nodes;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 }  // namespace CalDataC
