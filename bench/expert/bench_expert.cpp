@@ -8,8 +8,10 @@
 //     clone plus a map lookup per item (x_clone_lookup);
 //   - listing and filling 100 and 1,000 simulated radio heads, and as many
 //     simulated IF modules (a refresh that rebuilds every item, then every
-//     bag) against one bag clone per item (x_clone); "per_item_us" shows
-//     whether the cost grows linearly.
+//     bag) against one bag clone per item (x_clone); the 1,000-item runs
+//     also report their x_clone over the 100-item run's of the same kind
+//     (x_per_item_vs_100: 1 when the cost grows linearly), and
+//     "per_item_us" the absolute cost.
 #include <orvelexpert/ConfigurationSources.h>
 #include <orvelexpert/OrvelVudEVIExpert.h>
 
@@ -180,6 +182,10 @@ void BM_GetItemPropertiesFast(benchmark::State& state) {
         seconds(Clock::now() - start) / static_cast<double>(state.iterations()) / floor;
 }
 
+// x_clone of the smaller run of each kind (radio heads, IF modules), which
+// runs first: both are per item, so their quotient shows the growth.
+std::map<bool, double> smallerRunRatio;
+
 // range(1): 0 radio heads, 1 IF modules.
 void BM_ListAndFill(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
@@ -193,8 +199,7 @@ void BM_ListAndFill(benchmark::State& state) {
         for (int i = 0; i < count; ++i) benchmark::DoNotOptimize(bag.clone());
     });
 
-    const auto start = Clock::now();
-    for (auto _ : state) {
+    const auto rebuildAll = [&] {
         // Every item is rebuilt: the names are marked removed and added again.
         running.expert.itemCache().markItemsRemoved(names);
         running.expert.itemCache().markItemsAdded(names);
@@ -203,10 +208,23 @@ void BM_ListAndFill(benchmark::State& state) {
         vudevicpp::PropertyBagList bags;
         running.expert.getAllItemBags(bags);
         benchmark::DoNotOptimize(bags.data());
-    }
+    };
+    // The first fill of an IF module adds its entry to the debug
+    // configuration (a write per new module, once per device and not part
+    // of listing and filling): done before the clock starts.
+    rebuildAll();
+
+    const auto start = Clock::now();
+    for (auto _ : state) rebuildAll();
     const double perIteration = seconds(Clock::now() - start) / static_cast<double>(state.iterations());
-    state.counters["x_clone"] = perIteration / floor;
+    const double ratio = perIteration / floor;
+    state.counters["x_clone"] = ratio;
     state.counters["per_item_us"] = perIteration / count * 1e6;
+    if (count <= 100) {
+        smallerRunRatio[modules] = ratio;
+    } else if (smallerRunRatio.count(modules) != 0) {
+        state.counters["x_per_item_vs_100"] = ratio / smallerRunRatio[modules];
+    }
 }
 
 BENCHMARK(BM_PlainThreads)->Unit(benchmark::kMicrosecond);

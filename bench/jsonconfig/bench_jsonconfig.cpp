@@ -1,7 +1,8 @@
 // A configuration transaction over 1,000 devices (lock, read, parse, version
 // check, rebuild every entry through the provider with all devices present,
 // compare with what was read, write when changed) against the floor of
-// cJSON_Parse plus cJSON_Print of the same text.
+// cJSON_Parse plus cJSON_Print of the same text. Each transaction reports its
+// time over the floor's, measured in the same run, as "x_parse_print".
 #include <benchmark/benchmark.h>
 #include <cjson/cJSON.h>
 #include <qvjsonconfig/Configuration.h>
@@ -9,6 +10,8 @@
 #include <qvjsonlh/cJSONUtils.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -144,17 +147,52 @@ class ScratchFile {
     std::string path_;
 };
 
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// The floor: parsing and printing the text with cJSON alone.
+void parseAndPrint(const std::string& text) {
+    cJSON* tree = cJSON_Parse(text.c_str());
+    char* printed = cJSON_Print(tree);
+    benchmark::DoNotOptimize(printed);
+    cJSON_free(printed);
+    cJSON_Delete(tree);
+}
+
+// Seconds of one floor, the best of a few short runs.
+double floorSeconds() {
+    double best = 1e9;
+    for (int run = 0; run < 5; ++run) {
+        const auto start = Clock::now();
+        for (int i = 0; i < 10; ++i) parseAndPrint(ScratchFile::text());
+        best = std::min(best, seconds(Clock::now() - start) / 10);
+    }
+    return best;
+}
+
+// Runs `transaction` as the benchmark's body and reports its time over the
+// floor's.
+template <class Transaction>
+void againstFloor(benchmark::State& state, Transaction&& transaction) {
+    const double floor = floorSeconds();
+    const auto start = Clock::now();
+    for (auto _ : state) transaction();
+    state.counters["x_parse_print"] =
+        seconds(Clock::now() - start) / static_cast<double>(state.iterations()) / floor;
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * ScratchFile::text().size()));
+}
+
 // The steady state: every device present and unchanged, nothing written.
 void BM_ConfigurationLoadUnchanged(benchmark::State& state) {
     ScratchFile scratch;
     LockableFile file(scratch.path(), false);
     Provider provider;
-    for (auto _ : state) {
+    againstFloor(state, [&] {
         Devices devices;
         Configuration configuration(file, devices, provider);
         benchmark::DoNotOptimize(configuration.data().entries().size());
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * ScratchFile::text().size()));
+    });
 }
 BENCHMARK(BM_ConfigurationLoadUnchanged)->Unit(benchmark::kMillisecond);
 
@@ -166,14 +204,13 @@ void BM_ConfigurationLoadEditSave(benchmark::State& state, const char* base) {
     Provider provider;
     const std::string token = tokenOf(kDevices / 2);
     bool flip = false;
-    for (auto _ : state) {
+    againstFloor(state, [&] {
         Devices devices;
         Configuration configuration(file, devices, provider);
         cJSON* stored = configuration.data().getEntry(token).attributes(qvjsonconfig::kStoredAttributes);
         qvjsonlh::replaceStringMember(stored, "alias", (flip = !flip) ? "renamed" : "PXI30Slot12");
         configuration.save();
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * ScratchFile::text().size()));
+    });
 }
 BENCHMARK_CAPTURE(BM_ConfigurationLoadEditSave, Disk, "/tmp")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ConfigurationLoadEditSave, MemoryFileSystem, "/dev/shm")->Unit(benchmark::kMillisecond);
@@ -181,13 +218,7 @@ BENCHMARK_CAPTURE(BM_ConfigurationLoadEditSave, MemoryFileSystem, "/dev/shm")->U
 // The floor: parsing and printing the same text with cJSON alone.
 void BM_CJsonParsePrint(benchmark::State& state) {
     const std::string& text = ScratchFile::text();
-    for (auto _ : state) {
-        cJSON* tree = cJSON_Parse(text.c_str());
-        char* printed = cJSON_Print(tree);
-        benchmark::DoNotOptimize(printed);
-        cJSON_free(printed);
-        cJSON_Delete(tree);
-    }
+    for (auto _ : state) parseAndPrint(text);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_CJsonParsePrint)->Unit(benchmark::kMillisecond);

@@ -174,7 +174,7 @@ OrvelItemAccessory::OrvelItemAccessory(std::string itemName, std::string resourc
       deviceDescription_(describeDevice(interfacePath_, resourceName_, descriptorProductId)),
       configuration_(configuration) {
     {
-        const auto data = configuration_.copyData();
+        const auto data = configuration_.snapshot();
         if (const qvjsonconfig::DeviceEntry* entry = data->findEntry(itemName_)) {
             const cJSON* stored = entry->attributes(qvjsonconfig::kStoredAttributes);
             simulated_ = qvjsonlh::getBool(qvjsonlh::getMember(stored, "simulated"));

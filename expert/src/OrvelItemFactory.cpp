@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <exception>
+#include <map>
 #include <memory>
 
 namespace OrvelVudEVIExpert {
@@ -48,7 +49,7 @@ AccessoryRecord simulatedRecord(const qvjsonconfig::DeviceEntry& entry) {
 }
 
 void addSimulatedEntries(const qvjsonconfig::SynchronizedConfiguration& configuration, AccessoryMap& into) {
-    const auto data = configuration.copyData();
+    const auto data = configuration.snapshot();
     for (const auto& entry : data->entries()) into.emplace(entry.first, simulatedRecord(*entry.second));
 }
 
@@ -154,7 +155,7 @@ std::vector<std::string> OrvelItemFactory::listItemNames() {
     std::vector<std::string> names;
     AccessoryMap found;
     {
-        const auto data = main_.copyData();
+        const auto data = main_.snapshot();
         for (const auto& entry : data->entries()) {
             const std::string name = itemNameOfToken(entry.first);
             names.push_back(name);
@@ -184,6 +185,9 @@ std::vector<vudevicpp::ItemHolderPtr> OrvelItemFactory::createItems(const std::v
     AccessoryMap takenRecords;
     {
         std::lock_guard<std::mutex> lock(accessoriesMutex_);
+        // How many staged records name each parent, counted once for all heads.
+        std::map<std::string, std::int32_t> childCounts;
+        bool counted = false;
         for (const std::string& name : names) {
             auto it = accessories_.find(name);
             if (it == accessories_.end()) continue;
@@ -192,7 +196,12 @@ std::vector<vudevicpp::ItemHolderPtr> OrvelItemFactory::createItems(const std::v
             // from its configuration entry does.
             if (nUtils::isHeadId(static_cast<std::uint32_t>(t.record.productId)) &&
                 t.record.productId != kHeadWithoutSwitchesId && !t.record.interfacePath.empty()) {
-                for (const auto& other : accessories_) t.attachedSwitches += other.second.parentName == name ? 1 : 0;
+                if (!counted) {
+                    for (const auto& other : accessories_) ++childCounts[other.second.parentName];
+                    counted = true;
+                }
+                const auto children = childCounts.find(name);
+                t.attachedSwitches = children != childCounts.end() ? children->second : 0;
             }
             taken.emplace(name, t);
         }
@@ -201,9 +210,15 @@ std::vector<vudevicpp::ItemHolderPtr> OrvelItemFactory::createItems(const std::v
             accessories_.erase(t.first);
         }
     }
-    const auto mainData = main_.copyData();
-    const auto headData = heads_.copyData();
-    const auto switchData = switches_.copyData();
+    const auto mainData = main_.snapshot();
+    const auto headData = heads_.snapshot();
+    const auto switchData = switches_.snapshot();
+
+    // IF-module names by the token they come from, the first token in token
+    // order keeping a name; built at the first name that is not its own token
+    // (every "PCI:" and "USB:" module), so that a refresh stays linear.
+    std::map<std::string, const qvjsonconfig::DeviceEntry*> modulesByName;
+    bool modulesIndexed = false;
 
     std::vector<vudevicpp::ItemHolderPtr> items;
     for (const std::string& name : names) {
@@ -226,13 +241,13 @@ std::vector<vudevicpp::ItemHolderPtr> OrvelItemFactory::createItems(const std::v
                 // Found by mapping tokens forward: the reverse of the name rule is lossy.
                 const qvjsonconfig::DeviceEntry* entry = mainData->findEntry(name);
                 if (entry == nullptr || itemNameOfToken(entry->token()) != name) {
-                    entry = nullptr;
-                    for (const auto& candidate : mainData->entries()) {
-                        if (itemNameOfToken(candidate.first) == name) {
-                            entry = candidate.second.get();
-                            break;
-                        }
+                    if (!modulesIndexed) {
+                        for (const auto& candidate : mainData->entries())
+                            modulesByName.emplace(itemNameOfToken(candidate.first), candidate.second.get());
+                        modulesIndexed = true;
                     }
+                    const auto found = modulesByName.find(name);
+                    entry = found != modulesByName.end() ? found->second : nullptr;
                 }
                 if (entry == nullptr) continue;
                 IFModuleItemArguments arguments;

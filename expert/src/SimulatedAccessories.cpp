@@ -19,7 +19,7 @@ bool isSimulatedRfSwitchModel(const std::string& model) {
 bool isNameInSimulatedConfiguration(const std::string& name,
                                     const qvjsonconfig::SynchronizedConfigurationInterface& configuration) {
     if (name.empty()) return false;
-    const auto data = configuration.copyData();
+    const auto data = configuration.snapshot();
     return data->findEntry(name) != nullptr;
 }
 
@@ -29,7 +29,7 @@ std::string makeSimulatedAccessoryName(const std::string& model, std::int32_t po
     if (isSimulatedRadioHeadModel(model)) return "rf" + number;
     if (!isSimulatedRfSwitchModel(model)) return std::string();
     std::string alias;
-    const auto data = configuration.copyData();
+    const auto data = configuration.snapshot();
     if (const qvjsonconfig::DeviceEntry* parent = data->findEntry(parentName)) {
         alias = qvjsonconfig::getEntryString(*parent, "alias", qvjsonconfig::kStoredAttributes);
     }

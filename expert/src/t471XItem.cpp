@@ -484,7 +484,7 @@ t471XItem::t471XItem(const IFModuleItemArguments& arguments, MainConfigurationOp
       present_(arguments.present) {
     const AccessoryMap own = ownAccessories(arguments);
     {
-        const auto data = mainConfiguration_.copyData();
+        const auto data = mainConfiguration_.snapshot();
         const qvjsonconfig::DeviceEntry& entry = data->getEntry(token_);
         simulated_ = qvjsonconfig::getEntryBool(entry, "simulated", qvjsonconfig::kStoredAttributes);
         matchingToken_ = qvjsonconfig::getEntryString(entry, "device_matching_token", qvjsonconfig::kRuntimeAttributes);
@@ -563,7 +563,7 @@ void t471XItem::refresh() {
     std::lock_guard<std::mutex> lock(itemMutex_);
     if (fresh_.load()) return;
     const vudevicpp::PropertyBagHandle& bag = bag_;
-    const auto data = mainConfiguration_.copyData();
+    const auto data = mainConfiguration_.snapshot();
     const qvjsonconfig::DeviceEntry& entry = data->getEntry(token_);
     const bool present = qvjsonconfig::getEntryBool(entry, "is_present", qvjsonconfig::kRuntimeAttributes);
     const std::string path = qvjsonconfig::getEntryString(entry, "interface_path", qvjsonconfig::kRuntimeAttributes);

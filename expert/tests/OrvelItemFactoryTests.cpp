@@ -185,6 +185,18 @@ TEST_F(OrvelItemFactoryTest, AddingKeepsAStagedRecordAndSimulatedAccessoriesAreS
     EXPECT_TRUE(staged.at("{S}").interfacePath.empty());
 }
 
+TEST_F(OrvelItemFactoryTest, ANameTwoTokensMapToIsCreatedFromTheFirstInTokenOrder) {
+    // "PCI:a-b/c" and "PCI:a/b-c" both give "PCI:a-b-c"; "-" sorts before "/".
+    makeFactory(moduleEntry("PCI:a/b-c", kPath9) + "," + moduleEntry("PCI:a-b/c", kPath) + "," +
+                moduleEntry("USB:q/r", kPath9, 0x4E03));
+    const auto items = factory_->createItems({"USB:q-r", "PCI:a-b-c", "PCI:a-b-c", "USB:q/r"});
+    EXPECT_EQ(namesOf(items), (Names{"USB:q-r", "PCI:a-b-c", "PCI:a-b-c"}));
+    ASSERT_EQ(created_.size(), 3u);
+    EXPECT_EQ(created_[0].subsystemId, 0x4E03u);
+    EXPECT_EQ(created_[1].interfacePath, kPath);
+    EXPECT_EQ(created_[2].interfacePath, kPath);
+}
+
 TEST_F(OrvelItemFactoryTest, IFModuleItemsAreFoundByTheirTokenMappedForward) {
     makeFactory(moduleEntry("PCI:a-b/c/d", kPath) + "," + moduleEntry("SIM:x/y", kPath9, 0x4E03));
     EXPECT_EQ(factory_->listItemNames(), (Names{"PCI:a-b-c/d", "SIM:x/y"}));

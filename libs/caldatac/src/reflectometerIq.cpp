@@ -4,9 +4,6 @@
 
 namespace CalDataC {
 
-// ---------------------------------------------------------------------------
-// IqDcOffsetScalarCalDataStructure
-
 void convertDcOffsetEntry(IqDcOffsetEntry& target, const IqDcOffsetEntryRevision2& source) {
     target.values = source.values;
     target.points.resize(source.points.size());
@@ -19,18 +16,12 @@ void convertDcOffsetEntry(IqDcOffsetEntry& target, const IqDcOffsetEntryRevision
     }
 }
 
-// Entries a short stream left unread stay empty.
-void IqDcOffsetScalarCalDataStructure::readRevision2Entries(FieldReader& io) {
-    std::vector<IqDcOffsetEntryRevision2> old;
-    io(old);
-    entries.resize(old.size());
-    for (std::size_t i = 0; i < old.size(); ++i) convertDcOffsetEntry(entries[i], old[i]);
-}
+// ---------------------------------------------------------------------------
+// IqDcOffsetScalarCalDataStructure
 
 // Reads revisions 2 and 3; checks on lines 38 and 39, writes on line 75.
 CALDATAC_DEFINE_RECORD(IqDcOffsetScalarCalDataStructure,
                        RevisionPolicy{2, 3, 3, 3, 3, 3, "CalDataC/IqDcOffsetScalarCalDataStructure", 38, 39, 75})
-
 // ---------------------------------------------------------------------------
 // IqImpairmentsConfigTableIqImpairmentsConfigTable
 
@@ -41,25 +32,19 @@ CALDATAC_DEFINE_ELEMENT(IqImpairmentsConfigTableMeasurmentParameter)
 CALDATAC_DEFINE_ELEMENT(Settings)
 CALDATAC_DEFINE_ELEMENT(IqImpairmentsConfigTableBand)
 CALDATAC_DEFINE_ELEMENT(IqImpairmentsConfigTableTable)
-CALDATAC_DEFINE_RECORD(IqImpairmentsConfigTableIqImpairmentsConfigTable,
-                       singleRevision(kCurrentRevision, "CalDataC/IqImpairmentsConfigTableIqImpairmentsConfigTable", 57))
-
+CALDATAC_DEFINE_RECORD(IqImpairmentsConfigTableIqImpairmentsConfigTable, singleRevision(kCurrentRevision, "CalDataC/IqImpairmentsConfigTableIqImpairmentsConfigTable", 57))
 // ---------------------------------------------------------------------------
 // IQ gain, AC gain and impedance
 
 CALDATAC_DEFINE_RECORD(IqGainConfigTable, singleRevision(kCurrentRevision, "CalDataC/IqGainConfigTable"))
-CALDATAC_DEFINE_RECORD(IqAcGainScalarCalDataStructure,
-                       singleRevision(kCurrentRevision, "CalDataC/IqAcGainScalarCalDataStructure"))
-CALDATAC_DEFINE_RECORD(IqImpedanceCalDataStructure,
-                       singleRevision(kCurrentRevision, "CalDataC/IqImpedanceCalDataStructure"))
-
+CALDATAC_DEFINE_RECORD(IqAcGainScalarCalDataStructure, singleRevision(kCurrentRevision, "CalDataC/IqAcGainScalarCalDataStructure"))
+CALDATAC_DEFINE_RECORD(IqImpedanceCalDataStructure, singleRevision(kCurrentRevision, "CalDataC/IqImpedanceCalDataStructure"))
 // ---------------------------------------------------------------------------
 // Vertical ranges, configuration policy, ADC input-buffer data
 
 CALDATAC_DEFINE_RECORD(IqInVerticalRange, singleRevision(kCurrentRevision, "CalDataC/IqInVerticalRange"))
 CALDATAC_DEFINE_RECORD(IqOutVerticalRange, singleRevision(kCurrentRevision, "CalDataC/IqOutVerticalRange"))
 CALDATAC_DEFINE_RECORD(IqConfigPolicy, singleRevision(kCurrentRevision, "CalDataC/IqConfigPolicy"))
-CALDATAC_DEFINE_RECORD(IqAdcInputBufferMeasData,
-                       singleRevision(kCurrentRevision, "CalDataC/IqAdcInputBufferMeasData", 57))
+CALDATAC_DEFINE_RECORD(IqAdcInputBufferMeasData, singleRevision(kCurrentRevision, "CalDataC/IqAdcInputBufferMeasData", 57))
 
 }  // namespace CalDataC

@@ -1,4 +1,5 @@
 #include <caldatac/calData.h>
+#include <caldatac/fields.h>
 
 #include <qverr/exception.h>
 #include <qvkzl/errors.h>
@@ -342,7 +343,7 @@ TEST(RecordIdentifiers, ElementListsAreBoundedByTheirSmallestElement) {
         std::vector<Uid> out{Uid(9, 9)};
         tDataReader reader(stored.data(), stored.size());
         tStatus status;
-        CalDataC::readElements(out, reader, status, Uid::kEncodedSize);
+        CalDataC::readElements(out, reader, status, CalDataC::minEncodedSize<Uid>());
         CalDataC::finishRead(status);
         EXPECT_EQ(status.code, kTruncated);
         EXPECT_EQ(out, (std::vector<Uid>{Uid(9, 9)}));
@@ -366,7 +367,7 @@ TEST(RecordIdentifiers, ElementMatricesRoundTripAndRefuseRaggedRows) {
     std::vector<std::vector<Uid>> back;
     tDataReader reader(stored.data(), stored.size());
     tStatus status;
-    CalDataC::readElementMatrix(back, reader, status, Uid::kEncodedSize);
+    CalDataC::readElementMatrix(back, reader, status, CalDataC::minEncodedSize<Uid>());
     EXPECT_EQ(status.code, 0);
     EXPECT_EQ(back, matrix);
 
@@ -380,7 +381,7 @@ TEST(RecordIdentifiers, ElementMatricesRoundTripAndRefuseRaggedRows) {
     EXPECT_EQ(cubeBytes, hex("00 00 00 01 00 00 00 01 00 00 00 01 00 01 02"));
     std::vector<std::vector<std::vector<Uid>>> cubeBack;
     tDataReader cubeReader(cubeBytes.data(), cubeBytes.size());
-    CalDataC::readElement3DArray(cubeBack, cubeReader, status, Uid::kEncodedSize);
+    CalDataC::readElement3DArray(cubeBack, cubeReader, status, CalDataC::minEncodedSize<Uid>());
     EXPECT_EQ(status.code, 0);
     EXPECT_EQ(cubeBack, cube);
 }

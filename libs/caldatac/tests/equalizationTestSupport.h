@@ -21,7 +21,7 @@ constexpr std::int64_t kTooNew = qvkzl::kErrorCalDataRevisionTooNew;
 // The bytes a record or element writes through writeFields.
 template <class T>
 Bytes bytesOfFields(const T& value) {
-    return written([&](tDataWriter& w, qvapal::tStatus& s) { value.writeFields(w, s); });
+    return written([&](tDataWriter& w, qvapal::tStatus& s) { writeOnce(value, w, s); });
 }
 
 // Reads `stored` as T (which must take all of it without error) and returns

@@ -20,44 +20,24 @@ using namespace powertest;
 // One record class, type-erased for the table.
 
 struct RecordClass {
-    const char* name;  // getClassName, and the source file after "CalDataC/"
-    std::uint8_t revision;
+    const char* name;
     std::size_t emptySize;  // an empty record without trailing bytes
-    std::string (*className)();
     Outcome (*read)(const Bytes& stored, bool direct);
-    Bytes (*rewrite)(const Bytes& stored, Outcome* written, RevisionInfo* kept);
-    Bytes (*emptyBody)();  // what a new record writes after its header
-    Bytes (*filled)();     // a filled record as stored, header (R, R, R)
-    std::int64_t (*deserializeThrows)(const Bytes& stored);
-    Bytes (*throughSlots)(const Bytes& stored);  // deserialize, then serialize
+    Bytes (*rewrite)(const Bytes& stored);               // read, then written back
+    Bytes (*filled)();                                   // a filled record as stored, header (R, R, R)
+    Bytes (*throughSlots)(const Bytes& stored);          // deserialize, then serialize
 };
 
 template <class R, R (*Fill)()>
 RecordClass recordClass(const char* name, std::size_t emptySize) {
     return RecordClass{
         name,
-        R::kCurrentRevision,
         emptySize,
-        [] { return std::string(R().getClassName()); },
         [](const Bytes& stored, bool direct) {
             R record;
             return readInto(record, stored, direct);
         },
-        [](const Bytes& stored, Outcome* written, RevisionInfo* kept) {
-            R record;
-            const Outcome read = readInto(record, stored);
-            if (read.code != 0) {
-                *written = read;
-                return Bytes{};
-            }
-            const Bytes out = writeOf(record, written);
-            *kept = record.revisionInfo;
-            return out;
-        },
-        [] {
-            const Bytes all = writeOf(R());
-            return Bytes(all.begin() + 3, all.end());
-        },
+        [](const Bytes& stored) { return rewritten<R>(stored); },
         [] {
             R record = Fill();
             record.revisionInfo = RevisionInfo(R::kCurrentRevision, R::kCurrentRevision, R::kCurrentRevision);
@@ -65,10 +45,6 @@ RecordClass recordClass(const char* name, std::size_t emptySize) {
             const Bytes out = writeOf(record, &outcome);
             EXPECT_EQ(outcome.code, 0);
             return out;
-        },
-        [](const Bytes& stored) {
-            R record;
-            return deserializeCode(stored, record);
         },
         [](const Bytes& stored) {
             R record;
@@ -113,9 +89,7 @@ TEST(PowerTableRecords, FilledRecordsReadBackByteForByte) {
             EXPECT_EQ(read.code, 0);
             EXPECT_EQ(read.consumed, stored.size());
         }
-        Outcome written;
-        RevisionInfo kept;
-        EXPECT_EQ(c.rewrite(stored, &written, &kept), stored);
+        EXPECT_EQ(c.rewrite(stored), stored);
         EXPECT_EQ(c.throughSlots(stored), stored);
         // Bytes after the record are left to the caller.
         EXPECT_EQ(c.read(concat({stored, hex("01 02 03")}), true).consumed, stored.size());

@@ -3,7 +3,7 @@
 #ifndef CALDATAC_TESTS_RECORDTESTSUPPORT_H
 #define CALDATAC_TESTS_RECORDTESTSUPPORT_H
 
-#include <caldatac/calData.h>
+#include <caldatac/fields.h>
 #include <qverr/exception.h>
 
 #include <cstdint>
@@ -46,6 +46,25 @@ struct Outcome {
     std::size_t consumed = 0;  // bytes the reader took
 };
 
+// Reads or writes a record or element class through its own readFields /
+// writeFields, a plain structure through its fields.
+template <class Record>
+void readOnce(Record& record, tDataReader& reader, qvapal::tStatus& status) {
+    if constexpr (std::is_base_of<CalDataC::iCalData, Record>::value || !CalDataC::HasFields<Record>::value) {
+        record.readFields(reader, status);
+    } else {
+        CalDataC::readStructure(record, reader, status);
+    }
+}
+template <class Record>
+void writeOnce(const Record& record, tDataWriter& writer, qvapal::tStatus& status) {
+    if constexpr (std::is_base_of<CalDataC::iCalData, Record>::value || !CalDataC::HasFields<Record>::value) {
+        record.writeFields(writer, status);
+    } else {
+        CalDataC::writeStructure(record, writer, status);
+    }
+}
+
 // Reads `stored` into `record` with readFields and a fresh status, over the
 // direct path or an array source.
 template <class Record>
@@ -55,12 +74,12 @@ Outcome readInto(Record& record, const Bytes& stored, bool direct = true) {
     qvapal::tStatus status;
     if (direct) {
         tDataReader reader(stored.data(), stored.size());
-        record.readFields(reader, status);
+        readOnce(record, reader, status);
         outcome.consumed = reader.position();
     } else {
         tArrayReader source(stored.data(), stored.size());
         tDataReader reader(source);
-        record.readFields(reader, status);
+        readOnce(record, reader, status);
         outcome.consumed = reader.position();
     }
     outcome.code = status.code;
@@ -75,7 +94,7 @@ Bytes writeOf(const Record& record, Outcome* outcome = nullptr) {
     qvapal::tStatus status;
     qvapal::tByteBuffer buffer;
     tDataWriter writer(buffer);
-    record.writeFields(writer, status);
+    writeOnce(record, writer, status);
     if (outcome != nullptr) {
         outcome->code = status.code;
         outcome->file = status.file;

@@ -18,7 +18,7 @@ constexpr std::int64_t kTooNew = qvkzl::kErrorCalDataRevisionTooNew;
 
 template <class T>
 std::size_t sizeOf(const T& value) {
-    return written([&](tDataWriter& w, tStatus& s) { writeStructure(value, w, s); }).size();
+    return written([&](tDataWriter& w, tStatus& s) { writeOnce(value, w, s); }).size();
 }
 
 Bytes values(double first, int n) {

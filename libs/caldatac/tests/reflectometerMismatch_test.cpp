@@ -15,7 +15,7 @@ constexpr std::int64_t kTruncated = qvkzl::kErrorCalDataTruncated;
 
 template <class T>
 std::size_t sizeOf(const T& value) {
-    return written([&](tDataWriter& w, tStatus& s) { value.writeFields(w, s); }).size();
+    return written([&](tDataWriter& w, tStatus& s) { writeOnce(value, w, s); }).size();
 }
 
 // ---------------------------------------------------------------------------

@@ -72,9 +72,9 @@ TEST(ReflectometerCalMeasTables, TwoPortEntriesCarryReceiverCascadeStates) {
         EXPECT_EQ(twoPort.closing.second, 2u);
         EXPECT_EQ(writeOf(twoPort), stored);
     }
-    EXPECT_EQ(written([](tDataWriter& w, tStatus& s) { TwoPortReflectometerCalMeasEntry().writeFields(w, s); }).size(),
+    EXPECT_EQ(written([](tDataWriter& w, tStatus& s) { writeStructure(TwoPortReflectometerCalMeasEntry(), w, s); }).size(),
               32u);
-    EXPECT_EQ(written([](tDataWriter& w, tStatus& s) { ReflectometerCalMeasEntry().writeFields(w, s); }).size(), 24u);
+    EXPECT_EQ(written([](tDataWriter& w, tStatus& s) { writeStructure(ReflectometerCalMeasEntry(), w, s); }).size(), 24u);
 }
 
 TEST(ReflectometerCalMeasTables, AbsoluteAndRelativeShareTheirLayout) {
@@ -147,7 +147,7 @@ TEST(ReflectometerCalConfigTables, AbsoluteEntryInStreamOrder) {
     EXPECT_EQ(matrices.secondReal.size(), 2u);
     EXPECT_EQ(table.value, 0.25f);
     EXPECT_EQ(writeOf(table), stored);
-    EXPECT_EQ(written([](tDataWriter& w, tStatus& s) { AbsoluteReflectometerCalConfigEntry().writeFields(w, s); })
+    EXPECT_EQ(written([](tDataWriter& w, tStatus& s) { writeStructure(AbsoluteReflectometerCalConfigEntry(), w, s); })
                   .size(),
               48u);
 }
@@ -173,7 +173,7 @@ TEST(ReflectometerCalConfigTables, RelativeBandsAndItems) {
     EXPECT_EQ(written([](tDataWriter& w, tStatus& s) { RelativeReflectometerCalConfigTableBand().writeFields(w, s); })
                   .size(),
               16u);
-    EXPECT_EQ(written([](tDataWriter& w, tStatus& s) { RelativeReflectometerCalConfigBandItem().writeFields(w, s); })
+    EXPECT_EQ(written([](tDataWriter& w, tStatus& s) { writeStructure(RelativeReflectometerCalConfigBandItem(), w, s); })
                   .size(),
               32u);
     // A band read on its own reports its short data; cut inside an item.
@@ -213,9 +213,9 @@ TEST(ReflectometerCalConfigTables, TwoPortGridOfCells) {
         EXPECT_TRUE(table.entries[1].cells[0].empty());
         EXPECT_EQ(writeOf(table), stored);
     }
-    EXPECT_EQ(written([](tDataWriter& w, tStatus& s) { TwoPortReflectometerCalConfigGridEntry().writeFields(w, s); }),
+    EXPECT_EQ(written([](tDataWriter& w, tStatus& s) { writeStructure(TwoPortReflectometerCalConfigGridEntry(), w, s); }),
               concat({zeros(8), u32be(0), u32be(0), u32be(0)}));
-    EXPECT_EQ(written([](tDataWriter& w, tStatus& s) { TwoPortReflectometerCalConfigGridCell().writeFields(w, s); })
+    EXPECT_EQ(written([](tDataWriter& w, tStatus& s) { writeStructure(TwoPortReflectometerCalConfigGridCell(), w, s); })
                   .size(),
               24u);
     // Cut inside the last grid cell of the first entry.
@@ -257,7 +257,7 @@ TEST(ReflectometerCalCoefficients, AbsoluteSetsOfEntries) {
     EXPECT_EQ(str(record.sets[0].text), "s");
     EXPECT_EQ(record.sets[0].timestamp.fraction(), 7u);
     EXPECT_EQ(writeOf(record), stored);
-    EXPECT_EQ(written([](tDataWriter& w, tStatus& s) { AbsoluteReflectometerCalCoefficientSet().writeFields(w, s); })
+    EXPECT_EQ(written([](tDataWriter& w, tStatus& s) { writeStructure(AbsoluteReflectometerCalCoefficientSet(), w, s); })
                   .size(),
               32u);
 }
@@ -269,16 +269,16 @@ TEST(ReflectometerCalCoefficients, RelativeTermsWithThreeDimensionalArrays) {
     Bytes expected = concat({f64be(1.0), u32be(0), u32be(0), u32be(0), u32be(1), u32be(2), u32be(3)});
     for (double re : {1.0, 2.0})
         for (double im : {1.0, 2.0, 3.0}) expected = concat({expected, f64be(re), f64be(im)});
-    EXPECT_EQ(written([&](tDataWriter& w, tStatus& s) { term.writeFields(w, s); }), expected);
+    EXPECT_EQ(written([&](tDataWriter& w, tStatus& s) { writeStructure(term, w, s); }), expected);
 
     RelativeReflectometerCalCoefficientTerm twoEmpty;
     twoEmpty.array = {{}, {}};
-    EXPECT_EQ(written([&](tDataWriter& w, tStatus& s) { twoEmpty.writeFields(w, s); }),
+    EXPECT_EQ(written([&](tDataWriter& w, tStatus& s) { writeStructure(twoEmpty, w, s); }),
               concat({zeros(8), u32be(0), u32be(0), u32be(0), u32be(2), u32be(0), u32be(0)}));
-    EXPECT_EQ(written([](tDataWriter& w, tStatus& s) { RelativeReflectometerCalCoefficientTerm().writeFields(w, s); })
+    EXPECT_EQ(written([](tDataWriter& w, tStatus& s) { writeStructure(RelativeReflectometerCalCoefficientTerm(), w, s); })
                   .size(),
               32u);
-    EXPECT_EQ(written([](tDataWriter& w, tStatus& s) { RelativeReflectometerCalCoefficientGroup().writeFields(w, s); })
+    EXPECT_EQ(written([](tDataWriter& w, tStatus& s) { writeStructure(RelativeReflectometerCalCoefficientGroup(), w, s); })
                   .size(),
               36u);
 

@@ -137,7 +137,7 @@ TEST(RfInOutSelectorRecord, FlagBytesAboveOneReadTrueAndAreWrittenAsOne) {
     EXPECT_EQ(writeOf(selector), fullSelector());
 
     RfInOutLimitEntry limit{1.0, true, 2.0, false, 5};
-    EXPECT_EQ(written([&](tDataWriter& w, tStatus& s) { limit.writeFields(w, s); }),
+    EXPECT_EQ(written([&](tDataWriter& w, tStatus& s) { writeStructure(limit, w, s); }),
               hex("3F F0 00 00 00 00 00 00 01 40 00 00 00 00 00 00 00 00 00 05"));
 }
 

@@ -60,7 +60,7 @@ void SynchronizedConfiguration::mergeChanges(ChangeMap& into, const ChangeMap& f
 }
 
 void SynchronizedConfiguration::update(const ConfigurationData& data) {
-    std::unique_ptr<ConfigurationData> replaced;
+    std::shared_ptr<const ConfigurationData> replaced;
     {
         qvapal::tMutexLock changeLock(changeMutex_);
         qvapal::tMutexLock dataLock(dataMutex_);
@@ -95,7 +95,7 @@ bool SynchronizedConfiguration::waitForChange(ChangeMap& changes) {
             // The file is locked only inside load(), never together with
             // the data or change mutex.
             std::unique_ptr<ConfigurationData> fresh = load();
-            std::unique_ptr<ConfigurationData> replaced;
+            std::shared_ptr<const ConfigurationData> replaced;
             bool stale = false;
             {
                 qvapal::tMutexLock dataLock(dataMutex_);
@@ -145,6 +145,11 @@ void SynchronizedConfiguration::stop() {
 std::unique_ptr<ConfigurationData> SynchronizedConfiguration::copyData() const {
     qvapal::tMutexLock dataLock(dataMutex_);
     return std::unique_ptr<ConfigurationData>(snapshot_->clone());
+}
+
+std::shared_ptr<const ConfigurationData> SynchronizedConfiguration::snapshot() const {
+    qvapal::tMutexLock dataLock(dataMutex_);
+    return snapshot_;
 }
 
 }  // namespace qvjsonconfig

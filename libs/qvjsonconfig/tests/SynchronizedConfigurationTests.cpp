@@ -190,6 +190,34 @@ TEST_F(SynchronizedConfigurationTest, ADeviceThatLeavesIsChangedAndATokenLeaving
     EXPECT_EQ(config->copyData()->findEntry(kModule), nullptr);
 }
 
+TEST_F(SynchronizedConfigurationTest, AHeldSnapshotKeepsWhatItShowedWhileSavesAndReloadsReplaceIt) {
+    devices_.setDevices({kModuleDevice});
+    auto config = make();
+    ChangeCollector collector(*config);
+    const std::shared_ptr<const ConfigurationData> held = config->snapshot();
+    const std::string heldText = qvjsonlh::printFormatted(held->document());
+    EXPECT_EQ(config->snapshot(), held) << "reading the snapshot twice copied it";
+    EXPECT_EQ(qvjsonlh::printFormatted(config->copyData()->document()), heldText);
+
+    // A copy is the caller's own: changing it leaves the snapshot alone.
+    setAlias(*config->copyData(), kModule, "scribbled");
+    EXPECT_EQ(qvjsonlh::printFormatted(config->snapshot()->document()), heldText);
+
+    save(*config, [](ConfigurationData& data) { setAlias(data, kModule, "saved"); });
+    ASSERT_TRUE(collector.next().has_value());
+    devices_.setDevices({});
+    config->signalChange();
+    ASSERT_TRUE(collector.next().has_value());
+
+    const std::shared_ptr<const ConfigurationData> now = config->snapshot();
+    EXPECT_EQ(aliasOf(*now, kModule), "saved");
+    EXPECT_EQ(now->getEntry(kModule).getBool("is_present", kRuntimeAttributes), std::optional<bool>(false));
+    EXPECT_EQ(qvjsonlh::printFormatted(held->document()), heldText) << "a held snapshot was changed in place";
+    EXPECT_EQ(held->getEntry(kModule).getBool("is_present", kRuntimeAttributes), std::optional<bool>(true));
+    config->stop();
+    EXPECT_TRUE(collector.waitFinished());
+}
+
 TEST_F(SynchronizedConfigurationTest, SavesOfAnObservingConfigurationAreReportedAsTheyHappened) {
     devices_.setDevices({kModuleDevice});
     auto config = make();

@@ -156,8 +156,6 @@ public:
 
     std::uint16_t type = 0;
     std::uint8_t instance = 0;
-
-    static constexpr std::uint64_t kEncodedSize = 3;
 };
 
 // Nested identifier list used by measurement tables: u32 id, list of u32.
@@ -179,9 +177,6 @@ public:
 
     std::uint32_t id = 0;
     std::vector<std::uint32_t> uids;
-
-    // For the layouts not yet derived from fields(); equals minEncodedSize<CascadeUids>().
-    static constexpr std::uint64_t kMinEncodedSize = 8;
 };
 
 // Record class of a registered type whose stored bytes are kept as they are

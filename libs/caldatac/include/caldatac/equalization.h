@@ -23,7 +23,7 @@
 #ifndef CALDATAC_EQUALIZATION_H
 #define CALDATAC_EQUALIZATION_H
 
-#include <caldatac/calData.h>
+#include <caldatac/fields.h>
 #include <qvcmn/abstime.h>
 
 #include <complex>
@@ -36,13 +36,8 @@ namespace CalDataC {
 // WidebandEqConfigTable
 
 class WidebandEqConfigTableFilter : public iCalData {
-  public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "WidebandEqConfigTableFilter"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(WidebandEqConfigTableFilter)
+    CALDATAC_FIELDS(list0, list1, list2, list3, real0, real1, real2)
 
     std::vector<float> list0;
     std::vector<float> list1;
@@ -51,45 +46,28 @@ class WidebandEqConfigTableFilter : public iCalData {
     double real0 = 0.0;
     double real1 = 0.0;
     double real2 = 0.0;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 * 4 + 3 * 8;
 };
 
 // A matrix of filters and two values.
 struct WidebandEqConfigTableFilterMatrix {
+    CALDATAC_FIELDS(filters, real0, real1)
+
     std::vector<std::vector<WidebandEqConfigTableFilter>> filters;
     double real0 = 0.0;
     double real1 = 0.0;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 2 * 4 + 2 * 8;
 };
 
 class WidebandEqConfigTableStates : public iCalData {
-  public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "WidebandEqConfigTableStates"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(WidebandEqConfigTableStates)
+    CALDATAC_FIELDS(list0, list1)
 
     std::vector<double> list0;
     std::vector<double> list1;
-
-    static constexpr std::uint64_t kMinEncodedSize = 2 * 4;
 };
 
 class WidebandEqConfigTableBand : public iCalData {
-  public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "WidebandEqConfigTableBand"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(WidebandEqConfigTableBand)
+    CALDATAC_FIELDS(real0, real1, list0, list1, states, values, filterMatrices)
 
     double real0 = 0.0;
     double real1 = 0.0;
@@ -98,43 +76,26 @@ class WidebandEqConfigTableBand : public iCalData {
     std::vector<WidebandEqConfigTableStates> states;
     std::vector<double> values;
     std::vector<WidebandEqConfigTableFilterMatrix> filterMatrices;
-
-    static constexpr std::uint64_t kMinEncodedSize = 2 * 8 + 5 * 4;
 };
 
+// `real0` is taken with the time stamp as the calibration time.
 class WidebandEqConfigTableTable : public iCalData {
-  public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "WidebandEqConfigTableTable"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(WidebandEqConfigTableTable)
+    CALDATAC_FIELDS(list0, list1, bands, real0, timeStamp, bytes)
 
     std::vector<std::uint32_t> list0;
     std::vector<std::uint32_t> list1;
     std::vector<WidebandEqConfigTableBand> bands;
-    double real0 = 0.0;  // taken with the time stamp as the calibration time
+    double real0 = 0.0;
     qv::cmn::AbsTime timeStamp;
     std::vector<std::uint8_t> bytes;
 };
 
 class WidebandEqConfigTable : public iCalData {
-  public:
-    static constexpr std::uint8_t kMinimumRevision = 3;
-    static constexpr std::uint8_t kCurrentRevision = 3;
-    static const RevisionPolicy kRevisionPolicy;
+    CALDATAC_RECORD(WidebandEqConfigTable, 3, 3)
+    CALDATAC_FIELDS(table)
 
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "WidebandEqConfigTable"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    RevisionInfo revisionInfo;
     WidebandEqConfigTableTable table;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
@@ -143,6 +104,8 @@ class WidebandEqConfigTable : public iCalData {
 // The same stream shape as WidebandEqConfigTableFilter, held as a plain
 // structure.
 struct IqWidebandEqCalFilter {
+    CALDATAC_FIELDS(list0, list1, list2, list3, real0, real1, real2)
+
     std::vector<float> list0;
     std::vector<float> list1;
     std::vector<float> list2;
@@ -150,131 +113,89 @@ struct IqWidebandEqCalFilter {
     double real0 = 0.0;
     double real1 = 0.0;
     double real2 = 0.0;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 * 4 + 3 * 8;
 };
 
 struct IqWidebandEqCalFilterMatrix {
+    CALDATAC_FIELDS(filters, real0, real1)
+
     std::vector<std::vector<IqWidebandEqCalFilter>> filters;
     double real0 = 0.0;
     double real1 = 0.0;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 2 * 4 + 2 * 8;
 };
 
+// flag0 belongs to real0 and flag1 to real1; `valueLists` is a list of lists.
 struct IqWidebandEqCalEntry {
+    CALDATAC_FIELDS(real0, flag0, real1, flag1, listOf(valueLists), values, filterMatrices)
+
     double real0 = 0.0;
-    bool flag0 = false;  // belongs to real0
+    bool flag0 = false;
     double real1 = 0.0;
-    bool flag1 = false;  // belongs to real1
+    bool flag1 = false;
     std::vector<std::vector<double>> valueLists;
     std::vector<double> values;
     std::vector<IqWidebandEqCalFilterMatrix> filterMatrices;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 1 + 8 + 1 + 3 * 4;
 };
 
+// `real0` is taken with the time stamp as the calibration time.
 struct IqWidebandEqCalData {
+    CALDATAC_FIELDS(list0, entries, real0, timeStamp)
+
     std::vector<std::uint32_t> list0;
     std::vector<IqWidebandEqCalEntry> entries;
-    double real0 = 0.0;  // taken with the time stamp as the calibration time
+    double real0 = 0.0;
     qv::cmn::AbsTime timeStamp;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
 };
 
 class IqWidebandEqCalDataStructures : public iCalData {
-  public:
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
+    CALDATAC_RECORD(IqWidebandEqCalDataStructures, 1, 1)
+    CALDATAC_FIELDS(data)
 
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "IqWidebandEqCalDataStructures"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    RevisionInfo revisionInfo;
     IqWidebandEqCalData data;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
 // EqCreationParameters
 
 struct EqCreationFirstEntry {
+    CALDATAC_FIELDS(real0, list0)
+
     double real0 = 0.0;
     std::vector<std::uint32_t> list0;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 4;
 };
 
 struct EqCreationSecondEntry {
+    CALDATAC_FIELDS(integer0, real0, real1, list0, list1, complexValues)
+
     std::uint32_t integer0 = 0;
     double real0 = 0.0;
     double real1 = 0.0;
     std::vector<double> list0;
     std::vector<double> list1;
     std::vector<std::complex<double>> complexValues;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 2 * 8 + 3 * 4;
 };
 
 struct EqCreationParametersData {
+    CALDATAC_FIELDS(firstEntries, secondEntries)
+
     std::vector<EqCreationFirstEntry> firstEntries;
     std::vector<EqCreationSecondEntry> secondEntries;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
 };
 
 class EqCreationParameters : public iCalData {
-  public:
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
+    CALDATAC_RECORD(EqCreationParameters, 1, 1)
+    CALDATAC_FIELDS(data)
 
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "EqCreationParameters"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    RevisionInfo revisionInfo;
     EqCreationParametersData data;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
 // EqFilterMapConfigTable
 
 struct EqFilterMapEntry {
+    CALDATAC_FIELDS(integer0, list0)
+
     std::uint32_t integer0 = 0;
     std::vector<std::uint32_t> list0;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4;
 };
 
 // Four levels of lists around the innermost list of values; the depth is
@@ -282,121 +203,79 @@ struct EqFilterMapEntry {
 using EqFilterMapValues = std::vector<std::vector<std::vector<std::vector<std::vector<double>>>>>;
 
 struct EqFilterMapConfigTableData {
+    CALDATAC_FIELDS(entries, shaped<AsList<AsList<AsList<AsList<>>>>>(values), bytes)
+
     std::vector<EqFilterMapEntry> entries;
     EqFilterMapValues values;
     std::vector<std::uint8_t> bytes;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
 };
 
 class EqFilterMapConfigTable : public iCalData {
-  public:
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
+    CALDATAC_RECORD(EqFilterMapConfigTable, 1, 1)
+    CALDATAC_FIELDS(data)
 
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "EqFilterMapConfigTable"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    RevisionInfo revisionInfo;
     EqFilterMapConfigTableData data;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
 // WidebandEqAuxSelectionData
 
 struct WidebandEqAuxSelectionCell {
+    CALDATAC_FIELDS(list0, list1, list2, list3, bytes)
+
     std::vector<std::uint32_t> list0;
     std::vector<double> list1;
     std::vector<std::uint32_t> list2;
     std::vector<double> list3;
     std::vector<std::uint8_t> bytes;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 5 * 4;
 };
 
 using WidebandEqAuxSelectionMatrix = std::vector<std::vector<WidebandEqAuxSelectionCell>>;
+
 // One selection group: a list of matrices.
 using WidebandEqAuxSelectionGroup = std::vector<WidebandEqAuxSelectionMatrix>;
 
 class WidebandEqAuxSelectionData : public iCalData {
-  public:
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
+    CALDATAC_RECORD(WidebandEqAuxSelectionData, 1, 1)
+    CALDATAC_FIELDS(shaped<AsList<AsList<AsMatrix<>>>>(groups))
 
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "WidebandEqAuxSelectionData"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    RevisionInfo revisionInfo;
     std::vector<WidebandEqAuxSelectionGroup> groups;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
 // WidebandEqScalingFactors
 
 struct WidebandEqScalingPair {
+    CALDATAC_FIELDS(first, second)
+
     double first = 0.0;
     double second = 0.0;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status) noexcept;
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
-
-    static constexpr std::uint64_t kEncodedSize = 2 * 8;
 };
 
 struct WidebandEqScalingCell {
+    CALDATAC_FIELDS(pairs, matrix)
+
     std::vector<WidebandEqScalingPair> pairs;
     std::vector<std::vector<float>> matrix;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 2 * 4;
 };
 
 using WidebandEqScalingMatrix = std::vector<std::vector<WidebandEqScalingCell>>;
 
+// A list of matrices; the time stamp is stored before the value here.
 struct WidebandEqScalingFactorsData {
+    CALDATAC_FIELDS(listOf(matrices), timeStamp, real0, bytes)
+
     std::vector<WidebandEqScalingMatrix> matrices;
-    qv::cmn::AbsTime timeStamp;  // stored before the value here
+    qv::cmn::AbsTime timeStamp;
     double real0 = 0.0;
     std::vector<std::uint8_t> bytes;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
 };
 
 class WidebandEqScalingFactors : public iCalData {
-  public:
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
+    CALDATAC_RECORD(WidebandEqScalingFactors, 1, 1)
+    CALDATAC_FIELDS(data)
 
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "WidebandEqScalingFactors"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    RevisionInfo revisionInfo;
     WidebandEqScalingFactorsData data;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 }  // namespace CalDataC

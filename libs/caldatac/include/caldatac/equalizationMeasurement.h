@@ -18,8 +18,7 @@
 #ifndef CALDATAC_EQUALIZATIONMEASUREMENT_H
 #define CALDATAC_EQUALIZATIONMEASUREMENT_H
 
-#include <caldatac/calData.h>
-#include <caldatac/equalizationDeclare.h>
+#include <caldatac/fields.h>
 #include <qvcmn/abstime.h>
 
 #include <cstdint>
@@ -32,7 +31,8 @@ namespace CalDataC {
 // records
 
 class WidebandEqMeasTablesMeasurements : public iCalData {
-    CALDATAC_EQ_ELEMENT(WidebandEqMeasTablesMeasurements)
+    CALDATAC_ELEMENT(WidebandEqMeasTablesMeasurements)
+    CALDATAC_FIELDS(real0, real1, real2, real3, real4, real5)
 
     double real0 = 0.0;
     double real1 = 0.0;
@@ -40,53 +40,48 @@ class WidebandEqMeasTablesMeasurements : public iCalData {
     double real3 = 0.0;
     double real4 = 0.0;
     double real5 = 0.0;
-
-    static constexpr std::uint64_t kEncodedSize = 6 * 8;
 };
 
 class WidebandEqMeasTablesFrequencyOffsetsArray : public iCalData {
-    CALDATAC_EQ_ELEMENT(WidebandEqMeasTablesFrequencyOffsetsArray)
+    CALDATAC_ELEMENT(WidebandEqMeasTablesFrequencyOffsetsArray)
+    CALDATAC_FIELDS(integer0, measurements)
 
     std::uint16_t integer0 = 0;
     std::vector<WidebandEqMeasTablesMeasurements> measurements;
-
-    static constexpr std::uint64_t kMinEncodedSize = 2 + 4;
 };
 
 using WidebandEqMeasTablesFrequencyOffsetsMatrix = std::vector<std::vector<WidebandEqMeasTablesFrequencyOffsetsArray>>;
 
 class WidebandEqMeasTablesGainStates : public iCalData {
-    CALDATAC_EQ_ELEMENT(WidebandEqMeasTablesGainStates)
+    CALDATAC_ELEMENT(WidebandEqMeasTablesGainStates)
+    CALDATAC_FIELDS(list0, list1, list2, list3, flag)
 
     std::vector<double> list0;
     std::vector<double> list1;
     std::vector<double> list2;
     std::vector<double> list3;
     bool flag = false;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 * 4 + 1;
 };
 
 class WidebandEqMeasTablesSettings : public iCalData {
-    CALDATAC_EQ_ELEMENT(WidebandEqMeasTablesSettings)
+    CALDATAC_ELEMENT(WidebandEqMeasTablesSettings)
+    CALDATAC_FIELDS(integer0, gainStates)
 
     std::uint16_t integer0 = 0;
     WidebandEqMeasTablesGainStates gainStates;
-
-    static constexpr std::uint64_t kMinEncodedSize = 2 + WidebandEqMeasTablesGainStates::kMinEncodedSize;
 };
 
 class WidebandEqMeasTablesSettingsSubset : public iCalData {
-    CALDATAC_EQ_ELEMENT(WidebandEqMeasTablesSettingsSubset)
+    CALDATAC_ELEMENT(WidebandEqMeasTablesSettingsSubset)
+    CALDATAC_FIELDS(first, further)
 
     WidebandEqMeasTablesSettings first;
     std::vector<WidebandEqMeasTablesSettings> further;
-
-    static constexpr std::uint64_t kMinEncodedSize = WidebandEqMeasTablesSettings::kMinEncodedSize + 4;
 };
 
 class WidebandEqMeasTablesMeasurementParameters : public iCalData {
-    CALDATAC_EQ_ELEMENT(WidebandEqMeasTablesMeasurementParameters)
+    CALDATAC_ELEMENT(WidebandEqMeasTablesMeasurementParameters)
+    CALDATAC_FIELDS(integer0, real0, real1, real2, real3, list0, list1)
 
     std::uint32_t integer0 = 0;
     double real0 = 0.0;
@@ -95,73 +90,62 @@ class WidebandEqMeasTablesMeasurementParameters : public iCalData {
     double real3 = 0.0;
     std::vector<double> list0;
     std::vector<double> list1;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4 * 8 + 2 * 4;
 };
 
 // Four values of a frequency-response parameter list.
 struct WidebandEqMeasTablesFreqResponseEntry {
+    CALDATAC_FIELDS(real0, real1, real2, real3)
+
     double real0 = 0.0;
     double real1 = 0.0;
     double real2 = 0.0;
     double real3 = 0.0;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status) noexcept;
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
-
-    static constexpr std::uint64_t kEncodedSize = 4 * 8;
 };
 
 class WidebandEqMeasTablesFreqResponseParameters : public iCalData {
-    CALDATAC_EQ_ELEMENT(WidebandEqMeasTablesFreqResponseParameters)
+    CALDATAC_ELEMENT(WidebandEqMeasTablesFreqResponseParameters)
+    CALDATAC_FIELDS(integer0, entries)
 
     std::int32_t integer0 = 0;
     std::vector<WidebandEqMeasTablesFreqResponseEntry> entries;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4;
 };
 
 // Three values of an impairment parameter list.
 struct WidebandEqMeasTablesImpairmentEntry {
+    CALDATAC_FIELDS(real0, real1, real2)
+
     double real0 = 0.0;
     double real1 = 0.0;
     double real2 = 0.0;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status) noexcept;
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
-
-    static constexpr std::uint64_t kEncodedSize = 3 * 8;
 };
 
 class WidebandEqMeasTablesImpairmentParameters : public iCalData {
-    CALDATAC_EQ_ELEMENT(WidebandEqMeasTablesImpairmentParameters)
+    CALDATAC_ELEMENT(WidebandEqMeasTablesImpairmentParameters)
+    CALDATAC_FIELDS(integer0, entries)
 
     std::int32_t integer0 = 0;
     std::vector<WidebandEqMeasTablesImpairmentEntry> entries;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4;
 };
 
 // A flag with two values.
 struct WidebandEqMeasTablesFlaggedValues {
+    CALDATAC_FIELDS(flag, real0, real1)
+
     bool flag = false;
     double real0 = 0.0;
     double real1 = 0.0;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status) noexcept;
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
 };
 
 struct WidebandEqMeasTablesValuePair {
+    CALDATAC_FIELDS(real0, real1)
+
     double real0 = 0.0;
     double real1 = 0.0;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status) noexcept;
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
 };
 
 class WidebandEqMeasTablesFilterParameters : public iCalData {
-    CALDATAC_EQ_ELEMENT(WidebandEqMeasTablesFilterParameters)
+    CALDATAC_ELEMENT(WidebandEqMeasTablesFilterParameters)
+    CALDATAC_FIELDS(real0, integer0, integer1, freqResponseParameters, impairmentParameters, flaggedValues, valuePair)
 
     double real0 = 0.0;
     std::int32_t integer0 = 0;
@@ -170,20 +154,16 @@ class WidebandEqMeasTablesFilterParameters : public iCalData {
     WidebandEqMeasTablesImpairmentParameters impairmentParameters;
     WidebandEqMeasTablesFlaggedValues flaggedValues;
     WidebandEqMeasTablesValuePair valuePair;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 4 + 4 + WidebandEqMeasTablesFreqResponseParameters::kMinEncodedSize +
-                                                     WidebandEqMeasTablesImpairmentParameters::kMinEncodedSize +
-                                                     (1 + 2 * 8) + 2 * 8;
 };
 
+// Two lists and a list of matrices.
 class WidebandEqMeasTablesResponse : public iCalData {
-    CALDATAC_EQ_ELEMENT(WidebandEqMeasTablesResponse)
+    CALDATAC_ELEMENT(WidebandEqMeasTablesResponse)
+    CALDATAC_FIELDS(list0, list1, listOf(matrices))
 
     std::vector<double> list0;
     std::vector<double> list1;
     std::vector<WidebandEqMeasTablesFrequencyOffsetsMatrix> matrices;
-
-    static constexpr std::uint64_t kMinEncodedSize = 3 * 4;
 };
 
 // ---------------------------------------------------------------------------
@@ -192,27 +172,24 @@ class WidebandEqMeasTablesResponse : public iCalData {
 // One entry of the RF input response: a list and a matrix of frequency-offset
 // arrays.
 struct RfInWidebandEqMeasTableResponseEntry {
+    CALDATAC_FIELDS(arrays, matrix)
+
     std::vector<WidebandEqMeasTablesFrequencyOffsetsArray> arrays;
     WidebandEqMeasTablesFrequencyOffsetsMatrix matrix;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 2 * 4;
 };
 
 class RfInWidebandEqMeasTableResponse : public iCalData {
-    CALDATAC_EQ_ELEMENT(RfInWidebandEqMeasTableResponse)
+    CALDATAC_ELEMENT(RfInWidebandEqMeasTableResponse)
+    CALDATAC_FIELDS(list0, list1, entries)
 
     std::vector<double> list0;
     std::vector<double> list1;
     std::vector<RfInWidebandEqMeasTableResponseEntry> entries;
-
-    static constexpr std::uint64_t kMinEncodedSize = 3 * 4;
 };
 
 class RfInWidebandEqMeasTableBand : public iCalData {
-    CALDATAC_EQ_ELEMENT(RfInWidebandEqMeasTableBand)
+    CALDATAC_ELEMENT(RfInWidebandEqMeasTableBand)
+    CALDATAC_FIELDS(real0, real1, real2, real3, settingsSubsets, response, measurementParameters, filterParameters, real4, list0, list1)
 
     double real0 = 0.0;
     double real1 = 0.0;
@@ -225,14 +202,11 @@ class RfInWidebandEqMeasTableBand : public iCalData {
     double real4 = 0.0;
     std::vector<std::uint32_t> list0;
     std::vector<std::uint32_t> list1;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 * 8 + 4 + RfInWidebandEqMeasTableResponse::kMinEncodedSize +
-                                                     WidebandEqMeasTablesMeasurementParameters::kMinEncodedSize + 4 + 8 +
-                                                     2 * 4;
 };
 
 class RfInWidebandEqMeasTableTable : public iCalData {
-    CALDATAC_EQ_ELEMENT(RfInWidebandEqMeasTableTable)
+    CALDATAC_ELEMENT(RfInWidebandEqMeasTableTable)
+    CALDATAC_FIELDS(uids0, uids1, uids2, uids3, bands, real0, timeStamp)
 
     CascadeUids uids0;
     CascadeUids uids1;
@@ -244,31 +218,28 @@ class RfInWidebandEqMeasTableTable : public iCalData {
 };
 
 class RfInWidebandEqMeasTable : public iCalData {
-    CALDATAC_EQ_RECORD(RfInWidebandEqMeasTable, 5, 5)
+    CALDATAC_RECORD(RfInWidebandEqMeasTable, 5, 5)
+    CALDATAC_FIELDS(table)
 
-    RevisionInfo revisionInfo;
     RfInWidebandEqMeasTableTable table;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
 // RfOutWidebandEqMeasTable
 
 struct RfOutWidebandEqMeasTableEntry {
+    CALDATAC_FIELDS(flag, real0, real1, uids, integer0)
+
     bool flag = false;
     double real0 = 0.0;
     double real1 = 0.0;
     CascadeUids uids;
     std::uint16_t integer0 = 0;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 1 + 2 * 8 + CascadeUids::kMinEncodedSize + 2;
 };
 
 class RfOutWidebandEqMeasTableBand : public iCalData {
-    CALDATAC_EQ_ELEMENT(RfOutWidebandEqMeasTableBand)
+    CALDATAC_ELEMENT(RfOutWidebandEqMeasTableBand)
+    CALDATAC_FIELDS(real0, real1, real2, real3, settingsSubsets, response, measurementParameters, filterParameters, list0, list1)
 
     double real0 = 0.0;
     double real1 = 0.0;
@@ -280,14 +251,11 @@ class RfOutWidebandEqMeasTableBand : public iCalData {
     std::vector<WidebandEqMeasTablesFilterParameters> filterParameters;
     std::vector<std::uint32_t> list0;
     std::vector<std::uint32_t> list1;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 * 8 + 4 + WidebandEqMeasTablesResponse::kMinEncodedSize +
-                                                     WidebandEqMeasTablesMeasurementParameters::kMinEncodedSize + 4 +
-                                                     2 * 4;
 };
 
 class RfOutWidebandEqMeasTableTable : public iCalData {
-    CALDATAC_EQ_ELEMENT(RfOutWidebandEqMeasTableTable)
+    CALDATAC_ELEMENT(RfOutWidebandEqMeasTableTable)
+    CALDATAC_FIELDS(uids0, uids1, entries, uids2, bands, real0, timeStamp)
 
     CascadeUids uids0;
     CascadeUids uids1;
@@ -299,18 +267,18 @@ class RfOutWidebandEqMeasTableTable : public iCalData {
 };
 
 class RfOutWidebandEqMeasTable : public iCalData {
-    CALDATAC_EQ_RECORD(RfOutWidebandEqMeasTable, 5, 5)
+    CALDATAC_RECORD(RfOutWidebandEqMeasTable, 5, 5)
+    CALDATAC_FIELDS(table)
 
-    RevisionInfo revisionInfo;
     RfOutWidebandEqMeasTableTable table;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
 // LfFlatnessMeasTable
 
 class LfFlatnessMeasTableTable : public iCalData {
-    CALDATAC_EQ_ELEMENT(LfFlatnessMeasTableTable)
+    CALDATAC_ELEMENT(LfFlatnessMeasTableTable)
+    CALDATAC_FIELDS(list0, list1, matrix, filterParameters)
 
     std::vector<std::uint32_t> list0;
     std::vector<std::uint32_t> list1;
@@ -319,59 +287,56 @@ class LfFlatnessMeasTableTable : public iCalData {
 };
 
 class LfFlatnessMeasTable : public iCalData {
-    CALDATAC_EQ_RECORD(LfFlatnessMeasTable, 3, 3)
+    CALDATAC_RECORD(LfFlatnessMeasTable, 3, 3)
+    CALDATAC_FIELDS(table)
 
-    RevisionInfo revisionInfo;
     LfFlatnessMeasTableTable table;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
 // RfFlatnessConfigTableRfFlatnessConfigTable
 
 class RfFlatnessConfigTableFlatnessSettings : public iCalData {
-    CALDATAC_EQ_ELEMENT(RfFlatnessConfigTableFlatnessSettings)
+    CALDATAC_ELEMENT(RfFlatnessConfigTableFlatnessSettings)
+    CALDATAC_FIELDS(list0, list1, list2, list3)
 
     std::vector<double> list0;
     std::vector<double> list1;
     std::vector<double> list2;
     std::vector<double> list3;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 * 4;
 };
 
 class RfFlatnessConfigTableMeasurementParameters : public iCalData {
-    CALDATAC_EQ_ELEMENT(RfFlatnessConfigTableMeasurementParameters)
+    CALDATAC_ELEMENT(RfFlatnessConfigTableMeasurementParameters)
+    CALDATAC_FIELDS(integer0, real0, real1, real2, list0)
 
     std::uint32_t integer0 = 0;
     double real0 = 0.0;
     double real1 = 0.0;
     double real2 = 0.0;
     std::vector<double> list0;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 3 * 8 + 4;
 };
 
+// `values`: outer index first, the last index fastest.
 class RfFlatnessConfigTableData : public iCalData {
-    CALDATAC_EQ_ELEMENT(RfFlatnessConfigTableData)
+    CALDATAC_ELEMENT(RfFlatnessConfigTableData)
+    CALDATAC_FIELDS(real0, array3Of(values))
 
     double real0 = 0.0;
-    std::vector<std::vector<std::vector<double>>> values;  // outer index first, the last index fastest
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 3 * 4;
+    std::vector<std::vector<std::vector<double>>> values;
 };
 
 class RfFlatnessConfigTableResponse : public iCalData {
-    CALDATAC_EQ_ELEMENT(RfFlatnessConfigTableResponse)
+    CALDATAC_ELEMENT(RfFlatnessConfigTableResponse)
+    CALDATAC_FIELDS(valuePair, data)
 
     WidebandEqMeasTablesValuePair valuePair;
     RfFlatnessConfigTableData data;
-
-    static constexpr std::uint64_t kMinEncodedSize = 2 * 8 + RfFlatnessConfigTableData::kMinEncodedSize;
 };
 
 class RfFlatnessConfigTableBand : public iCalData {
-    CALDATAC_EQ_ELEMENT(RfFlatnessConfigTableBand)
+    CALDATAC_ELEMENT(RfFlatnessConfigTableBand)
+    CALDATAC_FIELDS(integer0, integer1, integer2, flatnessSettings, measurementParameters, response)
 
     std::uint32_t integer0 = 0;
     std::uint32_t integer1 = 0;
@@ -379,13 +344,11 @@ class RfFlatnessConfigTableBand : public iCalData {
     std::vector<RfFlatnessConfigTableFlatnessSettings> flatnessSettings;
     RfFlatnessConfigTableMeasurementParameters measurementParameters;
     RfFlatnessConfigTableResponse response;
-
-    static constexpr std::uint64_t kMinEncodedSize = 3 * 4 + 4 + RfFlatnessConfigTableMeasurementParameters::kMinEncodedSize +
-                                                     RfFlatnessConfigTableResponse::kMinEncodedSize;
 };
 
 class RfFlatnessConfigTableTable : public iCalData {
-    CALDATAC_EQ_ELEMENT(RfFlatnessConfigTableTable)
+    CALDATAC_ELEMENT(RfFlatnessConfigTableTable)
+    CALDATAC_FIELDS(integer0, bands, real0, timeStamp, matrix)
 
     std::uint16_t integer0 = 0;
     std::vector<RfFlatnessConfigTableBand> bands;
@@ -395,11 +358,10 @@ class RfFlatnessConfigTableTable : public iCalData {
 };
 
 class RfFlatnessConfigTableRfFlatnessConfigTable : public iCalData {
-    CALDATAC_EQ_RECORD(RfFlatnessConfigTableRfFlatnessConfigTable, 2, 2)
+    CALDATAC_RECORD(RfFlatnessConfigTableRfFlatnessConfigTable, 2, 2)
+    CALDATAC_FIELDS(table)
 
-    RevisionInfo revisionInfo;
     RfFlatnessConfigTableTable table;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 }  // namespace CalDataC

@@ -19,8 +19,7 @@
 #ifndef CALDATAC_EQUALIZATIONTABLES_H
 #define CALDATAC_EQUALIZATIONTABLES_H
 
-#include <caldatac/calData.h>
-#include <caldatac/equalizationDeclare.h>
+#include <caldatac/fields.h>
 #include <qvapal/basicString.h>
 #include <qvcmn/abstime.h>
 
@@ -33,39 +32,36 @@ namespace CalDataC {
 // WidebandEqMeasTableWidebandEqMeasTable
 
 class WidebandEqMeasTableQCorrections : public iCalData {
-    CALDATAC_EQ_ELEMENT(WidebandEqMeasTableQCorrections)
+    CALDATAC_ELEMENT(WidebandEqMeasTableQCorrections)
+    CALDATAC_FIELDS(real0, real1, real2)
 
     double real0 = 0.0;
     double real1 = 0.0;
     double real2 = 0.0;
-
-    static constexpr std::uint64_t kEncodedSize = 3 * 8;
 };
 
 class WidebandEqMeasTableFrequencyOffsetsArray : public iCalData {
-    CALDATAC_EQ_ELEMENT(WidebandEqMeasTableFrequencyOffsetsArray)
+    CALDATAC_ELEMENT(WidebandEqMeasTableFrequencyOffsetsArray)
+    CALDATAC_FIELDS(integer0, corrections)
 
     std::uint16_t integer0 = 0;
     std::vector<WidebandEqMeasTableQCorrections> corrections;
-
-    static constexpr std::uint64_t kMinEncodedSize = 2 + 4;
 };
 
 // One cell of the response's second list of matrices.
 struct WidebandEqMeasTableResponseCell {
+    CALDATAC_FIELDS(real0, real1, list0, list1)
+
     double real0 = 0.0;
     double real1 = 0.0;
     std::vector<double> list0;
     std::vector<double> list1;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 2 * 8 + 2 * 4;
 };
 
+// Two lists of matrices.
 class WidebandEqMeasTableResponse : public iCalData {
-    CALDATAC_EQ_ELEMENT(WidebandEqMeasTableResponse)
+    CALDATAC_ELEMENT(WidebandEqMeasTableResponse)
+    CALDATAC_FIELDS(real0, real1, real2, real3, listOf(offsetMatrices), listOf(cellMatrices))
 
     double real0 = 0.0;
     double real1 = 0.0;
@@ -73,32 +69,29 @@ class WidebandEqMeasTableResponse : public iCalData {
     double real3 = 0.0;
     std::vector<std::vector<std::vector<WidebandEqMeasTableFrequencyOffsetsArray>>> offsetMatrices;
     std::vector<std::vector<std::vector<WidebandEqMeasTableResponseCell>>> cellMatrices;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 * 8 + 2 * 4;
 };
 
 // f64, i32, f64.
 struct WidebandEqMeasTableFilterTriple {
+    CALDATAC_FIELDS(real0, integer0, real1)
+
     double real0 = 0.0;
     std::int32_t integer0 = 0;
     double real1 = 0.0;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status) noexcept;
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
 };
 
 class WidebandEqMeasTableFilterParameters : public iCalData {
-    CALDATAC_EQ_ELEMENT(WidebandEqMeasTableFilterParameters)
+    CALDATAC_ELEMENT(WidebandEqMeasTableFilterParameters)
+    CALDATAC_FIELDS(real0, first, second)
 
     double real0 = 0.0;
     WidebandEqMeasTableFilterTriple first;
     WidebandEqMeasTableFilterTriple second;
-
-    static constexpr std::uint64_t kEncodedSize = 8 + 2 * (8 + 4 + 8);
 };
 
 class WidebandEqMeasTableMeasurmentParameter : public iCalData {
-    CALDATAC_EQ_ELEMENT(WidebandEqMeasTableMeasurmentParameter)
+    CALDATAC_ELEMENT(WidebandEqMeasTableMeasurmentParameter)
+    CALDATAC_FIELDS(integer0, real0, real1, real2, real3, list0, list1)
 
     std::uint32_t integer0 = 0;
     double real0 = 0.0;
@@ -107,41 +100,37 @@ class WidebandEqMeasTableMeasurmentParameter : public iCalData {
     double real3 = 0.0;
     std::vector<double> list0;
     std::vector<double> list1;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4 * 8 + 2 * 4;
 };
 
 // The four lists of a settings element.
 struct WidebandEqMeasTableSettingsLists {
+    CALDATAC_FIELDS(list0, list1, list2, list3)
+
     std::vector<double> list0;
     std::vector<double> list1;
     std::vector<double> list2;
     std::vector<double> list3;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
 };
 
 class WidebandEqMeasTableSettings : public iCalData {
-    CALDATAC_EQ_ELEMENT(WidebandEqMeasTableSettings)
+    CALDATAC_ELEMENT(WidebandEqMeasTableSettings)
+    CALDATAC_FIELDS(integer0, lists)
 
     std::uint16_t integer0 = 0;
     WidebandEqMeasTableSettingsLists lists;
-
-    static constexpr std::uint64_t kMinEncodedSize = 2 + 4 * 4;
 };
 
 class WidebandEqMeasTableSettingsSubset : public iCalData {
-    CALDATAC_EQ_ELEMENT(WidebandEqMeasTableSettingsSubset)
+    CALDATAC_ELEMENT(WidebandEqMeasTableSettingsSubset)
+    CALDATAC_FIELDS(first, further)
 
     WidebandEqMeasTableSettings first;
     std::vector<WidebandEqMeasTableSettings> further;
-
-    static constexpr std::uint64_t kMinEncodedSize = WidebandEqMeasTableSettings::kMinEncodedSize + 4;
 };
 
 class WidebandEqMeasTableBand : public iCalData {
-    CALDATAC_EQ_ELEMENT(WidebandEqMeasTableBand)
+    CALDATAC_ELEMENT(WidebandEqMeasTableBand)
+    CALDATAC_FIELDS(integer0, integer1, integer2, settingsSubsets, measurementParameter, filterParameters, response)
 
     std::uint32_t integer0 = 0;
     std::uint32_t integer1 = 0;
@@ -150,14 +139,11 @@ class WidebandEqMeasTableBand : public iCalData {
     WidebandEqMeasTableMeasurmentParameter measurementParameter;
     WidebandEqMeasTableFilterParameters filterParameters;
     WidebandEqMeasTableResponse response;
-
-    static constexpr std::uint64_t kMinEncodedSize = 3 * 4 + 4 + WidebandEqMeasTableMeasurmentParameter::kMinEncodedSize +
-                                                     WidebandEqMeasTableFilterParameters::kEncodedSize +
-                                                     WidebandEqMeasTableResponse::kMinEncodedSize;
 };
 
 class WidebandEqMeasTableTable : public iCalData {
-    CALDATAC_EQ_ELEMENT(WidebandEqMeasTableTable)
+    CALDATAC_ELEMENT(WidebandEqMeasTableTable)
+    CALDATAC_FIELDS(bands, real0, timeStamp)
 
     std::vector<WidebandEqMeasTableBand> bands;
     double real0 = 0.0;
@@ -165,173 +151,147 @@ class WidebandEqMeasTableTable : public iCalData {
 };
 
 class WidebandEqMeasTableWidebandEqMeasTable : public iCalData {
-    CALDATAC_EQ_RECORD(WidebandEqMeasTableWidebandEqMeasTable, 2, 2)
+    CALDATAC_RECORD(WidebandEqMeasTableWidebandEqMeasTable, 2, 2)
+    CALDATAC_FIELDS(integer0, table)
 
-    RevisionInfo revisionInfo;
     std::uint16_t integer0 = 0;
     WidebandEqMeasTableTable table;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
 // TemperatureCorrection
 
 struct TemperatureCorrectionComponentPair {
+    CALDATAC_FIELDS(first, second)
+
     std::uint16_t first = 0;
     std::uint16_t second = 0;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status) noexcept;
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
 };
 
 class TemperatureCorrectionComponentInfo : public iCalData {
-    CALDATAC_EQ_ELEMENT(TemperatureCorrectionComponentInfo)
+    CALDATAC_ELEMENT(TemperatureCorrectionComponentInfo)
+    CALDATAC_FIELDS(pair, real0)
 
     TemperatureCorrectionComponentPair pair;
     double real0 = 0.0;
-
-    static constexpr std::uint64_t kEncodedSize = 2 + 2 + 8;
 };
 
 class TemperatureCorrectionCascadeStateInfo : public iCalData {
-    CALDATAC_EQ_ELEMENT(TemperatureCorrectionCascadeStateInfo)
+    CALDATAC_ELEMENT(TemperatureCorrectionCascadeStateInfo)
+    CALDATAC_FIELDS(real0, components)
 
     double real0 = 0.0;
     std::vector<TemperatureCorrectionComponentInfo> components;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 4;
 };
 
 struct TemperatureCorrectionEntry {
+    CALDATAC_FIELDS(list0, list1, matrix)
+
     std::vector<double> list0;
     std::vector<double> list1;
     std::vector<std::vector<double>> matrix;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 2 * 4 + 2 * 4;
 };
 
 struct TemperatureCorrectionData {
+    CALDATAC_FIELDS(cascadeStates, entries)
+
     std::vector<TemperatureCorrectionCascadeStateInfo> cascadeStates;
     std::vector<TemperatureCorrectionEntry> entries;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
 };
 
 // Reads revisions 1 to 4 alike and writes its header as (4, 1, 4): data it
 // writes stays readable by readers of revision 1.
 class TemperatureCorrection : public iCalData {
-    CALDATAC_EQ_RECORD(TemperatureCorrection, 1, 4)
+    CALDATAC_RECORD(TemperatureCorrection, 1, 4)
+    CALDATAC_FIELDS(data)
 
-    RevisionInfo revisionInfo;
     TemperatureCorrectionData data;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
 // TemperatureCorrectionV2
 
 struct TemperatureCorrectionV2ListEntry {
+    CALDATAC_FIELDS(list0, integer0, text)
+
     std::vector<double> list0;
     std::int32_t integer0 = 0;
     qvapal::tBasicString text;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4 + 4;
 };
 
 struct TemperatureCorrectionV2MatrixEntry {
+    CALDATAC_FIELDS(list0, matrix)
+
     std::vector<double> list0;
     std::vector<std::vector<float>> matrix;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 2 * 4;
 };
 
 struct TemperatureCorrectionV2Entry {
+    CALDATAC_FIELDS(real0, list0, listEntries, list1, matrixEntries, text)
+
     double real0 = 0.0;
     std::vector<std::uint32_t> list0;
     std::vector<TemperatureCorrectionV2ListEntry> listEntries;
     std::vector<double> list1;
     std::vector<TemperatureCorrectionV2MatrixEntry> matrixEntries;
     qvapal::tBasicString text;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 5 * 4;
 };
 
 class TemperatureCorrectionV2 : public iCalData {
-    CALDATAC_EQ_RECORD(TemperatureCorrectionV2, 1, 1)
+    CALDATAC_RECORD(TemperatureCorrectionV2, 1, 1)
+    CALDATAC_FIELDS(entries, timeStamp)
 
-    RevisionInfo revisionInfo;
     std::vector<TemperatureCorrectionV2Entry> entries;
     qv::cmn::AbsTime timeStamp;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
 // Qv6417DdsDllTemperature
 
 struct Qv6417DdsDllTemperatureEntry {
+    CALDATAC_FIELDS(list0, list1, matrixOf(byteMatrix), real0)
+
     std::vector<float> list0;
     std::vector<double> list1;
     std::vector<std::vector<std::uint8_t>> byteMatrix;
     float real0 = 0.0f;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4 + 2 * 4 + 4;
 };
 
 class Qv6417DdsDllTemperature : public iCalData {
-    CALDATAC_EQ_RECORD(Qv6417DdsDllTemperature, 1, 1)
+    CALDATAC_RECORD(Qv6417DdsDllTemperature, 1, 1)
+    CALDATAC_FIELDS(entries, timeStamp)
 
-    RevisionInfo revisionInfo;
     std::vector<Qv6417DdsDllTemperatureEntry> entries;
     qv::cmn::AbsTime timeStamp;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
 // WidebandFrequencyResponse
 
+// `values` holds planes of rows, the last index fastest.
 struct WidebandFrequencyResponseElement {
+    CALDATAC_FIELDS(real0, list0, array3Of(values))
+
     float real0 = 0.0f;
     std::vector<float> list0;
-    std::vector<std::vector<std::vector<float>>> values;  // planes of rows, the last index fastest
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4 + 3 * 4;
+    std::vector<std::vector<std::vector<float>>> values;
 };
 
+// `groups` is a list of lists of elements.
 struct WidebandFrequencyResponseData {
+    CALDATAC_FIELDS(listOf(groups), real0, timeStamp, bytes)
+
     std::vector<std::vector<WidebandFrequencyResponseElement>> groups;
     double real0 = 0.0;
     qv::cmn::AbsTime timeStamp;
     std::vector<std::uint8_t> bytes;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
 };
 
 class WidebandFrequencyResponse : public iCalData {
-    CALDATAC_EQ_RECORD(WidebandFrequencyResponse, 1, 1)
+    CALDATAC_RECORD(WidebandFrequencyResponse, 1, 1)
+    CALDATAC_FIELDS(data)
 
-    RevisionInfo revisionInfo;
     WidebandFrequencyResponseData data;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 }  // namespace CalDataC

@@ -19,14 +19,14 @@
 // and the adapters below for what is not a plain field.
 //
 // The declaration block of a class is one macro in its body and one in its
-// source file:
+// source file, and its fields one more:
 //   CALDATAC_ELEMENT(Class) / CALDATAC_DEFINE_ELEMENT(Class): a nested element
 //       class; its reader ends with finishRead() (+52012 becomes truncated).
-//   CALDATAC_RECORD(Class) / CALDATAC_DEFINE_RECORD(Class, policy): a stored
-//       record; fields() names the fields between the revision header
-//       (member `revisionInfo`) and the trailing byte block (member
-//       `trailingBytes`), which the shared frame of calData.h reads and
-//       writes around them.
+//   CALDATAC_RECORD(Class, minimum, current) / CALDATAC_DEFINE_RECORD(Class,
+//       policy): a stored record; it declares the revision header
+//       `revisionInfo` and the trailing byte block `trailingBytes`, which the
+//       shared frame of calData.h reads and writes around its fields.
+//   CALDATAC_FIELDS(a, b, ...): the fields() template over the fields given.
 #ifndef CALDATAC_FIELDS_H
 #define CALDATAC_FIELDS_H
 
@@ -100,6 +100,18 @@ Array3Of<T> array3Of(std::vector<std::vector<std::vector<T>>>& array) {
     return Array3Of<T>{array};
 }
 
+// A field read only while the stream has not run short before it (neither
+// an error nor the end-of-data warning): a record whose lists after a short
+// one stay empty.
+template <class T>
+struct WhileComplete {
+    T& value;
+};
+template <class T>
+WhileComplete<T> whileComplete(T& value) {
+    return WhileComplete<T>{value};
+}
+
 // A step taken right after the fields before it are read (whatever the
 // status), for a record that puts what it read in order; not a field of the
 // stream.
@@ -112,9 +124,55 @@ AfterRead<F> afterRead(F step) {
     return AfterRead<F>{std::move(step)};
 }
 
+// A list stored in an older form under some headers: when `stored` is set
+// the list is read in the form T and every element converted into the held
+// form (a short read leaves the unread elements empty); it is always written
+// in the held form.
+template <class Stored, class Held, class Convert>
+struct ReadConverted {
+    bool stored;
+    std::vector<Held>& held;
+    Convert convert;
+};
+template <class Stored, class Held, class Convert>
+ReadConverted<Stored, Held, Convert> readConverted(bool stored, std::vector<Held>& held, Convert convert) {
+    return ReadConverted<Stored, Held, Convert>{stored, held, convert};
+}
+
+// Containers nested deeper than one adapter can say take a shape: for
+// example shaped<AsList<AsList<AsMatrix<>>>>(groups) reads a list of lists of
+// matrices whose cells are read as fields of their own kind.
+struct AsField {};
+template <class Inner = AsField>
+struct AsList {};
+template <class Inner = AsField>
+struct AsMatrix {};
+template <class Shape, class T>
+struct Shaped {
+    T& value;
+};
+template <class Shape, class T>
+Shaped<Shape, T> shaped(T& value) {
+    return Shaped<Shape, T>{value};
+}
+
 // The smallest encoded size of any field type.
 template <class T>
 std::uint64_t minSizeOf();
+
+// ... and of a value read in a given shape.
+template <class Shape, class T>
+struct ShapeSize {
+    static std::uint64_t get() { return minSizeOf<T>(); }
+};
+template <class Inner, class T>
+struct ShapeSize<AsList<Inner>, T> {
+    static std::uint64_t get() { return 4; }
+};
+template <class Inner, class T>
+struct ShapeSize<AsMatrix<Inner>, T> {
+    static std::uint64_t get() { return 8; }
+};
 
 // ---------------------------------------------------------------------------
 // The three walks over a field list
@@ -133,6 +191,7 @@ public:
     void field(std::uint32_t& v) { if (go()) v = reader_.readU32(status_); }
     void field(std::int32_t& v) { if (go()) v = reader_.readI32(status_); }
     void field(std::uint64_t& v) { if (go()) v = reader_.readU64(status_); }
+    void field(std::int64_t& v) { if (go()) v = static_cast<std::int64_t>(reader_.readU64(status_)); }
     void field(float& v) { if (go()) v = reader_.readF32(status_); }
     void field(double& v) { if (go()) v = reader_.readF64(status_); }
     void field(bool& v) { if (go()) v = reader_.readBool(status_); }
@@ -210,6 +269,33 @@ public:
     void field(AfterRead<F>& v) {
         v.step();
     }
+    template <class T>
+    void field(WhileComplete<T>& v) {
+        if (tDataReader::mayContinue(status_)) field(v.value);
+    }
+    template <class T>
+    void field(Shaped<AsField, T>& v) {
+        field(v.value);
+    }
+    template <class Stored, class Held, class Convert>
+    void field(ReadConverted<Stored, Held, Convert>& v) {
+        if (!v.stored) {
+            field(v.held);
+            return;
+        }
+        std::vector<Stored> stored;
+        if (go()) reader_.readVectorOf(stored, minSizeOf<Stored>(), ReadOne{}, status_);
+        v.held.resize(stored.size());
+        for (std::size_t i = 0; i < stored.size(); ++i) v.convert(v.held[i], stored[i]);
+    }
+    template <class Inner, class T>
+    void field(Shaped<AsList<Inner>, std::vector<T>>& v) {
+        if (go()) reader_.readVectorOf(v.value, ShapeSize<Inner, T>::get(), ReadShaped<Inner>{}, status_);
+    }
+    template <class Inner, class T>
+    void field(Shaped<AsMatrix<Inner>, std::vector<std::vector<T>>>& v) {
+        if (go()) reader_.readMatrixOf(v.value, ShapeSize<Inner, T>::get(), ReadShaped<Inner>{}, status_);
+    }
 
 private:
     struct ReadOne {
@@ -217,6 +303,15 @@ private:
         void operator()(T& element, tDataReader& reader, qvapal::tStatus& status) const {
             FieldReader io(reader, status);
             io.field(element);
+        }
+    };
+    template <class Shape>
+    struct ReadShaped {
+        template <class T>
+        void operator()(T& element, tDataReader& reader, qvapal::tStatus& status) const {
+            FieldReader io(reader, status);
+            Shaped<Shape, T> inner{element};
+            io.field(inner);
         }
     };
 
@@ -240,6 +335,7 @@ public:
     void field(const std::uint32_t& v) { writer_.writeU32(v, status_); }
     void field(const std::int32_t& v) { writer_.writeI32(v, status_); }
     void field(const std::uint64_t& v) { writer_.writeU64(v, status_); }
+    void field(const std::int64_t& v) { writer_.writeU64(static_cast<std::uint64_t>(v), status_); }
     void field(const float& v) { writer_.writeF32(v, status_); }
     void field(const double& v) { writer_.writeF64(v, status_); }
     void field(const bool& v) { writer_.writeBool(v, status_); }
@@ -306,6 +402,27 @@ public:
 
     template <class F>
     void field(const AfterRead<F>&) {}
+    template <class T>
+    void field(const WhileComplete<T>& v) {
+        field(static_cast<const T&>(v.value));
+    }
+    template <class T>
+    void field(const Shaped<AsField, T>& v) {
+        field(static_cast<const T&>(v.value));
+    }
+    template <class Stored, class Held, class Convert>
+    void field(const ReadConverted<Stored, Held, Convert>& v) {
+        field(static_cast<const std::vector<Held>&>(v.held));
+    }
+    template <class Inner, class T>
+    void field(const Shaped<AsList<Inner>, std::vector<T>>& v) {
+        writer_.writeVectorOf(static_cast<const std::vector<T>&>(v.value), WriteShaped<Inner>{}, status_);
+    }
+    template <class Inner, class T>
+    void field(const Shaped<AsMatrix<Inner>, std::vector<std::vector<T>>>& v) {
+        writer_.writeMatrixOf(static_cast<const std::vector<std::vector<T>>&>(v.value), WriteShaped<Inner>{},
+                              status_);
+    }
 
 private:
     struct WriteOne {
@@ -313,6 +430,15 @@ private:
         void operator()(const T& element, tDataWriter& writer, qvapal::tStatus& status) const {
             FieldWriter io(writer, status);
             io.field(element);
+        }
+    };
+    template <class Shape>
+    struct WriteShaped {
+        template <class T>
+        void operator()(const T& element, tDataWriter& writer, qvapal::tStatus& status) const {
+            FieldWriter io(writer, status);
+            const Shaped<Shape, T> inner{const_cast<T&>(element)};
+            io.field(inner);
         }
     };
 
@@ -359,6 +485,18 @@ public:
     void field(const StoredAsF32&) { total_ += 8; }
     template <class F>
     void field(const AfterRead<F>&) {}
+    template <class T>
+    void field(const WhileComplete<T>& v) {
+        field(static_cast<const T&>(v.value));
+    }
+    template <class Shape, class T>
+    void field(const Shaped<Shape, T>&) {
+        total_ += ShapeSize<Shape, T>::get();
+    }
+    template <class Stored, class Held, class Convert>
+    void field(const ReadConverted<Stored, Held, Convert>&) {
+        total_ += 4;  // a count
+    }
     template <class A, class B>
     void field(const std::pair<A, B>&) {
         total_ += minSizeOf<A>() + minSizeOf<B>();
@@ -465,11 +603,22 @@ public:                                                                         
     void readFields(tDataReader& reader, qvapal::tStatus& status);                  \
     void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
 
-// ... and of a stored record class, with its revision rules.
-#define CALDATAC_RECORD(Class)          \
-public:                                 \
-    static const RevisionPolicy kRevisionPolicy; \
-    CALDATAC_ELEMENT(Class)
+// ... and of a stored record class: its revision window, its rules, the
+// header before its fields and the opaque byte block after them.
+#define CALDATAC_RECORD(Class, minimumRevision, currentRevision)   \
+    CALDATAC_ELEMENT(Class)                                         \
+    static constexpr std::uint8_t kMinimumRevision = minimumRevision; \
+    static constexpr std::uint8_t kCurrentRevision = currentRevision; \
+    static const RevisionPolicy kRevisionPolicy;                    \
+    RevisionInfo revisionInfo;                                      \
+    std::vector<std::uint8_t> trailingBytes;
+
+// The fields of a class, in stream order.
+#define CALDATAC_FIELDS(...)      \
+    template <class Io>           \
+    void fields(Io& io) {         \
+        io(__VA_ARGS__);          \
+    }
 
 // Their definitions (in the source file, inside namespace CalDataC).
 #define CALDATAC_DEFINE_SLOTS(Class)                                                          \

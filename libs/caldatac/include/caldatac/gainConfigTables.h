@@ -17,10 +17,7 @@ namespace CalDataC {
 
 class GainConfigTableFrequencyRange : public iCalData {
     CALDATAC_ELEMENT(GainConfigTableFrequencyRange)
-    template <class Io>
-    void fields(Io& io) {
-        io(first, second);
-    }
+    CALDATAC_FIELDS(first, second)
 
     double first = 0.0;
     double second = 0.0;
@@ -28,10 +25,7 @@ class GainConfigTableFrequencyRange : public iCalData {
 
 class GainConfigTableData : public iCalData {
     CALDATAC_ELEMENT(GainConfigTableData)
-    template <class Io>
-    void fields(Io& io) {
-        io(value, response);
-    }
+    CALDATAC_FIELDS(value, response)
 
     double value = 0.0;
     MatrixF64 response;
@@ -39,10 +33,7 @@ class GainConfigTableData : public iCalData {
 
 class GainConfigTableResponse : public iCalData {
     CALDATAC_ELEMENT(GainConfigTableResponse)
-    template <class Io>
-    void fields(Io& io) {
-        io(frequencyRange, data);
-    }
+    CALDATAC_FIELDS(frequencyRange, data)
 
     GainConfigTableFrequencyRange frequencyRange;
     GainConfigTableData data;
@@ -50,20 +41,14 @@ class GainConfigTableResponse : public iCalData {
 
 class GainConfigTableGainSettings : public iCalData {
     CALDATAC_ELEMENT(GainConfigTableGainSettings)
-    template <class Io>
-    void fields(Io& io) {
-        io(values);
-    }
+    CALDATAC_FIELDS(values)
 
     MatrixF64 values;
 };
 
 class GainConfigTableBand : public iCalData {
     CALDATAC_ELEMENT(GainConfigTableBand)
-    template <class Io>
-    void fields(Io& io) {
-        io(first, second, gainSettings, responses);
-    }
+    CALDATAC_FIELDS(first, second, gainSettings, responses)
 
     std::uint32_t first = 0;
     std::uint32_t second = 0;
@@ -73,10 +58,7 @@ class GainConfigTableBand : public iCalData {
 
 class GainConfigTableTable : public iCalData {
     CALDATAC_ELEMENT(GainConfigTableTable)
-    template <class Io>
-    void fields(Io& io) {
-        io(bands, firstValue, secondValue, timestamp, matrix);
-    }
+    CALDATAC_FIELDS(bands, firstValue, secondValue, timestamp, matrix)
 
     std::vector<GainConfigTableBand> bands;
     double firstValue = 0.0;
@@ -87,26 +69,16 @@ class GainConfigTableTable : public iCalData {
 
 // Type 22, "Gain Config Data.dqclass".
 class GainConfigTableGainConfigTable : public iCalData {
-    CALDATAC_RECORD(GainConfigTableGainConfigTable)
-    static constexpr std::uint8_t kMinimumRevision = 2;
-    static constexpr std::uint8_t kCurrentRevision = 2;
-    template <class Io>
-    void fields(Io& io) {
-        io(table);
-    }
+    CALDATAC_RECORD(GainConfigTableGainConfigTable, 2, 2)
+    CALDATAC_FIELDS(table)
 
-    RevisionInfo revisionInfo;
     GainConfigTableTable table;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // Responses of an LO or RF band: the matrix is stored as f32, held as f64.
 class GainConfigTablesResponses : public iCalData {
     CALDATAC_ELEMENT(GainConfigTablesResponses)
-    template <class Io>
-    void fields(Io& io) {
-        io(values, storedAsF32(matrix));
-    }
+    CALDATAC_FIELDS(values, storedAsF32(matrix))
 
     std::vector<double> values;
     MatrixF64 matrix;
@@ -115,10 +87,7 @@ class GainConfigTablesResponses : public iCalData {
 // LO and RF bands share one layout.
 class LoGainConfigTableBand : public iCalData {
     CALDATAC_ELEMENT(LoGainConfigTableBand)
-    template <class Io>
-    void fields(Io& io) {
-        io(value, matrix, responses);
-    }
+    CALDATAC_FIELDS(value, matrix, responses)
 
     double value = 0.0;
     MatrixF64 matrix;
@@ -132,10 +101,7 @@ class RfGainConfigTableBand : public LoGainConfigTableBand {
 // The RF table is the LO table without its leading u32.
 class RfGainConfigTableTable : public iCalData {
     CALDATAC_ELEMENT(RfGainConfigTableTable)
-    template <class Io>
-    void fields(Io& io) {
-        io(values, bands, value, timestamp, matrix);
-    }
+    CALDATAC_FIELDS(values, bands, value, timestamp, matrix)
 
     std::vector<std::uint32_t> values;
     std::vector<RfGainConfigTableBand> bands;
@@ -146,10 +112,7 @@ class RfGainConfigTableTable : public iCalData {
 
 class LoGainConfigTableTable : public iCalData {
     CALDATAC_ELEMENT(LoGainConfigTableTable)
-    template <class Io>
-    void fields(Io& io) {
-        io(leadingValue, values, bands, value, timestamp, matrix);
-    }
+    CALDATAC_FIELDS(leadingValue, values, bands, value, timestamp, matrix)
 
     std::uint32_t leadingValue = 0;
     std::vector<std::uint32_t> values;
@@ -161,32 +124,18 @@ class LoGainConfigTableTable : public iCalData {
 
 // Type 46, "LO Gain Config Data.dqclass".
 class LoGainConfigTable : public iCalData {
-    CALDATAC_RECORD(LoGainConfigTable)
-    static constexpr std::uint8_t kMinimumRevision = 2;
-    static constexpr std::uint8_t kCurrentRevision = 2;
-    template <class Io>
-    void fields(Io& io) {
-        io(table);
-    }
+    CALDATAC_RECORD(LoGainConfigTable, 2, 2)
+    CALDATAC_FIELDS(table)
 
-    RevisionInfo revisionInfo;
     LoGainConfigTableTable table;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // Type 48, "RF Gain Config Data.dqclass".
 class RfGainConfigTable : public iCalData {
-    CALDATAC_RECORD(RfGainConfigTable)
-    static constexpr std::uint8_t kMinimumRevision = 2;
-    static constexpr std::uint8_t kCurrentRevision = 2;
-    template <class Io>
-    void fields(Io& io) {
-        io(table);
-    }
+    CALDATAC_RECORD(RfGainConfigTable, 2, 2)
+    CALDATAC_FIELDS(table)
 
-    RevisionInfo revisionInfo;
     RfGainConfigTableTable table;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ===========================================================================
@@ -195,10 +144,7 @@ class RfGainConfigTable : public iCalData {
 // One cell of a band's grid: two f64 and a u16 (18 bytes).
 class GainMeasTableAdditionalSettings : public iCalData {
     CALDATAC_ELEMENT(GainMeasTableAdditionalSettings)
-    template <class Io>
-    void fields(Io& io) {
-        io(first, second, third);
-    }
+    CALDATAC_FIELDS(first, second, third)
 
     double first = 0.0;
     double second = 0.0;
@@ -213,20 +159,14 @@ using GainMeasTableSettingsEntry = std::pair<std::vector<double>, std::vector<do
 
 class GainMeasTableSettings : public iCalData {
     CALDATAC_ELEMENT(GainMeasTableSettings)
-    template <class Io>
-    void fields(Io& io) {
-        io(listOf(entries));
-    }
+    CALDATAC_FIELDS(listOf(entries))
 
     std::vector<GainMeasTableSettingsEntry> entries;
 };
 
 class GainMeasTableResponses : public iCalData {
     CALDATAC_ELEMENT(GainMeasTableResponses)
-    template <class Io>
-    void fields(Io& io) {
-        io(values, matrix);
-    }
+    CALDATAC_FIELDS(values, matrix)
 
     std::vector<double> values;
     MatrixF64 matrix;
@@ -234,10 +174,7 @@ class GainMeasTableResponses : public iCalData {
 
 class GainMeasTableBand : public iCalData {
     CALDATAC_ELEMENT(GainMeasTableBand)
-    template <class Io>
-    void fields(Io& io) {
-        io(settings, listOf(grids), responses, first, second, third);
-    }
+    CALDATAC_FIELDS(settings, listOf(grids), responses, first, second, third)
 
     std::vector<GainMeasTableSettings> settings;
     std::vector<GainMeasTableAdditionalSettingsGrid> grids;
@@ -249,10 +186,7 @@ class GainMeasTableBand : public iCalData {
 
 class GainMeasTableTable : public iCalData {
     CALDATAC_ELEMENT(GainMeasTableTable)
-    template <class Io>
-    void fields(Io& io) {
-        io(first, second, bands, value, timestamp, matrix);
-    }
+    CALDATAC_FIELDS(first, second, bands, value, timestamp, matrix)
 
     std::uint16_t first = 0;
     std::uint16_t second = 0;
@@ -264,17 +198,10 @@ class GainMeasTableTable : public iCalData {
 
 // Type 37, "Gain Meas Table Data.dqclass".
 class GainMeasTable : public iCalData {
-    CALDATAC_RECORD(GainMeasTable)
-    static constexpr std::uint8_t kMinimumRevision = 4;
-    static constexpr std::uint8_t kCurrentRevision = 4;
-    template <class Io>
-    void fields(Io& io) {
-        io(table);
-    }
+    CALDATAC_RECORD(GainMeasTable, 4, 4)
+    CALDATAC_FIELDS(table)
 
-    RevisionInfo revisionInfo;
     GainMeasTableTable table;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 }  // namespace CalDataC

@@ -16,20 +16,14 @@ namespace CalDataC {
 // Gain-at-offset tables
 
 struct FloatVectorPair {
-    template <class Io>
-    void fields(Io& io) {
-        io(first, second);
-    }
+    CALDATAC_FIELDS(first, second)
 
     std::vector<float> first;
     std::vector<float> second;
 };
 
 struct FilterGainAtOffsetEntry {
-    template <class Io>
-    void fields(Io& io) {
-        io(pairs, value);
-    }
+    CALDATAC_FIELDS(pairs, value)
 
     std::vector<std::vector<FloatVectorPair>> pairs;  // every row as long as the first
     float value = 0.0f;
@@ -39,10 +33,7 @@ using FilterGainAtOffsetRow = std::vector<FilterGainAtOffsetEntry>;
 
 // A list of rows, each a list of entries.
 struct FilterGainAtOffsetTable {
-    template <class Io>
-    void fields(Io& io) {
-        io(listOf(rows), value, timestamp, bytes);
-    }
+    CALDATAC_FIELDS(listOf(rows), value, timestamp, bytes)
 
     std::vector<FilterGainAtOffsetRow> rows;
     double value = 0.0;
@@ -52,25 +43,15 @@ struct FilterGainAtOffsetTable {
 
 // Type 106, "Filter Gain At Offset.dqclass".
 class FilterGainAtOffsetConfigTable : public iCalData {
-    CALDATAC_RECORD(FilterGainAtOffsetConfigTable)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(table);
-    }
+    CALDATAC_RECORD(FilterGainAtOffsetConfigTable, 1, 1)
+    CALDATAC_FIELDS(table)
 
-    RevisionInfo revisionInfo;
     FilterGainAtOffsetTable table;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // Its matrix is stored as f32 and held as f64.
 struct RfGainAtOffsetPoint {
-    template <class Io>
-    void fields(Io& io) {
-        io(value, values, storedAsF32(matrix));
-    }
+    CALDATAC_FIELDS(value, values, storedAsF32(matrix))
 
     double value = 0.0;
     std::vector<double> values;
@@ -78,10 +59,7 @@ struct RfGainAtOffsetPoint {
 };
 
 struct RfGainAtOffsetBand {
-    template <class Io>
-    void fields(Io& io) {
-        io(value, matrix, points);
-    }
+    CALDATAC_FIELDS(value, matrix, points)
 
     double value = 0.0;
     MatrixF64 matrix;
@@ -89,10 +67,7 @@ struct RfGainAtOffsetBand {
 };
 
 struct RfGainAtOffsetTable {
-    template <class Io>
-    void fields(Io& io) {
-        io(values, bands, value, timestamp, matrix);
-    }
+    CALDATAC_FIELDS(values, bands, value, timestamp, matrix)
 
     std::vector<std::uint32_t> values;
     std::vector<RfGainAtOffsetBand> bands;
@@ -103,27 +78,17 @@ struct RfGainAtOffsetTable {
 
 // Type 101, "RF Gain at Offset Config Table.dqclass".
 class RfGainAtOffsetConfigTable : public iCalData {
-    CALDATAC_RECORD(RfGainAtOffsetConfigTable)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(table);
-    }
+    CALDATAC_RECORD(RfGainAtOffsetConfigTable, 1, 1)
+    CALDATAC_FIELDS(table)
 
-    RevisionInfo revisionInfo;
     RfGainAtOffsetTable table;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ===========================================================================
 // Gain-state tables
 
 struct GainStatesDataDistributionNamedValue {
-    template <class Io>
-    void fields(Io& io) {
-        io(name, value);
-    }
+    CALDATAC_FIELDS(name, value)
 
     qvapal::tBasicString name;
     double value = 0.0;
@@ -131,20 +96,14 @@ struct GainStatesDataDistributionNamedValue {
 
 // A list of f64 and a list of lists of f64, each list with its own count.
 struct GainStatesDataDistributionData {
-    template <class Io>
-    void fields(Io& io) {
-        io(values, listOf(lists));
-    }
+    CALDATAC_FIELDS(values, listOf(lists))
 
     std::vector<double> values;
     std::vector<std::vector<double>> lists;
 };
 
 struct GainStatesDataDistributionEntry {
-    template <class Io>
-    void fields(Io& io) {
-        io(namedValues, data);
-    }
+    CALDATAC_FIELDS(namedValues, data)
 
     std::vector<GainStatesDataDistributionNamedValue> namedValues;
     std::vector<GainStatesDataDistributionData> data;
@@ -152,26 +111,16 @@ struct GainStatesDataDistributionEntry {
 
 // Type 95, "Gain States Data Distribution Table.dqclass".
 class GainStatesDataDistributionTable : public iCalData {
-    CALDATAC_RECORD(GainStatesDataDistributionTable)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(entries, text);
-    }
+    CALDATAC_RECORD(GainStatesDataDistributionTable, 1, 1)
+    CALDATAC_FIELDS(entries, text)
 
-    RevisionInfo revisionInfo;
     std::vector<GainStatesDataDistributionEntry> entries;
     qvapal::tBasicString text;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // The integer is a value, not a count.
 struct GainStatesDefinitionSetting {
-    template <class Io>
-    void fields(Io& io) {
-        io(values, setting, settings);
-    }
+    CALDATAC_FIELDS(values, setting, settings)
 
     std::vector<double> values;
     std::int32_t setting = 0;
@@ -179,10 +128,7 @@ struct GainStatesDefinitionSetting {
 };
 
 struct GainStatesDefinitionState {
-    template <class Io>
-    void fields(Io& io) {
-        io(value, name, settings);
-    }
+    CALDATAC_FIELDS(value, name, settings)
 
     double value = 0.0;
     qvapal::tBasicString name;
@@ -191,18 +137,11 @@ struct GainStatesDefinitionState {
 
 // Type 121, "Gain States Definition Config Data.dqclass".
 class GainStatesDefinition : public iCalData {
-    CALDATAC_RECORD(GainStatesDefinition)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(names, states);
-    }
+    CALDATAC_RECORD(GainStatesDefinition, 1, 1)
+    CALDATAC_FIELDS(names, states)
 
-    RevisionInfo revisionInfo;
     std::vector<qvapal::tBasicString> names;
     std::vector<GainStatesDefinitionState> states;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ===========================================================================
@@ -211,10 +150,7 @@ class GainStatesDefinition : public iCalData {
 // One group of three f64 lists.
 class TargetPowerTableTargets : public iCalData {
     CALDATAC_ELEMENT(TargetPowerTableTargets)
-    template <class Io>
-    void fields(Io& io) {
-        io(first, second, third);
-    }
+    CALDATAC_FIELDS(first, second, third)
 
     std::vector<double> first;
     std::vector<double> second;
@@ -223,10 +159,7 @@ class TargetPowerTableTargets : public iCalData {
 
 class TargetPowerTableData : public iCalData {
     CALDATAC_ELEMENT(TargetPowerTableData)
-    template <class Io>
-    void fields(Io& io) {
-        io(first, second);
-    }
+    CALDATAC_FIELDS(first, second)
 
     TargetPowerTableTargets first;
     TargetPowerTableTargets second;
@@ -234,10 +167,7 @@ class TargetPowerTableData : public iCalData {
 
 class TargetPowerTableTable : public iCalData {
     CALDATAC_ELEMENT(TargetPowerTableTable)
-    template <class Io>
-    void fields(Io& io) {
-        io(data, value, timestamp, matrix);
-    }
+    CALDATAC_FIELDS(data, value, timestamp, matrix)
 
     TargetPowerTableData data;
     double value = 0.0;
@@ -247,26 +177,16 @@ class TargetPowerTableTable : public iCalData {
 
 // Type 45, "Target Power Data.dqclass".
 class TargetPowerTable : public iCalData {
-    CALDATAC_RECORD(TargetPowerTable)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(table);
-    }
+    CALDATAC_RECORD(TargetPowerTable, 1, 1)
+    CALDATAC_FIELDS(table)
 
-    RevisionInfo revisionInfo;
     TargetPowerTableTable table;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // One group of three f64 lists.
 class PowerConstraintsTableConstraints : public iCalData {
     CALDATAC_ELEMENT(PowerConstraintsTableConstraints)
-    template <class Io>
-    void fields(Io& io) {
-        io(first, second, third);
-    }
+    CALDATAC_FIELDS(first, second, third)
 
     std::vector<double> first;
     std::vector<double> second;
@@ -275,10 +195,7 @@ class PowerConstraintsTableConstraints : public iCalData {
 
 class PowerConstraintsTableData : public iCalData {
     CALDATAC_ELEMENT(PowerConstraintsTableData)
-    template <class Io>
-    void fields(Io& io) {
-        io(first, second);
-    }
+    CALDATAC_FIELDS(first, second)
 
     PowerConstraintsTableConstraints first;
     PowerConstraintsTableConstraints second;
@@ -286,10 +203,7 @@ class PowerConstraintsTableData : public iCalData {
 
 class PowerConstraintsTableTable : public iCalData {
     CALDATAC_ELEMENT(PowerConstraintsTableTable)
-    template <class Io>
-    void fields(Io& io) {
-        io(data, value, timestamp, matrix);
-    }
+    CALDATAC_FIELDS(data, value, timestamp, matrix)
 
     PowerConstraintsTableData data;
     double value = 0.0;
@@ -299,17 +213,10 @@ class PowerConstraintsTableTable : public iCalData {
 
 // Type 44, "Power Constraints Data.dqclass".
 class PowerConstraintsTable : public iCalData {
-    CALDATAC_RECORD(PowerConstraintsTable)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(table);
-    }
+    CALDATAC_RECORD(PowerConstraintsTable, 1, 1)
+    CALDATAC_FIELDS(table)
 
-    RevisionInfo revisionInfo;
     PowerConstraintsTableTable table;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 }  // namespace CalDataC

@@ -16,7 +16,7 @@
 #ifndef CALDATAC_PARTITION_H
 #define CALDATAC_PARTITION_H
 
-#include <caldatac/calData.h>
+#include <caldatac/fields.h>
 
 #include <cstdint>
 #include <vector>
@@ -25,43 +25,23 @@ namespace CalDataC {
 
 // One directory entry: the stored bytes of one record and its identifier.
 class ConfigData : public iCalData {
-public:
-    ConfigData() = default;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "ConfigData"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status) noexcept;
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
+    CALDATAC_ELEMENT(ConfigData)
+    CALDATAC_FIELDS(dataInstance, secondByte, bytes, uid)
 
     std::uint8_t dataInstance = 0;
     std::uint8_t secondByte = 0;  // carried through unchanged
     qvapal::tBasicString bytes;   // the complete serialised record
     Uid uid;
-
-    // dataInstance, secondByte, an empty byte string, the Uid.
-    static constexpr std::uint64_t kMinEncodedSize = 1 + 1 + 4 + Uid::kEncodedSize;
 };
 
 // The entries stored under one stored class name.
 class ConfigDataGroupElement : public iCalData {
-public:
-    ConfigDataGroupElement() = default;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "ConfigDataGroupElement"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(ConfigDataGroupElement)
+    CALDATAC_FIELDS(className, entries, trailingBytes)
 
     qvapal::tBasicString className;  // for example "Calibration Info.dqclass"
     std::vector<ConfigData> entries;
     std::vector<std::uint8_t> trailingBytes;
-
-    // An empty class name, no entries, no trailing bytes.
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4 + 4;
 };
 
 // The fields read right after the partition's revision header.

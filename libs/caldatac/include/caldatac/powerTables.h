@@ -46,10 +46,7 @@ using RealMatrix = std::vector<std::vector<double>>;
 
 class LeakageConfigTablesStates : public iCalData {
     CALDATAC_ELEMENT(LeakageConfigTablesStates)
-    template <class Io>
-    void fields(Io& io) {
-        io(first, second);
-    }
+    CALDATAC_FIELDS(first, second)
 
     std::vector<double> first;
     std::vector<double> second;
@@ -57,10 +54,7 @@ class LeakageConfigTablesStates : public iCalData {
 
 class LeakageConfigTablesBand : public iCalData {
     CALDATAC_ELEMENT(LeakageConfigTablesBand)
-    template <class Io>
-    void fields(Io& io) {
-        io(firstValue, secondValue, firstList, secondList, states, values, lastList);
-    }
+    CALDATAC_FIELDS(firstValue, secondValue, firstList, secondList, states, values, lastList)
 
     double firstValue = 0.0;
     double secondValue = 0.0;
@@ -73,10 +67,7 @@ class LeakageConfigTablesBand : public iCalData {
 
 class LeakageConfigTablesTable : public iCalData {
     CALDATAC_ELEMENT(LeakageConfigTablesTable)
-    template <class Io>
-    void fields(Io& io) {
-        io(firstList, secondList, bands, value, timeStamp);
-    }
+    CALDATAC_FIELDS(firstList, secondList, bands, value, timeStamp)
 
     std::vector<std::uint32_t> firstList;
     std::vector<std::uint32_t> secondList;
@@ -87,17 +78,10 @@ class LeakageConfigTablesTable : public iCalData {
 
 // Type 57.
 class LeakageConfigTables : public iCalData {
-    CALDATAC_RECORD(LeakageConfigTables)
-    static constexpr std::uint8_t kMinimumRevision = 2;
-    static constexpr std::uint8_t kCurrentRevision = 2;
-    template <class Io>
-    void fields(Io& io) {
-        io(table);
-    }
+    CALDATAC_RECORD(LeakageConfigTables, 2, 2)
+    CALDATAC_FIELDS(table)
 
-    RevisionInfo revisionInfo;
     LeakageConfigTablesTable table;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
@@ -105,10 +89,7 @@ class LeakageConfigTables : public iCalData {
 
 class LeakageMeasTableSettings : public iCalData {
     CALDATAC_ELEMENT(LeakageMeasTableSettings)
-    template <class Io>
-    void fields(Io& io) {
-        io(first, second, third, fourth);
-    }
+    CALDATAC_FIELDS(first, second, third, fourth)
 
     std::vector<double> first;
     std::vector<double> second;
@@ -118,10 +99,7 @@ class LeakageMeasTableSettings : public iCalData {
 
 class LeakageMeasTableAdditionalSettings : public iCalData {
     CALDATAC_ELEMENT(LeakageMeasTableAdditionalSettings)
-    template <class Io>
-    void fields(Io& io) {
-        io(first, second, third);
-    }
+    CALDATAC_FIELDS(first, second, third)
 
     double first = 0.0;
     double second = 0.0;
@@ -130,20 +108,14 @@ class LeakageMeasTableAdditionalSettings : public iCalData {
 
 class LeakageMeasTableLeakage : public iCalData {
     CALDATAC_ELEMENT(LeakageMeasTableLeakage)
-    template <class Io>
-    void fields(Io& io) {
-        io(values);
-    }
+    CALDATAC_FIELDS(values)
 
     std::vector<std::complex<double>> values;
 };
 
 class LeakageMeasTableBand : public iCalData {
     CALDATAC_ELEMENT(LeakageMeasTableBand)
-    template <class Io>
-    void fields(Io& io) {
-        io(settings, additionalSettings, firstList, secondList, leakage);
-    }
+    CALDATAC_FIELDS(settings, additionalSettings, firstList, secondList, leakage)
 
     std::vector<LeakageMeasTableSettings> settings;
     std::vector<std::vector<LeakageMeasTableAdditionalSettings>> additionalSettings;
@@ -154,10 +126,7 @@ class LeakageMeasTableBand : public iCalData {
 
 class LeakageMeasTableTable : public iCalData {
     CALDATAC_ELEMENT(LeakageMeasTableTable)
-    template <class Io>
-    void fields(Io& io) {
-        io(firstWord, secondWord, thirdWord, signedValue, unsignedValue, bands, value, timeStamp);
-    }
+    CALDATAC_FIELDS(firstWord, secondWord, thirdWord, signedValue, unsignedValue, bands, value, timeStamp)
 
     std::uint16_t firstWord = 0;
     std::uint16_t secondWord = 0;
@@ -171,17 +140,10 @@ class LeakageMeasTableTable : public iCalData {
 
 // Type 39.
 class LeakageMeasTable : public iCalData {
-    CALDATAC_RECORD(LeakageMeasTable)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(table);
-    }
+    CALDATAC_RECORD(LeakageMeasTable, 1, 1)
+    CALDATAC_FIELDS(table)
 
-    RevisionInfo revisionInfo;
     LeakageMeasTableTable table;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
@@ -191,20 +153,14 @@ class LeakageMeasTable : public iCalData {
 
 class LeakageMeasTableMeasurement : public iCalData {
     CALDATAC_ELEMENT(LeakageMeasTableMeasurement)
-    template <class Io>
-    void fields(Io& io) {
-        io(values);
-    }
+    CALDATAC_FIELDS(values)
 
     std::vector<std::complex<double>> values;
 };
 
 class LeakageMeasTableResponse : public iCalData {
     CALDATAC_ELEMENT(LeakageMeasTableResponse)
-    template <class Io>
-    void fields(Io& io) {
-        io(values, measurements);
-    }
+    CALDATAC_FIELDS(values, measurements)
 
     std::vector<double> values;
     std::vector<std::vector<LeakageMeasTableMeasurement>> measurements;
@@ -215,10 +171,7 @@ class LeakageMeasTableResponse : public iCalData {
 
 class RfInLeakageMeasTableGainStates : public iCalData {
     CALDATAC_ELEMENT(RfInLeakageMeasTableGainStates)
-    template <class Io>
-    void fields(Io& io) {
-        io(first, second, flag);
-    }
+    CALDATAC_FIELDS(first, second, flag)
 
     std::vector<double> first;
     std::vector<double> second;
@@ -227,10 +180,7 @@ class RfInLeakageMeasTableGainStates : public iCalData {
 
 class RfInLeakageMeasTableMeasurementParameters : public iCalData {
     CALDATAC_ELEMENT(RfInLeakageMeasTableMeasurementParameters)
-    template <class Io>
-    void fields(Io& io) {
-        io(value, values);
-    }
+    CALDATAC_FIELDS(value, values)
 
     std::uint32_t value = 0;
     std::vector<double> values;
@@ -238,10 +188,7 @@ class RfInLeakageMeasTableMeasurementParameters : public iCalData {
 
 class RfInLeakageMeasTableBand : public iCalData {
     CALDATAC_ELEMENT(RfInLeakageMeasTableBand)
-    template <class Io>
-    void fields(Io& io) {
-        io(firstValue, secondValue, thirdValue, gainStates, parameters, response, firstList, secondList);
-    }
+    CALDATAC_FIELDS(firstValue, secondValue, thirdValue, gainStates, parameters, response, firstList, secondList)
 
     double firstValue = 0.0;
     double secondValue = 0.0;
@@ -255,10 +202,7 @@ class RfInLeakageMeasTableBand : public iCalData {
 
 class RfInLeakageMeasTableTable : public iCalData {
     CALDATAC_ELEMENT(RfInLeakageMeasTableTable)
-    template <class Io>
-    void fields(Io& io) {
-        io(firstCascade, secondCascade, bands, value, timeStamp);
-    }
+    CALDATAC_FIELDS(firstCascade, secondCascade, bands, value, timeStamp)
 
     CascadeUids firstCascade;
     CascadeUids secondCascade;
@@ -269,37 +213,24 @@ class RfInLeakageMeasTableTable : public iCalData {
 
 // Type 58.
 class RfInLeakageMeasTable : public iCalData {
-    CALDATAC_RECORD(RfInLeakageMeasTable)
-    static constexpr std::uint8_t kMinimumRevision = 2;
-    static constexpr std::uint8_t kCurrentRevision = 2;
-    template <class Io>
-    void fields(Io& io) {
-        io(table);
-    }
+    CALDATAC_RECORD(RfInLeakageMeasTable, 2, 2)
+    CALDATAC_FIELDS(table)
 
-    RevisionInfo revisionInfo;
     RfInLeakageMeasTableTable table;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
 // RfOutLeakageMeasTable
 
 struct RfOutLeakageMeasTableRange {
-    template <class Io>
-    void fields(Io& io) {
-        io(low, high);
-    }
+    CALDATAC_FIELDS(low, high)
 
     double low = 0.0;
     double high = 0.0;
 };
 
 struct RfOutLeakageMeasTableCascadeEntry {
-    template <class Io>
-    void fields(Io& io) {
-        io(flag, range, cascade, index);
-    }
+    CALDATAC_FIELDS(flag, range, cascade, index)
 
     bool flag = false;
     RfOutLeakageMeasTableRange range;
@@ -309,10 +240,7 @@ struct RfOutLeakageMeasTableCascadeEntry {
 
 class RfOutLeakageMeasTableGainStates : public iCalData {
     CALDATAC_ELEMENT(RfOutLeakageMeasTableGainStates)
-    template <class Io>
-    void fields(Io& io) {
-        io(first, second, third, fourth, flag);
-    }
+    CALDATAC_FIELDS(first, second, third, fourth, flag)
 
     std::vector<double> first;
     std::vector<double> second;
@@ -323,10 +251,7 @@ class RfOutLeakageMeasTableGainStates : public iCalData {
 
 class RfOutLeakageMeasTableMeasurementParameters : public iCalData {
     CALDATAC_ELEMENT(RfOutLeakageMeasTableMeasurementParameters)
-    template <class Io>
-    void fields(Io& io) {
-        io(signedValue, unsignedValue, values);
-    }
+    CALDATAC_FIELDS(signedValue, unsignedValue, values)
 
     std::int32_t signedValue = 0;
     std::uint32_t unsignedValue = 0;
@@ -335,10 +260,7 @@ class RfOutLeakageMeasTableMeasurementParameters : public iCalData {
 
 class RfOutLeakageMeasTableBand : public iCalData {
     CALDATAC_ELEMENT(RfOutLeakageMeasTableBand)
-    template <class Io>
-    void fields(Io& io) {
-        io(values, gainStates, parameters, response, firstList, secondList);
-    }
+    CALDATAC_FIELDS(values, gainStates, parameters, response, firstList, secondList)
 
     double values[5] = {0.0, 0.0, 0.0, 0.0, 0.0};
     std::vector<RfOutLeakageMeasTableGainStates> gainStates;
@@ -350,10 +272,7 @@ class RfOutLeakageMeasTableBand : public iCalData {
 
 class RfOutLeakageMeasTableTable : public iCalData {
     CALDATAC_ELEMENT(RfOutLeakageMeasTableTable)
-    template <class Io>
-    void fields(Io& io) {
-        io(firstCascade, secondCascade, entries, thirdCascade, bands, value, timeStamp);
-    }
+    CALDATAC_FIELDS(firstCascade, secondCascade, entries, thirdCascade, bands, value, timeStamp)
 
     CascadeUids firstCascade;
     CascadeUids secondCascade;
@@ -366,17 +285,10 @@ class RfOutLeakageMeasTableTable : public iCalData {
 
 // Type 59.
 class RfOutLeakageMeasTable : public iCalData {
-    CALDATAC_RECORD(RfOutLeakageMeasTable)
-    static constexpr std::uint8_t kMinimumRevision = 3;
-    static constexpr std::uint8_t kCurrentRevision = 3;
-    template <class Io>
-    void fields(Io& io) {
-        io(table);
-    }
+    CALDATAC_RECORD(RfOutLeakageMeasTable, 3, 3)
+    CALDATAC_FIELDS(table)
 
-    RevisionInfo revisionInfo;
     RfOutLeakageMeasTableTable table;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
@@ -384,15 +296,9 @@ class RfOutLeakageMeasTable : public iCalData {
 
 // Type 92; the setting byte is written back as read.
 class PowerDetectorConfigTable : public iCalData {
-    CALDATAC_RECORD(PowerDetectorConfigTable)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(firstValue, setting, secondValue, values, matrix, thirdValue, timeStamp);
-    }
+    CALDATAC_RECORD(PowerDetectorConfigTable, 1, 1)
+    CALDATAC_FIELDS(firstValue, setting, secondValue, values, matrix, thirdValue, timeStamp)
 
-    RevisionInfo revisionInfo;
     double firstValue = 0.0;
     std::uint8_t setting = 0;
     double secondValue = 0.0;
@@ -400,14 +306,10 @@ class PowerDetectorConfigTable : public iCalData {
     RealMatrix matrix;
     double thirdValue = 0.0;
     qv::cmn::AbsTime timeStamp;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 struct PowerDetectorDynamicEntry {
-    template <class Io>
-    void fields(Io& io) {
-        io(first, second, third);
-    }
+    CALDATAC_FIELDS(first, second, third)
 
     std::vector<double> first;
     std::vector<double> second;
@@ -415,10 +317,7 @@ struct PowerDetectorDynamicEntry {
 };
 
 struct PowerDetectorDynamicData {
-    template <class Io>
-    void fields(Io& io) {
-        io(entries, value, uid);
-    }
+    CALDATAC_FIELDS(entries, value, uid)
 
     std::vector<PowerDetectorDynamicEntry> entries;
     double value = 0.0;
@@ -427,24 +326,14 @@ struct PowerDetectorDynamicData {
 
 // Type 31.
 class PowerDetectorDynamic : public iCalData {
-    CALDATAC_RECORD(PowerDetectorDynamic)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(data);
-    }
+    CALDATAC_RECORD(PowerDetectorDynamic, 1, 1)
+    CALDATAC_FIELDS(data)
 
-    RevisionInfo revisionInfo;
     PowerDetectorDynamicData data;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 struct PowerDetectorStaticEntry {
-    template <class Io>
-    void fields(Io& io) {
-        io(first, second);
-    }
+    CALDATAC_FIELDS(first, second)
 
     std::vector<double> first;
     std::vector<double> second;
@@ -452,17 +341,10 @@ struct PowerDetectorStaticEntry {
 
 // Type 30.
 class PowerDetectorStatic : public iCalData {
-    CALDATAC_RECORD(PowerDetectorStatic)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(entries);
-    }
+    CALDATAC_RECORD(PowerDetectorStatic, 1, 1)
+    CALDATAC_FIELDS(entries)
 
-    RevisionInfo revisionInfo;
     std::vector<PowerDetectorStaticEntry> entries;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
@@ -470,10 +352,7 @@ class PowerDetectorStatic : public iCalData {
 
 class PowerCorrection : public iCalData {
     CALDATAC_ELEMENT(PowerCorrection)
-    template <class Io>
-    void fields(Io& io) {
-        io(values, firstMatrix, secondMatrix);
-    }
+    CALDATAC_FIELDS(values, firstMatrix, secondMatrix)
 
     std::vector<double> values;
     RealMatrix firstMatrix;
@@ -482,20 +361,14 @@ class PowerCorrection : public iCalData {
 
 class TemperatureCoefficients : public iCalData {
     CALDATAC_ELEMENT(TemperatureCoefficients)
-    template <class Io>
-    void fields(Io& io) {
-        io(values, matrix);
-    }
+    CALDATAC_FIELDS(values, matrix)
 
     std::vector<double> values;
     RealMatrix matrix;
 };
 
 struct PwrSensorGainConfigData {
-    template <class Io>
-    void fields(Io& io) {
-        io(powerCorrection, temperatureCoefficients, firstValue, timeStamp, secondValue);
-    }
+    CALDATAC_FIELDS(powerCorrection, temperatureCoefficients, firstValue, timeStamp, secondValue)
 
     PowerCorrection powerCorrection;
     TemperatureCoefficients temperatureCoefficients;
@@ -506,37 +379,24 @@ struct PwrSensorGainConfigData {
 
 // Type 26.
 class PwrSensorGainConfig : public iCalData {
-    CALDATAC_RECORD(PwrSensorGainConfig)
-    static constexpr std::uint8_t kMinimumRevision = 3;
-    static constexpr std::uint8_t kCurrentRevision = 3;
-    template <class Io>
-    void fields(Io& io) {
-        io(data);
-    }
+    CALDATAC_RECORD(PwrSensorGainConfig, 3, 3)
+    CALDATAC_FIELDS(data)
 
-    RevisionInfo revisionInfo;
     PwrSensorGainConfigData data;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
 // LTC5587 detector chip
 
 struct Ltc5587VectorPair {
-    template <class Io>
-    void fields(Io& io) {
-        io(first, second);
-    }
+    CALDATAC_FIELDS(first, second)
 
     std::vector<double> first;
     std::vector<double> second;
 };
 
 struct Ltc5587Data {
-    template <class Io>
-    void fields(Io& io) {
-        io(firstValue, secondValue, value, lists);
-    }
+    CALDATAC_FIELDS(firstValue, secondValue, value, lists)
 
     double firstValue = 0.0;
     double secondValue = 0.0;
@@ -546,27 +406,17 @@ struct Ltc5587Data {
 
 // Type 15.
 class Ltc5587 : public iCalData {
-    CALDATAC_RECORD(Ltc5587)
-    static constexpr std::uint8_t kMinimumRevision = 3;
-    static constexpr std::uint8_t kCurrentRevision = 3;
-    template <class Io>
-    void fields(Io& io) {
-        io(data);
-    }
+    CALDATAC_RECORD(Ltc5587, 3, 3)
+    CALDATAC_FIELDS(data)
 
-    RevisionInfo revisionInfo;
     Ltc5587Data data;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
 // Multimeter tables
 
 struct DmmTablePair {
-    template <class Io>
-    void fields(Io& io) {
-        io(first, second);
-    }
+    CALDATAC_FIELDS(first, second)
 
     double first = 0.0;
     double second = 0.0;
@@ -574,46 +424,29 @@ struct DmmTablePair {
 
 // Type 83.
 class DmmTable : public iCalData {
-    CALDATAC_RECORD(DmmTable)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(values, firstPairs, secondPairs, thirdPairs);
-    }
+    CALDATAC_RECORD(DmmTable, 1, 1)
+    CALDATAC_FIELDS(values, firstPairs, secondPairs, thirdPairs)
 
-    RevisionInfo revisionInfo;
     std::vector<std::uint32_t> values;
     std::vector<DmmTablePair> firstPairs;
     std::vector<DmmTablePair> secondPairs;
     std::vector<DmmTablePair> thirdPairs;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // Type 86.
 class DmmCalTable : public iCalData {
-    CALDATAC_RECORD(DmmCalTable)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(values, firstMatrix, secondMatrix, value, timeStamp);
-    }
+    CALDATAC_RECORD(DmmCalTable, 1, 1)
+    CALDATAC_FIELDS(values, firstMatrix, secondMatrix, value, timeStamp)
 
-    RevisionInfo revisionInfo;
     std::vector<double> values;
     ComplexMatrix firstMatrix;
     ComplexMatrix secondMatrix;
     double value = 0.0;
     qv::cmn::AbsTime timeStamp;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 struct DmmUidTableEntry {
-    template <class Io>
-    void fields(Io& io) {
-        io(flag, first, value, second);
-    }
+    CALDATAC_FIELDS(flag, first, value, second)
 
     bool flag = false;
     Uid first;
@@ -623,28 +456,18 @@ struct DmmUidTableEntry {
 
 // Type 88.
 class DmmUidTable : public iCalData {
-    CALDATAC_RECORD(DmmUidTable)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(names, entries);
-    }
+    CALDATAC_RECORD(DmmUidTable, 1, 1)
+    CALDATAC_FIELDS(names, entries)
 
-    RevisionInfo revisionInfo;
     std::vector<qvapal::tBasicString> names;
     std::vector<DmmUidTableEntry> entries;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
 // Filter, mixer and generic DSA elements
 
 struct FilterElementQuad {
-    template <class Io>
-    void fields(Io& io) {
-        io(first, second, third, fourth);
-    }
+    CALDATAC_FIELDS(first, second, third, fourth)
 
     double first = 0.0;
     double second = 0.0;
@@ -653,10 +476,7 @@ struct FilterElementQuad {
 };
 
 struct FilterElementVectorPair {
-    template <class Io>
-    void fields(Io& io) {
-        io(first, second);
-    }
+    CALDATAC_FIELDS(first, second)
 
     std::vector<double> first;
     std::vector<double> second;
@@ -664,10 +484,7 @@ struct FilterElementVectorPair {
 
 // The i32 matrix has the shape rules and bounds of the f64 and f32 ones.
 struct FilterElementData {
-    template <class Io>
-    void fields(Io& io) {
-        io(quads, pairs, matrixOf(matrix), values);
-    }
+    CALDATAC_FIELDS(quads, pairs, matrixOf(matrix), values)
 
     std::vector<FilterElementQuad> quads;
     std::vector<FilterElementVectorPair> pairs;
@@ -677,34 +494,21 @@ struct FilterElementData {
 
 // Type 3.
 class FilterElement : public iCalData {
-    CALDATAC_RECORD(FilterElement)
-    static constexpr std::uint8_t kMinimumRevision = 5;
-    static constexpr std::uint8_t kCurrentRevision = 5;
-    template <class Io>
-    void fields(Io& io) {
-        io(data);
-    }
+    CALDATAC_RECORD(FilterElement, 5, 5)
+    CALDATAC_FIELDS(data)
 
-    RevisionInfo revisionInfo;
     FilterElementData data;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 struct MixerElementPair {
-    template <class Io>
-    void fields(Io& io) {
-        io(first, second);
-    }
+    CALDATAC_FIELDS(first, second)
 
     double first = 0.0;
     double second = 0.0;
 };
 
 struct MixerElementEntry {
-    template <class Io>
-    void fields(Io& io) {
-        io(first, second, pair, third, fourth);
-    }
+    CALDATAC_FIELDS(first, second, pair, third, fourth)
 
     std::vector<double> first;
     std::vector<double> second;
@@ -714,10 +518,7 @@ struct MixerElementEntry {
 };
 
 struct MixerElementData {
-    template <class Io>
-    void fields(Io& io) {
-        io(values, entries);
-    }
+    CALDATAC_FIELDS(values, entries)
 
     std::vector<double> values;
     std::vector<MixerElementEntry> entries;
@@ -725,34 +526,20 @@ struct MixerElementData {
 
 // Type 7.
 class MixerElement : public iCalData {
-    CALDATAC_RECORD(MixerElement)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(data);
-    }
+    CALDATAC_RECORD(MixerElement, 1, 1)
+    CALDATAC_FIELDS(data)
 
-    RevisionInfo revisionInfo;
     MixerElementData data;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // Type 129.
 class Genericdsa : public iCalData {
-    CALDATAC_RECORD(Genericdsa)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(first, second, text);
-    }
+    CALDATAC_RECORD(Genericdsa, 1, 1)
+    CALDATAC_FIELDS(first, second, text)
 
-    RevisionInfo revisionInfo;
     std::vector<double> first;
     std::vector<double> second;
     qvapal::tBasicString text;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 }  // namespace CalDataC

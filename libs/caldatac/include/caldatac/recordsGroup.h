@@ -24,7 +24,7 @@
 #ifndef CALDATAC_RECORDSGROUP_H
 #define CALDATAC_RECORDSGROUP_H
 
-#include <caldatac/calData.h>
+#include <caldatac/fields.h>
 #include <qvcmn/abstime.h>
 
 #include <cstdint>
@@ -36,216 +36,116 @@ namespace CalDataC {
 // changes of calibration data, the time of the last calibration and the
 // calibration interval. `calibrationValue` is kept, not interpreted.
 class CalibrationInfo : public iCalData {
-  public:
-    static constexpr std::uint8_t kMinimumRevision = 2;
-    static constexpr std::uint8_t kCurrentRevision = 2;
-    static const RevisionPolicy kRevisionPolicy;
+    CALDATAC_RECORD(CalibrationInfo, 2, 2)
+    CALDATAC_FIELDS(credential, calibrationTime, calibrationValue, calibrationIntervalMonths)
 
-    CalibrationInfo() = default;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "CalibrationInfo"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    RevisionInfo revisionInfo;
     qvapal::tBasicString credential;
     qv::cmn::AbsTime calibrationTime;
     double calibrationValue = 0.0;
     std::int32_t calibrationIntervalMonths = 0;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 struct CalProcedureEntry {
+    CALDATAC_FIELDS(name, uids)
+
     qvapal::tBasicString name;
     std::vector<Uid> uids;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4;
 };
 
 class CalProcedure : public iCalData {
-  public:
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
+    CALDATAC_RECORD(CalProcedure, 1, 1)
+    CALDATAC_FIELDS(name, entries)
 
-    CalProcedure() = default;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "CalProcedure"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    RevisionInfo revisionInfo;
     qvapal::tBasicString name;
     std::vector<CalProcedureEntry> entries;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 struct Instruction {
+    CALDATAC_FIELDS(opcode, operand1, operand2)
+
     std::uint8_t opcode = 0;
     std::uint32_t operand1 = 0;
     std::uint32_t operand2 = 0;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status) noexcept;
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
-
-    static constexpr std::uint64_t kEncodedSize = 1 + 4 + 4;
 };
 
 struct InstructionScript {
+    CALDATAC_FIELDS(name, instructions)
+
     qvapal::tBasicString name;
     std::vector<Instruction> instructions;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4;
 };
 
 class InstructionScripts : public iCalData {
-  public:
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
+    CALDATAC_RECORD(InstructionScripts, 1, 1)
+    CALDATAC_FIELDS(scripts)
 
-    InstructionScripts() = default;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "InstructionScripts"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    RevisionInfo revisionInfo;
     std::vector<InstructionScript> scripts;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
+// A JSON document, kept as stored.
 class Jsontext : public iCalData {
-  public:
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
+    CALDATAC_RECORD(Jsontext, 1, 1)
+    CALDATAC_FIELDS(text)
 
-    Jsontext() = default;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "Jsontext"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    RevisionInfo revisionInfo;
-    qvapal::tBasicString text;  // a JSON document, kept as stored
-    std::vector<std::uint8_t> trailingBytes;
+    qvapal::tBasicString text;
 };
 
 // One named value of a KeyValues list.
 struct StringKeyValue {
+    CALDATAC_FIELDS(key, value)
+
     qvapal::tBasicString key;
     qvapal::tBasicString value;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4;
 };
 
 struct IntKeyValue {
+    CALDATAC_FIELDS(key, value)
+
     qvapal::tBasicString key;
     std::int32_t value = 0;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4;
 };
 
 // The value's 8 bytes are moved as they are; the format fixes no sign.
 struct Int64KeyValue {
+    CALDATAC_FIELDS(key, value)
+
     qvapal::tBasicString key;
     std::int64_t value = 0;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 8;
 };
 
 struct DoubleKeyValue {
+    CALDATAC_FIELDS(key, value)
+
     qvapal::tBasicString key;
     double value = 0.0;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 8;
 };
 
-// Four typed lists of named values, always all four, in this order.
+// Four typed lists of named values, always all four, in this order. A list
+// cut short ends the record: the lists after it stay empty.
 class KeyValues : public iCalData {
-  public:
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
+    CALDATAC_RECORD(KeyValues, 1, 1)
+    CALDATAC_FIELDS(stringValues, whileComplete(intValues), whileComplete(int64Values), whileComplete(doubleValues))
 
-    KeyValues() = default;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "KeyValues"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    RevisionInfo revisionInfo;
     std::vector<StringKeyValue> stringValues;
     std::vector<IntKeyValue> intValues;
     std::vector<Int64KeyValue> int64Values;
     std::vector<DoubleKeyValue> doubleValues;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // A redirection: records of the stored class `className` are to be looked
 // up again under the key made from `uid`.
 struct RedirectEntry {
+    CALDATAC_FIELDS(uid, className)
+
     Uid uid;
     qvapal::tBasicString className;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = Uid::kEncodedSize + 4;
 };
 
 class Redirect : public iCalData {
-  public:
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
+    CALDATAC_RECORD(Redirect, 1, 1)
+    CALDATAC_FIELDS(entries)
 
-    Redirect() = default;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "Redirect"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    RevisionInfo revisionInfo;
     std::vector<RedirectEntry> entries;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 }  // namespace CalDataC

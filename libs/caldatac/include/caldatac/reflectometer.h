@@ -24,7 +24,7 @@
 #ifndef CALDATAC_REFLECTOMETER_H
 #define CALDATAC_REFLECTOMETER_H
 
-#include <caldatac/calData.h>
+#include <caldatac/fields.h>
 
 #include <complex>
 #include <cstdint>
@@ -37,123 +37,76 @@ namespace CalDataC {
 
 // One measurement of the absolute and the relative table.
 struct ReflectometerCalMeasEntry {
+    CALDATAC_FIELDS(value, first, second, third, fourth)
+
     double value = 0.0;
     std::vector<double> first;
     std::vector<double> second;
     std::vector<double> third;
     std::vector<double> fourth;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 4 * 4;
 };
 
 // The block after the entries of every measurement table.
 struct ReflectometerCalMeasClosing {
+    CALDATAC_FIELDS(value, first, second)
+
     double value = 0.0;
     std::uint32_t first = 0;
     std::uint32_t second = 0;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status) noexcept;
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
 };
 
 // The two-port table holds the last four lists of an entry as two of these.
 class TwoPortReflectometerCalMeasTableReceiverCascadeStates : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "TwoPortReflectometerCalMeasTableReceiverCascadeStates"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(TwoPortReflectometerCalMeasTableReceiverCascadeStates)
+    CALDATAC_FIELDS(first, second)
 
     std::vector<double> first;
     std::vector<double> second;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4;
 };
 
 // An entry of the two-port table: a value, two lists, then the two receiver
 // cascade states of two lists each (six lists in all).
 struct TwoPortReflectometerCalMeasEntry {
+    CALDATAC_FIELDS(value, first, second, firstStates, secondStates)
+
     double value = 0.0;
     std::vector<double> first;
     std::vector<double> second;
     TwoPortReflectometerCalMeasTableReceiverCascadeStates firstStates;
     TwoPortReflectometerCalMeasTableReceiverCascadeStates secondStates;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 4 + 4 + 2 * TwoPortReflectometerCalMeasTableReceiverCascadeStates::kMinEncodedSize;
 };
 
 class AbsoluteReflectometerCalMeasTable : public iCalData {
-public:
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
+    CALDATAC_RECORD(AbsoluteReflectometerCalMeasTable, 1, 1)
+    CALDATAC_FIELDS(firstUids, secondUids, entries, closing, timestamp)
 
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "AbsoluteReflectometerCalMeasTable"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    RevisionInfo revisionInfo;
     CascadeUids firstUids;
     CascadeUids secondUids;
     std::vector<ReflectometerCalMeasEntry> entries;
     ReflectometerCalMeasClosing closing;
     qv::cmn::AbsTime timestamp;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 class RelativeReflectometerCalMeasTable : public iCalData {
-public:
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
+    CALDATAC_RECORD(RelativeReflectometerCalMeasTable, 1, 1)
+    CALDATAC_FIELDS(firstUids, secondUids, entries, closing, timestamp)
 
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RelativeReflectometerCalMeasTable"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    RevisionInfo revisionInfo;
     CascadeUids firstUids;
     CascadeUids secondUids;
     std::vector<ReflectometerCalMeasEntry> entries;
     ReflectometerCalMeasClosing closing;
     qv::cmn::AbsTime timestamp;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 class TwoPortReflectometerCalMeasTable : public iCalData {
-public:
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
+    CALDATAC_RECORD(TwoPortReflectometerCalMeasTable, 1, 1)
+    CALDATAC_FIELDS(firstUids, secondUids, entries, closing, timestamp)
 
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "TwoPortReflectometerCalMeasTable"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    RevisionInfo revisionInfo;
     CascadeUids firstUids;
     CascadeUids secondUids;
     std::vector<TwoPortReflectometerCalMeasEntry> entries;
     ReflectometerCalMeasClosing closing;
     qv::cmn::AbsTime timestamp;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
@@ -161,233 +114,146 @@ public:
 
 // The matrices of an absolute configuration entry; inline in the stream.
 struct AbsoluteReflectometerCalConfigMatrices {
+    CALDATAC_FIELDS(firstComplex, values, secondComplex, firstReal, secondReal)
+
     std::vector<std::vector<std::complex<double>>> firstComplex;
     std::vector<double> values;
     std::vector<std::vector<std::complex<double>>> secondComplex;
     std::vector<std::vector<double>> firstReal;
     std::vector<std::vector<double>> secondReal;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
 };
 
 struct AbsoluteReflectometerCalConfigEntry {
+    CALDATAC_FIELDS(value, values, matrices)
+
     double value = 0.0;
     std::vector<double> values;
     AbsoluteReflectometerCalConfigMatrices matrices;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 4 + 8 + 4 + 8 + 8 + 8;
 };
 
 struct RelativeReflectometerCalConfigBandItem {
+    CALDATAC_FIELDS(text, complexMatrix, complexValues, firstReal, secondReal)
+
     qvapal::tBasicString text;
     std::vector<std::vector<std::complex<double>>> complexMatrix;
     std::vector<std::complex<double>> complexValues;
     std::vector<std::vector<double>> firstReal;
     std::vector<std::vector<double>> secondReal;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 8 + 4 + 8 + 8;
 };
 
 class RelativeReflectometerCalConfigTableBand : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RelativeReflectometerCalConfigTableBand"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(RelativeReflectometerCalConfigTableBand)
+    CALDATAC_FIELDS(value, values, items)
 
     double value = 0.0;
     std::vector<double> values;
     std::vector<RelativeReflectometerCalConfigBandItem> items;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 4 + 4;
 };
 
 class AbsoluteReflectometerCalConfigTable : public iCalData {
-public:
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
+    CALDATAC_RECORD(AbsoluteReflectometerCalConfigTable, 1, 1)
+    CALDATAC_FIELDS(uids, text, entries, value, timestamp)
 
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "AbsoluteReflectometerCalConfigTable"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    RevisionInfo revisionInfo;
     CascadeUids uids;
     qvapal::tBasicString text;
     std::vector<AbsoluteReflectometerCalConfigEntry> entries;
     float value = 0.0f;
     qv::cmn::AbsTime timestamp;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 class RelativeReflectometerCalConfigTable : public iCalData {
-public:
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
+    CALDATAC_RECORD(RelativeReflectometerCalConfigTable, 1, 1)
+    CALDATAC_FIELDS(uids, text, bands, value, timestamp)
 
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RelativeReflectometerCalConfigTable"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    RevisionInfo revisionInfo;
     CascadeUids uids;
     qvapal::tBasicString text;
     std::vector<RelativeReflectometerCalConfigTableBand> bands;
     float value = 0.0f;
     qv::cmn::AbsTime timestamp;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 struct TwoPortReflectometerCalConfigGridCell {
+    CALDATAC_FIELDS(firstComplex, secondComplex, firstReal, secondReal)
+
     std::vector<std::complex<double>> firstComplex;
     std::vector<std::complex<double>> secondComplex;
     std::vector<std::vector<double>> firstReal;
     std::vector<std::vector<double>> secondReal;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4 + 8 + 8;
 };
 
 struct TwoPortReflectometerCalConfigGridEntry {
+    CALDATAC_FIELDS(value, values, cells)
+
     double value = 0.0;
     std::vector<double> values;
     std::vector<std::vector<TwoPortReflectometerCalConfigGridCell>> cells;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 4 + 8;
 };
 
 class TwoPortReflectometerCalConfigTable : public iCalData {
-public:
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
+    CALDATAC_RECORD(TwoPortReflectometerCalConfigTable, 1, 1)
+    CALDATAC_FIELDS(uids, texts, value, entries, values, timestamp)
 
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "TwoPortReflectometerCalConfigTable"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    RevisionInfo revisionInfo;
     std::vector<CascadeUids> uids;
     std::vector<qvapal::tBasicString> texts;
     double value = 0.0;
     std::vector<TwoPortReflectometerCalConfigGridEntry> entries;
     std::vector<double> values;
     qv::cmn::AbsTime timestamp;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
 // Coefficient records
 
 struct AbsoluteReflectometerCalCoefficientEntry {
+    CALDATAC_FIELDS(value, values, complexValues)
+
     double value = 0.0;
     std::vector<double> values;
     std::vector<std::complex<double>> complexValues;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 4 + 4;
 };
 
 struct AbsoluteReflectometerCalCoefficientSet {
+    CALDATAC_FIELDS(entries, text, value, timestamp)
+
     std::vector<AbsoluteReflectometerCalCoefficientEntry> entries;
     qvapal::tBasicString text;
     double value = 0.0;
     qv::cmn::AbsTime timestamp;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4 + 8 + 16;
 };
 
 class AbsoluteReflectometerCalCoefficients : public iCalData {
-public:
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
+    CALDATAC_RECORD(AbsoluteReflectometerCalCoefficients, 1, 1)
+    CALDATAC_FIELDS(sets)
 
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "AbsoluteReflectometerCalCoefficients"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    RevisionInfo revisionInfo;
     std::vector<AbsoluteReflectometerCalCoefficientSet> sets;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // A complex matrix and a complex 3-D array (planes of rows of values).
 struct RelativeReflectometerCalCoefficientTerm {
+    CALDATAC_FIELDS(value, values, matrix, array3Of(array))
+
     double value = 0.0;
     std::vector<double> values;
     std::vector<std::vector<std::complex<double>>> matrix;
     std::vector<std::vector<std::vector<std::complex<double>>>> array;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 4 + 8 + 12;
 };
 
 struct RelativeReflectometerCalCoefficientGroup {
+    CALDATAC_FIELDS(text, texts, terms, value, timestamp)
+
     qvapal::tBasicString text;
     std::vector<qvapal::tBasicString> texts;
     std::vector<RelativeReflectometerCalCoefficientTerm> terms;
     double value = 0.0;
     qv::cmn::AbsTime timestamp;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4 + 4 + 8 + 16;
 };
 
 // Unlike every other record, the opaque byte block stands directly after the
-// header and nothing follows the groups.
+// header and nothing follows the groups; its frame is its own.
 class RelativeReflectometerCalCoefficients : public iCalData {
-public:
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
+    CALDATAC_RECORD(RelativeReflectometerCalCoefficients, 1, 1)
+    CALDATAC_FIELDS(trailingBytes, groups)
 
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RelativeReflectometerCalCoefficients"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    RevisionInfo revisionInfo;
-    std::vector<std::uint8_t> trailingBytes;
     std::vector<RelativeReflectometerCalCoefficientGroup> groups;
 };
 

@@ -21,13 +21,6 @@
 //                                  3 x f64, u32, u8
 //
 // Flags are written back as 1 or 0 whatever nonzero byte was stored.
-//
-// Each class names its fields once, in stream order, in fields() (see
-// fields.h). The iCalData classes of the impairments table (Settings and
-// the IqImpairmentsConfigTable* classes but the response cell and the filter
-// triple) are element classes, which turn data ending inside them into
-// kErrorCalDataTruncated at their own end; the other nested structures leave
-// that to the record.
 #ifndef CALDATAC_REFLECTOMETERIQ_H
 #define CALDATAC_REFLECTOMETERIQ_H
 
@@ -35,7 +28,6 @@
 
 #include <array>
 #include <cstdint>
-#include <type_traits>
 #include <vector>
 
 namespace CalDataC {
@@ -43,42 +35,32 @@ namespace CalDataC {
 // ---------------------------------------------------------------------------
 // IqDcOffsetScalarCalDataStructure
 
+// `values` are values 2 to 13.
 struct IqDcOffsetPoint {
-    template <class Io>
-    void fields(Io& io) {
-        io(value, values);
-    }
+    CALDATAC_FIELDS(value, values)
 
     double value = 0.0;
-    std::array<double, 12> values{};  // values 2 to 13
+    std::array<double, 12> values{};
 };
 
 struct IqDcOffsetEntry {
-    template <class Io>
-    void fields(Io& io) {
-        io(values, points);
-    }
+    CALDATAC_FIELDS(values, points)
 
     std::vector<double> values;
     std::vector<IqDcOffsetPoint> points;
 };
 
-// Revision-2 forms, only ever held while a record is read.
+// Revision-2 forms, only ever held while a record is read; `values` are
+// values 2 to 11.
 struct IqDcOffsetPointRevision2 {
-    template <class Io>
-    void fields(Io& io) {
-        io(value, values);
-    }
+    CALDATAC_FIELDS(value, values)
 
     double value = 0.0;
-    std::array<double, 10> values{};  // values 2 to 11
+    std::array<double, 10> values{};
 };
 
 struct IqDcOffsetEntryRevision2 {
-    template <class Io>
-    void fields(Io& io) {
-        io(values, points);
-    }
+    CALDATAC_FIELDS(values, points)
 
     std::vector<double> values;
     std::vector<IqDcOffsetPointRevision2> points;
@@ -88,36 +70,18 @@ struct IqDcOffsetEntryRevision2 {
 // values 12 and 13 zero.
 void convertDcOffsetEntry(IqDcOffsetEntry& target, const IqDcOffsetEntryRevision2& source);
 
+// Revision-2 entries are converted on reading: the record only ever holds
+// (and writes) revision-3 entries.
 class IqDcOffsetScalarCalDataStructure : public iCalData {
-    CALDATAC_RECORD(IqDcOffsetScalarCalDataStructure)
-    static constexpr std::uint8_t kMinimumRevision = 2;
-    static constexpr std::uint8_t kCurrentRevision = 3;
-    template <class Io>
-    void fields(Io& io) {
-        io(values);
-        // Revision-2 data is read in its own layout and converted: the record
-        // only ever holds (and writes) revision-3 entries.
-        if constexpr (std::is_same<Io, FieldReader>::value) {
-            if (revisionInfo.revision == 2) {
-                readRevision2Entries(io);
-            } else {
-                io(entries);
-            }
-        } else {
-            io(entries);
-        }
-        io(value, timestamp);
-    }
+    CALDATAC_RECORD(IqDcOffsetScalarCalDataStructure, 2, 3)
+    CALDATAC_FIELDS(values,
+           readConverted<IqDcOffsetEntryRevision2>(revisionInfo.revision == 2, entries, convertDcOffsetEntry), value,
+           timestamp)
 
-    RevisionInfo revisionInfo;
     std::vector<std::uint32_t> values;
-    std::vector<IqDcOffsetEntry> entries;  // always in the revision-3 form
+    std::vector<IqDcOffsetEntry> entries;
     double value = 0.0;
     qv::cmn::AbsTime timestamp;
-    std::vector<std::uint8_t> trailingBytes;
-
-private:
-    void readRevision2Entries(FieldReader& io);
 };
 
 // ---------------------------------------------------------------------------
@@ -125,10 +89,7 @@ private:
 
 class IqImpairmentsConfigTableQCorrections : public iCalData {
     CALDATAC_ELEMENT(IqImpairmentsConfigTableQCorrections)
-    template <class Io>
-    void fields(Io& io) {
-        io(first, second, third);
-    }
+    CALDATAC_FIELDS(first, second, third)
 
     double first = 0.0;
     double second = 0.0;
@@ -136,10 +97,7 @@ class IqImpairmentsConfigTableQCorrections : public iCalData {
 };
 
 struct IqImpairmentsConfigTableResponseCell {
-    template <class Io>
-    void fields(Io& io) {
-        io(first, second, firstList, secondList);
-    }
+    CALDATAC_FIELDS(first, second, firstList, secondList)
 
     double first = 0.0;
     double second = 0.0;
@@ -147,26 +105,20 @@ struct IqImpairmentsConfigTableResponseCell {
     std::vector<double> secondList;
 };
 
+// `corrections` is a matrix whose every cell is a list of its own length.
 class IqImpairmentsConfigTableResponse : public iCalData {
     CALDATAC_ELEMENT(IqImpairmentsConfigTableResponse)
-    template <class Io>
-    void fields(Io& io) {
-        io(first, second, third, matrixOf(corrections), cells);
-    }
+    CALDATAC_FIELDS(first, second, third, shaped<AsMatrix<AsList<>>>(corrections), cells)
 
     double first = 0.0;
     double second = 0.0;
     double third = 0.0;
-    // Every cell is a list of its own length.
     std::vector<std::vector<std::vector<IqImpairmentsConfigTableQCorrections>>> corrections;
     std::vector<std::vector<IqImpairmentsConfigTableResponseCell>> cells;
 };
 
 struct IqImpairmentsConfigTableFilterTriple {
-    template <class Io>
-    void fields(Io& io) {
-        io(first, second, third);
-    }
+    CALDATAC_FIELDS(first, second, third)
 
     double first = 0.0;
     std::int32_t second = 0;
@@ -175,10 +127,7 @@ struct IqImpairmentsConfigTableFilterTriple {
 
 class IqImpairmentsConfigTableFilterParameters : public iCalData {
     CALDATAC_ELEMENT(IqImpairmentsConfigTableFilterParameters)
-    template <class Io>
-    void fields(Io& io) {
-        io(value, firstTriple, secondTriple);
-    }
+    CALDATAC_FIELDS(value, firstTriple, secondTriple)
 
     double value = 0.0;
     IqImpairmentsConfigTableFilterTriple firstTriple;
@@ -187,10 +136,7 @@ class IqImpairmentsConfigTableFilterParameters : public iCalData {
 
 class IqImpairmentsConfigTableMeasurmentParameter : public iCalData {
     CALDATAC_ELEMENT(IqImpairmentsConfigTableMeasurmentParameter)
-    template <class Io>
-    void fields(Io& io) {
-        io(count, first, second, third, values);
-    }
+    CALDATAC_FIELDS(count, first, second, third, values)
 
     std::uint32_t count = 0;
     double first = 0.0;
@@ -201,10 +147,7 @@ class IqImpairmentsConfigTableMeasurmentParameter : public iCalData {
 
 class Settings : public iCalData {
     CALDATAC_ELEMENT(Settings)
-    template <class Io>
-    void fields(Io& io) {
-        io(first, second, third, fourth);
-    }
+    CALDATAC_FIELDS(first, second, third, fourth)
 
     std::vector<double> first;
     std::vector<double> second;
@@ -214,10 +157,7 @@ class Settings : public iCalData {
 
 class IqImpairmentsConfigTableBand : public iCalData {
     CALDATAC_ELEMENT(IqImpairmentsConfigTableBand)
-    template <class Io>
-    void fields(Io& io) {
-        io(first, second, third, settings, measurementParameter, filterParameters, response);
-    }
+    CALDATAC_FIELDS(first, second, third, settings, measurementParameter, filterParameters, response)
 
     std::uint32_t first = 0;
     std::uint32_t second = 0;
@@ -230,10 +170,7 @@ class IqImpairmentsConfigTableBand : public iCalData {
 
 class IqImpairmentsConfigTableTable : public iCalData {
     CALDATAC_ELEMENT(IqImpairmentsConfigTableTable)
-    template <class Io>
-    void fields(Io& io) {
-        io(bands, value, timestamp);
-    }
+    CALDATAC_FIELDS(bands, value, timestamp)
 
     std::vector<IqImpairmentsConfigTableBand> bands;
     double value = 0.0;
@@ -241,62 +178,39 @@ class IqImpairmentsConfigTableTable : public iCalData {
 };
 
 class IqImpairmentsConfigTableIqImpairmentsConfigTable : public iCalData {
-    CALDATAC_RECORD(IqImpairmentsConfigTableIqImpairmentsConfigTable)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(value, table);
-    }
+    CALDATAC_RECORD(IqImpairmentsConfigTableIqImpairmentsConfigTable, 1, 1)
+    CALDATAC_FIELDS(value, table)
 
-    RevisionInfo revisionInfo;
     std::uint16_t value = 0;
     IqImpairmentsConfigTableTable table;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
 // IQ gain, AC gain and impedance
 
 struct IqGainPair {
-    template <class Io>
-    void fields(Io& io) {
-        io(first, second);
-    }
+    CALDATAC_FIELDS(first, second)
 
     std::vector<double> first;
     std::vector<double> second;
 };
 
 struct IqGainConfigFields {
-    template <class Io>
-    void fields(Io& io) {
-        io(values, pairs);
-    }
+    CALDATAC_FIELDS(values, pairs)
 
     std::vector<double> values;
     std::vector<IqGainPair> pairs;
 };
 
 class IqGainConfigTable : public iCalData {
-    CALDATAC_RECORD(IqGainConfigTable)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(data);
-    }
+    CALDATAC_RECORD(IqGainConfigTable, 1, 1)
+    CALDATAC_FIELDS(data)
 
-    RevisionInfo revisionInfo;
     IqGainConfigFields data;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 struct IqScalarSubEntry {
-    template <class Io>
-    void fields(Io& io) {
-        io(values, first, second);
-    }
+    CALDATAC_FIELDS(values, first, second)
 
     std::vector<double> values;
     double first = 0.0;
@@ -305,10 +219,7 @@ struct IqScalarSubEntry {
 
 // The four leading fields of a scalar entry.
 struct IqScalarEntryLeading {
-    template <class Io>
-    void fields(Io& io) {
-        io(first, firstFlag, second, secondFlag);
-    }
+    CALDATAC_FIELDS(first, firstFlag, second, secondFlag)
 
     double first = 0.0;
     bool firstFlag = false;
@@ -317,20 +228,14 @@ struct IqScalarEntryLeading {
 };
 
 struct IqScalarEntry {
-    template <class Io>
-    void fields(Io& io) {
-        io(leading, subEntries);
-    }
+    CALDATAC_FIELDS(leading, subEntries)
 
     IqScalarEntryLeading leading;
     std::vector<IqScalarSubEntry> subEntries;
 };
 
 struct IqScalarCalFields {
-    template <class Io>
-    void fields(Io& io) {
-        io(values, entries, value, timestamp);
-    }
+    CALDATAC_FIELDS(values, entries, value, timestamp)
 
     std::vector<std::uint32_t> values;
     std::vector<IqScalarEntry> entries;
@@ -339,41 +244,24 @@ struct IqScalarCalFields {
 };
 
 class IqAcGainScalarCalDataStructure : public iCalData {
-    CALDATAC_RECORD(IqAcGainScalarCalDataStructure)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(data);
-    }
+    CALDATAC_RECORD(IqAcGainScalarCalDataStructure, 1, 1)
+    CALDATAC_FIELDS(data)
 
-    RevisionInfo revisionInfo;
     IqScalarCalFields data;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 class IqImpedanceCalDataStructure : public iCalData {
-    CALDATAC_RECORD(IqImpedanceCalDataStructure)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(data);
-    }
+    CALDATAC_RECORD(IqImpedanceCalDataStructure, 1, 1)
+    CALDATAC_FIELDS(data)
 
-    RevisionInfo revisionInfo;
     IqScalarCalFields data;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
 // Vertical ranges, configuration policy, ADC input-buffer data
 
 struct IqInVerticalRangeFields {
-    template <class Io>
-    void fields(Io& io) {
-        io(first, flags, second, third);
-    }
+    CALDATAC_FIELDS(first, flags, second, third)
 
     std::vector<double> first;
     std::vector<bool> flags;
@@ -382,24 +270,14 @@ struct IqInVerticalRangeFields {
 };
 
 class IqInVerticalRange : public iCalData {
-    CALDATAC_RECORD(IqInVerticalRange)
-    static constexpr std::uint8_t kMinimumRevision = 2;
-    static constexpr std::uint8_t kCurrentRevision = 2;
-    template <class Io>
-    void fields(Io& io) {
-        io(data);
-    }
+    CALDATAC_RECORD(IqInVerticalRange, 2, 2)
+    CALDATAC_FIELDS(data)
 
-    RevisionInfo revisionInfo;
     IqInVerticalRangeFields data;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 struct IqOutVerticalRangeFields {
-    template <class Io>
-    void fields(Io& io) {
-        io(values, firstFlags, secondFlags, counts);
-    }
+    CALDATAC_FIELDS(values, firstFlags, secondFlags, counts)
 
     std::vector<double> values;
     std::vector<bool> firstFlags;
@@ -408,68 +286,42 @@ struct IqOutVerticalRangeFields {
 };
 
 class IqOutVerticalRange : public iCalData {
-    CALDATAC_RECORD(IqOutVerticalRange)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(data);
-    }
+    CALDATAC_RECORD(IqOutVerticalRange, 1, 1)
+    CALDATAC_FIELDS(data)
 
-    RevisionInfo revisionInfo;
     IqOutVerticalRangeFields data;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 struct IqConfigPolicyItem {
-    template <class Io>
-    void fields(Io& io) {
-        io(values, value);
-    }
+    CALDATAC_FIELDS(values, value)
 
     std::vector<double> values;
     double value = 0.0;
 };
 
 struct IqConfigPolicyEntry {
-    template <class Io>
-    void fields(Io& io) {
-        io(values, items);
-    }
+    CALDATAC_FIELDS(values, items)
 
     std::vector<std::uint32_t> values;
     std::vector<IqConfigPolicyItem> items;
 };
 
 class IqConfigPolicy : public iCalData {
-    CALDATAC_RECORD(IqConfigPolicy)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(entries);
-    }
+    CALDATAC_RECORD(IqConfigPolicy, 1, 1)
+    CALDATAC_FIELDS(entries)
 
-    RevisionInfo revisionInfo;
     std::vector<IqConfigPolicyEntry> entries;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 struct IqAdcListPair {
-    template <class Io>
-    void fields(Io& io) {
-        io(first, second);
-    }
+    CALDATAC_FIELDS(first, second)
 
     std::vector<double> first;
     std::vector<double> second;
 };
 
 struct IqAdcInputBufferValues {
-    template <class Io>
-    void fields(Io& io) {
-        io(first, second, third, count, byte);
-    }
+    CALDATAC_FIELDS(first, second, third, count, byte)
 
     double first = 0.0;
     double second = 0.0;
@@ -479,20 +331,13 @@ struct IqAdcInputBufferValues {
 };
 
 class IqAdcInputBufferMeasData : public iCalData {
-    CALDATAC_RECORD(IqAdcInputBufferMeasData)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(counts, pairs, values, scalars);
-    }
+    CALDATAC_RECORD(IqAdcInputBufferMeasData, 1, 1)
+    CALDATAC_FIELDS(counts, pairs, values, scalars)
 
-    RevisionInfo revisionInfo;
     std::vector<std::uint32_t> counts;
     std::vector<IqAdcListPair> pairs;
     std::vector<double> values;
     IqAdcInputBufferValues scalars;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 }  // namespace CalDataC

@@ -20,7 +20,7 @@
 #ifndef CALDATAC_REFLECTOMETERMISMATCH_H
 #define CALDATAC_REFLECTOMETERMISMATCH_H
 
-#include <caldatac/calData.h>
+#include <caldatac/fields.h>
 
 #include <complex>
 #include <cstdint>
@@ -32,64 +32,41 @@ namespace CalDataC {
 // MismatchConfigTable
 
 struct MismatchConfigLevel4 {
+    CALDATAC_FIELDS(values, complexValues)
+
     std::vector<double> values;
     std::vector<std::complex<double>> complexValues;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4;
 };
 
 struct MismatchConfigLevel3 {
+    CALDATAC_FIELDS(text, entries)
+
     qvapal::tBasicString text;
     std::vector<MismatchConfigLevel4> entries;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4;
 };
 
 struct MismatchConfigLevel2 {
+    CALDATAC_FIELDS(value, values, entries)
+
     double value = 0.0;
     std::vector<double> values;
     std::vector<MismatchConfigLevel3> entries;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 4 + 4;
 };
 
 struct MismatchConfigLevel1 {
+    CALDATAC_FIELDS(text, entries, value, timestamp)
+
     qvapal::tBasicString text;
     std::vector<MismatchConfigLevel2> entries;
     double value = 0.0;
     qv::cmn::AbsTime timestamp;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4 + 8 + 16;
 };
 
 class MismatchConfigTable : public iCalData {
-public:
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
+    CALDATAC_RECORD(MismatchConfigTable, 1, 1)
+    CALDATAC_FIELDS(entries)
 
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "MismatchConfigTable"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    RevisionInfo revisionInfo;
     std::vector<MismatchConfigLevel1> entries;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
@@ -97,104 +74,71 @@ public:
 
 // The block after the entries of both mismatch measurement tables.
 struct MismatchMeasClosing {
+    CALDATAC_FIELDS(value, first, second)
+
     double value = 0.0;
     std::uint32_t first = 0;
     std::uint32_t second = 0;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status) noexcept;
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
 };
 
 struct ReceiverMismatchSubEntry {
+    CALDATAC_FIELDS(first, second, third, fourth)
+
     std::vector<double> first;
     std::vector<double> second;
     std::vector<double> third;
     std::vector<double> fourth;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 * 4;
 };
 
 struct SourceMismatchSubEntry {
+    CALDATAC_FIELDS(first, second, third)
+
     std::vector<double> first;
     std::vector<double> second;
     std::vector<double> third;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 3 * 4;
 };
 
 struct ReceiverMismatchMeasEntry {
+    CALDATAC_FIELDS(value, values, subEntries)
+
     double value = 0.0;
     std::vector<double> values;
     std::vector<ReceiverMismatchSubEntry> subEntries;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 4 + 4;
 };
 
 struct SourceMismatchMeasEntry {
+    CALDATAC_FIELDS(value, values, subEntries)
+
     double value = 0.0;
     std::vector<double> values;
     std::vector<SourceMismatchSubEntry> subEntries;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 4 + 4;
 };
 
 class ReceiverMismatchMeasTable : public iCalData {
-public:
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
+    CALDATAC_RECORD(ReceiverMismatchMeasTable, 1, 1)
+    CALDATAC_FIELDS(firstUids, secondUids, thirdUids, entries, closing)
 
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "ReceiverMismatchMeasTable"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    RevisionInfo revisionInfo;
     CascadeUids firstUids;
     CascadeUids secondUids;
     CascadeUids thirdUids;
     std::vector<ReceiverMismatchMeasEntry> entries;
     MismatchMeasClosing closing;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 class SourceMismatchMeasTable : public iCalData {
-public:
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
+    CALDATAC_RECORD(SourceMismatchMeasTable, 1, 1)
+    CALDATAC_FIELDS(firstUids, secondUids, entries, closing)
 
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "SourceMismatchMeasTable"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    RevisionInfo revisionInfo;
     CascadeUids firstUids;
     CascadeUids secondUids;
     std::vector<SourceMismatchMeasEntry> entries;
     MismatchMeasClosing closing;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // A collection entry of the receiver table.
 struct ReceiverMismatchCollectEntry {
+    CALDATAC_FIELDS(value, values, first, second, third, fourth, firstList, secondList, last)
+
     double value = 0.0;
     std::vector<double> values;
     double first = 0.0;
@@ -204,15 +148,12 @@ struct ReceiverMismatchCollectEntry {
     std::vector<double> firstList;
     std::vector<double> secondList;
     float last = 0.0f;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 4 + 4 * 8 + 4 + 4 + 4;
 };
 
 // The source form has a text after its first list.
 struct SourceMismatchCollectEntry {
+    CALDATAC_FIELDS(value, values, text, first, second, third, fourth, firstList, secondList, last)
+
     double value = 0.0;
     std::vector<double> values;
     qvapal::tBasicString text;
@@ -223,279 +164,163 @@ struct SourceMismatchCollectEntry {
     std::vector<double> firstList;
     std::vector<double> secondList;
     float last = 0.0f;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = ReceiverMismatchCollectEntry::kMinEncodedSize + 4;
 };
 
 class ReceiverMismatchCollectConfigTable : public iCalData {
-public:
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
+    CALDATAC_RECORD(ReceiverMismatchCollectConfigTable, 1, 1)
+    CALDATAC_FIELDS(entries, timestamp)
 
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "ReceiverMismatchCollectConfigTable"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    RevisionInfo revisionInfo;
     std::vector<ReceiverMismatchCollectEntry> entries;
     qv::cmn::AbsTime timestamp;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 class SourceMismatchCollectConfigTable : public iCalData {
-public:
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
+    CALDATAC_RECORD(SourceMismatchCollectConfigTable, 1, 1)
+    CALDATAC_FIELDS(entries, timestamp)
 
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "SourceMismatchCollectConfigTable"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    RevisionInfo revisionInfo;
     std::vector<SourceMismatchCollectEntry> entries;
     qv::cmn::AbsTime timestamp;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
 // SParamsConfigTableSParamsConfigTable
 
 class SParamsConfigTableData : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "SParamsConfigTableData"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status) noexcept;
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
+    CALDATAC_ELEMENT(SParamsConfigTableData)
+    CALDATAC_FIELDS(values)
 
     double values[8] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
-
-    static constexpr std::uint64_t kEncodedSize = 8 * 8;
 };
 
 class SParamsConfigTableResponse : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "SParamsConfigTableResponse"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(SParamsConfigTableResponse)
+    CALDATAC_FIELDS(values, data)
 
     std::vector<double> values;
     std::vector<std::vector<SParamsConfigTableData>> data;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 8;
 };
 
 class SParamsConfigTableBand : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "SParamsConfigTableBand"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(SParamsConfigTableBand)
+    CALDATAC_FIELDS(value, values, matrix, response)
 
     double value = 0.0;
     std::vector<std::uint32_t> values;
     std::vector<std::vector<double>> matrix;
     SParamsConfigTableResponse response;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 4 + 8 + SParamsConfigTableResponse::kMinEncodedSize;
 };
 
 struct SParamsConfigTableBody {
+    CALDATAC_FIELDS(values, bands, value, timestamp, matrix)
+
     std::vector<std::uint32_t> values;
     std::vector<SParamsConfigTableBand> bands;
     double value = 0.0;
     qv::cmn::AbsTime timestamp;
     std::vector<std::vector<double>> matrix;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
 };
 
 class SParamsConfigTableSParamsConfigTable : public iCalData {
-public:
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
+    CALDATAC_RECORD(SParamsConfigTableSParamsConfigTable, 1, 1)
+    CALDATAC_FIELDS(body)
 
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "SParamsConfigTableSParamsConfigTable"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    RevisionInfo revisionInfo;
     SParamsConfigTableBody body;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
 // Reflectometer gain calibration
 
 struct ReflectometerGainCalCoefficientSet {
+    CALDATAC_FIELDS(values, firstComplex, secondComplex)
+
     std::vector<double> values;
     std::vector<std::complex<double>> firstComplex;
     std::vector<std::complex<double>> secondComplex;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 3 * 4;
 };
 
 struct ReflectometerGainCalCoefficientEntry {
+    CALDATAC_FIELDS(value, values, sets)
+
     double value = 0.0;
     std::vector<double> values;
     std::vector<ReflectometerGainCalCoefficientSet> sets;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 4 + 4;
 };
 
 struct ReflectometerGainCalCoefficientGroup {
+    CALDATAC_FIELDS(entries, value, timestamp)
+
     std::vector<ReflectometerGainCalCoefficientEntry> entries;
     double value = 0.0;
     qv::cmn::AbsTime timestamp;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 8 + 16;
 };
 
 class ReflectometerGainCalCoefficients : public iCalData {
-public:
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
+    CALDATAC_RECORD(ReflectometerGainCalCoefficients, 1, 1)
+    CALDATAC_FIELDS(groups)
 
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "ReflectometerGainCalCoefficients"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    RevisionInfo revisionInfo;
     std::vector<ReflectometerGainCalCoefficientGroup> groups;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 struct ReflectometerGainCalConfigPoint {
+    CALDATAC_FIELDS(values, first, second)
+
     std::vector<double> values;
     double first = 0.0;
     double second = 0.0;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 8 + 8;
 };
 
 struct ReflectometerGainCalConfigTable {
+    CALDATAC_FIELDS(points, values)
+
     std::vector<ReflectometerGainCalConfigPoint> points;
     std::vector<std::int32_t> values;
-
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4;
 };
 
-// Reads one configuration table; leaves the end-of-data warning to the
-// record.
-void readReflectometerGainCalConfigTable(tDataReader& reader, ReflectometerGainCalConfigTable& table,
-                                         qvapal::tStatus& status);
-
 struct ReflectometerGainCalConfigEntry {
+    CALDATAC_FIELDS(value, values, tables)
+
     double value = 0.0;
     std::vector<double> values;
     std::vector<ReflectometerGainCalConfigTable> tables;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 4 + 4;
 };
 
 class ReflectometerGainCalConfig : public iCalData {
-public:
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
+    CALDATAC_RECORD(ReflectometerGainCalConfig, 1, 1)
+    CALDATAC_FIELDS(uids, text, entries, value, timestamp)
 
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "ReflectometerGainCalConfig"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    RevisionInfo revisionInfo;
     CascadeUids uids;
     qvapal::tBasicString text;
     std::vector<ReflectometerGainCalConfigEntry> entries;
     float value = 0.0f;
     qv::cmn::AbsTime timestamp;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // The block between the identifier sets and the entries.
 struct ReflectometerGainMeasLeading {
+    CALDATAC_FIELDS(value, first, second)
+
     double value = 0.0;
     std::uint32_t first = 0;
     std::uint32_t second = 0;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status) noexcept;
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
 };
 
 struct ReflectometerGainMeasEntry {
+    CALDATAC_FIELDS(value, values, firstMatrix, secondMatrix)
+
     double value = 0.0;
     std::vector<double> values;
     std::vector<std::vector<double>> firstMatrix;
     std::vector<std::vector<double>> secondMatrix;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 4 + 8 + 8;
 };
 
 class ReflectometerGainMeasTable : public iCalData {
-public:
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
+    CALDATAC_RECORD(ReflectometerGainMeasTable, 1, 1)
+    CALDATAC_FIELDS(firstUids, secondUids, leading, entries)
 
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "ReflectometerGainMeasTable"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    RevisionInfo revisionInfo;
     CascadeUids firstUids;
     CascadeUids secondUids;
     ReflectometerGainMeasLeading leading;
     std::vector<ReflectometerGainMeasEntry> entries;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 }  // namespace CalDataC

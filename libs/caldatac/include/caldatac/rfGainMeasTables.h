@@ -19,20 +19,14 @@ namespace CalDataC {
 // Two independent matrices of f64.
 class GainMeasTablesMeasurements : public iCalData {
     CALDATAC_ELEMENT(GainMeasTablesMeasurements)
-    template <class Io>
-    void fields(Io& io) {
-        io(first, second);
-    }
+    CALDATAC_FIELDS(first, second)
 
     MatrixF64 first;
     MatrixF64 second;
 };
 
 struct RfOutGainMeasTablePoint {
-    template <class Io>
-    void fields(Io& io) {
-        io(first, second, third);
-    }
+    CALDATAC_FIELDS(first, second, third)
 
     double first = 0.0;
     double second = 0.0;
@@ -40,10 +34,7 @@ struct RfOutGainMeasTablePoint {
 };
 
 struct RfOutGainMeasTableCascadeEntry {
-    template <class Io>
-    void fields(Io& io) {
-        io(flag, points, cascade);
-    }
+    CALDATAC_FIELDS(flag, points, cascade)
 
     bool flag = false;
     std::vector<RfOutGainMeasTablePoint> points;
@@ -51,20 +42,14 @@ struct RfOutGainMeasTableCascadeEntry {
 };
 
 struct RfOutLfGainMeasTableRange {
-    template <class Io>
-    void fields(Io& io) {
-        io(first, second);
-    }
+    CALDATAC_FIELDS(first, second)
 
     double first = 0.0;
     double second = 0.0;
 };
 
 struct RfOutLfGainMeasTableCascadeEntry {
-    template <class Io>
-    void fields(Io& io) {
-        io(flag, range, cascade);
-    }
+    CALDATAC_FIELDS(flag, range, cascade)
 
     bool flag = false;
     RfOutLfGainMeasTableRange range;
@@ -72,10 +57,7 @@ struct RfOutLfGainMeasTableCascadeEntry {
 };
 
 struct RfOutGainMeasTableGainState {
-    template <class Io>
-    void fields(Io& io) {
-        io(firstValues, value, secondValues, flag);
-    }
+    CALDATAC_FIELDS(firstValues, value, secondValues, flag)
 
     std::vector<double> firstValues;
     double value = 0.0;
@@ -86,10 +68,7 @@ struct RfOutGainMeasTableGainState {
 // The gain-state subset of the bands of both RF output records.
 class RfOutGainMeasTableGainStatesSubset : public iCalData {
     CALDATAC_ELEMENT(RfOutGainMeasTableGainStatesSubset)
-    template <class Io>
-    void fields(Io& io) {
-        io(states, index, firstValues, value, secondValues, flag);
-    }
+    CALDATAC_FIELDS(states, index, firstValues, value, secondValues, flag)
 
     std::vector<RfOutGainMeasTableGainState> states;
     std::int32_t index = 0;
@@ -101,10 +80,7 @@ class RfOutGainMeasTableGainStatesSubset : public iCalData {
 
 class RfOutGainMeasTableBand : public iCalData {
     CALDATAC_ELEMENT(RfOutGainMeasTableBand)
-    template <class Io>
-    void fields(Io& io) {
-        io(leadingValues, subsets, values, measurements);
-    }
+    CALDATAC_FIELDS(leadingValues, subsets, values, measurements)
 
     double leadingValues[5] = {};
     std::vector<RfOutGainMeasTableGainStatesSubset> subsets;
@@ -114,10 +90,7 @@ class RfOutGainMeasTableBand : public iCalData {
 
 class RfOutGainMeasTableTable : public iCalData {
     CALDATAC_ELEMENT(RfOutGainMeasTableTable)
-    template <class Io>
-    void fields(Io& io) {
-        io(firstCascade, secondCascade, cascadeEntries, values, bands, value, timestamp, matrix);
-    }
+    CALDATAC_FIELDS(firstCascade, secondCascade, cascadeEntries, values, bands, value, timestamp, matrix)
 
     CascadeUids firstCascade;
     CascadeUids secondCascade;
@@ -131,26 +104,16 @@ class RfOutGainMeasTableTable : public iCalData {
 
 // Type 50, "RF Out Gain Meas Data.dqclass".
 class RfOutGainMeasTable : public iCalData {
-    CALDATAC_RECORD(RfOutGainMeasTable)
-    static constexpr std::uint8_t kMinimumRevision = 4;
-    static constexpr std::uint8_t kCurrentRevision = 4;
-    template <class Io>
-    void fields(Io& io) {
-        io(table);
-    }
+    CALDATAC_RECORD(RfOutGainMeasTable, 4, 4)
+    CALDATAC_FIELDS(table)
 
-    RevisionInfo revisionInfo;
     RfOutGainMeasTableTable table;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // Two leading values instead of five.
 class RfOutLfGainMeasTableBand : public iCalData {
     CALDATAC_ELEMENT(RfOutLfGainMeasTableBand)
-    template <class Io>
-    void fields(Io& io) {
-        io(leadingValues, subsets, values, measurements);
-    }
+    CALDATAC_FIELDS(leadingValues, subsets, values, measurements)
 
     double leadingValues[2] = {};
     std::vector<RfOutGainMeasTableGainStatesSubset> subsets;
@@ -162,10 +125,7 @@ class RfOutLfGainMeasTableBand : public iCalData {
 // cascade entries.
 class RfOutLfGainMeasTableTable : public iCalData {
     CALDATAC_ELEMENT(RfOutLfGainMeasTableTable)
-    template <class Io>
-    void fields(Io& io) {
-        io(firstCascade, secondCascade, cascadeEntries, bands, value, timestamp, matrix);
-    }
+    CALDATAC_FIELDS(firstCascade, secondCascade, cascadeEntries, bands, value, timestamp, matrix)
 
     CascadeUids firstCascade;
     CascadeUids secondCascade;
@@ -178,37 +138,24 @@ class RfOutLfGainMeasTableTable : public iCalData {
 
 // Type 62, "RF Out LF Gain Meas Data.dqclass".
 class RfOutLfGainMeasTable : public iCalData {
-    CALDATAC_RECORD(RfOutLfGainMeasTable)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(table);
-    }
+    CALDATAC_RECORD(RfOutLfGainMeasTable, 1, 1)
+    CALDATAC_FIELDS(table)
 
-    RevisionInfo revisionInfo;
     RfOutLfGainMeasTableTable table;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ===========================================================================
 // RF input gain measurement tables
 
 struct RfInGainMeasTableCascadeEntry {
-    template <class Io>
-    void fields(Io& io) {
-        io(cascade, flag);
-    }
+    CALDATAC_FIELDS(cascade, flag)
 
     CascadeUids cascade;
     bool flag = false;
 };
 
 struct RfInGainMeasTableGainState {
-    template <class Io>
-    void fields(Io& io) {
-        io(values, flag, settings);
-    }
+    CALDATAC_FIELDS(values, flag, settings)
 
     std::vector<double> values;
     bool flag = false;
@@ -217,10 +164,7 @@ struct RfInGainMeasTableGainState {
 
 class RfInGainMeasTableGainStatesSubset : public iCalData {
     CALDATAC_ELEMENT(RfInGainMeasTableGainStatesSubset)
-    template <class Io>
-    void fields(Io& io) {
-        io(states, index, values, flag);
-    }
+    CALDATAC_FIELDS(states, index, values, flag)
 
     std::vector<RfInGainMeasTableGainState> states;
     std::int32_t index = 0;
@@ -230,10 +174,7 @@ class RfInGainMeasTableGainStatesSubset : public iCalData {
 
 class RfInGainMeasTableBand : public iCalData {
     CALDATAC_ELEMENT(RfInGainMeasTableBand)
-    template <class Io>
-    void fields(Io& io) {
-        io(leadingValues, subsets, values, measurements, flag);
-    }
+    CALDATAC_FIELDS(leadingValues, subsets, values, measurements, flag)
 
     double leadingValues[3] = {};
     std::vector<RfInGainMeasTableGainStatesSubset> subsets;
@@ -244,10 +185,7 @@ class RfInGainMeasTableBand : public iCalData {
 
 class RfInGainMeasTableTable : public iCalData {
     CALDATAC_ELEMENT(RfInGainMeasTableTable)
-    template <class Io>
-    void fields(Io& io) {
-        io(firstCascadeEntries, secondCascadeEntries, values, bands, value, timestamp, matrix);
-    }
+    CALDATAC_FIELDS(firstCascadeEntries, secondCascadeEntries, values, bands, value, timestamp, matrix)
 
     std::vector<RfInGainMeasTableCascadeEntry> firstCascadeEntries;
     std::vector<RfInGainMeasTableCascadeEntry> secondCascadeEntries;
@@ -260,24 +198,14 @@ class RfInGainMeasTableTable : public iCalData {
 
 // Type 49, "RF In Gain Meas Data.dqclass".
 class RfInGainMeasTable : public iCalData {
-    CALDATAC_RECORD(RfInGainMeasTable)
-    static constexpr std::uint8_t kMinimumRevision = 3;
-    static constexpr std::uint8_t kCurrentRevision = 3;
-    template <class Io>
-    void fields(Io& io) {
-        io(table);
-    }
+    CALDATAC_RECORD(RfInGainMeasTable, 3, 3)
+    CALDATAC_FIELDS(table)
 
-    RevisionInfo revisionInfo;
     RfInGainMeasTableTable table;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 struct RfInLfGainMeasTableGainState {
-    template <class Io>
-    void fields(Io& io) {
-        io(firstValues, value, secondValues, flag);
-    }
+    CALDATAC_FIELDS(firstValues, value, secondValues, flag)
 
     std::vector<double> firstValues;
     double value = 0.0;
@@ -287,10 +215,7 @@ struct RfInLfGainMeasTableGainState {
 
 class RfInLfGainMeasTableGainStatesSubset : public iCalData {
     CALDATAC_ELEMENT(RfInLfGainMeasTableGainStatesSubset)
-    template <class Io>
-    void fields(Io& io) {
-        io(states, index, firstValues, value, secondValues, flag);
-    }
+    CALDATAC_FIELDS(states, index, firstValues, value, secondValues, flag)
 
     std::vector<RfInLfGainMeasTableGainState> states;
     std::int32_t index = 0;
@@ -303,10 +228,7 @@ class RfInLfGainMeasTableGainStatesSubset : public iCalData {
 // No flag byte at its end, unlike the RF input band.
 class RfInLfGainMeasTableBand : public iCalData {
     CALDATAC_ELEMENT(RfInLfGainMeasTableBand)
-    template <class Io>
-    void fields(Io& io) {
-        io(leadingValues, subsets, values, measurements);
-    }
+    CALDATAC_FIELDS(leadingValues, subsets, values, measurements)
 
     double leadingValues[2] = {};
     std::vector<RfInLfGainMeasTableGainStatesSubset> subsets;
@@ -316,10 +238,7 @@ class RfInLfGainMeasTableBand : public iCalData {
 
 class RfInLfGainMeasTableTable : public iCalData {
     CALDATAC_ELEMENT(RfInLfGainMeasTableTable)
-    template <class Io>
-    void fields(Io& io) {
-        io(firstCascade, secondCascade, thirdCascade, bands, value, timestamp, matrix);
-    }
+    CALDATAC_FIELDS(firstCascade, secondCascade, thirdCascade, bands, value, timestamp, matrix)
 
     CascadeUids firstCascade;
     CascadeUids secondCascade;
@@ -332,17 +251,10 @@ class RfInLfGainMeasTableTable : public iCalData {
 
 // Type 61, "RF In LF Gain Meas Data.dqclass".
 class RfInLfGainMeasTable : public iCalData {
-    CALDATAC_RECORD(RfInLfGainMeasTable)
-    static constexpr std::uint8_t kMinimumRevision = 2;
-    static constexpr std::uint8_t kCurrentRevision = 2;
-    template <class Io>
-    void fields(Io& io) {
-        io(table);
-    }
+    CALDATAC_RECORD(RfInLfGainMeasTable, 2, 2)
+    CALDATAC_FIELDS(table)
 
-    RevisionInfo revisionInfo;
     RfInLfGainMeasTableTable table;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 }  // namespace CalDataC

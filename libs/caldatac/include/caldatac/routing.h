@@ -24,7 +24,7 @@
 #ifndef CALDATAC_ROUTING_H
 #define CALDATAC_ROUTING_H
 
-#include <caldatac/calData.h>
+#include <caldatac/fields.h>
 
 #include <cstdint>
 #include <vector>
@@ -35,44 +35,25 @@ namespace CalDataC {
 // FilterBandInfo
 
 struct FilterBandEntry {
+    CALDATAC_FIELDS(name, value)
+
     qvapal::tBasicString name;
     double value = 0.0;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 8;
 };
 
 struct FilterBand {
+    CALDATAC_FIELDS(bandValue, entries)
+
     double bandValue = 0.0;
     std::vector<FilterBandEntry> entries;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 4;
 };
 
 class FilterBandInfo : public iCalData {
-  public:
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
+    CALDATAC_RECORD(FilterBandInfo, 1, 1)
+    CALDATAC_FIELDS(bands, label)
 
-    FilterBandInfo() = default;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "FilterBandInfo"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    RevisionInfo revisionInfo;
     std::vector<FilterBand> bands;
     qvapal::tBasicString label;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
@@ -80,160 +61,98 @@ class FilterBandInfo : public iCalData {
 
 // One route of an LO path: two 16-bit values (4 bytes).
 class SingleRoute : public iCalData {
-  public:
+    CALDATAC_ELEMENT(SingleRoute)
     SingleRoute() = default;
     SingleRoute(std::uint16_t first, std::uint16_t second) : first(first), second(second) {}
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "SingleRoute"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status) noexcept;
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
+    CALDATAC_FIELDS(first, second)
 
     std::uint16_t first = 0;
     std::uint16_t second = 0;
-
-    static constexpr std::uint64_t kEncodedSize = 2 + 2;
 };
 
 // One switch of an LO path: the switch's Uid and its setting (4 bytes).
 class SwitchDescription : public iCalData {
-  public:
+    CALDATAC_ELEMENT(SwitchDescription)
     SwitchDescription() = default;
     SwitchDescription(const Uid& uid, std::uint8_t setting) : uid(uid), setting(setting) {}
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "SwitchDescription"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status) noexcept;
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
+    CALDATAC_FIELDS(uid, setting)
 
     Uid uid;
     std::uint8_t setting = 0;
-
-    static constexpr std::uint64_t kEncodedSize = Uid::kEncodedSize + 1;
 };
 
 struct LoPath {
+    CALDATAC_FIELDS(routes, uids, firstValue, secondValue, switches)
+
     std::vector<SingleRoute> routes;
     std::vector<Uid> uids;
     double firstValue = 0.0;
     double secondValue = 0.0;
     std::vector<SwitchDescription> switches;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4 + 8 + 8 + 4;
 };
 
 class LoPathSelector : public iCalData {
-  public:
-    static constexpr std::uint8_t kMinimumRevision = 2;
-    static constexpr std::uint8_t kCurrentRevision = 2;
-    static const RevisionPolicy kRevisionPolicy;
+    CALDATAC_RECORD(LoPathSelector, 2, 2)
+    CALDATAC_FIELDS(paths)
 
-    LoPathSelector() = default;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "LoPathSelector"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    RevisionInfo revisionInfo;
     std::vector<LoPath> paths;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
 // QvtolmGroupARfInOutSelector
 
 struct RfInOutLimitEntry {
+    CALDATAC_FIELDS(lowValue, lowFlag, highValue, highFlag, index)
+
     double lowValue = 0.0;
     bool lowFlag = false;
     double highValue = 0.0;
     bool highFlag = false;
     std::uint16_t index = 0;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status) noexcept;
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
-
-    static constexpr std::uint64_t kEncodedSize = 8 + 1 + 8 + 1 + 2;
 };
 
 struct RfInOutPair {
+    CALDATAC_FIELDS(first, second)
+
     std::uint16_t first = 0;
     std::uint16_t second = 0;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status) noexcept;
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
-
-    static constexpr std::uint64_t kEncodedSize = 2 + 2;
 };
 
 struct RfInOutList {
+    CALDATAC_FIELDS(id, ids)
+
     std::uint16_t id = 0;
     std::vector<std::uint16_t> ids;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 2 + 4;
 };
 
 struct RfInOutMember {
+    CALDATAC_FIELDS(id, pairs, lists)
+
     std::uint16_t id = 0;
     std::vector<RfInOutPair> pairs;
     std::vector<RfInOutList> lists;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 2 + 4 + 4;
 };
 
 struct RfInOutGroup {
+    CALDATAC_FIELDS(id, members)
+
     std::uint16_t id = 0;
     std::vector<RfInOutMember> members;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 2 + 4;
 };
 
 struct RfInOutPairValue {
+    CALDATAC_FIELDS(first, second, firstValue, secondValue)
+
     std::uint16_t first = 0;
     std::uint16_t second = 0;
     double firstValue = 0.0;
     double secondValue = 0.0;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status) noexcept;
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
-
-    static constexpr std::uint64_t kEncodedSize = 2 + 2 + 8 + 8;
 };
 
 class QvtolmGroupARfInOutSelector : public iCalData {
-  public:
-    static constexpr std::uint8_t kMinimumRevision = 2;
-    static constexpr std::uint8_t kCurrentRevision = 3;
-    static const RevisionPolicy kRevisionPolicy;
+    CALDATAC_RECORD(QvtolmGroupARfInOutSelector, 2, 3)
+    CALDATAC_FIELDS(ids, uids, uid, values, limitEntries, groups, pairValues)
 
-    QvtolmGroupARfInOutSelector() = default;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "QvtolmGroupARfInOutSelector"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    RevisionInfo revisionInfo;
     std::vector<std::uint16_t> ids;
     std::vector<Uid> uids;
     Uid uid;
@@ -241,51 +160,31 @@ class QvtolmGroupARfInOutSelector : public iCalData {
     std::vector<RfInOutLimitEntry> limitEntries;
     std::vector<RfInOutGroup> groups;
     std::vector<RfInOutPairValue> pairValues;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
 // SwitchHandler
 
 struct SwitchConfigurationEntry {
+    CALDATAC_FIELDS(uid, values)
+
     Uid uid;
     std::vector<std::int32_t> values;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = Uid::kEncodedSize + 4;
 };
 
 struct SwitchConfiguration {
+    CALDATAC_FIELDS(entries, values)
+
     std::vector<SwitchConfigurationEntry> entries;
     std::vector<std::int32_t> values;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4;
 };
 
 class SwitchHandler : public iCalData {
-  public:
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
+    CALDATAC_RECORD(SwitchHandler, 1, 1)
+    CALDATAC_FIELDS(uids, configurations)
 
-    SwitchHandler() = default;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "SwitchHandler"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    RevisionInfo revisionInfo;
     std::vector<Uid> uids;
     std::vector<SwitchConfiguration> configurations;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 }  // namespace CalDataC

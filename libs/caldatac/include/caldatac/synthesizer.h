@@ -43,20 +43,14 @@ namespace CalDataC {
 // FrequencySettling
 
 struct FrequencySettlingPoint {
-    template <class Io>
-    void fields(Io& io) {
-        io(index, value);
-    }
+    CALDATAC_FIELDS(index, value)
 
     std::int32_t index = 0;
     double value = 0.0;
 };
 
 struct FrequencySettlingElement {
-    template <class Io>
-    void fields(Io& io) {
-        io(id, points, code, setting);
-    }
+    CALDATAC_FIELDS(id, points, code, setting)
 
     std::int32_t id = 0;
     std::vector<FrequencySettlingPoint> points;
@@ -65,18 +59,11 @@ struct FrequencySettlingElement {
 };
 
 class FrequencySettling : public iCalData {
-    CALDATAC_RECORD(FrequencySettling)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(first, second);
-    }
+    CALDATAC_RECORD(FrequencySettling, 1, 1)
+    CALDATAC_FIELDS(first, second)
 
-    RevisionInfo revisionInfo;
     std::vector<FrequencySettlingElement> first;
     std::vector<FrequencySettlingElement> second;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
@@ -85,10 +72,7 @@ class FrequencySettling : public iCalData {
 // `keys` and `times` are paired element by element: times[i] belongs to
 // keys[i].
 struct SettlingTimeData {
-    template <class Io>
-    void fields(Io& io) {
-        io(code, values, keys, times);
-    }
+    CALDATAC_FIELDS(code, values, keys, times)
 
     std::uint16_t code = 0;
     std::array<double, 3> values{};
@@ -104,27 +88,17 @@ void sortSettlingPoints(SettlingTimeData& data);
 
 // Also after a short read, what was read is put in order.
 class SettlingTime : public iCalData {
-    CALDATAC_RECORD(SettlingTime)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(data, afterRead([this] { sortSettlingPoints(data); }));
-    }
+    CALDATAC_RECORD(SettlingTime, 1, 1)
+    CALDATAC_FIELDS(data, afterRead([this] { sortSettlingPoints(data); }))
 
-    RevisionInfo revisionInfo;
     SettlingTimeData data;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
 // SettlingTimeDelta
 
 struct SettlingTimeDeltaElement {
-    template <class Io>
-    void fields(Io& io) {
-        io(value, code, first, second);
-    }
+    CALDATAC_FIELDS(value, code, first, second)
 
     double value = 0.0;
     std::uint16_t code = 0;
@@ -133,17 +107,10 @@ struct SettlingTimeDeltaElement {
 };
 
 class SettlingTimeDelta : public iCalData {
-    CALDATAC_RECORD(SettlingTimeDelta)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(elements);
-    }
+    CALDATAC_RECORD(SettlingTimeDelta, 1, 1)
+    CALDATAC_FIELDS(elements)
 
-    RevisionInfo revisionInfo;
     std::vector<SettlingTimeDeltaElement> elements;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
@@ -151,20 +118,14 @@ class SettlingTimeDelta : public iCalData {
 
 class VcoConfigTableFreqTable : public iCalData {
     CALDATAC_ELEMENT(VcoConfigTableFreqTable)
-    template <class Io>
-    void fields(Io& io) {
-        io(values);
-    }
+    CALDATAC_FIELDS(values)
 
     std::array<std::uint32_t, 3> values{};
 };
 
 class VcoConfigTableResponse : public iCalData {
     CALDATAC_ELEMENT(VcoConfigTableResponse)
-    template <class Io>
-    void fields(Io& io) {
-        io(values, freqTables);
-    }
+    CALDATAC_FIELDS(values, freqTables)
 
     std::array<double, 3> values{};
     std::vector<VcoConfigTableFreqTable> freqTables;
@@ -172,10 +133,7 @@ class VcoConfigTableResponse : public iCalData {
 
 class VcoConfigTableBand : public iCalData {
     CALDATAC_ELEMENT(VcoConfigTableBand)
-    template <class Io>
-    void fields(Io& io) {
-        io(response, values);
-    }
+    CALDATAC_FIELDS(response, values)
 
     VcoConfigTableResponse response;
     std::array<double, 3> values{};
@@ -183,10 +141,7 @@ class VcoConfigTableBand : public iCalData {
 
 class VcoConfigTableTable : public iCalData {
     CALDATAC_ELEMENT(VcoConfigTableTable)
-    template <class Io>
-    void fields(Io& io) {
-        io(bands, value, timeStamp);
-    }
+    CALDATAC_FIELDS(bands, value, timeStamp)
 
     std::vector<VcoConfigTableBand> bands;
     double value = 0.0;
@@ -194,57 +149,38 @@ class VcoConfigTableTable : public iCalData {
 };
 
 class VcoConfigTableVcoConfigTable : public iCalData {
-    CALDATAC_RECORD(VcoConfigTableVcoConfigTable)
-    static constexpr std::uint8_t kMinimumRevision = 4;
-    static constexpr std::uint8_t kCurrentRevision = 4;
-    template <class Io>
-    void fields(Io& io) {
-        io(table);
-    }
+    CALDATAC_RECORD(VcoConfigTableVcoConfigTable, 4, 4)
+    CALDATAC_FIELDS(table)
 
-    RevisionInfo revisionInfo;
     VcoConfigTableTable table;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
 // VirtualSynthGroupBData
 
 struct VirtualSynthGroupBSixValues {
-    template <class Io>
-    void fields(Io& io) {
-        io(bytes, words);
-    }
+    CALDATAC_FIELDS(bytes, words)
 
     std::array<std::uint8_t, 3> bytes{};
     std::array<std::uint32_t, 3> words{};
 };
 
 struct VirtualSynthGroupBListPair {
-    template <class Io>
-    void fields(Io& io) {
-        io(first, second);
-    }
+    CALDATAC_FIELDS(first, second)
 
     std::vector<double> first;
     std::vector<double> second;
 };
 
 struct VirtualSynthGroupBTableAEntry {
-    template <class Io>
-    void fields(Io& io) {
-        io(ids, lists);
-    }
+    CALDATAC_FIELDS(ids, lists)
 
     std::vector<std::int32_t> ids;
     std::array<std::vector<double>, 3> lists;
 };
 
 struct VirtualSynthGroupBTableBEntry {
-    template <class Io>
-    void fields(Io& io) {
-        io(ids, lists, moreIds);
-    }
+    CALDATAC_FIELDS(ids, lists, moreIds)
 
     std::vector<std::int32_t> ids;
     std::array<std::vector<double>, 2> lists;
@@ -252,25 +188,16 @@ struct VirtualSynthGroupBTableBEntry {
 };
 
 struct VirtualSynthGroupBFourValues {
-    template <class Io>
-    void fields(Io& io) {
-        io(values);
-    }
+    CALDATAC_FIELDS(values)
 
     std::array<double, 4> values{};
 };
 
 // The table lists are lists of lists, each inner list with its own count.
 class VirtualSynthGroupBData : public iCalData {
-    CALDATAC_RECORD(VirtualSynthGroupBData)
-    static constexpr std::uint8_t kMinimumRevision = 5;
-    static constexpr std::uint8_t kCurrentRevision = 5;
-    template <class Io>
-    void fields(Io& io) {
-        io(entries, listPairs, listOf(tablesA), listOf(tablesB), values, block, lastValues);
-    }
+    CALDATAC_RECORD(VirtualSynthGroupBData, 5, 5)
+    CALDATAC_FIELDS(entries, listPairs, listOf(tablesA), listOf(tablesB), values, block, lastValues)
 
-    RevisionInfo revisionInfo;
     std::vector<VirtualSynthGroupBSixValues> entries;
     std::vector<VirtualSynthGroupBListPair> listPairs;
     std::vector<std::vector<VirtualSynthGroupBTableAEntry>> tablesA;
@@ -278,17 +205,13 @@ class VirtualSynthGroupBData : public iCalData {
     std::vector<double> values;
     VirtualSynthGroupBFourValues block;
     std::array<double, 3> lastValues{};
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
 // Qv6417DdsDllSettings
 
 struct Qv6417DdsDllEntry {
-    template <class Io>
-    void fields(Io& io) {
-        io(values, byteLists, listOf(moreByteLists));
-    }
+    CALDATAC_FIELDS(values, byteLists, listOf(moreByteLists))
 
     std::vector<double> values;
     std::array<std::vector<std::uint8_t>, 3> byteLists;
@@ -296,20 +219,14 @@ struct Qv6417DdsDllEntry {
 };
 
 struct Qv6417DdsDllListPair {
-    template <class Io>
-    void fields(Io& io) {
-        io(first, second);
-    }
+    CALDATAC_FIELDS(first, second)
 
     std::vector<double> first;
     std::vector<double> second;
 };
 
 struct Qv6417DdsDllData {
-    template <class Io>
-    void fields(Io& io) {
-        io(flag0, flag1, byte0, flag2, byte1, flag3, byte2, byte3, flag4, flag5, flag6, entries, lists);
-    }
+    CALDATAC_FIELDS(flag0, flag1, byte0, flag2, byte1, flag3, byte2, byte3, flag4, flag5, flag6, entries, lists)
 
     bool flag0 = false;
     bool flag1 = false;
@@ -327,20 +244,13 @@ struct Qv6417DdsDllData {
 };
 
 class Qv6417DdsDllSettings : public iCalData {
-    CALDATAC_RECORD(Qv6417DdsDllSettings)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(data, first, second, timeStamp);
-    }
+    CALDATAC_RECORD(Qv6417DdsDllSettings, 1, 1)
+    CALDATAC_FIELDS(data, first, second, timeStamp)
 
-    RevisionInfo revisionInfo;
     Qv6417DdsDllData data;
     double first = 0.0;
     double second = 0.0;
     qv::cmn::AbsTime timeStamp;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
@@ -348,10 +258,7 @@ class Qv6417DdsDllSettings : public iCalData {
 
 // The matrix has rows of equal length.
 struct Qv6417FrequencyPlanData {
-    template <class Io>
-    void fields(Io& io) {
-        io(frequencies, settings, matrix);
-    }
+    CALDATAC_FIELDS(frequencies, settings, matrix)
 
     std::vector<double> frequencies;
     std::vector<std::uint16_t> settings;
@@ -359,27 +266,17 @@ struct Qv6417FrequencyPlanData {
 };
 
 class Qv6417FrequencyPlan : public iCalData {
-    CALDATAC_RECORD(Qv6417FrequencyPlan)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(plan);
-    }
+    CALDATAC_RECORD(Qv6417FrequencyPlan, 1, 1)
+    CALDATAC_FIELDS(plan)
 
-    RevisionInfo revisionInfo;
     Qv6417FrequencyPlanData plan;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
 // Lmx2592ConfigTable
 
 struct Lmx2592Entry {
-    template <class Io>
-    void fields(Io& io) {
-        io(frequency, values, first, second, byte0, byte1, moreValues);
-    }
+    CALDATAC_FIELDS(frequency, values, first, second, byte0, byte1, moreValues)
 
     double frequency = 0.0;
     std::vector<double> values;
@@ -391,66 +288,43 @@ struct Lmx2592Entry {
 };
 
 struct Lmx2592ThreeValues {
-    template <class Io>
-    void fields(Io& io) {
-        io(values);
-    }
+    CALDATAC_FIELDS(values)
 
     std::array<double, 3> values{};
 };
 
 class Lmx2592ConfigTable : public iCalData {
-    CALDATAC_RECORD(Lmx2592ConfigTable)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(entries, value, timeStamp, block);
-    }
+    CALDATAC_RECORD(Lmx2592ConfigTable, 1, 1)
+    CALDATAC_FIELDS(entries, value, timeStamp, block)
 
-    RevisionInfo revisionInfo;
     std::vector<Lmx2592Entry> entries;
     double value = 0.0;
     qv::cmn::AbsTime timeStamp;
     Lmx2592ThreeValues block;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
 // Hmc703Settings
 
 struct Hmc703Entry {
-    template <class Io>
-    void fields(Io& io) {
-        io(frequency, bytes);
-    }
+    CALDATAC_FIELDS(frequency, bytes)
 
     double frequency = 0.0;
     std::array<std::uint8_t, 8> bytes{};
 };
 
 class Hmc703Settings : public iCalData {
-    CALDATAC_RECORD(Hmc703Settings)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(entries);
-    }
+    CALDATAC_RECORD(Hmc703Settings, 1, 1)
+    CALDATAC_FIELDS(entries)
 
-    RevisionInfo revisionInfo;
     std::vector<Hmc703Entry> entries;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
 // IfOffsetsMapConfigTable
 
 struct IfOffsetsMapSubEntry {
-    template <class Io>
-    void fields(Io& io) {
-        io(first, second, values);
-    }
+    CALDATAC_FIELDS(first, second, values)
 
     double first = 0.0;
     double second = 0.0;
@@ -458,20 +332,14 @@ struct IfOffsetsMapSubEntry {
 };
 
 struct IfOffsetsMapEntry {
-    template <class Io>
-    void fields(Io& io) {
-        io(value, subEntries);
-    }
+    CALDATAC_FIELDS(value, subEntries)
 
     double value = 0.0;
     std::vector<IfOffsetsMapSubEntry> subEntries;
 };
 
 struct IfOffsetsMapTable {
-    template <class Io>
-    void fields(Io& io) {
-        io(entries, value, timeStamp);
-    }
+    CALDATAC_FIELDS(entries, value, timeStamp)
 
     std::vector<IfOffsetsMapEntry> entries;
     double value = 0.0;
@@ -479,17 +347,10 @@ struct IfOffsetsMapTable {
 };
 
 class IfOffsetsMapConfigTable : public iCalData {
-    CALDATAC_RECORD(IfOffsetsMapConfigTable)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(map);
-    }
+    CALDATAC_RECORD(IfOffsetsMapConfigTable, 1, 1)
+    CALDATAC_FIELDS(map)
 
-    RevisionInfo revisionInfo;
     IfOffsetsMapTable map;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
@@ -498,10 +359,7 @@ class IfOffsetsMapConfigTable : public iCalData {
 // `lists` are lists stored one after the other, each with its own count;
 // `matrix` is one matrix with rows of equal length.
 struct SignalPathDelayEntry {
-    template <class Io>
-    void fields(Io& io) {
-        io(value, listOf(lists), matrix, values);
-    }
+    CALDATAC_FIELDS(value, listOf(lists), matrix, values)
 
     double value = 0.0;
     std::vector<std::vector<double>> lists;
@@ -510,10 +368,7 @@ struct SignalPathDelayEntry {
 };
 
 struct SignalPathDelayData {
-    template <class Io>
-    void fields(Io& io) {
-        io(firstIds, secondIds, entries);
-    }
+    CALDATAC_FIELDS(firstIds, secondIds, entries)
 
     std::vector<std::uint32_t> firstIds;
     std::vector<std::uint32_t> secondIds;
@@ -521,17 +376,10 @@ struct SignalPathDelayData {
 };
 
 class SignalPathDelay : public iCalData {
-    CALDATAC_RECORD(SignalPathDelay)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(data);
-    }
+    CALDATAC_RECORD(SignalPathDelay, 1, 1)
+    CALDATAC_FIELDS(data)
 
-    RevisionInfo revisionInfo;
     SignalPathDelayData data;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 }  // namespace CalDataC

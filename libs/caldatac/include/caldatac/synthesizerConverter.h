@@ -41,18 +41,11 @@ namespace CalDataC {
 // CommonModeDacData
 
 class CommonModeDacData : public iCalData {
-    CALDATAC_RECORD(CommonModeDacData)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(values, setting);
-    }
+    CALDATAC_RECORD(CommonModeDacData, 1, 1)
+    CALDATAC_FIELDS(values, setting)
 
-    RevisionInfo revisionInfo;
     std::array<double, 6> values{};
     std::uint8_t setting = 0;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
@@ -60,10 +53,7 @@ class CommonModeDacData : public iCalData {
 
 // A value with its flag.
 struct CommonModeFlaggedValue {
-    template <class Io>
-    void fields(Io& io) {
-        io(value, flag);
-    }
+    CALDATAC_FIELDS(value, flag)
 
     double value = 0.0;
     bool flag = false;
@@ -71,19 +61,13 @@ struct CommonModeFlaggedValue {
 
 // Three (f64, bool) pairs in a row (27 bytes).
 struct CommonModeIqInFlaggedTriple {
-    template <class Io>
-    void fields(Io& io) {
-        io(entries);
-    }
+    CALDATAC_FIELDS(entries)
 
     std::array<CommonModeFlaggedValue, 3> entries{};
 };
 
 struct CommonModeIqInValueList {
-    template <class Io>
-    void fields(Io& io) {
-        io(values, first, second);
-    }
+    CALDATAC_FIELDS(values, first, second)
 
     std::vector<double> values;
     double first = 0.0;
@@ -91,114 +75,74 @@ struct CommonModeIqInValueList {
 };
 
 class CommonModeIqInData : public iCalData {
-    CALDATAC_RECORD(CommonModeIqInData)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(triples, ids, valueLists, values, first, second);
-    }
+    CALDATAC_RECORD(CommonModeIqInData, 1, 1)
+    CALDATAC_FIELDS(triples, ids, valueLists, values, first, second)
 
-    RevisionInfo revisionInfo;
     std::vector<CommonModeIqInFlaggedTriple> triples;
     std::vector<std::uint32_t> ids;
     std::vector<CommonModeIqInValueList> valueLists;
     std::array<double, 5> values{};
     std::uint32_t first = 0;
     std::uint32_t second = 0;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
 // CommonModeIqOutData
 
 class CommonModeIqOutData : public iCalData {
-    CALDATAC_RECORD(CommonModeIqOutData)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(values, first, second);
-    }
+    CALDATAC_RECORD(CommonModeIqOutData, 1, 1)
+    CALDATAC_FIELDS(values, first, second)
 
-    RevisionInfo revisionInfo;
     std::array<double, 7> values{};
     std::uint32_t first = 0;
     std::uint32_t second = 0;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
 // DigitalPotentiometerCommonModeElement
 
 struct DigitalPotentiometerElement {
-    template <class Io>
-    void fields(Io& io) {
-        io(values, setting);
-    }
+    CALDATAC_FIELDS(values, setting)
 
     std::array<double, 4> values{};
     std::uint32_t setting = 0;
 };
 
 class DigitalPotentiometerCommonModeElement : public iCalData {
-    CALDATAC_RECORD(DigitalPotentiometerCommonModeElement)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(element);
-    }
+    CALDATAC_RECORD(DigitalPotentiometerCommonModeElement, 1, 1)
+    CALDATAC_FIELDS(element)
 
-    RevisionInfo revisionInfo;
     DigitalPotentiometerElement element;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
 // Dac38J84Component
 
 struct Dac38J84Values {
-    template <class Io>
-    void fields(Io& io) {
-        io(values);
-    }
+    CALDATAC_FIELDS(values)
 
     std::array<float, 3> values{};
 };
 
 struct Dac38J84Flag {
-    template <class Io>
-    void fields(Io& io) {
-        io(enabled, value);
-    }
+    CALDATAC_FIELDS(enabled, value)
 
     bool enabled = false;
     float value = 0.0f;
 };
 
 struct Dac38J84Configuration {
-    template <class Io>
-    void fields(Io& io) {
-        io(levels, flag);
-    }
+    CALDATAC_FIELDS(levels, flag)
 
     Dac38J84Values levels;
     Dac38J84Flag flag;
 };
 
 class Dac38J84Component : public iCalData {
-    CALDATAC_RECORD(Dac38J84Component)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(configuration);
-    }
+    CALDATAC_RECORD(Dac38J84Component, 1, 1)
+    CALDATAC_FIELDS(configuration)
 
-    RevisionInfo revisionInfo;
     Dac38J84Configuration configuration;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
@@ -206,60 +150,41 @@ class Dac38J84Component : public iCalData {
 
 // One f64 and a block of five more (48 bytes).
 struct IqCommonModeSixDoubles {
-    template <class Io>
-    void fields(Io& io) {
-        io(first, rest);
-    }
+    CALDATAC_FIELDS(first, rest)
 
     double first = 0.0;
     std::array<double, 5> rest{};
 };
 
 struct IqCommonModeTableElement {
-    template <class Io>
-    void fields(Io& io) {
-        io(values, points);
-    }
+    CALDATAC_FIELDS(values, points)
 
     std::vector<double> values;
     std::vector<IqCommonModeSixDoubles> points;
 };
 
 class IqCommonModeCalData : public iCalData {
-    CALDATAC_RECORD(IqCommonModeCalData)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(ids, tables, value, timeStamp);
-    }
+    CALDATAC_RECORD(IqCommonModeCalData, 1, 1)
+    CALDATAC_FIELDS(ids, tables, value, timeStamp)
 
-    RevisionInfo revisionInfo;
     std::vector<std::uint32_t> ids;
     std::vector<IqCommonModeTableElement> tables;
     double value = 0.0;
     qv::cmn::AbsTime timeStamp;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
 // AdcInputBufferCurrentStructures
 
 struct AdcInputBufferTwoLists {
-    template <class Io>
-    void fields(Io& io) {
-        io(first, second);
-    }
+    CALDATAC_FIELDS(first, second)
 
     std::vector<double> first;
     std::vector<double> second;
 };
 
 struct AdcInputBufferValuePair {
-    template <class Io>
-    void fields(Io& io) {
-        io(first, second);
-    }
+    CALDATAC_FIELDS(first, second)
 
     double first = 0.0;
     double second = 0.0;
@@ -267,10 +192,7 @@ struct AdcInputBufferValuePair {
 
 // Every row of `pairs` holds the same number of pairs.
 struct AdcInputBufferCurrentEntry {
-    template <class Io>
-    void fields(Io& io) {
-        io(first, second, firstIds, secondIds, listPairs, values, pairs);
-    }
+    CALDATAC_FIELDS(first, second, firstIds, secondIds, listPairs, values, pairs)
 
     double first = 0.0;
     double second = 0.0;
@@ -282,10 +204,7 @@ struct AdcInputBufferCurrentEntry {
 };
 
 struct AdcInputBufferCurrentData {
-    template <class Io>
-    void fields(Io& io) {
-        io(firstIds, secondIds, entries, value, timeStamp);
-    }
+    CALDATAC_FIELDS(firstIds, secondIds, entries, value, timeStamp)
 
     std::vector<std::uint32_t> firstIds;
     std::vector<std::uint32_t> secondIds;
@@ -295,36 +214,23 @@ struct AdcInputBufferCurrentData {
 };
 
 class AdcInputBufferCurrentStructures : public iCalData {
-    CALDATAC_RECORD(AdcInputBufferCurrentStructures)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(data);
-    }
+    CALDATAC_RECORD(AdcInputBufferCurrentStructures, 1, 1)
+    CALDATAC_FIELDS(data)
 
-    RevisionInfo revisionInfo;
     AdcInputBufferCurrentData data;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
 // AdcPredistortionMeasData
 
 struct AdcPredistortionListQuadruple {
-    template <class Io>
-    void fields(Io& io) {
-        io(lists);
-    }
+    CALDATAC_FIELDS(lists)
 
     std::array<std::vector<double>, 4> lists;
 };
 
 struct AdcPredistortionClosing {
-    template <class Io>
-    void fields(Io& io) {
-        io(values, count, setting);
-    }
+    CALDATAC_FIELDS(values, count, setting)
 
     std::array<double, 3> values{};
     std::uint32_t count = 0;
@@ -332,10 +238,7 @@ struct AdcPredistortionClosing {
 };
 
 struct AdcPredistortionEntry {
-    template <class Io>
-    void fields(Io& io) {
-        io(first, second, firstIds, secondIds, quadruples, values, value, moreValues, closing);
-    }
+    CALDATAC_FIELDS(first, second, firstIds, secondIds, quadruples, values, value, moreValues, closing)
 
     double first = 0.0;
     double second = 0.0;
@@ -349,19 +252,12 @@ struct AdcPredistortionEntry {
 };
 
 class AdcPredistortionMeasData : public iCalData {
-    CALDATAC_RECORD(AdcPredistortionMeasData)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(cascades, entries, uids);
-    }
+    CALDATAC_RECORD(AdcPredistortionMeasData, 1, 1)
+    CALDATAC_FIELDS(cascades, entries, uids)
 
-    RevisionInfo revisionInfo;
     std::array<CascadeUids, 4> cascades;
     std::vector<AdcPredistortionEntry> entries;
     std::vector<Uid> uids;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 }  // namespace CalDataC

@@ -35,20 +35,14 @@ namespace CalDataC {
 // A list of values with a matrix of single-precision values (rows of
 // equal length).
 struct LoInPowerEntryValues {
-    template <class Io>
-    void fields(Io& io) {
-        io(values, matrix);
-    }
+    CALDATAC_FIELDS(values, matrix)
 
     std::vector<double> values;
     std::vector<std::vector<float>> matrix;
 };
 
 struct LoInPowerEntry {
-    template <class Io>
-    void fields(Io& io) {
-        io(value, matrix, more);
-    }
+    CALDATAC_FIELDS(value, matrix, more)
 
     double value = 0.0;
     std::vector<std::vector<double>> matrix;
@@ -57,10 +51,7 @@ struct LoInPowerEntry {
 
 // `entryLists` is a list of lists, each with its own count.
 struct LoInPowerTable {
-    template <class Io>
-    void fields(Io& io) {
-        io(ids, values, listOf(entryLists));
-    }
+    CALDATAC_FIELDS(ids, values, listOf(entryLists))
 
     std::vector<std::uint32_t> ids;
     std::vector<double> values;
@@ -68,29 +59,19 @@ struct LoInPowerTable {
 };
 
 class LoInPowerConfigTable : public iCalData {
-    CALDATAC_RECORD(LoInPowerConfigTable)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(table, value, timeStamp);
-    }
+    CALDATAC_RECORD(LoInPowerConfigTable, 1, 1)
+    CALDATAC_FIELDS(table, value, timeStamp)
 
-    RevisionInfo revisionInfo;
     LoInPowerTable table;
     double value = 0.0;
     qv::cmn::AbsTime timeStamp;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
 // LoInPowerSystemCal
 
 struct LoInPowerSystemCalData {
-    template <class Io>
-    void fields(Io& io) {
-        io(first, second, value, timeStamp);
-    }
+    CALDATAC_FIELDS(first, second, value, timeStamp)
 
     std::vector<double> first;
     std::vector<double> second;
@@ -99,17 +80,10 @@ struct LoInPowerSystemCalData {
 };
 
 class LoInPowerSystemCal : public iCalData {
-    CALDATAC_RECORD(LoInPowerSystemCal)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(data);
-    }
+    CALDATAC_RECORD(LoInPowerSystemCal, 1, 1)
+    CALDATAC_FIELDS(data)
 
-    RevisionInfo revisionInfo;
     LoInPowerSystemCalData data;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
@@ -117,10 +91,7 @@ class LoInPowerSystemCal : public iCalData {
 
 class CascadeInfo : public iCalData {
     CALDATAC_ELEMENT(CascadeInfo)
-    template <class Io>
-    void fields(Io& io) {
-        io(id, values);
-    }
+    CALDATAC_FIELDS(id, values)
 
     std::int32_t id = 0;
     std::vector<std::int32_t> values;
@@ -128,10 +99,7 @@ class CascadeInfo : public iCalData {
 
 class LoOutConfiguration : public iCalData {
     CALDATAC_ELEMENT(LoOutConfiguration)
-    template <class Io>
-    void fields(Io& io) {
-        io(first, lists, last);
-    }
+    CALDATAC_FIELDS(first, lists, last)
 
     double first = 0.0;
     std::array<std::vector<double>, 3> lists;
@@ -139,10 +107,7 @@ class LoOutConfiguration : public iCalData {
 };
 
 struct LoOutConfigurationLists {
-    template <class Io>
-    void fields(Io& io) {
-        io(value, lists);
-    }
+    CALDATAC_FIELDS(value, lists)
 
     double value = 0.0;
     std::array<std::vector<LoOutConfiguration>, 3> lists;
@@ -150,10 +115,7 @@ struct LoOutConfigurationLists {
 
 class LoOutTable : public iCalData {
     CALDATAC_ELEMENT(LoOutTable)
-    template <class Io>
-    void fields(Io& io) {
-        io(cascades, configurations, firstFlag, secondFlag);
-    }
+    CALDATAC_FIELDS(cascades, configurations, firstFlag, secondFlag)
 
     std::array<CascadeInfo, 4> cascades;
     LoOutConfigurationLists configurations;
@@ -162,37 +124,24 @@ class LoOutTable : public iCalData {
 };
 
 class LoOutMeas : public iCalData {
-    CALDATAC_RECORD(LoOutMeas)
-    static constexpr std::uint8_t kMinimumRevision = 2;
-    static constexpr std::uint8_t kCurrentRevision = 2;
-    template <class Io>
-    void fields(Io& io) {
-        io(table);
-    }
+    CALDATAC_RECORD(LoOutMeas, 2, 2)
+    CALDATAC_FIELDS(table)
 
-    RevisionInfo revisionInfo;
     LoOutTable table;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
 // LoPowerSensorMeas
 
 struct LoPowerSensorCascade {
-    template <class Io>
-    void fields(Io& io) {
-        io(id, values);
-    }
+    CALDATAC_FIELDS(id, values)
 
     std::int32_t id = 0;
     std::vector<std::int32_t> values;
 };
 
 struct LoPowerSensorEntry {
-    template <class Io>
-    void fields(Io& io) {
-        io(frequency, first, second, low, high);
-    }
+    CALDATAC_FIELDS(frequency, first, second, low, high)
 
     double frequency = 0.0;
     std::vector<double> first;
@@ -202,10 +151,7 @@ struct LoPowerSensorEntry {
 };
 
 struct LoPowerSensorMeasurements {
-    template <class Io>
-    void fields(Io& io) {
-        io(values, entries);
-    }
+    CALDATAC_FIELDS(values, entries)
 
     std::vector<double> values;
     std::vector<LoPowerSensorEntry> entries;
@@ -213,27 +159,17 @@ struct LoPowerSensorMeasurements {
 
 class LoPowerSensorTable : public iCalData {
     CALDATAC_ELEMENT(LoPowerSensorTable)
-    template <class Io>
-    void fields(Io& io) {
-        io(cascade, measurements);
-    }
+    CALDATAC_FIELDS(cascade, measurements)
 
     LoPowerSensorCascade cascade;
     LoPowerSensorMeasurements measurements;
 };
 
 class LoPowerSensorMeas : public iCalData {
-    CALDATAC_RECORD(LoPowerSensorMeas)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(table);
-    }
+    CALDATAC_RECORD(LoPowerSensorMeas, 1, 1)
+    CALDATAC_FIELDS(table)
 
-    RevisionInfo revisionInfo;
     LoPowerSensorTable table;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
@@ -241,10 +177,7 @@ class LoPowerSensorMeas : public iCalData {
 
 class RefClockMeasTable : public iCalData {
     CALDATAC_ELEMENT(RefClockMeasTable)
-    template <class Io>
-    void fields(Io& io) {
-        io(first, second, values);
-    }
+    CALDATAC_FIELDS(first, second, values)
 
     std::int32_t first = 0;
     std::int32_t second = 0;
@@ -252,17 +185,10 @@ class RefClockMeasTable : public iCalData {
 };
 
 class RefClockMeas : public iCalData {
-    CALDATAC_RECORD(RefClockMeas)
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    template <class Io>
-    void fields(Io& io) {
-        io(table);
-    }
+    CALDATAC_RECORD(RefClockMeas, 1, 1)
+    CALDATAC_FIELDS(table)
 
-    RevisionInfo revisionInfo;
     RefClockMeasTable table;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 }  // namespace CalDataC

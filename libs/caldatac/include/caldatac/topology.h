@@ -21,7 +21,7 @@
 #ifndef CALDATAC_TOPOLOGY_H
 #define CALDATAC_TOPOLOGY_H
 
-#include <caldatac/calData.h>
+#include <caldatac/fields.h>
 #include <qvcmn/abstime.h>
 
 #include <cstdint>
@@ -33,168 +33,106 @@ namespace CalDataC {
 // BasecardCal
 
 struct BasecardCalData {
+    CALDATAC_FIELDS(integer0, real0, timeStamp)
+
     std::int32_t integer0 = 0;
     double real0 = 0.0;
     qv::cmn::AbsTime timeStamp;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status) noexcept;
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
 };
 
 class BasecardCal : public iCalData {
-  public:
-    static constexpr std::uint8_t kMinimumRevision = 2;
-    static constexpr std::uint8_t kCurrentRevision = 2;
-    static const RevisionPolicy kRevisionPolicy;
+    CALDATAC_RECORD(BasecardCal, 2, 2)
+    CALDATAC_FIELDS(data)
 
-    BasecardCal() = default;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "BasecardCal"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    RevisionInfo revisionInfo;
     BasecardCalData data;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
 // ComponentFactory
 
 struct ComponentFactoryEntry {
+    CALDATAC_FIELDS(type, instance, classId)
+
     std::uint16_t type = 0;
     std::uint8_t instance = 0;
     std::int32_t classId = 0;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status) noexcept;
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
-
-    static constexpr std::uint64_t kEncodedSize = 2 + 1 + 4;
 };
 
 class ComponentFactory : public iCalData {
-  public:
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
+    CALDATAC_RECORD(ComponentFactory, 1, 1)
+    CALDATAC_FIELDS(entries)
 
-    ComponentFactory() = default;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "ComponentFactory"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    RevisionInfo revisionInfo;
     std::vector<ComponentFactoryEntry> entries;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
 // ComponentClassId
 
 struct ComponentClassIdEntry {
+    CALDATAC_FIELDS(classId, className)
+
     std::int32_t classId = 0;
     qvapal::tBasicString className;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4;
 };
 
 struct ComponentClassIdData {
+    CALDATAC_FIELDS(name, entries)
+
     qvapal::tBasicString name;
     std::vector<ComponentClassIdEntry> entries;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
 };
 
 class ComponentClassId : public iCalData {
-  public:
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
+    CALDATAC_RECORD(ComponentClassId, 1, 1)
+    CALDATAC_FIELDS(data)
 
-    ComponentClassId() = default;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "ComponentClassId"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    RevisionInfo revisionInfo;
     ComponentClassIdData data;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
 // CascadeFactory
 
+// Each inner list of `uidLists` is stored as its own count and Uids.
 struct CascadeFactoryData {
-    std::vector<Uid> firstUids;
-    std::vector<std::vector<Uid>> uidLists;  // each inner list stored as its own count and Uids
-    std::vector<Uid> lastUids;
+    CALDATAC_FIELDS(firstUids, listOf(uidLists), lastUids)
 
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    std::vector<Uid> firstUids;
+    std::vector<std::vector<Uid>> uidLists;
+    std::vector<Uid> lastUids;
 };
 
 class CascadeFactory : public iCalData {
-  public:
-    static constexpr std::uint8_t kMinimumRevision = 3;
-    static constexpr std::uint8_t kCurrentRevision = 3;
-    static const RevisionPolicy kRevisionPolicy;
+    CALDATAC_RECORD(CascadeFactory, 3, 3)
+    CALDATAC_FIELDS(data)
 
-    CascadeFactory() = default;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "CascadeFactory"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    RevisionInfo revisionInfo;
     CascadeFactoryData data;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
 // QvtolmGroupBBasecard
 
 struct QvtolmGroupBBasecardEntry {
+    CALDATAC_FIELDS(integer0, integer1, type, instance, flag0, flag1)
+
     std::int32_t integer0 = 0;
     std::int32_t integer1 = 0;
     std::uint16_t type = 0;
     std::uint8_t instance = 0;
     bool flag0 = false;
     bool flag1 = false;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status) noexcept;
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
-
-    static constexpr std::uint64_t kEncodedSize = 4 + 4 + 2 + 1 + 1 + 1;
 };
 
 struct QvtolmGroupBBasecardSetting {
+    CALDATAC_FIELDS(flag, integer0, real0)
+
     bool flag = false;
     std::int32_t integer0 = 0;
     double real0 = 0.0;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status) noexcept;
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
 };
 
 struct QvtolmGroupBBasecardData {
+    CALDATAC_FIELDS(real0, real1, real2, real3, integer0, entries, settingA, settingB)
+
     double real0 = 0.0;
     double real1 = 0.0;
     double real2 = 0.0;
@@ -203,29 +141,13 @@ struct QvtolmGroupBBasecardData {
     std::vector<QvtolmGroupBBasecardEntry> entries;
     QvtolmGroupBBasecardSetting settingA;
     QvtolmGroupBBasecardSetting settingB;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
 };
 
 class QvtolmGroupBBasecard : public iCalData {
-  public:
-    static constexpr std::uint8_t kMinimumRevision = 2;
-    static constexpr std::uint8_t kCurrentRevision = 2;
-    static const RevisionPolicy kRevisionPolicy;
+    CALDATAC_RECORD(QvtolmGroupBBasecard, 2, 2)
+    CALDATAC_FIELDS(data)
 
-    QvtolmGroupBBasecard() = default;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "QvtolmGroupBBasecard"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    RevisionInfo revisionInfo;
     QvtolmGroupBBasecardData data;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
@@ -234,84 +156,44 @@ class QvtolmGroupBBasecard : public iCalData {
 // One related component (3 bytes). Its stored records are the RelatedComponent
 // records; it has no registration of its own.
 class RelatedComponentData : public iCalData {
-  public:
+    CALDATAC_ELEMENT(RelatedComponentData)
     RelatedComponentData() = default;
     RelatedComponentData(std::uint16_t type, std::uint8_t instance) : type(type), instance(instance) {}
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RelatedComponentData"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status) noexcept;
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
+    CALDATAC_FIELDS(type, instance)
 
     std::uint16_t type = 0;
     std::uint8_t instance = 0;
-
-    static constexpr std::uint64_t kEncodedSize = 2 + 1;
 };
 
 class RelatedComponent : public iCalData {
-  public:
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
+    CALDATAC_RECORD(RelatedComponent, 1, 1)
+    CALDATAC_FIELDS(components)
 
-    RelatedComponent() = default;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RelatedComponent"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    RevisionInfo revisionInfo;
     std::vector<RelatedComponentData> components;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 // ---------------------------------------------------------------------------
 // RelatedComponentsTree
 
 struct RelatedComponentsTreeLink {
+    CALDATAC_FIELDS(value, uid)
+
     std::int32_t value = 0;
     Uid uid;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status) noexcept;
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
-
-    static constexpr std::uint64_t kEncodedSize = 4 + Uid::kEncodedSize;
 };
 
 struct RelatedComponentsTreeNode {
+    CALDATAC_FIELDS(uid, links)
+
     Uid uid;
     std::vector<RelatedComponentsTreeLink> links;
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    static constexpr std::uint64_t kMinEncodedSize = Uid::kEncodedSize + 4;
 };
 
 class RelatedComponentsTree : public iCalData {
-  public:
-    static constexpr std::uint8_t kMinimumRevision = 1;
-    static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
+    CALDATAC_RECORD(RelatedComponentsTree, 1, 1)
+    CALDATAC_FIELDS(nodes)
 
-    RelatedComponentsTree() = default;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RelatedComponentsTree"; }
-
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    RevisionInfo revisionInfo;
     std::vector<RelatedComponentsTreeNode> nodes;
-    std::vector<std::uint8_t> trailingBytes;
 };
 
 }  // namespace CalDataC

@@ -67,6 +67,11 @@ class SynchronizedConfigurationInterface : public UpdateableInterface {
     virtual void stop() = 0;
     // A deep copy of the current snapshot.
     virtual std::unique_ptr<ConfigurationData> copyData() const = 0;
+    // The current snapshot itself, for reading: it is never changed, only
+    // replaced, so it stays as it is for as long as the caller holds it.
+    // Costs no copy where the implementation keeps its snapshot shared
+    // (this default makes one).
+    virtual std::shared_ptr<const ConfigurationData> snapshot() const { return copyData(); }
 
   protected:
     SynchronizedConfigurationInterface() = default;
@@ -96,6 +101,7 @@ class SynchronizedConfiguration : public SynchronizedConfigurationInterface, pri
     void signalChange() override;
     void stop() override;
     std::unique_ptr<ConfigurationData> copyData() const override;
+    std::shared_ptr<const ConfigurationData> snapshot() const override;
 
     // Differences from `before` to `after`: tokens only in `after` as
     // kDeviceAdded and tokens whose entries differ (DeviceEntry::equals) as
@@ -119,7 +125,8 @@ class SynchronizedConfiguration : public SynchronizedConfigurationInterface, pri
     mutable qvapal::tMutex dataMutex_;   // guards snapshot_
     qvapal::tMutex waitMutex_;           // held by waitForChange throughout
     qvapal::tMutex changeMutex_;         // guards pending_, serialises update
-    std::unique_ptr<ConfigurationData> snapshot_;
+    // Shared with the readers that asked for it; replaced, never changed.
+    std::shared_ptr<const ConfigurationData> snapshot_;
     std::uint64_t generation_ = 0;       // updates published; guarded by dataMutex_
     qvapal::tEvent changeEvent_;         // auto-reset
     std::atomic<bool> stopped_{false};
