@@ -6,12 +6,13 @@
 #include <orvelexpert/SimulatedAccessories.h>
 #include <orvelexpert/nUtils.h>
 
+#include <qvapal/status.h>
 #include <vudevicpp/propertybag.h>
 
 namespace FirmwareUpdate {
 
 vudevicpp::ErrorLocation location(int line) noexcept {
-    return {"source/shared/VudEviUtilities/FirmwareUpdate/FirmwareUpdate", line, "qvorvelvudeviexpert"};
+    return {"source/shared/VudEviUtilities/FirmwareUpdate/FirmwareUpdate", line, qvapal::kComponentName};
 }
 
 }  // namespace FirmwareUpdate

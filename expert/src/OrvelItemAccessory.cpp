@@ -4,6 +4,7 @@
 #include <orvelexpert/SimulatedAccessories.h>
 #include <orvelexpert/nUtils.h>
 
+#include <qvapal/status.h>
 #include <qvcmn/guid.h>
 #include <qvcmn/unicode.h>
 #include <qverr/exception.h>
@@ -26,9 +27,8 @@ namespace OrvelVudEVIExpert {
 namespace {
 
 constexpr char kUnit[] = "source/qvOrvelVudEVIExpert/OrvelItemAccessory";
-constexpr char kComponent[] = "qvorvelvudeviexpert";
 
-constexpr vudevicpp::ErrorLocation at(std::int32_t line) { return {kUnit, line, kComponent}; }
+constexpr vudevicpp::ErrorLocation at(std::int32_t line) { return {kUnit, line, qvapal::kComponentName}; }
 
 // Tags.
 constexpr std::uint32_t kTagLastCalibration = 0x1015000;
