@@ -71,19 +71,9 @@ constexpr std::uint32_t kTagChassis = 0x100A000;
 constexpr std::uint32_t kTagSlot = 0x100B000;
 constexpr std::uint32_t kTagPresent = 0x1024000;
 constexpr std::uint32_t kTagFirmwareRevision = 0x102F000;
-constexpr std::uint32_t kTagLastCalibration = 0x1015000;
-constexpr std::uint32_t kTagCalibrationDue = 0x1017000;
-constexpr std::uint32_t kTagCalibrationInterval = 0x1069000;
 constexpr std::uint32_t kTagCredential = 0x106D000;
 constexpr std::uint32_t kTagNewCredential = 0x106E000;
-constexpr std::uint32_t kTagTemperature = 0x102E000;
 constexpr std::uint32_t kTagSignalPath = 0x1065000;
-constexpr std::uint32_t kTagDigest = 0x10A0000;
-constexpr std::uint32_t kTagPortTime = 0x1011000;
-constexpr std::uint32_t kTagPortValue = 0x1012000;
-constexpr std::uint32_t kTagPortListName = 0x10B4000;
-constexpr std::uint32_t kTagPortNames = 0x1200C000;
-constexpr std::uint32_t kTagPortCount = 0x1200B000;
 constexpr std::uint32_t kTagDebugValid = 0x10001000;
 constexpr std::uint32_t kTagDebugConfiguration = 0x10002000;
 constexpr std::uint32_t kTagDebugOutOfProcess = 0x10003000;
@@ -983,7 +973,7 @@ void t471XItem::fillSimulated(const std::vector<std::uint32_t>& tags) {
                 bag.setString(kTagPortNames, "IF In");
                 bag.setDouble(kTagPortValue + 1, 60.0);
                 bag.setString(kTagPortNames + 1, "IF Out");
-                bag.setInt(kTagPortCount, 2);
+                bag.setInt(kTagPortEntries, 2);
                 break;
             case kTagDigest:
                 bag.setString(kTagDigest, "");
@@ -1015,7 +1005,7 @@ bool t471XItem::fillPropertyBag(const std::vector<std::uint32_t>& tags) {
         switch (tag) {
             case kTagPortTime:
             case kTagPortValue:
-            case kTagPortListName:
+            case kTagPortName:
             case kTagPortNames:
                 ports = true;
                 break;
@@ -1029,13 +1019,7 @@ bool t471XItem::fillPropertyBag(const std::vector<std::uint32_t>& tags) {
                 temperatures = true;
                 break;
             case kTagDigest:
-                try {
-                    std::string digest;
-                    accessor.computeCalibrationDigest(kCalibrationPartition, digest, "", kFlash);
-                    if (digest != digest_) digest_ = digest;
-                    bag.setString(kTagDigest, digest_);
-                } catch (const std::exception&) {
-                }
+                keepCalibrationDigest(accessor, "", kFlash, digest_, bag);
                 break;
             default:
                 break;
@@ -1068,12 +1052,8 @@ bool t471XItem::fillPropertyBag(const std::vector<std::uint32_t>& tags) {
                     stored = false;
                 }
                 if (!stored) due = qv::cmn::AbsTime::addMonths(last, interval);
-                if (last != lastCalibration_) lastCalibration_ = last;
-                if (due != calibrationDue_) calibrationDue_ = due;
-                if (interval != interval_) interval_ = interval;
-                bag.setTimestamp(kTagLastCalibration, lastCalibration_);
-                bag.setTimestamp(kTagCalibrationDue, calibrationDue_);
-                bag.setInt(kTagCalibrationInterval, interval_);
+                keepCalibrationTimes({last, due, interval}, calibrationTimes_);
+                writeCalibrationTimes(calibrationTimes_, bag);
             }
         } catch (const std::exception&) {
         }
@@ -1083,26 +1063,13 @@ bool t471XItem::fillPropertyBag(const std::vector<std::uint32_t>& tags) {
             CalInfoAccessor::CalibrationInfoAccessorV2::ConfigReading in, out;
             if (calibrationV2_->readConfigPair(CalInfoAccessor::CalibrationInfoAccessorV2::kWidebandEqConfig, kIfInPort,
                                                kIfOutPort, in, out, "", kFileLocation)) {
-                const bool inOk = in.valid && !(in.timeStamp < lastCalibration_);
-                const bool outOk = out.valid && !(out.timeStamp < lastCalibration_);
-                const qv::cmn::AbsTime portTime = outOk ? out.timeStamp : in.timeStamp;
-                std::vector<PortCalibrationEntry> list;
-                if (inOk) {
-                    list.push_back({"IF In", portTime, in.value});
-                    bag.setString(kTagPortNames, "IF In");
-                }
-                if (outOk) {
-                    list.push_back({"IF Out", portTime, out.value});
-                    bag.setString(kTagPortNames + 1, "IF Out");
-                }
-                if (list.empty()) {
-                    // No reading gives a time: the zero time stamp.
-                    list.push_back({"<unknown>", qv::cmn::AbsTime(), std::nan("")});
-                    bag.setString(kTagPortNames, "<unknown>");
-                }
+                const std::vector<PortCalibrationEntry> list =
+                    portCalibrationEntries(in, out, calibrationTimes_.last, "IF In", "IF Out", bag);
+                // No reading counts: the in port shows the unknown entry's name too.
+                if (list.front().name == kUnknownPortName) bag.setString(kTagPortNames, kUnknownPortName);
                 if (list != ports_) ports_ = list;
                 writeCalibrationPortList(ports_, bag);
-                bag.setUInt(kTagPortCount, static_cast<std::uint32_t>(list.size()));
+                bag.setUInt(kTagPortEntries, static_cast<std::uint32_t>(list.size()));
             }
         } catch (const std::exception&) {
         }
