@@ -135,6 +135,18 @@ void writeCalibrationPortList(const std::vector<PortCalibrationEntry>& list,
     }
 }
 
+void writeSharedIdentity(const vudevicpp::PropertyBagHandle& bag) {
+    bag.setBool(0x1001000, true);
+    bag.setUInt(0x1037000, 0x180000);
+    bag.setString(0x101E000, "qv-orvel");
+    bag.setInt(0x102A000, 0x401E847F);
+    bag.setInt(0x1023000, 1);
+    bag.setInt(0x101C000, 1);
+    bag.setString(0x1004000, "Tavrix");
+    bag.setUInt(0x1003000, 0x7F3A);
+    bag.setBool(0x1008000, true);
+}
+
 bool keepCalibrationTimes(const CalibrationTimes& read, CalibrationTimes& kept) noexcept {
     bool changed = false;
     if (read.last != kept.last) {
@@ -251,15 +263,7 @@ std::unique_ptr<OrvelItemAccessory::Sessions> OrvelItemAccessory::openDataSessio
 void OrvelItemAccessory::setBaseProperties(const vudevicpp::PropertyBagHandle& bag) {
     bag.setString(0x101D000, itemName_);
     bag.setString(0x101F000, resourceName_);
-    bag.setBool(0x1001000, true);
-    bag.setUInt(0x1037000, 0x180000);
-    bag.setString(0x101E000, "qv-orvel");
-    bag.setInt(0x102A000, 0x401E847F);
-    bag.setInt(0x1023000, 1);
-    bag.setInt(0x101C000, 1);
-    bag.setString(0x1004000, "Tavrix");
-    bag.setUInt(0x1003000, 0x7F3A);
-    bag.setBool(0x1008000, true);
+    writeSharedIdentity(bag);
     bag.setUInt(0x1002000, 13);
     bag.setString(0x100A000, parentItemName_);
     bag.setInt(0x1024000, 1);

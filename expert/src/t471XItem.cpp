@@ -569,15 +569,7 @@ void t471XItem::refresh() {
     bag.setString(kTagName, name_);
     bag.setUInt(kTagProductId, productId_);
     bag.setInt(0x12020000, variant_);
-    bag.setBool(0x1001000, true);
-    bag.setUInt(0x1037000, 0x180000);
-    bag.setString(0x101E000, "qv-orvel");
-    bag.setInt(0x102A000, 0x401E847F);
-    bag.setInt(0x1023000, 1);
-    bag.setInt(0x101C000, 1);
-    bag.setString(0x1004000, "Tavrix");
-    bag.setUInt(0x1003000, 0x7F3A);
-    bag.setBool(0x1008000, true);
+    writeSharedIdentity(bag);
     bag.setUInt(0x1002000, 1);
     bag.setBool(0x1054000, true);
     bag.setUInt(0x107A000, 0);

@@ -69,6 +69,10 @@ inline bool operator!=(const PortCalibrationEntry& a, const PortCalibrationEntry
 // a longer list written before. At most 4095 entries.
 void writeCalibrationPortList(const std::vector<PortCalibrationEntry>& list, const vudevicpp::PropertyBagHandle& bag);
 
+// Writes the fixed properties, the vendor among them, that every item of
+// this expert shows alike.
+void writeSharedIdentity(const vudevicpp::PropertyBagHandle& bag);
+
 // Tags of the slowly filled calibration, temperature and port attributes
 // that the accessories and the IF modules share.
 constexpr std::uint32_t kTagLastCalibration = 0x1015000;
