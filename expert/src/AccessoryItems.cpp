@@ -23,10 +23,6 @@ namespace {
 
 constexpr std::uint32_t kTagModel = 0x1006000;
 
-vudevicpp::PropertyBagHandle newBag() {
-    return vudevicpp::PropertyBagHandle::attach(CkzDynamicPropertyBagObject::CreateInstance());
-}
-
 bool bagModelIs(IkzSysPropertyBag4* bag, bool (*isModel)(const std::string&)) {
     if (bag->HasTag(kTagModel) != S_OK) return false;
     return isModel(vudevicpp::PropertyBagHandle(bag).getString(kTagModel));
@@ -49,7 +45,7 @@ OrvelAccessoryItem::OrvelAccessoryItem(const std::string& name, const AccessoryR
       head_(head),
       accessory_(name, record.descriptor, record.parentName, record.parentProductId, record.interfacePath,
                  configuration),
-      bag_(newBag()) {}
+      bag_(newPropertyBag()) {}
 
 OrvelAccessoryItem::~OrvelAccessoryItem() = default;
 

@@ -13,6 +13,7 @@
 #include <qvjsonlh/cJSONUtils.h>
 #include <vudevicpp/hresultexception.h>
 #include <vudevicpp/item.h>
+#include <vudevicpp/propertybag.h>
 
 #include <cjson/cJSON.h>
 
@@ -45,23 +46,8 @@ constexpr std::uint32_t kTagFirmwareRevision = 0x102F000;
 constexpr std::uint32_t kSlowTags[] = {0x102E000, 0x10A0000, 0x1015000, 0x1017000,
                                        0x1069000, 0x1011000, 0x1012000, 0x1200C000};
 
-constexpr std::int64_t kUnixToAbsSeconds = 2082844800;
-constexpr std::int64_t kSecondsPerYear = 31536000;
 constexpr std::uint32_t kPortJsonPartition = 0x100A0;
 constexpr std::uint32_t kHeadPortLayoutId = 0x4E07;
-
-qv::cmn::AbsTime nowWholeSeconds() {
-    return qv::cmn::AbsTime(static_cast<std::int64_t>(std::time(nullptr)) + kUnixToAbsSeconds, 0);
-}
-
-bool hasTag(IkzSysPropertyBag4* bag, std::uint32_t tag) { return bag->HasTag(tag) == S_OK; }
-
-qv::cmn::AbsTime readTimestamp(IkzSysPropertyBag4* bag, std::uint32_t tag) {
-    kzSysAttrTimestampUTC value{};
-    vudevicpp::throwIfFailed(bag->GetTimestamp(tag, &value),
-                             vudevicpp::PropertyBagHandle::location(vudevicpp::PropertyBagHandle::kLineGet));
-    return qv::cmn::AbsTime(value.seconds, value.fraction);
-}
 
 void removeTag(const vudevicpp::PropertyBagHandle& bag, std::uint32_t tag) {
     vudevicpp::throwIfFailed(bag->Remove(tag),
@@ -133,6 +119,24 @@ void writeCalibrationPortList(const std::vector<PortCalibrationEntry>& list,
         bag.setTimestamp(kTagPortTime + i, list[i].time);
         bag.setDouble(kTagPortValue + i, list[i].value);
     }
+}
+
+vudevicpp::PropertyBagHandle newPropertyBag() {
+    return vudevicpp::PropertyBagHandle::attach(CkzDynamicPropertyBagObject::CreateInstance());
+}
+
+bool hasTag(IkzSysPropertyBag4* bag, std::uint32_t tag) { return bag->HasTag(tag) == S_OK; }
+
+qv::cmn::AbsTime readTimestamp(IkzSysPropertyBag4* bag, std::uint32_t tag) {
+    kzSysAttrTimestampUTC value{};
+    vudevicpp::throwIfFailed(bag->GetTimestamp(tag, &value),
+                             vudevicpp::PropertyBagHandle::location(vudevicpp::PropertyBagHandle::kLineGet));
+    return qv::cmn::AbsTime(value.seconds, value.fraction);
+}
+
+qv::cmn::AbsTime nowWholeSeconds() {
+    const auto unixSeconds = static_cast<std::int64_t>(std::time(nullptr));
+    return qv::cmn::AbsTime(unixSeconds + qv::cmn::AbsTime::kUnixEpochSeconds, 0);
 }
 
 void writeSharedIdentity(const vudevicpp::PropertyBagHandle& bag) {

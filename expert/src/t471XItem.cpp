@@ -90,8 +90,6 @@ constexpr std::uint32_t kTagAux = 0x12026000;
 constexpr std::uint32_t kSlowTags[] = {0x102E000, 0x1065000, 0x10A0000, 0x1015000, 0x1017000,
                                        0x1069000, 0x1011000, 0x1012000, 0x1200C000};
 
-constexpr std::int64_t kUnixToAbsSeconds = 2082844800;
-constexpr std::int64_t kSecondsPerYear = 31536000;
 constexpr std::uint32_t kCalibrationPartition = CalInfoAccessor::kCalibrationInfoPartitionId;
 constexpr std::int32_t kFlash = CalInfoAccessor::kFlashLocation;
 constexpr std::int32_t kFileLocation = 1;
@@ -99,21 +97,6 @@ constexpr CalInfoAccessor::CalibrationInfoAccessorV2::DataRef kIfInPort = 0x00E1
 constexpr CalInfoAccessor::CalibrationInfoAccessorV2::DataRef kIfOutPort = 0x00CD0101000500A0;
 constexpr std::uint32_t kCalibrationContext = 32;
 constexpr std::uint32_t kSelfCalibrationContext = 24;
-
-vudevicpp::PropertyBagHandle newBag() {
-    return vudevicpp::PropertyBagHandle::attach(CkzDynamicPropertyBagObject::CreateInstance());
-}
-
-bool hasTag(IkzSysPropertyBag4* bag, std::uint32_t tag) { return bag->HasTag(tag) == S_OK; }
-
-std::int64_t nowSeconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
-
-qv::cmn::AbsTime readTimestamp(IkzSysPropertyBag4* bag, std::uint32_t tag) {
-    kzSysAttrTimestampUTC value{};
-    vudevicpp::throwIfFailed(bag->GetTimestamp(tag, &value),
-                             vudevicpp::PropertyBagHandle::location(vudevicpp::PropertyBagHandle::kLineGet));
-    return qv::cmn::AbsTime(value.seconds, value.fraction);
-}
 
 std::string utf8OfWide(const qv::cmn::WideString& wide) {
     std::string text(qv::cmn::utf8LengthOfWide(wide.c_str()), '\0');
@@ -470,7 +453,7 @@ t471XItem::t471XItem(const IFModuleItemArguments& arguments, MainConfigurationOp
       selfCalibration_(arguments.library),
       dataAccess_(arguments.library),
       device_(arguments.library),
-      bag_(newBag()),
+      bag_(newPropertyBag()),
       present_(arguments.present) {
     const AccessoryMap own = ownAccessories(arguments);
     {
@@ -947,11 +930,11 @@ void t471XItem::fillSimulated(const std::vector<std::uint32_t>& tags) {
             case kTagLastCalibration:
             case kTagCalibrationDue:
             case kTagCalibrationInterval: {
-                const std::int64_t now = nowSeconds();
-                bag.setTimestamp(kTagLastCalibration, qv::cmn::AbsTime(now + kUnixToAbsSeconds, 0));
-                bag.setTimestamp(kTagCalibrationDue, qv::cmn::AbsTime(now + kUnixToAbsSeconds + kSecondsPerYear, 0));
+                const qv::cmn::AbsTime now = nowWholeSeconds();
+                bag.setTimestamp(kTagLastCalibration, now);
+                bag.setTimestamp(kTagCalibrationDue, qv::cmn::AbsTime(now.seconds() + kSecondsPerYear, 0));
                 bag.setInt(kTagCalibrationInterval, 12);
-                bag.setTimestamp(kTagPortTime, qv::cmn::AbsTime(now + kUnixToAbsSeconds, 0));
+                bag.setTimestamp(kTagPortTime, now);
                 break;
             }
             case kTagPortValue:

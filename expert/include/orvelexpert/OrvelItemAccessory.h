@@ -69,6 +69,20 @@ inline bool operator!=(const PortCalibrationEntry& a, const PortCalibrationEntry
 // a longer list written before. At most 4095 entries.
 void writeCalibrationPortList(const std::vector<PortCalibrationEntry>& list, const vudevicpp::PropertyBagHandle& bag);
 
+// A new, empty property bag.
+vudevicpp::PropertyBagHandle newPropertyBag();
+
+// Whether the bag holds `tag`.
+bool hasTag(IkzSysPropertyBag4* bag, std::uint32_t tag);
+
+// The time stamp at `tag`; a bag failure is thrown.
+qv::cmn::AbsTime readTimestamp(IkzSysPropertyBag4* bag, std::uint32_t tag);
+
+constexpr std::int64_t kSecondsPerYear = 31536000;
+
+// The present time in whole seconds.
+qv::cmn::AbsTime nowWholeSeconds();
+
 // Writes the fixed properties, the vendor among them, that every item of
 // this expert shows alike.
 void writeSharedIdentity(const vudevicpp::PropertyBagHandle& bag);
