@@ -19,10 +19,7 @@ using namespace orvelexperttest;
 TEST(OrvelVudEVIExpertNoHardware, ConstructionFailsWithMissingLibraryAndLeavesNothingBehind) {
     ExpertTree tree;
     vudevicpp::SyncNotificationHandler sink(nullptr);
-    // A sanitizer runtime starts a helper thread of its own with the first
-    // thread of the process: let that happen before the baseline.
-    std::thread([] {}).join();
-    const std::size_t threads = threadCount();
+    const std::size_t threads = baselineThreadCount();
     const std::size_t descriptors = descriptorCount();
 
     std::int32_t code = 0;

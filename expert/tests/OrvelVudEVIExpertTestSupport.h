@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 
 namespace orvelexperttest {
 
@@ -30,6 +31,14 @@ inline std::size_t countEntries(const char* directory) {
 }
 
 inline std::size_t threadCount() { return countEntries("/proc/self/task"); }
+
+// The thread count to come back to. A sanitizer runtime starts a helper
+// thread of its own with the first thread the process creates: let that
+// happen before the count is taken.
+inline std::size_t baselineThreadCount() {
+    std::thread([] {}).join();
+    return threadCount();
+}
 inline std::size_t descriptorCount() { return countEntries("/proc/self/fd"); }
 
 // How many threads of the process carry each name (as the system shows it).

@@ -158,8 +158,8 @@ TEST_F(ExpertTest, IdentityIsFixed) {
 }
 
 TEST_F(ExpertTest, RunsExactlyTheNamedThreadsAndJoinsThemAll) {
+    const std::size_t threads = baselineThreadCount();
     const auto before = threadNames();
-    const std::size_t threads = threadCount();
     start();
     // Workers ("qvorvelvudeviexpert::Worker"), pollers and handlers
     // ("qvorvelvudeviexpert") share their first 15 bytes, as do the two
@@ -195,7 +195,7 @@ TEST_F(ExpertTest, CreatesAMissingProductConfigurationAndReleasesItsLock) {
 // workers are joined and the main configuration is unlocked.
 TEST_F(ExpertTest, FailedConstructionIsUndone) {
     std::filesystem::remove_all(tree_.headDirectory());
-    const std::size_t threads = threadCount();
+    const std::size_t threads = baselineThreadCount();
     const std::size_t descriptors = descriptorCount();
     std::int32_t code = 0;
     try {

@@ -270,11 +270,10 @@ void tDataReader::readString(qvapal::tBasicString& out, tStatus& status) noexcep
                 // not allocate what the data cannot back.
                 status.setCode(kEndOfDataWarning, qvapal::kComponentName, tDataReader::kSourceFile, kLineShortString);
             } else {
-                out.resizeWithStatus(length, status);
-                if (status.isNotFatal()) {
-                    std::memcpy(out.data(), data_ + position_, length);
-                    position_ += length;
-                }
+                // Copied once: sizing first would zero-fill what the copy
+                // overwrites at once.
+                out.assign(reinterpret_cast<const char*>(data_ + position_), length);
+                if (!out.allocationFailed()) position_ += length;
             }
         }
     } else {
