@@ -46,10 +46,8 @@ struct Device {
         qv4711halsim_addAccessor(kDevice, 0, "");
         qv4711halsim_addAccessor(kDevice, 1, "");
         store(0, CalInfoAccessor::kCalibrationInfoPartitionId,
-              pb::partitionBytes({pb::Group{pb::kCalibrationInfoClass,
-                                            {{CalDataC::Uid(0, 1), 0, pb::calibrationInfo("", {3800000000, 0}, 12)},
-                                             {CalDataC::Uid(0, 3), 0, pb::calibrationInfo("", {3900000000, 0}, 0)}}}},
-                                 CalInfoAccessor::kCalibrationInfoPartitionId));
+              pb::calibrationInfoPartition(CalInfoAccessor::kCalibrationInfoPartitionId, "", {3800000000, 0}, 12,
+                                           qv::cmn::AbsTime(3900000000, 0)));
         for (std::uint32_t p = 0; p < kTablePartitions; ++p) store(0, 0x00010088 + p, tablePartition(p));
         store(1, 0x000100A0, tablePartition(0));
     }

@@ -23,9 +23,12 @@
 #include <string>
 #include <vector>
 
+#include "ProductProviders.h"
+
 namespace {
 
 using namespace qvjsonconfig;
+using qvjsonconfig::test::ProductProviders;
 
 constexpr int kDevices = 1000;
 constexpr const char kType[] = "drover_qv4711k";
@@ -39,36 +42,6 @@ std::string serialOf(int index) {
     std::snprintf(serial, sizeof serial, "0321%04X", 0x1000 + index);
     return serial;
 }
-
-// The product's providers of the main configuration, without a PXI query
-// library.
-class ProductProviders final : public CompositeAttributeProvider {
-  public:
-    ProductProviders() {
-        for (AttributeProviderInterface* provider : std::initializer_list<AttributeProviderInterface*>{
-                 &serialNumber_, &presence_, &interfacePath_, &debugSession_, &pci_, &lo_, &lo2_, &baseband_,
-                 &refclk_, &aux_, &uuid_, &alias_, &pxi_, &matchingToken_}) {
-            addProvider(*provider);
-        }
-    }
-
-  private:
-    SerialNumberAttributeProvider serialNumber_;
-    IsSimulatedAndIsPresentAttributeProvider presence_;
-    InterfacePathAttributeProvider interfacePath_;
-    DebugSessionAttributeProvider debugSession_;
-    PCIAttributeProvider pci_;
-    GenericFileBackedAttributeProvider<std::string> lo_{"associated_lo", "<Not Specified>"};
-    GenericFileBackedAttributeProvider<std::string> lo2_{"associated_lo2", "<Not Specified>"};
-    GenericFileBackedAttributeProvider<std::string> baseband_{"associated_baseband", "<Not Specified>"};
-    GenericFileBackedAttributeProvider<std::string> refclk_{"refclk_source", "<Not Specified>"};
-    GenericFileBackedAttributeProvider<std::string> aux_{"associated_aux", "<Not Specified>"};
-    UUIDAttributeProvider uuid_;
-    PXIAliasFactory aliasFactory_{nullptr, "qv-orvel"};
-    AliasAttributeProvider alias_{aliasFactory_};
-    PXIAttributeProvider pxi_{nullptr};
-    DeviceMatchingTokenAttributeProvider matchingToken_;
-};
 
 // The present devices, in memory; device `absent` (or none) is missing.
 class Devices final : public DeviceIteratorInterface {

@@ -6,12 +6,13 @@
 #include <orvelexpert/SimulatedAccessories.h>
 #include <orvelexpert/nUtils.h>
 
+#include <qvapal/status.h>
 #include <vudevicpp/propertybag.h>
 
 namespace FirmwareUpdate {
 
 vudevicpp::ErrorLocation location(int line) noexcept {
-    return {"source/shared/VudEviUtilities/FirmwareUpdate/FirmwareUpdate", line, "qvorvelvudeviexpert"};
+    return {"source/shared/VudEviUtilities/FirmwareUpdate/FirmwareUpdate", line, qvapal::kComponentName};
 }
 
 }  // namespace FirmwareUpdate
@@ -21,10 +22,6 @@ namespace OrvelVudEVIExpert {
 namespace {
 
 constexpr std::uint32_t kTagModel = 0x1006000;
-
-vudevicpp::PropertyBagHandle newBag() {
-    return vudevicpp::PropertyBagHandle::attach(CkzDynamicPropertyBagObject::CreateInstance());
-}
 
 bool bagModelIs(IkzSysPropertyBag4* bag, bool (*isModel)(const std::string&)) {
     if (bag->HasTag(kTagModel) != S_OK) return false;
@@ -48,7 +45,7 @@ OrvelAccessoryItem::OrvelAccessoryItem(const std::string& name, const AccessoryR
       head_(head),
       accessory_(name, record.descriptor, record.parentName, record.parentProductId, record.interfacePath,
                  configuration),
-      bag_(newBag()) {}
+      bag_(newPropertyBag()) {}
 
 OrvelAccessoryItem::~OrvelAccessoryItem() = default;
 

@@ -4,6 +4,7 @@
 #include <orvelexpert/SimulatedAccessories.h>
 #include <orvelexpert/nUtils.h>
 
+#include <qvapal/status.h>
 #include <qvcmn/guid.h>
 #include <qvcmn/unicode.h>
 #include <qverr/exception.h>
@@ -12,6 +13,7 @@
 #include <qvjsonlh/cJSONUtils.h>
 #include <vudevicpp/hresultexception.h>
 #include <vudevicpp/item.h>
+#include <vudevicpp/propertybag.h>
 
 #include <cjson/cJSON.h>
 
@@ -26,22 +28,11 @@ namespace OrvelVudEVIExpert {
 namespace {
 
 constexpr char kUnit[] = "source/qvOrvelVudEVIExpert/OrvelItemAccessory";
-constexpr char kComponent[] = "qvorvelvudeviexpert";
 
-constexpr vudevicpp::ErrorLocation at(std::int32_t line) { return {kUnit, line, kComponent}; }
+constexpr vudevicpp::ErrorLocation at(std::int32_t line) { return {kUnit, line, qvapal::kComponentName}; }
 
 // Tags.
-constexpr std::uint32_t kTagLastCalibration = 0x1015000;
-constexpr std::uint32_t kTagCalibrationDue = 0x1017000;
-constexpr std::uint32_t kTagCalibrationInterval = 0x1069000;
-constexpr std::uint32_t kTagTemperature = 0x102E000;
-constexpr std::uint32_t kTagDigest = 0x10A0000;
-constexpr std::uint32_t kTagPortTime = 0x1011000;
-constexpr std::uint32_t kTagPortValue = 0x1012000;
-constexpr std::uint32_t kTagPortName = 0x10B4000;
 constexpr std::uint32_t kTagPortCount = 0x10B3000;
-constexpr std::uint32_t kTagPortNames = 0x1200C000;
-constexpr std::uint32_t kTagPortEntries = 0x1200B000;
 constexpr std::uint32_t kTagCredential = 0x106D000;
 constexpr std::uint32_t kTagModel = 0x1006000;
 constexpr std::uint32_t kTagProductId = 0x1005000;
@@ -55,31 +46,8 @@ constexpr std::uint32_t kTagFirmwareRevision = 0x102F000;
 constexpr std::uint32_t kSlowTags[] = {0x102E000, 0x10A0000, 0x1015000, 0x1017000,
                                        0x1069000, 0x1011000, 0x1012000, 0x1200C000};
 
-constexpr std::int64_t kUnixToAbsSeconds = 2082844800;
-constexpr std::int64_t kSecondsPerYear = 31536000;
 constexpr std::uint32_t kPortJsonPartition = 0x100A0;
 constexpr std::uint32_t kHeadPortLayoutId = 0x4E07;
-
-qv::cmn::AbsTime nowWholeSeconds() {
-    return qv::cmn::AbsTime(static_cast<std::int64_t>(std::time(nullptr)) + kUnixToAbsSeconds, 0);
-}
-
-bool sameStamp(const qv::cmn::AbsTime& a, const qv::cmn::AbsTime& b) noexcept {
-    return a.seconds() == b.seconds() && a.fraction() == b.fraction();
-}
-
-bool earlier(const qv::cmn::AbsTime& a, const qv::cmn::AbsTime& b) noexcept {
-    return a.seconds() < b.seconds() || (a.seconds() == b.seconds() && a.fraction() < b.fraction());
-}
-
-bool hasTag(IkzSysPropertyBag4* bag, std::uint32_t tag) { return bag->HasTag(tag) == S_OK; }
-
-qv::cmn::AbsTime readTimestamp(IkzSysPropertyBag4* bag, std::uint32_t tag) {
-    kzSysAttrTimestampUTC value{};
-    vudevicpp::throwIfFailed(bag->GetTimestamp(tag, &value),
-                             vudevicpp::PropertyBagHandle::location(vudevicpp::PropertyBagHandle::kLineGet));
-    return qv::cmn::AbsTime(value.seconds, value.fraction);
-}
 
 void removeTag(const vudevicpp::PropertyBagHandle& bag, std::uint32_t tag) {
     vudevicpp::throwIfFailed(bag->Remove(tag),
@@ -132,7 +100,7 @@ void* loadHardwareLibrary() {
 }
 
 bool operator==(const PortCalibrationEntry& a, const PortCalibrationEntry& b) noexcept {
-    return a.name == b.name && sameStamp(a.time, b.time) && a.value == b.value;
+    return a.name == b.name && a.time == b.time && a.value == b.value;
 }
 
 void writeCalibrationPortList(const std::vector<PortCalibrationEntry>& list,
@@ -151,6 +119,97 @@ void writeCalibrationPortList(const std::vector<PortCalibrationEntry>& list,
         bag.setTimestamp(kTagPortTime + i, list[i].time);
         bag.setDouble(kTagPortValue + i, list[i].value);
     }
+}
+
+vudevicpp::PropertyBagHandle newPropertyBag() {
+    return vudevicpp::PropertyBagHandle::attach(CkzDynamicPropertyBagObject::CreateInstance());
+}
+
+bool hasTag(IkzSysPropertyBag4* bag, std::uint32_t tag) { return bag->HasTag(tag) == S_OK; }
+
+qv::cmn::AbsTime readTimestamp(IkzSysPropertyBag4* bag, std::uint32_t tag) {
+    kzSysAttrTimestampUTC value{};
+    vudevicpp::throwIfFailed(bag->GetTimestamp(tag, &value),
+                             vudevicpp::PropertyBagHandle::location(vudevicpp::PropertyBagHandle::kLineGet));
+    return qv::cmn::AbsTime(value.seconds, value.fraction);
+}
+
+qv::cmn::AbsTime nowWholeSeconds() {
+    const auto unixSeconds = static_cast<std::int64_t>(std::time(nullptr));
+    return qv::cmn::AbsTime(unixSeconds + qv::cmn::AbsTime::kUnixEpochSeconds, 0);
+}
+
+void writeSharedIdentity(const vudevicpp::PropertyBagHandle& bag) {
+    bag.setBool(0x1001000, true);
+    bag.setUInt(0x1037000, 0x180000);
+    bag.setString(0x101E000, "qv-orvel");
+    bag.setInt(0x102A000, 0x401E847F);
+    bag.setInt(0x1023000, 1);
+    bag.setInt(0x101C000, 1);
+    bag.setString(0x1004000, "Tavrix");
+    bag.setUInt(0x1003000, 0x7F3A);
+    bag.setBool(0x1008000, true);
+}
+
+bool keepCalibrationTimes(const CalibrationTimes& read, CalibrationTimes& kept) noexcept {
+    bool changed = false;
+    if (read.last != kept.last) {
+        kept.last = read.last;
+        changed = true;
+    }
+    if (read.due != kept.due) {
+        kept.due = read.due;
+        changed = true;
+    }
+    if (read.interval != kept.interval) {
+        kept.interval = read.interval;
+        changed = true;
+    }
+    return changed;
+}
+
+void writeCalibrationTimes(const CalibrationTimes& times, const vudevicpp::PropertyBagHandle& bag) {
+    bag.setTimestamp(kTagLastCalibration, times.last);
+    bag.setTimestamp(kTagCalibrationDue, times.due);
+    bag.setInt(kTagCalibrationInterval, times.interval);
+}
+
+bool keepCalibrationDigest(CalibrationInfoAccessor& accessor, const std::string& resourceName,
+                           std::int32_t location, std::string& kept,
+                           const vudevicpp::PropertyBagHandle& bag) {
+    bool changed = false;
+    try {
+        std::string digest;
+        accessor.computeCalibrationDigest(kCalibrationInfoPartitionId, digest, resourceName, location);
+        if (digest != kept) {
+            kept = digest;
+            changed = true;
+        }
+        bag.setString(kTagDigest, kept);
+    } catch (const std::exception&) {
+    }
+    return changed;
+}
+
+std::vector<PortCalibrationEntry> portCalibrationEntries(const CalibrationInfoAccessorV2::ConfigReading& in,
+                                                         const CalibrationInfoAccessorV2::ConfigReading& out,
+                                                         const qv::cmn::AbsTime& lastCalibration,
+                                                         const char* inName, const char* outName,
+                                                         const vudevicpp::PropertyBagHandle& bag) {
+    const bool inCounts = in.valid && !(in.timeStamp < lastCalibration);
+    const bool outCounts = out.valid && !(out.timeStamp < lastCalibration);
+    const qv::cmn::AbsTime entryTime = outCounts ? out.timeStamp : in.timeStamp;
+    std::vector<PortCalibrationEntry> list;
+    if (inCounts) {
+        list.push_back({inName, entryTime, in.value});
+        bag.setString(kTagPortNames, inName);
+    }
+    if (outCounts) {
+        list.push_back({outName, entryTime, out.value});
+        bag.setString(kTagPortNames + 1, outName);
+    }
+    if (list.empty()) list.push_back({kUnknownPortName, qv::cmn::AbsTime(), std::nan("")});
+    return list;
 }
 
 // The device session and the data-access session over it, closed in reverse.
@@ -208,15 +267,7 @@ std::unique_ptr<OrvelItemAccessory::Sessions> OrvelItemAccessory::openDataSessio
 void OrvelItemAccessory::setBaseProperties(const vudevicpp::PropertyBagHandle& bag) {
     bag.setString(0x101D000, itemName_);
     bag.setString(0x101F000, resourceName_);
-    bag.setBool(0x1001000, true);
-    bag.setUInt(0x1037000, 0x180000);
-    bag.setString(0x101E000, "qv-orvel");
-    bag.setInt(0x102A000, 0x401E847F);
-    bag.setInt(0x1023000, 1);
-    bag.setInt(0x101C000, 1);
-    bag.setString(0x1004000, "Tavrix");
-    bag.setUInt(0x1003000, 0x7F3A);
-    bag.setBool(0x1008000, true);
+    writeSharedIdentity(bag);
     bag.setUInt(0x1002000, 13);
     bag.setString(0x100A000, parentItemName_);
     bag.setInt(0x1024000, 1);
@@ -321,15 +372,8 @@ bool OrvelItemAccessory::fillPropertyBag(const std::vector<std::uint32_t>& tags,
                 wantTemperature = true;
                 break;
             case kTagDigest:
-                try {
-                    std::string digest;
-                    accessor.computeCalibrationDigest(kCalibrationInfoPartitionId, digest, resourceName_, 0);
-                    if (digest != calibrationDigest_) {
-                        calibrationDigest_ = digest;
-                        changed = true;
-                    }
-                    bag.setString(kTagDigest, calibrationDigest_);
-                } catch (const std::exception&) {
+                if (keepCalibrationDigest(accessor, resourceName_, 0, calibrationDigest_, bag)) {
+                    changed = true;
                 }
                 break;
             default:
@@ -353,21 +397,8 @@ bool OrvelItemAccessory::fillPropertyBag(const std::vector<std::uint32_t>& tags,
                 if (!accessor.getCalibrationInfoTime(due, resourceName_, 0)) {
                     due = qv::cmn::AbsTime::addMonths(last, interval);
                 }
-                if (!sameStamp(last, lastCalibrationTime_)) {
-                    lastCalibrationTime_ = last;
-                    changed = true;
-                }
-                if (!sameStamp(due, calibrationDueTime_)) {
-                    calibrationDueTime_ = due;
-                    changed = true;
-                }
-                if (interval != calibrationInterval_) {
-                    calibrationInterval_ = interval;
-                    changed = true;
-                }
-                bag.setTimestamp(kTagLastCalibration, lastCalibrationTime_);
-                bag.setTimestamp(kTagCalibrationDue, calibrationDueTime_);
-                bag.setInt(kTagCalibrationInterval, calibrationInterval_);
+                if (keepCalibrationTimes({last, due, interval}, calibrationTimes_)) changed = true;
+                writeCalibrationTimes(calibrationTimes_, bag);
             }
         } catch (const std::exception&) {
         }
@@ -410,19 +441,8 @@ bool OrvelItemAccessory::fillPortProperties(const std::vector<std::uint32_t>& ta
             return false;
         }
         result = true;
-        const bool inCounts = in.valid && !earlier(in.timeStamp, lastCalibrationTime_);
-        const bool outCounts = out.valid && !earlier(out.timeStamp, lastCalibrationTime_);
-        const qv::cmn::AbsTime entryTime = outCounts ? out.timeStamp : in.timeStamp;
-        std::vector<PortCalibrationEntry> list;
-        if (inCounts) {
-            list.push_back({"RF In", entryTime, in.value});
-            bag.setString(kTagPortNames, "RF In");
-        }
-        if (outCounts) {
-            list.push_back({"RF Out", entryTime, out.value});
-            bag.setString(kTagPortNames + 1, "RF Out");
-        }
-        if (list.empty()) list.push_back({"<unknown>", qv::cmn::AbsTime(), std::nan("")});
+        const std::vector<PortCalibrationEntry> list =
+            portCalibrationEntries(in, out, calibrationTimes_.last, "RF In", "RF Out", bag);
 
         const bool changed = list != portCalibrations_;
         if (changed) portCalibrations_ = list;

@@ -31,17 +31,16 @@ namespace OrvelVudEVIExpert {
 
 namespace {
 
-constexpr char kComponent[] = "qvorvelvudeviexpert";
 constexpr char kUnit[] = "source/qvOrvelVudEVIExpert/OrvelVudEVIExpert";
 
-constexpr vudevicpp::ErrorLocation at(std::int32_t line) { return {kUnit, line, kComponent}; }
+constexpr vudevicpp::ErrorLocation at(std::int32_t line) { return {kUnit, line, qvapal::kComponentName}; }
 
 // Raise sites.
 constexpr std::int32_t kLineImport = 286;
 constexpr std::int32_t kLineFirmwareQuery = 395;
 constexpr std::int32_t kLineNotOwnVendor = 229;
 constexpr std::int32_t kLineBadName = 243;
-constexpr vudevicpp::ErrorLocation kRefreshPending = {"ItemCacheExpert", 121, kComponent};
+constexpr vudevicpp::ErrorLocation kRefreshPending = {"ItemCacheExpert", 121, qvapal::kComponentName};
 
 constexpr std::uint32_t kWorkerCount = 3;
 constexpr std::int32_t kThreadPriority = 0;
@@ -103,15 +102,15 @@ HRESULT hresultOfStatusCode(std::int32_t code) noexcept {
             return vudevicpp::NameCollisionException::kHResult;
         case -52027:
             return static_cast<HRESULT>(0x80040382u);
-        case -52020:
+        case qvapalerr_identifierRemoved:
         case -52010:
         case -52009:
             return static_cast<HRESULT>(0x80040383u);
-        case -52006:
+        case qvapalerr_resourceNotFound:
             return vudevicpp::ItemNotExistException::kHResult;
-        case -52002:
+        case qvapalerr_operationNotSupported:
             return E_NOTIMPL;
-        case -52000:
+        case qvapalerr_memoryFull:
             return E_OUTOFMEMORY;
         default:
             // Code 0 included: the code comes with an exception, and an

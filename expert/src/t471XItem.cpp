@@ -11,6 +11,7 @@
 
 #include <jyvudevicommon/debugConfigStorage/DebugConfiguration.h>
 #include <qvapal/deviceInterface.h>
+#include <qvapal/status.h>
 #include <qvcmn/guid.h>
 #include <qvcmn/unicode.h>
 #include <qverr/exception.h>
@@ -51,8 +52,7 @@ const char* const kReferenceClockNames[8] = {"<Not Specified>", "OnboardClock", 
 namespace {
 
 constexpr char kUnit[] = "source/qvOrvelVudEVIExpert/t471XItem";
-constexpr char kComponent[] = "qvorvelvudeviexpert";
-constexpr vudevicpp::ErrorLocation at(std::int32_t line) { return {kUnit, line, kComponent}; }
+constexpr vudevicpp::ErrorLocation at(std::int32_t line) { return {kUnit, line, qvapal::kComponentName}; }
 
 constexpr char kNotSpecifiedText[] = "<Not Specified>";
 constexpr char kDriverType[] = "drover_qv4711k";
@@ -71,19 +71,9 @@ constexpr std::uint32_t kTagChassis = 0x100A000;
 constexpr std::uint32_t kTagSlot = 0x100B000;
 constexpr std::uint32_t kTagPresent = 0x1024000;
 constexpr std::uint32_t kTagFirmwareRevision = 0x102F000;
-constexpr std::uint32_t kTagLastCalibration = 0x1015000;
-constexpr std::uint32_t kTagCalibrationDue = 0x1017000;
-constexpr std::uint32_t kTagCalibrationInterval = 0x1069000;
 constexpr std::uint32_t kTagCredential = 0x106D000;
 constexpr std::uint32_t kTagNewCredential = 0x106E000;
-constexpr std::uint32_t kTagTemperature = 0x102E000;
 constexpr std::uint32_t kTagSignalPath = 0x1065000;
-constexpr std::uint32_t kTagDigest = 0x10A0000;
-constexpr std::uint32_t kTagPortTime = 0x1011000;
-constexpr std::uint32_t kTagPortValue = 0x1012000;
-constexpr std::uint32_t kTagPortListName = 0x10B4000;
-constexpr std::uint32_t kTagPortNames = 0x1200C000;
-constexpr std::uint32_t kTagPortCount = 0x1200B000;
 constexpr std::uint32_t kTagDebugValid = 0x10001000;
 constexpr std::uint32_t kTagDebugConfiguration = 0x10002000;
 constexpr std::uint32_t kTagDebugOutOfProcess = 0x10003000;
@@ -100,8 +90,6 @@ constexpr std::uint32_t kTagAux = 0x12026000;
 constexpr std::uint32_t kSlowTags[] = {0x102E000, 0x1065000, 0x10A0000, 0x1015000, 0x1017000,
                                        0x1069000, 0x1011000, 0x1012000, 0x1200C000};
 
-constexpr std::int64_t kUnixToAbsSeconds = 2082844800;
-constexpr std::int64_t kSecondsPerYear = 31536000;
 constexpr std::uint32_t kCalibrationPartition = CalInfoAccessor::kCalibrationInfoPartitionId;
 constexpr std::int32_t kFlash = CalInfoAccessor::kFlashLocation;
 constexpr std::int32_t kFileLocation = 1;
@@ -109,29 +97,6 @@ constexpr CalInfoAccessor::CalibrationInfoAccessorV2::DataRef kIfInPort = 0x00E1
 constexpr CalInfoAccessor::CalibrationInfoAccessorV2::DataRef kIfOutPort = 0x00CD0101000500A0;
 constexpr std::uint32_t kCalibrationContext = 32;
 constexpr std::uint32_t kSelfCalibrationContext = 24;
-
-vudevicpp::PropertyBagHandle newBag() {
-    return vudevicpp::PropertyBagHandle::attach(CkzDynamicPropertyBagObject::CreateInstance());
-}
-
-bool hasTag(IkzSysPropertyBag4* bag, std::uint32_t tag) { return bag->HasTag(tag) == S_OK; }
-
-std::int64_t nowSeconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
-
-bool sameStamp(const qv::cmn::AbsTime& a, const qv::cmn::AbsTime& b) noexcept {
-    return a.seconds() == b.seconds() && a.fraction() == b.fraction();
-}
-
-bool earlier(const qv::cmn::AbsTime& a, const qv::cmn::AbsTime& b) noexcept {
-    return a.seconds() < b.seconds() || (a.seconds() == b.seconds() && a.fraction() < b.fraction());
-}
-
-qv::cmn::AbsTime readTimestamp(IkzSysPropertyBag4* bag, std::uint32_t tag) {
-    kzSysAttrTimestampUTC value{};
-    vudevicpp::throwIfFailed(bag->GetTimestamp(tag, &value),
-                             vudevicpp::PropertyBagHandle::location(vudevicpp::PropertyBagHandle::kLineGet));
-    return qv::cmn::AbsTime(value.seconds, value.fraction);
-}
 
 std::string utf8OfWide(const qv::cmn::WideString& wide) {
     std::string text(qv::cmn::utf8LengthOfWide(wide.c_str()), '\0');
@@ -488,7 +453,7 @@ t471XItem::t471XItem(const IFModuleItemArguments& arguments, MainConfigurationOp
       selfCalibration_(arguments.library),
       dataAccess_(arguments.library),
       device_(arguments.library),
-      bag_(newBag()),
+      bag_(newPropertyBag()),
       present_(arguments.present) {
     const AccessoryMap own = ownAccessories(arguments);
     {
@@ -587,15 +552,7 @@ void t471XItem::refresh() {
     bag.setString(kTagName, name_);
     bag.setUInt(kTagProductId, productId_);
     bag.setInt(0x12020000, variant_);
-    bag.setBool(0x1001000, true);
-    bag.setUInt(0x1037000, 0x180000);
-    bag.setString(0x101E000, "qv-orvel");
-    bag.setInt(0x102A000, 0x401E847F);
-    bag.setInt(0x1023000, 1);
-    bag.setInt(0x101C000, 1);
-    bag.setString(0x1004000, "Tavrix");
-    bag.setUInt(0x1003000, 0x7F3A);
-    bag.setBool(0x1008000, true);
+    writeSharedIdentity(bag);
     bag.setUInt(0x1002000, 1);
     bag.setBool(0x1054000, true);
     bag.setUInt(0x107A000, 0);
@@ -973,11 +930,11 @@ void t471XItem::fillSimulated(const std::vector<std::uint32_t>& tags) {
             case kTagLastCalibration:
             case kTagCalibrationDue:
             case kTagCalibrationInterval: {
-                const std::int64_t now = nowSeconds();
-                bag.setTimestamp(kTagLastCalibration, qv::cmn::AbsTime(now + kUnixToAbsSeconds, 0));
-                bag.setTimestamp(kTagCalibrationDue, qv::cmn::AbsTime(now + kUnixToAbsSeconds + kSecondsPerYear, 0));
+                const qv::cmn::AbsTime now = nowWholeSeconds();
+                bag.setTimestamp(kTagLastCalibration, now);
+                bag.setTimestamp(kTagCalibrationDue, qv::cmn::AbsTime(now.seconds() + kSecondsPerYear, 0));
                 bag.setInt(kTagCalibrationInterval, 12);
-                bag.setTimestamp(kTagPortTime, qv::cmn::AbsTime(now + kUnixToAbsSeconds, 0));
+                bag.setTimestamp(kTagPortTime, now);
                 break;
             }
             case kTagPortValue:
@@ -991,7 +948,7 @@ void t471XItem::fillSimulated(const std::vector<std::uint32_t>& tags) {
                 bag.setString(kTagPortNames, "IF In");
                 bag.setDouble(kTagPortValue + 1, 60.0);
                 bag.setString(kTagPortNames + 1, "IF Out");
-                bag.setInt(kTagPortCount, 2);
+                bag.setInt(kTagPortEntries, 2);
                 break;
             case kTagDigest:
                 bag.setString(kTagDigest, "");
@@ -1023,7 +980,7 @@ bool t471XItem::fillPropertyBag(const std::vector<std::uint32_t>& tags) {
         switch (tag) {
             case kTagPortTime:
             case kTagPortValue:
-            case kTagPortListName:
+            case kTagPortName:
             case kTagPortNames:
                 ports = true;
                 break;
@@ -1037,13 +994,7 @@ bool t471XItem::fillPropertyBag(const std::vector<std::uint32_t>& tags) {
                 temperatures = true;
                 break;
             case kTagDigest:
-                try {
-                    std::string digest;
-                    accessor.computeCalibrationDigest(kCalibrationPartition, digest, "", kFlash);
-                    if (digest != digest_) digest_ = digest;
-                    bag.setString(kTagDigest, digest_);
-                } catch (const std::exception&) {
-                }
+                keepCalibrationDigest(accessor, "", kFlash, digest_, bag);
                 break;
             default:
                 break;
@@ -1076,12 +1027,8 @@ bool t471XItem::fillPropertyBag(const std::vector<std::uint32_t>& tags) {
                     stored = false;
                 }
                 if (!stored) due = qv::cmn::AbsTime::addMonths(last, interval);
-                if (!sameStamp(last, lastCalibration_)) lastCalibration_ = last;
-                if (!sameStamp(due, calibrationDue_)) calibrationDue_ = due;
-                if (interval != interval_) interval_ = interval;
-                bag.setTimestamp(kTagLastCalibration, lastCalibration_);
-                bag.setTimestamp(kTagCalibrationDue, calibrationDue_);
-                bag.setInt(kTagCalibrationInterval, interval_);
+                keepCalibrationTimes({last, due, interval}, calibrationTimes_);
+                writeCalibrationTimes(calibrationTimes_, bag);
             }
         } catch (const std::exception&) {
         }
@@ -1091,26 +1038,13 @@ bool t471XItem::fillPropertyBag(const std::vector<std::uint32_t>& tags) {
             CalInfoAccessor::CalibrationInfoAccessorV2::ConfigReading in, out;
             if (calibrationV2_->readConfigPair(CalInfoAccessor::CalibrationInfoAccessorV2::kWidebandEqConfig, kIfInPort,
                                                kIfOutPort, in, out, "", kFileLocation)) {
-                const bool inOk = in.valid && !earlier(in.timeStamp, lastCalibration_);
-                const bool outOk = out.valid && !earlier(out.timeStamp, lastCalibration_);
-                const qv::cmn::AbsTime portTime = outOk ? out.timeStamp : in.timeStamp;
-                std::vector<PortCalibrationEntry> list;
-                if (inOk) {
-                    list.push_back({"IF In", portTime, in.value});
-                    bag.setString(kTagPortNames, "IF In");
-                }
-                if (outOk) {
-                    list.push_back({"IF Out", portTime, out.value});
-                    bag.setString(kTagPortNames + 1, "IF Out");
-                }
-                if (list.empty()) {
-                    // No reading gives a time: the zero time stamp.
-                    list.push_back({"<unknown>", qv::cmn::AbsTime(), std::nan("")});
-                    bag.setString(kTagPortNames, "<unknown>");
-                }
+                const std::vector<PortCalibrationEntry> list =
+                    portCalibrationEntries(in, out, calibrationTimes_.last, "IF In", "IF Out", bag);
+                // No reading counts: the in port shows the unknown entry's name too.
+                if (list.front().name == kUnknownPortName) bag.setString(kTagPortNames, kUnknownPortName);
                 if (list != ports_) ports_ = list;
                 writeCalibrationPortList(ports_, bag);
-                bag.setUInt(kTagPortCount, static_cast<std::uint32_t>(list.size()));
+                bag.setUInt(kTagPortEntries, static_cast<std::uint32_t>(list.size()));
             }
         } catch (const std::exception&) {
         }

@@ -25,6 +25,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -602,14 +603,10 @@ class IFModuleCalibrationTest : public IFModuleTest {
     }
     void storeCalibration(const std::string& credential, std::int64_t seconds, std::int32_t interval,
                           bool withDue) {
-        std::vector<pb::Group> groups;
-        pb::Group group{pb::kCalibrationInfoClass, {{CalDataC::Uid(0, 1), 0,
-                                                     pb::calibrationInfo(credential, qv::cmn::AbsTime(seconds, 0), interval)}}};
-        if (withDue) {
-            group.entries.push_back({CalDataC::Uid(0, 3), 0, pb::calibrationInfo("", qv::cmn::AbsTime(seconds + 100, 0), 0)});
-        }
-        groups.push_back(group);
-        const pb::Bytes bytes = pb::partitionBytes(groups, CalInfoAccessor::kCalibrationInfoPartitionId);
+        std::optional<qv::cmn::AbsTime> due;
+        if (withDue) due = qv::cmn::AbsTime(seconds + 100, 0);
+        const pb::Bytes bytes = pb::calibrationInfoPartition(CalInfoAccessor::kCalibrationInfoPartitionId, credential,
+                                                             qv::cmn::AbsTime(seconds, 0), interval, due);
         qv4711halsim_setPartition(kPath, accessor_, CalInfoAccessor::kCalibrationInfoPartitionId, bytes.data(),
                                   bytes.size());
     }

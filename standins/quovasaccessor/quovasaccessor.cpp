@@ -4,6 +4,7 @@
 #include <quovasaccessorsim.h>
 
 #include <orvelexpert/storageHelpers/StradaStorageApi.h>
+#include <qvapal/status.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -20,9 +21,6 @@
 #define QUOVAS_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
-
-constexpr std::int32_t kInvalidParameter = -52005;
-constexpr std::int32_t kNotFound = -52006;
 
 struct Device {
     GUID id;
@@ -163,7 +161,9 @@ QUOVAS_EXPORT std::int32_t StradaStorage_getDevicesByPID(const char* text, std::
     Library& lib = library();
     std::lock_guard<std::mutex> lock(lib.mutex);
     if (const std::int32_t failure = lib.enter(__func__)) return failure;
-    if (text == nullptr || count == nullptr || (ids == nullptr && *count > 0)) return kInvalidParameter;
+    if (text == nullptr || count == nullptr || (ids == nullptr && *count > 0)) {
+        return qvapalerr_invalidParameter;
+    }
     std::vector<GUID> found;
     for (const Device& device : lib.devices) {
         if (device.productId == productId) found.push_back(device.id);
@@ -181,9 +181,9 @@ QUOVAS_EXPORT std::int32_t StradaStorage_getDeviceAlias(const char* text, GUID i
     Library& lib = library();
     std::lock_guard<std::mutex> lock(lib.mutex);
     if (const std::int32_t failure = lib.enter(__func__)) return failure;
-    if (text == nullptr || alias == nullptr || size == 0) return kInvalidParameter;
+    if (text == nullptr || alias == nullptr || size == 0) return qvapalerr_invalidParameter;
     const Device* const device = lib.find(id);
-    if (device == nullptr) return kNotFound;
+    if (device == nullptr) return qvapalerr_resourceNotFound;
     const std::size_t length = std::min<std::size_t>(device->alias.size(), size);
     std::memcpy(alias, device->alias.data(), length);
     if (length < size) alias[length] = '\0';
@@ -197,9 +197,9 @@ QUOVAS_EXPORT std::int32_t StradaStorage_getIsNotPresentStatus(const char* text,
     Library& lib = library();
     std::lock_guard<std::mutex> lock(lib.mutex);
     if (const std::int32_t failure = lib.enter(__func__)) return failure;
-    if (text == nullptr || notPresent == nullptr) return kInvalidParameter;
+    if (text == nullptr || notPresent == nullptr) return qvapalerr_invalidParameter;
     const Device* const device = lib.find(id);
-    if (device == nullptr) return kNotFound;
+    if (device == nullptr) return qvapalerr_resourceNotFound;
     *notPresent = !device->present;
     return 0;
 }

@@ -69,6 +69,71 @@ inline bool operator!=(const PortCalibrationEntry& a, const PortCalibrationEntry
 // a longer list written before. At most 4095 entries.
 void writeCalibrationPortList(const std::vector<PortCalibrationEntry>& list, const vudevicpp::PropertyBagHandle& bag);
 
+// A new, empty property bag.
+vudevicpp::PropertyBagHandle newPropertyBag();
+
+// Whether the bag holds `tag`.
+bool hasTag(IkzSysPropertyBag4* bag, std::uint32_t tag);
+
+// The time stamp at `tag`; a bag failure is thrown.
+qv::cmn::AbsTime readTimestamp(IkzSysPropertyBag4* bag, std::uint32_t tag);
+
+constexpr std::int64_t kSecondsPerYear = 31536000;
+
+// The present time in whole seconds.
+qv::cmn::AbsTime nowWholeSeconds();
+
+// Writes the fixed properties, the vendor among them, that every item of
+// this expert shows alike.
+void writeSharedIdentity(const vudevicpp::PropertyBagHandle& bag);
+
+// Tags of the slowly filled calibration, temperature and port attributes
+// that the accessories and the IF modules share.
+constexpr std::uint32_t kTagLastCalibration = 0x1015000;
+constexpr std::uint32_t kTagCalibrationDue = 0x1017000;
+constexpr std::uint32_t kTagCalibrationInterval = 0x1069000;
+constexpr std::uint32_t kTagTemperature = 0x102E000;
+constexpr std::uint32_t kTagDigest = 0x10A0000;
+constexpr std::uint32_t kTagPortTime = 0x1011000;
+constexpr std::uint32_t kTagPortValue = 0x1012000;
+constexpr std::uint32_t kTagPortName = 0x10B4000;
+constexpr std::uint32_t kTagPortNames = 0x1200C000;  // in port; + 1 the out port
+constexpr std::uint32_t kTagPortEntries = 0x1200B000;
+
+// The name of the one port entry when no reading counts.
+constexpr char kUnknownPortName[] = "<unknown>";
+
+// The calibration times an item shows, kept between fills.
+struct CalibrationTimes {
+    qv::cmn::AbsTime last;
+    qv::cmn::AbsTime due;
+    std::int32_t interval = 0;
+};
+
+// Takes `read` into `kept`; true when any of the three changed.
+bool keepCalibrationTimes(const CalibrationTimes& read, CalibrationTimes& kept) noexcept;
+
+// Writes the last calibration, due date and interval into the bag.
+void writeCalibrationTimes(const CalibrationTimes& times, const vudevicpp::PropertyBagHandle& bag);
+
+// Computes the digest of the calibration-information partition, keeps it in
+// `kept` and writes it into the bag; true when it changed. A digest that
+// cannot be computed or written leaves what was kept.
+bool keepCalibrationDigest(CalibrationInfoAccessor& accessor, const std::string& resourceName,
+                           std::int32_t location, std::string& kept, const vudevicpp::PropertyBagHandle& bag);
+
+// The port entries of an item's in and out wideband readings. A reading
+// counts when valid and not older than the last calibration; the entries
+// carry the out reading's time when it counts, else the in reading's, and
+// the name of each counting reading is written at kTagPortNames (in) and
+// kTagPortNames + 1 (out). None counting gives one kUnknownPortName entry
+// with the zero time and no value.
+std::vector<PortCalibrationEntry> portCalibrationEntries(const CalibrationInfoAccessorV2::ConfigReading& in,
+                                                         const CalibrationInfoAccessorV2::ConfigReading& out,
+                                                         const qv::cmn::AbsTime& lastCalibration,
+                                                         const char* inName, const char* outName,
+                                                         const vudevicpp::PropertyBagHandle& bag);
+
 // Loads "libqv4711hal.so" (RTLD_NOW | RTLD_GLOBAL); a failure is thrown as
 // the loader's qverr::Exception. The library is never unloaded.
 void* loadHardwareLibrary();
@@ -150,9 +215,7 @@ class OrvelItemAccessory {
     TemperatureCache temperatures_;
     PartitionChangeCache changeCache_;
     std::string calibrationDigest_;
-    qv::cmn::AbsTime lastCalibrationTime_;
-    qv::cmn::AbsTime calibrationDueTime_;
-    std::int32_t calibrationInterval_ = 0;
+    CalibrationTimes calibrationTimes_;
     std::vector<PortCalibrationEntry> portCalibrations_;
 
     // Guarded by the item's mutex (refresh and the firmware operation).

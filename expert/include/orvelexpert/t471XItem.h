@@ -217,9 +217,7 @@ class t471XItem final : public vudevicpp::Item, public iIFModuleItem {
     TemperatureCache temperatures_;
     CalInfoAccessor::PartitionChangeCache changeCache_;
     std::string digest_;
-    qv::cmn::AbsTime lastCalibration_;
-    qv::cmn::AbsTime calibrationDue_;
-    std::int32_t interval_ = 0;
+    CalibrationTimes calibrationTimes_;
     std::vector<PortCalibrationEntry> ports_;
     std::unique_ptr<CalInfoAccessor::CalibrationInfoAccessorV2> calibrationV2_;
 

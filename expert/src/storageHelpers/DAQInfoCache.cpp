@@ -2,6 +2,7 @@
 #include <orvelexpert/storageHelpers/DAQInfoCache.h>
 #include <orvelexpert/storageHelpers/IFModuleItemInterface.h>
 
+#include <qvapal/status.h>
 #include <qverr/logException.h>
 #include <qvsdbg/qvsdbg.h>
 #include <vudevicpp/hresultexception.h>
@@ -14,12 +15,11 @@ namespace OrvelVudEVIExpert {
 
 namespace {
 
-constexpr char kComponent[] = "qvorvelvudeviexpert";
 constexpr std::uint32_t kTagProductId = 0x1005000;
 constexpr std::int32_t kCallbackFailureLevel = QVSDBG_LEVEL_INFO;
 
 [[noreturn]] void fail(const char* file, std::int32_t line) {
-    throw vudevicpp::FailException(vudevicpp::ErrorLocation{file, line, kComponent});
+    throw vudevicpp::FailException(vudevicpp::ErrorLocation{file, line, qvapal::kComponentName});
 }
 
 void logCallbackFailure() noexcept {

@@ -1,5 +1,6 @@
 #include <orvelexpert/storageHelpers/StorageLibrary.h>
 
+#include <qvapal/status.h>
 #include <qvdynlib/dynload.h>
 
 #include <dlfcn.h>
@@ -9,14 +10,17 @@ namespace OrvelVudEVIExpert {
 namespace {
 
 constexpr int kLoadFlags = RTLD_NOW | RTLD_GLOBAL;
-constexpr std::int32_t kResourceNotFound = -52006;
 // The leading text of every query.
 constexpr char kNoText[] = "";
 
 extern "C" {
-std::int32_t fallbackGetDevicesByPID(const char*, std::uint32_t, GUID*, std::uint32_t*) { return kResourceNotFound; }
-std::int32_t fallbackGetDeviceAlias(const char*, GUID, char*, std::uint32_t) { return kResourceNotFound; }
-std::int32_t fallbackGetIsNotPresentStatus(const char*, GUID, bool*) { return kResourceNotFound; }
+std::int32_t fallbackGetDevicesByPID(const char*, std::uint32_t, GUID*, std::uint32_t*) {
+    return qvapalerr_resourceNotFound;
+}
+std::int32_t fallbackGetDeviceAlias(const char*, GUID, char*, std::uint32_t) {
+    return qvapalerr_resourceNotFound;
+}
+std::int32_t fallbackGetIsNotPresentStatus(const char*, GUID, bool*) { return qvapalerr_resourceNotFound; }
 void* fallbackRegisterObserver(StradaStorageChangeCallback, void*, void*, void*, std::uint32_t) { return nullptr; }
 void fallbackReleaseObserver(void*) {}
 }

@@ -1,6 +1,6 @@
 #include "partitionAccess.h"
 
-#include <qvkzl/OrderedDataBuilder.h>
+#include <qvkzl/raise.h>
 
 namespace CalInfoAccessor {
 namespace detail {
@@ -31,14 +31,10 @@ void sizeForRead(qvapal::tBasicString& bytes, std::uint64_t size) {
 
 void throwPartitionKeptGrowing(std::uint32_t partitionId) {
     const qverr::SourceLocation location{kSourceFile, 60, qvapal::kComponentName, "qvapalerr_resourceBusy"};
-    qverr::Exception error;
-    if (error.status().setCodeAt(qvapalerr_resourceBusy, location)) {
-        error.status().payloadCursor(2);
-        qvkzl::OrderedDataBuilder(error.status(), qvkzl::kTranslatorName)
-            .addElaboration("partition kept growing while it was read")
-            .addUInt32Usage("Partition", partitionId);
-    }
-    throw error;
+    qvkzl::raiseWithElaboration(qvapalerr_resourceBusy, location, "partition kept growing while it was read",
+                                [&](qvkzl::OrderedDataBuilder& builder) {
+                                    builder.addUInt32Usage("Partition", partitionId);
+                                });
 }
 
 }  // namespace detail

@@ -30,10 +30,7 @@ const AbsTime kCalibrated(3800000000, 7);
 const AbsTime kDue(3900000000, 0);
 
 pb::Bytes calibrationPartition(const std::string& credential, AbsTime time = kCalibrated, std::int32_t interval = 12) {
-    return pb::partitionBytes({pb::Group{pb::kCalibrationInfoClass,
-                                         {{CalDataC::Uid(0, 1), 0, pb::calibrationInfo(credential, time, interval)},
-                                          {CalDataC::Uid(0, 3), 0, pb::calibrationInfo("", kDue, 0)}}}},
-                              kCalibrationInfoPartitionId);
+    return pb::calibrationInfoPartition(kCalibrationInfoPartitionId, credential, time, interval, kDue);
 }
 
 pb::Bytes tablePartition(const std::string& text) {

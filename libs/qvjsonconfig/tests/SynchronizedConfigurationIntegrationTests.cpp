@@ -12,6 +12,7 @@
 #include <future>
 #include <memory>
 
+#include "ProductProviders.h"
 #include "SyncTestSupport.h"
 
 namespace qvjsonconfig {
@@ -19,38 +20,6 @@ namespace test {
 namespace {
 
 const std::string kToken = "PCI:VEN_7F3A&DEV_3D91&SUBSYS_7F3A4E04&REV_01/S";
-
-// The main configuration's providers, in the product's order, without a
-// PXI query library.
-class ProductProviders final : public CompositeAttributeProvider {
-  public:
-    ProductProviders() {
-        for (AttributeProviderInterface* provider :
-             std::initializer_list<AttributeProviderInterface*>{&serialNumber_, &presence_, &interfacePath_,
-                                                                &debugSession_, &pci_, &lo_, &lo2_, &baseband_,
-                                                                &refclk_, &aux_, &uuid_, &alias_, &pxi_,
-                                                                &matchingToken_}) {
-            addProvider(*provider);
-        }
-    }
-
-  private:
-    SerialNumberAttributeProvider serialNumber_;
-    IsSimulatedAndIsPresentAttributeProvider presence_;
-    InterfacePathAttributeProvider interfacePath_;
-    DebugSessionAttributeProvider debugSession_;
-    PCIAttributeProvider pci_;
-    GenericFileBackedAttributeProvider<std::string> lo_{"associated_lo", "<Not Specified>"};
-    GenericFileBackedAttributeProvider<std::string> lo2_{"associated_lo2", "<Not Specified>"};
-    GenericFileBackedAttributeProvider<std::string> baseband_{"associated_baseband", "<Not Specified>"};
-    GenericFileBackedAttributeProvider<std::string> refclk_{"refclk_source", "<Not Specified>"};
-    GenericFileBackedAttributeProvider<std::string> aux_{"associated_aux", "<Not Specified>"};
-    UUIDAttributeProvider uuid_;
-    PXIAliasFactory aliasFactory_{nullptr, "qv-orvel"};
-    AliasAttributeProvider alias_{aliasFactory_};
-    PXIAttributeProvider pxi_{nullptr};
-    DeviceMatchingTokenAttributeProvider matchingToken_;
-};
 
 class SynchronizedConfigurationIntegrationTest : public ::testing::Test {
   protected:

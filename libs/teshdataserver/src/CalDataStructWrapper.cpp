@@ -1,7 +1,7 @@
 #include <teshdataserver/CalDataStructWrapper.h>
 
-#include <qvkzl/OrderedDataBuilder.h>
 #include <qvkzl/errors.h>
+#include <qvkzl/raise.h>
 
 #include <new>
 #include <string>
@@ -21,29 +21,23 @@ constexpr std::uint64_t kSerializeOutputLine = 118;
 void throwDeserializationFailure(ConfigDataType type, const ConfigDataKey& key) {
     static const qverr::SourceLocation location{kSourceFile, kDeserializationFailureLine, qvapal::kComponentName,
                                                 qvkzl::names::kErrorEEPROMDataInvalid};
-    qverr::Exception error;
-    if (error.status().setCodeAt(qvkzl::kErrorEEPROMDataInvalid, location)) {
-        error.status().payloadCursor(2);
-        const std::string keyText = key.toString();
-        qvkzl::OrderedDataBuilder(error.status(), qvkzl::kTranslatorName)
-            .addElaboration("unknown failure at device data deserialization.")
-            .addInt32Usage("DataType", static_cast<std::int32_t>(type))
-            .addStringUsage("key", keyText.c_str());
-    }
-    throw error;
+    qvkzl::raiseWithElaboration(qvkzl::kErrorEEPROMDataInvalid, location,
+                                "unknown failure at device data deserialization.",
+                                [&](qvkzl::OrderedDataBuilder& builder) {
+                                    const std::string keyText = key.toString();
+                                    builder.addInt32Usage("DataType", static_cast<std::int32_t>(type))
+                                        .addStringUsage("key", keyText.c_str());
+                                });
 }
 
 void throwRemainingData(std::uint64_t remaining) {
     static const qverr::SourceLocation location{kSourceFile, kRemainingDataLine, qvapal::kComponentName,
                                                 qvkzl::names::kErrorSoftwareFault};
-    qverr::Exception error;
-    if (error.status().setCodeAt(qvkzl::kErrorSoftwareFault, location)) {
-        error.status().payloadCursor(2);
-        qvkzl::OrderedDataBuilder(error.status(), qvkzl::kTranslatorName)
-            .addElaboration("unexpected remaining data after deserialization: bytes")
-            .addUInt64Usage(qvkzl::kUsageTypeValue, remaining);
-    }
-    throw error;
+    qvkzl::raiseWithElaboration(qvkzl::kErrorSoftwareFault, location,
+                                "unexpected remaining data after deserialization: bytes",
+                                [&](qvkzl::OrderedDataBuilder& builder) {
+                                    builder.addUInt64Usage(qvkzl::kUsageTypeValue, remaining);
+                                });
 }
 
 void assignSerialized(qvapal::tBasicString& out, const char* bytes, std::size_t count) {

@@ -2,8 +2,8 @@
 
 #include <caldatac/calData.h>
 #include <qverr/exception.h>
-#include <qvkzl/OrderedDataBuilder.h>
 #include <qvkzl/errors.h>
+#include <qvkzl/raise.h>
 #include <qvsdbg/qvsdbg.h>
 
 #include <cstdio>
@@ -19,12 +19,7 @@ constexpr std::int32_t kTakingConstructorLine = 30;
 [[noreturn]] void throwInvalidType(std::int32_t line) {
     const qverr::SourceLocation location{kSourceFile, line, qvapal::kComponentName,
                                          qvkzl::names::kErrorSoftwareFault};
-    qverr::Exception error;
-    if (error.status().setCodeAt(qvkzl::kErrorSoftwareFault, location)) {
-        error.status().payloadCursor(2);
-        qvkzl::OrderedDataBuilder(error.status(), qvkzl::kTranslatorName).addElaboration("data type is invalid");
-    }
-    throw error;
+    qvkzl::raiseWithElaboration(qvkzl::kErrorSoftwareFault, location, "data type is invalid");
 }
 
 ConfigDataType validType(ConfigDataType type, std::int32_t line) {

@@ -1,8 +1,8 @@
 #include <teshdataserver/ConfigDataUtilities.h>
 
 #include <qverr/exception.h>
-#include <qvkzl/OrderedDataBuilder.h>
 #include <qvkzl/errors.h>
+#include <qvkzl/raise.h>
 
 #include "processRegistry.h"
 
@@ -18,13 +18,7 @@ ConfigDataType ConfigDataClassMapping::configDataTypeOf(std::type_index recordCl
     if (const ConfigDataType* type = detail::processRegistry().findType(recordClass)) return *type;
     static const qverr::SourceLocation location{kSourceFile, kMissingTypeLine, qvapal::kComponentName,
                                                 qvkzl::names::kErrorSoftwareFault};
-    qverr::Exception error;
-    if (error.status().setCodeAt(qvkzl::kErrorSoftwareFault, location)) {
-        error.status().payloadCursor(2);
-        qvkzl::OrderedDataBuilder(error.status(), qvkzl::kTranslatorName)
-            .addElaboration("could not find config data type");
-    }
-    throw error;
+    qvkzl::raiseWithElaboration(qvkzl::kErrorSoftwareFault, location, "could not find config data type");
 }
 
 }  // namespace TeshDataServer

@@ -5,12 +5,13 @@
 #include <caldatac/partition.h>
 #include <caldatac/recordsGroup.h>
 #include <qverr/exception.h>
-#include <qvkzl/OrderedDataBuilder.h>
 #include <qvkzl/errors.h>
+#include <qvkzl/raise.h>
 
 #include <algorithm>
 #include <set>
 #include <tuple>
+#include <utility>
 
 namespace TeshDataServer {
 namespace {
@@ -29,14 +30,8 @@ template <class AddUsages>
 [[noreturn]] void raiseSoftwareFault(std::int32_t line, const char* elaboration, AddUsages&& addUsages) {
     const qverr::SourceLocation location{kSourceFile, line, qvapal::kComponentName,
                                          qvkzl::names::kErrorSoftwareFault};
-    qverr::Exception error;
-    if (error.status().setCodeAt(qvkzl::kErrorSoftwareFault, location)) {
-        error.status().payloadCursor(2);
-        qvkzl::OrderedDataBuilder builder(error.status(), qvkzl::kTranslatorName);
-        builder.addElaboration(elaboration);
-        addUsages(builder);
-    }
-    throw error;
+    qvkzl::raiseWithElaboration(qvkzl::kErrorSoftwareFault, location, elaboration,
+                                std::forward<AddUsages>(addUsages));
 }
 
 std::string nameOf(const qvapal::tBasicString& text) { return std::string(text.view()); }

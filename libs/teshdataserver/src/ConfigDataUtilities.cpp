@@ -3,8 +3,8 @@
 #include <teshdataserver/ConfigDataRegistrationTable.h>
 
 #include <qverr/exception.h>
-#include <qvkzl/OrderedDataBuilder.h>
 #include <qvkzl/errors.h>
+#include <qvkzl/raise.h>
 #include <qvsdbg/qvsdbg.h>
 
 #include <new>
@@ -33,14 +33,10 @@ constexpr std::size_t kTypeOnlyRows =
 [[noreturn]] void throwClassNameError(std::int32_t line, const char* elaboration, const std::string& className) {
     const qverr::SourceLocation location{kSourceFile, line, qvapal::kComponentName,
                                          qvkzl::names::kErrorSoftwareFault};
-    qverr::Exception error;
-    if (error.status().setCodeAt(qvkzl::kErrorSoftwareFault, location)) {
-        error.status().payloadCursor(2);
-        qvkzl::OrderedDataBuilder(error.status(), qvkzl::kTranslatorName)
-            .addElaboration(elaboration)
-            .addStringUsage(qvkzl::kUsageTypeValue, className.c_str());
-    }
-    throw error;
+    qvkzl::raiseWithElaboration(qvkzl::kErrorSoftwareFault, location, elaboration,
+                                [&](qvkzl::OrderedDataBuilder& builder) {
+                                    builder.addStringUsage(qvkzl::kUsageTypeValue, className.c_str());
+                                });
 }
 
 // The registry of the process, from the full registration table.

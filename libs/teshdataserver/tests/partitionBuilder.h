@@ -9,6 +9,7 @@
 #include <qverr/exception.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,16 @@ constexpr char kJsonTextClass[] = "JsonText Config Data.dqclass";
 constexpr char kRedirectClass[] = "Redirect.dqclass";
 constexpr char kCalibrationInfoClass[] = "Calibration Info.dqclass";
 constexpr char kKeyValuesClass[] = "Key Values Config Data.dqclass";
+
+// The calibration-information partition `id` as a device stores it: the
+// calibration record (uid 0:1) and, when `due` is given, the due-date record
+// (uid 0:3) that carries the due time.
+inline Bytes calibrationInfoPartition(std::uint32_t id, const std::string& credential, qv::cmn::AbsTime time,
+                                      std::int32_t intervalMonths, std::optional<qv::cmn::AbsTime> due) {
+    Group group{kCalibrationInfoClass, {{CalDataC::Uid(0, 1), 0, calibrationInfo(credential, time, intervalMonths)}}};
+    if (due) group.entries.push_back({CalDataC::Uid(0, 3), 0, calibrationInfo("", *due, 0)});
+    return partitionBytes({group}, id);
+}
 
 }  // namespace partitionbuilder
 

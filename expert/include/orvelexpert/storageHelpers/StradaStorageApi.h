@@ -8,12 +8,13 @@
 #define ORVELEXPERT_STORAGEHELPERS_STRADASTORAGEAPI_H
 
 #include <kzsys/kzsystypes.h>
+#include <qvapal/status.h>
 
 #include <cstdint>
 
 // The status of a device query whose identifier array was too small; the
 // count then holds the number of identifiers needed.
-constexpr std::int32_t kStradaStorageBufferTooSmall = -52019;
+constexpr std::int32_t kStradaStorageBufferTooSmall = qvapalerr_bufferTooSmall;
 
 extern "C" {
 
