@@ -164,12 +164,33 @@ class DebugConfiguration {
     void refuseRepeatedNames() const;
     void buildEntries();
     cJSON* devices() const;
+    boost::shared_ptr<DebugDeviceEntry> makeTrackedEntry(const std::string& name, cJSON* member);
+    bool documentUnchanged() const;
+
+    // A device object as printed when its entry was made, to tell later
+    // whether it was changed.
+    struct Snapshot {
+        cJSON* member;
+        std::string printed;
+    };
 
     LockableFile& file_;
     const DebugDeviceEntryFactory& factory_;
     qvjsonlh::CppJson document_;
     EntryMap entries_;  // names ordered byte for byte
     std::string lastText_;
+    // Entries are made on demand and watched (the plain factory only, whose
+    // entries are plain views); otherwise every device gets its entry at
+    // load and `save` prints the whole document.
+    bool lazyEntries_;
+    std::map<std::string, Snapshot> snapshots_;
+    // The document is what `lastText_` parses to, apart from the changes
+    // made through watched entries.
+    bool reusable_ = false;
+    bool structureChanged_ = false;  // a device was added or removed
+    // Whether `lastText_` is already the formatted print of its parse;
+    // unknown until needed.
+    std::optional<bool> printsAsLastText_;
 };
 
 }  // namespace nQVJYVudEVICommon100
