@@ -21,6 +21,7 @@
 #include <utility>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -676,6 +677,43 @@ TEST_F(DebugConfigurationStore, ReusedDocumentInAnotherLayoutIsStillRewrittenAtT
         auto store = open();
         EXPECT_TRUE(store->save());
         EXPECT_EQ(content(), formatted(kTwoDevices));
+    }
+}
+
+// Threads refreshing their own devices in two files, as items do, each
+// through a file object of its own: every device keeps its own settings.
+TEST_F(DebugConfigurationStore, ConcurrentStoresOverTwoFilesKeepEveryDevice) {
+    const std::string paths[] = {path_, dir_.file("second.config")};
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 40;
+    std::vector<std::string> failures(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            const std::string name = "dev" + std::to_string(t);
+            try {
+                for (int round = 0; round < kRounds; ++round) {
+                    LockableFile file(paths[round % 2].c_str(), true);
+                    DebugDeviceEntryFactory factory;
+                    DebugConfiguration store(file, factory);
+                    const auto entry = store.getDevice(name, settings(100 + t, t % 2 == 1), false);
+                    store.save();
+                    if (entry->getDebugSessionConfiguration() != 100 + t) failures[t] = name + " lost its number";
+                }
+            } catch (const std::exception& error) {
+                failures[t] = error.what();
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    for (const auto& failure : failures) EXPECT_EQ(failure, "");
+    for (const auto& path : paths) {
+        qvjsonlh::CppJson document(readFile(path));
+        const cJSON* devices = qvjsonlh::getMember(document.get(), "devices");
+        for (int t = 0; t < kThreads; ++t) {
+            const cJSON* device = qvjsonlh::getMember(devices, ("dev" + std::to_string(t)).c_str());
+            EXPECT_EQ(qvjsonlh::getInt32Member(device, "debugSessionConfiguration"), 100 + t);
+        }
     }
 }
 
