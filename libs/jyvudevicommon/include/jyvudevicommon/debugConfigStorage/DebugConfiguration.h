@@ -26,6 +26,16 @@
 // The store holds the file's lock (LockableFile::lock) for its whole life, so
 // stores over the same file in different threads or processes run one after
 // the other. A store is used by one thread at a time.
+//
+// Stores are opened once per item refresh, so reading must not cost a parse
+// and a print of every device each time. With the plain factory, entries
+// are made when asked for, `save` decides "changed" by comparing only the
+// devices handed out (unless devices were added or removed), and a store
+// that ends without having changed its document hands the document back to
+// a small process-wide cache together with the exact text it was parsed
+// from; the next store whose file holds byte for byte that text (read under
+// the lock, as always) takes it instead of parsing again. What is written,
+// and when, is the same as with a fresh parse.
 #ifndef JYVUDEVICOMMON_DEBUGCONFIGSTORAGE_DEBUGCONFIGURATION_H
 #define JYVUDEVICOMMON_DEBUGCONFIGSTORAGE_DEBUGCONFIGURATION_H
 
