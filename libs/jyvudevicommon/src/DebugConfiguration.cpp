@@ -8,7 +8,10 @@
 #include <qvkzl/errors.h>
 
 #include <cstring>
+#include <list>
+#include <mutex>
 #include <stdexcept>
+#include <typeinfo>
 #include <utility>
 
 namespace nQVJYVudEVICommon100 {
@@ -55,6 +58,48 @@ void requireNoNul(const std::string& name) {
             .addInt32Usage(qvkzl::kUsageTypeOldestCompatibleVersion, kDebugConfigurationVersion);
     }
     throw error;
+}
+
+// Documents of stores that ended without changing them, each with the exact
+// text it was parsed from. A document is taken out while a store uses it, so
+// no two stores ever share one; a few are kept for processes that use more
+// than one file.
+class ParsedDocuments {
+  public:
+    // Moves out the document parsed from `text`, if one is kept.
+    bool take(const std::string& text, qvjsonlh::CppJson& document, std::optional<bool>& printsAsText) {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        for (auto kept = kept_.begin(); kept != kept_.end(); ++kept) {
+            if (kept->text != text) continue;
+            document = std::move(kept->document);
+            printsAsText = kept->printsAsText;
+            kept_.erase(kept);
+            return true;
+        }
+        return false;
+    }
+
+    // Throws std::bad_alloc; the arguments are then dropped.
+    void put(std::string text, qvjsonlh::CppJson document, std::optional<bool> printsAsText) {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        kept_.push_front(Kept{std::move(text), std::move(document), printsAsText});
+        if (kept_.size() > kSlots) kept_.pop_back();
+    }
+
+  private:
+    static constexpr std::size_t kSlots = 4;
+    struct Kept {
+        std::string text;
+        qvjsonlh::CppJson document;
+        std::optional<bool> printsAsText;
+    };
+    std::mutex mutex_;
+    std::list<Kept> kept_;  // most recently returned first
+};
+
+ParsedDocuments& parsedDocuments() {
+    static ParsedDocuments documents;
+    return documents;
 }
 
 }  // namespace
@@ -111,7 +156,7 @@ qvjsonlh::CppJson DebugDeviceEntryFactory::defaultJson() const {
 // ---- DebugConfiguration -------------------------------------------------------
 
 DebugConfiguration::DebugConfiguration(LockableFile& file, const DebugDeviceEntryFactory& factory)
-    : file_(file), factory_(factory) {
+    : file_(file), factory_(factory), lazyEntries_(typeid(factory) == typeid(DebugDeviceEntryFactory)) {
     file_.lock();
     try {
         load();
@@ -125,6 +170,13 @@ DebugConfiguration::DebugConfiguration(LockableFile& file, const DebugDeviceEntr
 
 DebugConfiguration::~DebugConfiguration() {
     file_.unlock();
+    try {
+        if (documentUnchanged()) {
+            parsedDocuments().put(std::move(lastText_), std::move(document_), printsAsLastText_);
+        }
+    } catch (...) {
+        // Only a cache entry is lost.
+    }
     entries_.clear();
     document_.reset(nullptr);
 }
@@ -142,12 +194,18 @@ void DebugConfiguration::load() {
         document_ = std::move(document);
         return;
     }
+    if (lazyEntries_ && parsedDocuments().take(lastText_, document_, printsAsLastText_)) {
+        // Parsed and checked from these very bytes before.
+        reusable_ = true;
+        return;
+    }
     // Bytes after the document are the tail of an older, longer content, not
     // something to ignore.
     document_.reset(qvjsonlh::parseDocumentOrThrow(lastText_));
     checkVersion();
     refuseRepeatedNames();
     buildEntries();
+    reusable_ = lazyEntries_;
 }
 
 void DebugConfiguration::checkVersion() const {
@@ -182,6 +240,7 @@ void DebugConfiguration::buildEntries() {
     for (cJSON* member = all->child; member != nullptr; member = member->next) {
         // Every entry edits its device as an object.
         qvjsonlh::requireObject(member);
+        if (lazyEntries_) continue;
         const std::string name = member->string != nullptr ? member->string : "";
         entries_.emplace(name, factory_.create(name, member));
     }
@@ -192,10 +251,23 @@ boost::shared_ptr<DebugDeviceEntry> DebugConfiguration::getDevice(const std::str
                                                                   bool overwrite) {
     requireNoNul(name);
     cJSON* all = devices();
+    if (lazyEntries_) {
+        auto known = entries_.find(name);
+        if (known == entries_.end()) {
+            if (cJSON* existing = findMemberExact(all, name.c_str())) {
+                known = entries_.emplace(name, makeTrackedEntry(name, existing)).first;
+            }
+        }
+        if (known != entries_.end()) {
+            if (overwrite) known->second->apply(settings);
+            return known->second;
+        }
+    }
     boost::shared_ptr<DebugDeviceEntry> made;
     if (cJSON* existing = findMemberExact(all, name.c_str())) {
         made = factory_.create(name, existing);
     } else {
+        structureChanged_ = true;
         qvjsonlh::CppJson object = factory_.defaultJson();
         cJSON* added = object.get();
         qvjsonlh::addMember(all, name.c_str(), added);
@@ -212,6 +284,11 @@ boost::shared_ptr<DebugDeviceEntry> DebugConfiguration::getDevice(const std::str
 DebugConfiguration::EntryMap::iterator DebugConfiguration::findDevice(const std::string& name) {
     const auto found = entries_.find(name);
     if (found != entries_.end()) return found;
+    if (lazyEntries_) {
+        if (cJSON* existing = findMemberExact(devices(), name.c_str())) {
+            return entries_.emplace(name, makeTrackedEntry(name, existing)).first;
+        }
+    }
     qverr::Exception error;
     qverr::Status& status = error.status();
     if (status.setCodeAtLocation(qvkzl::kErrorDeviceEntryNotFound, kEntryNotFound)) {
@@ -233,17 +310,40 @@ void DebugConfiguration::removeDevice(const std::string& name) {
     // whose name differs only in case belongs to another entry, which must
     // keep its object.
     qvjsonlh::ObjectEditor editor(devices());
+    structureChanged_ = true;
+    snapshots_.erase(name);
     entries_.erase(found);
     editor.select(name.c_str());
     editor.replaceSelected(nullptr);
     editor.commit();
 }
 
+boost::shared_ptr<DebugDeviceEntry> DebugConfiguration::makeTrackedEntry(const std::string& name, cJSON* member) {
+    snapshots_[name] = Snapshot{member, qvjsonlh::printFormatted(member)};
+    return factory_.create(name, member);
+}
+
+bool DebugConfiguration::documentUnchanged() const {
+    if (!reusable_ || structureChanged_) return false;
+    for (const auto& watched : snapshots_) {
+        if (qvjsonlh::printFormatted(watched.second.member) != watched.second.printed) return false;
+    }
+    return true;
+}
+
 bool DebugConfiguration::save() {
+    // An unchanged document prints as `lastText_` exactly when that text is
+    // in print form, which is found out once per parse.
+    const bool unchanged = documentUnchanged();
+    if (unchanged && printsAsLastText_.value_or(false)) return false;
     std::string text = qvjsonlh::printFormatted(document_.get());
+    if (unchanged) printsAsLastText_ = text == lastText_;
     if (text == lastText_) return false;
     file_.write(text.data(), text.data() + text.size());
     lastText_ = std::move(text);
+    // The document is no longer a parse of the file's text: the next store
+    // parses what was written.
+    reusable_ = false;
     return true;
 }
 

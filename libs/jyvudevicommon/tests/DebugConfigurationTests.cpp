@@ -17,8 +17,11 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -529,6 +532,188 @@ TEST_F(DebugConfigurationStore, LookupOfAnUnknownDeviceNamesItInThePayload) {
         EXPECT_EQ(qvjsonlh::getInt32Member(payload.get(), "line"), 147);
         EXPECT_EQ(qvjsonlh::getString(qvjsonlh::getMember(payload.get(), "component")), "qvorvelvudeviexpert");
         EXPECT_EQ(cJSON_GetObjectItemCaseSensitive(payload.get(), "error_constant"), nullptr);
+    }
+}
+
+// ---- reusing the parsed document across stores ------------------------------------------
+//
+// Stores over an unchanged file reuse the document an earlier store parsed;
+// none of that may show in what is read or written.
+
+int countWriteSteps(qvjsonconfig::testing::FileStep step, void* context) {
+    if (step == qvjsonconfig::testing::FileStep::kWrite) ++*static_cast<int*>(context);
+    return 0;
+}
+
+// Counts the write steps of every save made while it lives.
+class WriteCounter {
+  public:
+    WriteCounter() { qvjsonconfig::testing::setFileStepHook(countWriteSteps, &writes_); }
+    ~WriteCounter() { qvjsonconfig::testing::setFileStepHook(nullptr, nullptr); }
+    WriteCounter(const WriteCounter&) = delete;
+    WriteCounter& operator=(const WriteCounter&) = delete;
+    int writes() const { return writes_; }
+
+  private:
+    int writes_ = 0;
+};
+
+const char kTwoDevices[] = R"({"version": 1, "devices": {"A": {"debugSessionConfiguration": 1,
+    "ServerIsOutOfProcess": false}, "B": {"debugSessionConfiguration": 2, "ServerIsOutOfProcess": true}}})";
+
+// What a refresh does: ask for its device without overwriting, save.
+std::pair<std::optional<std::int32_t>, bool> refresh(DebugConfiguration& store, const std::string& name) {
+    const auto entry = store.getDevice(name, settings(7, true), false);
+    store.save();
+    return {entry->getDebugSessionConfiguration(), entry->getServerIsOutOfProcess()};
+}
+
+TEST_F(DebugConfigurationStore, RepeatedRefreshesThatChangeNothingWriteNothing) {
+    write(formatted(kTwoDevices));
+    const std::string before = content();
+    WriteCounter counter;
+    for (int round = 0; round < 3; ++round) {
+        auto store = open();
+        EXPECT_EQ(refresh(*store, "A"), std::make_pair(std::optional<std::int32_t>(1), false));
+        EXPECT_EQ(refresh(*store, "B"), std::make_pair(std::optional<std::int32_t>(2), true));
+        // The same settings given again change nothing either.
+        store->getDevice("B", settings(2, true), true);
+        EXPECT_FALSE(store->save());
+    }
+    EXPECT_EQ(counter.writes(), 0);
+    EXPECT_EQ(content(), before);
+}
+
+TEST_F(DebugConfigurationStore, OutsideEditBetweenStoresIsSeen) {
+    const std::string original = formatted(kTwoDevices);
+    write(original);
+    { refresh(*open(), "A"); }
+    // Same length, one digit different: only the bytes tell it apart.
+    std::string edited = original;
+    const auto digit = edited.find("1,", edited.find("\"A\""));
+    ASSERT_NE(digit, std::string::npos);
+    edited[digit] = '9';
+    write(edited);
+    {
+        auto store = open();
+        EXPECT_EQ(refresh(*store, "A").first, 9);
+        EXPECT_EQ(content(), edited);
+    }
+    // Back to the first text, after a store reused it once more.
+    write(original);
+    { EXPECT_EQ(refresh(*open(), "A").first, 1); }
+    // An edit that breaks the rules is refused, not hidden by an earlier
+    // good document.
+    write(R"({"version": 1, "devices": {"A": {}, "A": {}}})");
+    EXPECT_EQ(failureOfOpen(), -52013);
+    write(original);
+    { EXPECT_EQ(refresh(*open(), "A").first, 1); }
+}
+
+TEST_F(DebugConfigurationStore, ChangeAfterAReusedLoadIsWritten) {
+    const std::string original = formatted(kTwoDevices);
+    write(original);
+    { refresh(*open(), "A"); }
+    WriteCounter counter;
+    {
+        auto store = open();
+        store->getDevice("B", settings(5, false), true);
+        EXPECT_TRUE(store->save());
+        EXPECT_FALSE(store->save());
+    }
+    EXPECT_EQ(content(), formatted(R"({"version": 1, "devices": {"A": {"debugSessionConfiguration": 1,
+        "ServerIsOutOfProcess": false}, "B": {"debugSessionConfiguration": 5, "ServerIsOutOfProcess": false}}})"));
+    { refresh(*open(), "A"); }
+    {
+        // A change made through an entry, not through getDevice.
+        auto store = open();
+        store->getDevice("A", settings(0, false), false)->setServerIsOutOfProcess(true);
+        EXPECT_TRUE(store->save());
+    }
+    {
+        auto store = open();
+        EXPECT_TRUE(store->getDevice("A", settings(0, false), false)->getServerIsOutOfProcess());
+        EXPECT_FALSE(store->save());
+    }
+    EXPECT_GT(counter.writes(), 0);
+}
+
+// Changes left unsaved, one per kind, must not reach the next store.
+TEST_F(DebugConfigurationStore, UnsavedChangesDoNotOutliveTheirStore) {
+    const std::string original = formatted(kTwoDevices);
+    const std::vector<std::pair<const char*, std::function<void(DebugConfiguration&)>>> changes = {
+        {"overwrite", [](DebugConfiguration& s) { s.getDevice("A", settings(8, true), true); }},
+        {"entry setter", [](DebugConfiguration& s) { s.getDevice("A", settings(0, false), false)->setDebugSessionConfiguration(8); }},
+        {"new device", [](DebugConfiguration& s) { s.getDevice("C", settings(8, true), false); }},
+        {"removal", [](DebugConfiguration& s) { s.removeDevice("A"); }},
+        {"removal and re-adding", [](DebugConfiguration& s) {
+             s.removeDevice("B");
+             s.getDevice("B", settings(2, true), false);
+         }},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.first);
+        write(original);
+        { refresh(*open(), "A"); }
+        { change.second(*open()); }
+        EXPECT_EQ(content(), original);
+        auto store = open();
+        EXPECT_EQ(refresh(*store, "A"), std::make_pair(std::optional<std::int32_t>(1), false));
+        store->removeDevice("C");
+        EXPECT_FALSE(store->save()) << "the store saw a document other than the file's";
+        EXPECT_EQ(content(), original);
+    }
+}
+
+TEST_F(DebugConfigurationStore, ReusedDocumentInAnotherLayoutIsStillRewrittenAtTheFirstSave) {
+    const std::string compact =
+        R"({"version":1,"devices":{"A":{"debugSessionConfiguration":1,"ServerIsOutOfProcess":false},)"
+        R"("B":{"debugSessionConfiguration":2,"ServerIsOutOfProcess":true}}})";
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        write(compact);
+        { open(); }                                // parsed, then kept unsaved
+        { open()->getDevice("A", settings(0, false), false); }  // reused, kept again
+        auto store = open();
+        EXPECT_TRUE(store->save());
+        EXPECT_EQ(content(), formatted(kTwoDevices));
+    }
+}
+
+// Threads refreshing their own devices in two files, as items do, each
+// through a file object of its own: every device keeps its own settings.
+TEST_F(DebugConfigurationStore, ConcurrentStoresOverTwoFilesKeepEveryDevice) {
+    const std::string paths[] = {path_, dir_.file("second.config")};
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 40;
+    std::vector<std::string> failures(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            const std::string name = "dev" + std::to_string(t);
+            try {
+                for (int round = 0; round < kRounds; ++round) {
+                    LockableFile file(paths[round % 2].c_str(), true);
+                    DebugDeviceEntryFactory factory;
+                    DebugConfiguration store(file, factory);
+                    const auto entry = store.getDevice(name, settings(100 + t, t % 2 == 1), false);
+                    store.save();
+                    if (entry->getDebugSessionConfiguration() != 100 + t) failures[t] = name + " lost its number";
+                }
+            } catch (const std::exception& error) {
+                failures[t] = error.what();
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    for (const auto& failure : failures) EXPECT_EQ(failure, "");
+    for (const auto& path : paths) {
+        qvjsonlh::CppJson document(readFile(path));
+        const cJSON* devices = qvjsonlh::getMember(document.get(), "devices");
+        for (int t = 0; t < kThreads; ++t) {
+            const cJSON* device = qvjsonlh::getMember(devices, ("dev" + std::to_string(t)).c_str());
+            EXPECT_EQ(qvjsonlh::getInt32Member(device, "debugSessionConfiguration"), 100 + t);
+        }
     }
 }
 

@@ -26,6 +26,16 @@
 // The store holds the file's lock (LockableFile::lock) for its whole life, so
 // stores over the same file in different threads or processes run one after
 // the other. A store is used by one thread at a time.
+//
+// Stores are opened once per item refresh, so reading must not cost a parse
+// and a print of every device each time. With the plain factory, entries
+// are made when asked for, `save` decides "changed" by comparing only the
+// devices handed out (unless devices were added or removed), and a store
+// that ends without having changed its document hands the document back to
+// a small process-wide cache together with the exact text it was parsed
+// from; the next store whose file holds byte for byte that text (read under
+// the lock, as always) takes it instead of parsing again. What is written,
+// and when, is the same as with a fresh parse.
 #ifndef JYVUDEVICOMMON_DEBUGCONFIGSTORAGE_DEBUGCONFIGURATION_H
 #define JYVUDEVICOMMON_DEBUGCONFIGSTORAGE_DEBUGCONFIGURATION_H
 
@@ -164,12 +174,33 @@ class DebugConfiguration {
     void refuseRepeatedNames() const;
     void buildEntries();
     cJSON* devices() const;
+    boost::shared_ptr<DebugDeviceEntry> makeTrackedEntry(const std::string& name, cJSON* member);
+    bool documentUnchanged() const;
+
+    // A device object as printed when its entry was made, to tell later
+    // whether it was changed.
+    struct Snapshot {
+        cJSON* member;
+        std::string printed;
+    };
 
     LockableFile& file_;
     const DebugDeviceEntryFactory& factory_;
     qvjsonlh::CppJson document_;
     EntryMap entries_;  // names ordered byte for byte
     std::string lastText_;
+    // Entries are made on demand and watched (the plain factory only, whose
+    // entries are plain views); otherwise every device gets its entry at
+    // load and `save` prints the whole document.
+    bool lazyEntries_;
+    std::map<std::string, Snapshot> snapshots_;
+    // The document is what `lastText_` parses to, apart from the changes
+    // made through watched entries.
+    bool reusable_ = false;
+    bool structureChanged_ = false;  // a device was added or removed
+    // Whether `lastText_` is already the formatted print of its parse;
+    // unknown until needed.
+    std::optional<bool> printsAsLastText_;
 };
 
 }  // namespace nQVJYVudEVICommon100
