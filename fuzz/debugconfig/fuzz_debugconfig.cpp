@@ -8,6 +8,7 @@
 #include <qverr/exception.h>
 
 #include <support/FuzzScratch.h>
+#include <support/ScratchConfigFile.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -40,12 +41,9 @@ void readAll(DebugConfiguration& store, const char* name) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    gPath = fuzzsupport::scratchDirectory("fuzz_debugconfig") + "/qv-orvel.config";
-    gFile = new LockableFile(gPath.c_str(), true);
-    std::atexit([] {
-        delete gFile;
-        gFile = nullptr;
-    });
+    const fuzzsupport::ScratchConfigFile& scratch = fuzzsupport::scratchConfigFile("fuzz_debugconfig", "qv-orvel.config");
+    gPath = scratch.path;
+    gFile = scratch.file;
     return 0;
 }
 

@@ -10,6 +10,7 @@
 #include <qvsdbg/qvsdbg.h>
 
 #include <support/FuzzScratch.h>
+#include <support/ScratchConfigFile.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -82,12 +83,9 @@ std::string fileContent() { return fuzzsupport::readFile(gPath); }
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Failed loads print a line each; they are the point here.
     qvsdbg_settings()->threshold = INT32_MAX;
-    gPath = fuzzsupport::scratchDirectory("fuzz_jsonconfig") + "/qvorvel.config";
-    gFile = new LockableFile(gPath.c_str(), true);
-    std::atexit([] {
-        delete gFile;
-        gFile = nullptr;
-    });
+    const fuzzsupport::ScratchConfigFile& scratch = fuzzsupport::scratchConfigFile("fuzz_jsonconfig", "qvorvel.config");
+    gPath = scratch.path;
+    gFile = scratch.file;
     return 0;
 }
 
