@@ -5,6 +5,7 @@
 #include <qvjsonconfig/Configuration.h>
 #include <qvjsonconfig/ConfigurationData.h>
 #include <qvjsonlh/cJSONUtils.h>
+#include <qvsysq/stdpath_util.h>
 
 #include <atomic>
 #include <mutex>
@@ -26,6 +27,15 @@ void installRegistry(std::shared_ptr<qvzarp::RefcountedChangeNotificationRegistr
     gRegistry.swap(registry);
     lock.unlock();
     // The previous registry, possibly the last reference, goes outside the lock.
+}
+
+// Empty: the driver's own tree.
+std::mutex gDriverRootMutex;
+std::string gDriverRoot;
+
+std::string deviceListDriverRoot() {
+    std::lock_guard<std::mutex> lock(gDriverRootMutex);
+    return gDriverRoot;
 }
 
 std::shared_ptr<qvzarp::RefcountedChangeNotificationRegistry> currentRegistry() {
@@ -51,7 +61,8 @@ simZARPplugin::SimDeviceInfo recordOf(const qvjsonconfig::DeviceEntry& entry) {
 
 }  // namespace
 
-simZARPPluginClient::simZARPPluginClient(std::string sharedStateDir) : sharedStateDir_(std::move(sharedStateDir)) {}
+simZARPPluginClient::simZARPPluginClient(std::string sharedStateDir, std::string driverRoot)
+    : sharedStateDir_(std::move(sharedStateDir)), driverRoot_(std::move(driverRoot)) {}
 
 simZARPPluginClient::~simZARPPluginClient() = default;
 
@@ -65,8 +76,11 @@ void simZARPPluginClient::markChanged() noexcept { gDevicesChanged.store(true); 
 
 std::vector<simZARPplugin::SimDeviceInfo> simZARPPluginClient::listDevices() {
     const std::unique_ptr<ConfigurationSources> sources =
-        sharedStateDir_.empty() ? std::make_unique<ConfigurationSources>()
-                                : std::make_unique<ConfigurationSources>(sharedStateDir_);
+        sharedStateDir_.empty() && driverRoot_.empty()
+            ? std::make_unique<ConfigurationSources>()
+            : std::make_unique<ConfigurationSources>(
+                  sharedStateDir_.empty() ? qvsysq::getSharedStateDir() : sharedStateDir_,
+                  driverRoot_.empty() ? qvapal::tDeviceInterfaceIterator::kDriverRoot : driverRoot_);
     // Loading locks the file, merges the present devices and writes the file
     // back when that changed it; destruction unlocks.
     const qvjsonconfig::Configuration configuration(sources->file(), sources->iteratorFactory(),
@@ -90,8 +104,15 @@ void simZARPPluginClient::notifyDevicesChanged() noexcept {
 std::unique_ptr<simZARPplugin::SimDeviceList> createSimZARPDeviceList(
     std::shared_ptr<qvzarp::RefcountedChangeNotificationRegistry> registry) {
     installRegistry(registry);
-    return std::make_unique<simZARPplugin::SimDeviceList>(std::make_unique<simZARPPluginClient>(),
-                                                          std::move(registry));
+    const std::string driverRoot = deviceListDriverRoot();
+    auto client = driverRoot.empty() ? std::make_unique<simZARPPluginClient>()
+                                     : std::make_unique<simZARPPluginClient>(std::string(), driverRoot);
+    return std::make_unique<simZARPplugin::SimDeviceList>(std::move(client), std::move(registry));
+}
+
+void setDeviceListDriverRootForTesting(const char* driverRoot) {
+    std::lock_guard<std::mutex> lock(gDriverRootMutex);
+    gDriverRoot = driverRoot != nullptr ? driverRoot : "";
 }
 
 }  // namespace OrvelVudEVIExpert

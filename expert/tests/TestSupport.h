@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <orvelexpert/ConfigurationSources.h>
+#include <qverr/exception.h>
 #include <qvjsonlh/CppJson.h>
 #include <qvjsonlh/cJSONUtils.h>
 #include <sys/file.h>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -46,8 +48,11 @@ class TempRoot {
     const std::string& path() const { return path_; }
 
     // Creates the main configuration directory below the root.
-    void makeMainDirectory() const {
-        const std::string command = "mkdir -p '" + OrvelVudEVIExpert::mainDirectory(path_) + "'";
+    void makeMainDirectory() const { makeDirectory(OrvelVudEVIExpert::mainDirectory(path_)); }
+
+    // Creates `directory` with its parents (the expert creates none).
+    static void makeDirectory(const std::string& directory) {
+        const std::string command = "mkdir -p '" + directory + "'";
         if (std::system(command.c_str()) != 0) throw std::runtime_error("mkdir failed");
     }
 
@@ -67,9 +72,35 @@ inline void writeFile(const std::string& path, const std::string& content) {
     out << content;
 }
 
+// Rewrites an existing file under its whole-file lock, as a careful editor
+// would: a configuration loading it meanwhile waits and then sees all of it.
+inline void writeFileLocked(const std::string& path, const std::string& content) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error("open failed: " + path);
+    const bool written = ::flock(fd, LOCK_EX) == 0 && ::ftruncate(fd, 0) == 0 &&
+                         ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+    ::close(fd);
+    if (!written) throw std::runtime_error("write failed: " + path);
+}
+
 inline bool fileExists(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0;
+}
+
+// The code of the qverr exception `action` throws; a test failure and 0
+// when it throws nothing or something else.
+template <typename Action>
+std::int32_t thrownCode(Action&& action) {
+    try {
+        action();
+        ADD_FAILURE() << "nothing thrown";
+    } catch (const qverr::ExceptionBase& error) {
+        return error.code();
+    } catch (...) {
+        ADD_FAILURE() << "not a qverr exception";
+    }
+    return 0;
 }
 
 // cJSON's formatted print of a JSON text, as configuration files are written.
@@ -99,7 +130,7 @@ inline bool otherProcessCanLock(const std::string& path) {
 inline std::string simulatedDevice(const std::string& alias, std::uint32_t productId = 0x4E04,
                                    int chassis = 1, int slot = 2) {
     return R"({"serial_number": "SN-)" + alias + R"(", "simulated": true, "alias": ")" + alias +
-           R"(", "uuid": "uuid-)" + alias + R"(", "subsystem_id": )" + std::to_string(productId) +
+           R"(", "uuid": "uuid-)" + alias + R"(", "device_id": 15761, "subsystem_id": )" + std::to_string(productId) +
            R"(, "pxi_chassis_number": )" + std::to_string(chassis) + R"(, "pxi_slot_number": )" +
            std::to_string(slot) + "}";
 }

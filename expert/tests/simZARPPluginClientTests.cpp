@@ -81,7 +81,7 @@ TEST_F(SimClientListing, NoSimulatedEntriesGiveAnEmptyListing) {
 }
 
 TEST_F(SimClientListing, NegativeAndFractionalNumbersFollowTheJsonReaders) {
-    write(R"("S": {"serial_number": "", "simulated": true, "alias": "x", "uuid": "u", "subsystem_id": 19972.9,
+    write(R"("S": {"serial_number": "", "simulated": true, "alias": "x", "uuid": "u", "device_id": 1, "subsystem_id": 19972.9,
                "pxi_chassis_number": -1, "pxi_slot_number": -1})");
     const auto records = list();
     ASSERT_EQ(records.size(), 1u);
@@ -96,11 +96,64 @@ TEST_F(SimClientListing, EmptyFileIsGivenTheDefaultDocument) {
     EXPECT_EQ(readFile(path_), configuration(""));
 }
 
-TEST_F(SimClientListing, ListingLeavesAWrittenFileAsItIs) {
+// The first listing completes the entries and writes them back; a complete
+// file is left byte for byte as it is.
+TEST_F(SimClientListing, ListingWritesOnlyWhatItCompleted) {
     write(R"("SIM:1": )" + simulatedDevice("one") + R"(, "PCI:x": {"simulated": false, "alias": "x"})");
-    const std::string before = readFile(path_);
     list();
-    EXPECT_EQ(readFile(path_), before);
+    const std::string completed = readFile(path_);
+    EXPECT_NE(completed, configuration(R"("SIM:1": )" + simulatedDevice("one") +
+                                       R"(, "PCI:x": {"simulated": false, "alias": "x"})"));
+    EXPECT_NE(completed.find(R"("associated_lo":	"<Not Specified>")"), std::string::npos) << completed;
+    list();
+    EXPECT_EQ(readFile(path_), completed);
+}
+
+// An entry that holds only what identifies it is completed by the providers
+// (UUID, serial number, PXI numbers, the association keys) and listed.
+TEST_F(SimClientListing, MinimalSimulatedEntryIsCompletedAndListed) {
+    write(R"("SIM:min": {"simulated": true, "alias": "bare", "device_id": 15761, "subsystem_id": 19971})");
+    const auto records = list();
+    ASSERT_EQ(records.size(), 1u);
+    const SimDeviceInfo& r = records[0];
+    EXPECT_EQ(r.token, "SIM:min");
+    EXPECT_EQ(r.alias, "bare");
+    EXPECT_EQ(r.productId, 0x4E03u);
+    EXPECT_EQ(r.modelName, "QV PXIe-4712");
+    EXPECT_EQ(r.serialNumber, "");
+    EXPECT_EQ(r.chassisName, "PXI-1");
+    EXPECT_EQ(r.slotNumber, -1);
+    EXPECT_EQ(r.uuid.size(), 38u) << r.uuid;
+    // The completion is stored: the same UUID at the next listing.
+    EXPECT_EQ(list().at(0).uuid, r.uuid);
+}
+
+// What the providers fill in no longer fails a listing: a missing
+// "simulated" makes a real entry, missing numbers and serial number get
+// their defaults.
+TEST_F(SimClientListing, MissingKeysTheProvidersFillAreNoFailure) {
+    const std::string good = simulatedDevice("good");
+    auto without = [&good](const std::string& part) {
+        std::string text = good;
+        text.replace(text.find(part), part.size(), "");
+        return text;
+    };
+    const struct {
+        const char* name;
+        std::string device;
+        std::size_t listed;
+    } cases[] = {
+        {"no simulated", without(R"("simulated": true, )"), 1},
+        {"no serial", without(R"("serial_number": "SN-good", )"), 2},
+        {"no chassis", without(R"(, "pxi_chassis_number": 1)"), 2},
+        {"no slot", without(R"(, "pxi_slot_number": 2)"), 2},
+        {"no uuid", without(R"("uuid": "uuid-good", )"), 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(R"("A": )" + good + R"(, "B": )" + c.device);
+        EXPECT_EQ(list().size(), c.listed);
+    }
 }
 
 // Every broken simulated entry fails the whole listing, and the file is
@@ -129,14 +182,10 @@ TEST_F(SimClientListing, BrokenSimulatedEntryFailsTheWholeListing) {
         };
     };
     const Case cases[] = {
-        {"no simulated", with(good, R"("simulated": true, )", ""), code(-52006)},
         {"simulated not a bool", with(good, R"("simulated": true)", R"("simulated": 1)"), code(-52004)},
         {"no alias", with(good, R"("alias": "good", )", ""), code(-52006)},
         {"alias not a string", with(good, R"("alias": "good")", R"("alias": 5)"), code(-52004)},
-        {"no chassis", with(good, R"(, "pxi_chassis_number": 1)", ""), code(-52006)},
         {"chassis a string", with(good, R"("pxi_chassis_number": 1)", R"("pxi_chassis_number": "1")"), code(-52004)},
-        {"no serial", with(good, R"("serial_number": "SN-good", )", ""), code(-52006)},
-        {"no slot", with(good, R"(, "pxi_slot_number": 2)", ""), code(-52006)},
         {"subsystem -1", with(good, R"("subsystem_id": 19972)", R"("subsystem_id": -1)"),
          expectType<boost::numeric::negative_overflow>()},
         {"subsystem 2^32", with(good, R"("subsystem_id": 19972)", R"("subsystem_id": 4294967296)"),

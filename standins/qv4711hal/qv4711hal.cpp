@@ -95,8 +95,20 @@ struct Failure {
     bool onlyWithBuffer;
 };
 
+// Content another writer stores right after size queries of a partition.
+struct PendingChange {
+    std::vector<unsigned char> bytes;
+    std::uint32_t times = 0;
+    bool append = false;
+};
+
+// Calls remembered for qv4711halsim_callLog.
+constexpr std::size_t kCallLogLimit = 4096;
+
 struct State {
     std::map<std::string, Module> modules;
+    std::map<std::pair<const Accessor*, std::uint32_t>, PendingChange> pendingChanges;
+    std::vector<std::string> callLog;
     std::map<std::string, std::list<Accessor>> devices;
     std::map<std::string, Failure> failures;
     std::map<std::string, std::uint32_t> calls;
@@ -104,6 +116,7 @@ struct State {
     std::int32_t selfTestResult = 0;
     std::string lastSelfTestTarget;
     std::uint32_t lastContextId = 0;
+    std::int32_t lastWriteFlag = -1;
 };
 
 std::recursive_mutex gMutex;
@@ -134,6 +147,8 @@ std::string deviceKey(const char* descriptor) {
 std::int32_t enter(const char* function, bool withBuffer = true) {
     State& s = state();
     ++s.calls[function];
+    if (s.callLog.size() == kCallLogLimit) s.callLog.erase(s.callLog.begin(), s.callLog.begin() + kCallLogLimit / 2);
+    s.callLog.emplace_back(function);
     auto it = s.failures.find(function);
     if (it == s.failures.end() || it->second.times == 0) return 0;
     if (it->second.onlyWithBuffer && !withBuffer) return 0;
@@ -645,6 +660,17 @@ QV_EXPORT std::int32_t da_readPartition(void* handle, void* accessorHandle, std:
     const std::vector<unsigned char>& bytes = it->second.bytes;
     if (buffer == nullptr) {
         *size = bytes.size();
+        auto pending = state().pendingChanges.find({a, partitionId});
+        if (pending != state().pendingChanges.end() && pending->second.times > 0) {
+            --pending->second.times;
+            const std::vector<unsigned char>& change = pending->second.bytes;
+            if (pending->second.append) {
+                it->second.bytes.insert(it->second.bytes.end(), change.begin(), change.end());
+            } else {
+                it->second.bytes = change;
+            }
+            ++it->second.changeCount;
+        }
         return 0;
     }
     if (*size < bytes.size()) {
@@ -659,8 +685,8 @@ QV_EXPORT std::int32_t da_readPartition(void* handle, void* accessorHandle, std:
 QV_EXPORT std::int32_t da_writePartition(void* handle, void* accessorHandle, std::uint32_t partitionId,
                                          std::uint8_t flag, const void* data, std::uint64_t byteCount,
                                          std::uint32_t* changeCount, qverr::Status* status) {
-    (void)flag;
     QV_STATUS_FRAME("da_writePartition", true);
+    state().lastWriteFlag = flag;
     Accessor* a = accessor(handle, accessorHandle);
     if (a == nullptr || (data == nullptr && byteCount != 0)) QV_FAIL(qvapalerr_invalidParameter);
     Partition& p = a->partitions[partitionId];
@@ -784,9 +810,12 @@ QV_EXPORT void qv4711halsim_reset(void) {
     s.devices.clear();
     s.failures.clear();
     s.calls.clear();
+    s.callLog.clear();
+    s.pendingChanges.clear();
     s.selfTestResult = 0;
     s.lastSelfTestTarget.clear();
     s.lastContextId = 0;
+    s.lastWriteFlag = -1;
 }
 
 QV_EXPORT void qv4711halsim_failNext(const char* function, std::int32_t code, std::uint32_t times,
@@ -888,6 +917,34 @@ QV_EXPORT std::size_t qv4711halsim_getPartition(const char* device, std::uint32_
     return bytes.size();
 }
 
+QV_EXPORT void qv4711halsim_changeAfterSizeQuery(const char* device, std::uint32_t accessorIndex,
+                                                 std::uint32_t partitionId, const void* data, std::size_t size,
+                                                 std::uint32_t times, int append) {
+    std::lock_guard<std::recursive_mutex> lock(gMutex);
+    Accessor* a = accessorAt(device, accessorIndex);
+    if (a == nullptr) return;
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    PendingChange& change = state().pendingChanges[{a, partitionId}];
+    change.bytes.assign(bytes, bytes + (bytes != nullptr ? size : 0));
+    change.times = times;
+    change.append = append != 0;
+}
+
+QV_EXPORT std::size_t qv4711halsim_callLog(char* buffer, std::size_t capacity) {
+    std::lock_guard<std::recursive_mutex> lock(gMutex);
+    std::string log;
+    for (const std::string& name : state().callLog) {
+        if (!log.empty()) log += ',';
+        log += name;
+    }
+    if (buffer != nullptr && capacity > 0) {
+        const std::size_t n = std::min(capacity - 1, log.size());
+        std::memcpy(buffer, log.data(), n);
+        buffer[n] = '\0';
+    }
+    return log.size();
+}
+
 QV_EXPORT void qv4711halsim_setSelfTestResult(std::int32_t code) {
     std::lock_guard<std::recursive_mutex> lock(gMutex);
     state().selfTestResult = code;
@@ -896,6 +953,11 @@ QV_EXPORT void qv4711halsim_setSelfTestResult(std::int32_t code) {
 QV_EXPORT const char* qv4711halsim_lastSelfTestTarget(void) {
     std::lock_guard<std::recursive_mutex> lock(gMutex);
     return state().lastSelfTestTarget.c_str();
+}
+
+QV_EXPORT std::int32_t qv4711halsim_lastWriteFlag(void) {
+    std::lock_guard<std::recursive_mutex> lock(gMutex);
+    return state().lastWriteFlag;
 }
 
 QV_EXPORT std::uint32_t qv4711halsim_lastContextId(void) {

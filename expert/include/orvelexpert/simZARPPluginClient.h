@@ -4,6 +4,7 @@
 #ifndef ORVELEXPERT_SIMZARPPLUGINCLIENT_H
 #define ORVELEXPERT_SIMZARPPLUGINCLIENT_H
 
+#include <qvapal/deviceInterface.h>
 #include <simzarpplugin/changenotificationregistry.h>
 #include <simzarpplugin/simdevicelist.h>
 #include <simzarpplugin/simzarpplugin.h>
@@ -14,26 +15,31 @@
 
 namespace OrvelVudEVIExpert {
 
-// Lists the simulated devices of the main device configuration, reading the
-// configuration afresh on every listing. The devices-changed flag is
+// Lists the simulated devices of the main device configuration, loading the
+// configuration afresh on every listing with the expert's full sources: the
+// present devices of the driver are merged in and every entry is completed
+// by the product attribute provider, as the expert's own loads do. The devices-changed flag is
 // process-wide: it starts set, every list's refresh clears it, and
 // notifyDevicesChanged sets it again.
 class simZARPPluginClient final : public simZARPplugin::iSimZARPPlugin {
   public:
     // Reads the configuration under the standard shared-state directory.
     simZARPPluginClient() = default;
-    // Reads the configuration under `sharedStateDir` instead.
-    explicit simZARPPluginClient(std::string sharedStateDir);
+    // Reads the configuration under `sharedStateDir` instead, with the
+    // driver's tree at `driverRoot` (tests pass a fixture tree).
+    explicit simZARPPluginClient(std::string sharedStateDir,
+                                 std::string driverRoot = qvapal::tDeviceInterfaceIterator::kDriverRoot);
     ~simZARPPluginClient() override;
 
     bool devicesChanged() noexcept override;
     // One record per entry whose stored "simulated" is true, in ascending
-    // byte order of the device tokens. Every simulated entry must hold
-    // "pxi_chassis_number", "alias", "uuid", "subsystem_id" (a product of
-    // the product table), "serial_number" and "pxi_slot_number"; a missing
-    // or mistyped attribute, a file that cannot be opened, parsed or
-    // accepted, or an unknown product fails the whole listing by exception.
-    // The file is locked only while it loads.
+    // byte order of the device tokens. The providers complete what an entry
+    // lacks ("uuid", "serial_number", the PXI numbers, ...) and the file is
+    // written back when that changed it. A mistyped attribute, a
+    // "subsystem_id" that is no product of the product table, a file that
+    // cannot be opened, parsed or accepted, or a driver tree that cannot be
+    // read fails the whole listing by exception. The file is locked only
+    // while it loads.
     std::vector<simZARPplugin::SimDeviceInfo> listDevices() override;
     void clearChanged() noexcept override;
     bool takeChanged() noexcept override;
@@ -48,6 +54,7 @@ class simZARPPluginClient final : public simZARPplugin::iSimZARPPlugin {
 
   private:
     std::string sharedStateDir_;  // empty: the standard directory
+    std::string driverRoot_;
 };
 
 // A new device list over a new client and `registry` (may be null: the list
@@ -55,6 +62,11 @@ class simZARPPluginClient final : public simZARPplugin::iSimZARPPlugin {
 // notifyDevicesChanged tells, replacing the previous one.
 std::unique_ptr<simZARPplugin::SimDeviceList> createSimZARPDeviceList(
     std::shared_ptr<qvzarp::RefcountedChangeNotificationRegistry> registry);
+
+// Test builds of the plug-in only: the driver's tree that the clients of
+// later createSimZARPDeviceList calls read instead of "/proc/driver/qv/"
+// (null or empty: that one again).
+void setDeviceListDriverRootForTesting(const char* driverRoot);
 
 }  // namespace OrvelVudEVIExpert
 

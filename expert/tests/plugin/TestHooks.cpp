@@ -6,3 +6,9 @@
 extern "C" QV_ORVEL_EXPORT void qvorveltest_notifyDevicesChanged() {
     OrvelVudEVIExpert::simZARPPluginClient::notifyDevicesChanged();
 }
+
+// Device lists made afterwards read the driver's tree at `root` (null: the
+// driver's own tree again).
+extern "C" QV_ORVEL_EXPORT void qvorveltest_setDriverRoot(const char* root) {
+    OrvelVudEVIExpert::setDeviceListDriverRootForTesting(root);
+}

@@ -72,3 +72,13 @@ QV_OTHEREXPERT_EXPORT void qvOtherExpertCounters(QvOtherExpertCounters* out) {
     out->initializeCalls = counters.initializeCalls.load();
     out->uninitializeCalls = counters.uninitializeCalls.load();
 }
+
+QV_OTHEREXPERT_EXPORT int32_t qvOtherExpertPost(uint32_t kind, const char* const* names, uint32_t count) {
+    vudevicpp::NameList list;
+    for (uint32_t i = 0; names != nullptr && i < count; ++i) list.emplace_back(names[i] != nullptr ? names[i] : "");
+    return otherexpert::FpgaExpert::forEachLive([&](otherexpert::FpgaExpert& expert) { expert.post(kind, list); });
+}
+
+QV_OTHEREXPERT_EXPORT void qvOtherExpertWaitIdle(void) {
+    otherexpert::FpgaExpert::forEachLive([](otherexpert::FpgaExpert& expert) { expert.waitIdle(); });
+}

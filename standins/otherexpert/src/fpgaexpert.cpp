@@ -30,6 +30,9 @@ vudevicpp::PropertyBagHandle newItem(const char* alias, std::uint32_t productId,
 
 }  // namespace
 
+std::mutex FpgaExpert::liveMutex_;
+std::set<FpgaExpert*> FpgaExpert::live_;
+
 Counters& counters() {
     static Counters instance;
     return instance;
@@ -41,9 +44,15 @@ FpgaExpert::FpgaExpert(vudevicpp::NotificationHandler* sink) : sink_(sink) {
     items_["FPGA2"] = newItem("bb-2", 0x4E02, false);
     thread_ = std::thread([this] { run(); });
     ++counters().expertsAlive;
+    std::lock_guard<std::mutex> lock(liveMutex_);
+    live_.insert(this);
 }
 
 FpgaExpert::~FpgaExpert() {
+    {
+        std::lock_guard<std::mutex> lock(liveMutex_);
+        live_.erase(this);
+    }
     {
         std::lock_guard<std::mutex> lock(queueMutex_);
         stopping_ = true;
@@ -60,6 +69,7 @@ void FpgaExpert::run() {
         if (stopping_) return;
         const std::pair<std::uint32_t, vudevicpp::NameList> next = std::move(queue_.front());
         queue_.pop_front();
+        delivering_ = true;
         lock.unlock();
         // Delivered without the queue's lock: the sink may call back into
         // this expert.
@@ -69,15 +79,24 @@ void FpgaExpert::run() {
             // A failed delivery loses this notification only.
         }
         lock.lock();
+        delivering_ = false;
+        queueChanged_.notify_all();
     }
 }
 
-void FpgaExpert::post(std::uint32_t kind, const std::string& name) {
+void FpgaExpert::post(std::uint32_t kind, const std::string& name) { post(kind, vudevicpp::NameList{name}); }
+
+void FpgaExpert::post(std::uint32_t kind, vudevicpp::NameList names) {
     {
         std::lock_guard<std::mutex> lock(queueMutex_);
-        queue_.emplace_back(kind, vudevicpp::NameList{name});
+        queue_.emplace_back(kind, std::move(names));
     }
-    queueChanged_.notify_one();
+    queueChanged_.notify_all();
+}
+
+void FpgaExpert::waitIdle() {
+    std::unique_lock<std::mutex> lock(queueMutex_);
+    queueChanged_.wait(lock, [this] { return stopping_ || (queue_.empty() && !delivering_); });
 }
 
 const vudevicpp::PropertyBagHandle& FpgaExpert::find(const std::string& name) const {

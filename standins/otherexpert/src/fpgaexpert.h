@@ -13,6 +13,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -85,13 +86,21 @@ class FpgaExpert : public vudevicpp::Expert {
     HRESULT translateError(std::string* message) override;
     std::string firmwareQuery(const std::string& name, bool flag, std::int32_t value) override;
 
+    // Every expert alive in the process, for the test exports.
+    template <class Action>
+    static std::int32_t forEachLive(Action action);
+
+    // Queues one notification for the notification thread.
+    void post(std::uint32_t kind, const std::string& name);
+    void post(std::uint32_t kind, vudevicpp::NameList names);
+    // Waits until everything queued so far has been delivered.
+    void waitIdle();
+
   protected:
     // The name the expert reports.
     virtual const char* expertName() const;
 
   private:
-    // Queues one notification for the notification thread.
-    void post(std::uint32_t kind, const std::string& name);
     void run();
     // The item's bag; ItemNotExistException for an unknown name. Call with
     // itemsMutex_ held.
@@ -106,8 +115,19 @@ class FpgaExpert : public vudevicpp::Expert {
     std::condition_variable queueChanged_;
     std::deque<std::pair<std::uint32_t, vudevicpp::NameList>> queue_;
     bool stopping_ = false;
+    bool delivering_ = false;
     std::thread thread_;
+
+    static std::mutex liveMutex_;
+    static std::set<FpgaExpert*> live_;
 };
+
+template <class Action>
+std::int32_t FpgaExpert::forEachLive(Action action) {
+    std::lock_guard<std::mutex> lock(liveMutex_);
+    for (FpgaExpert* expert : live_) action(*expert);
+    return static_cast<std::int32_t>(live_.size());
+}
 
 // The same expert under another name, for a registry file naming another
 // factory.

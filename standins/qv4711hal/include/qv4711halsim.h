@@ -71,12 +71,27 @@ void qv4711halsim_setPartition(const char* device, uint32_t accessor, uint32_t p
 size_t qv4711halsim_getPartition(const char* device, uint32_t accessor, uint32_t partitionId, void* data,
                                  size_t capacity);
 
+/* Another writer: each of the next `times` size queries of the partition
+ * (da_readPartition without a buffer) is followed at once by storing
+ * `data` as its content (`append` zero) or appending it (non-zero),
+ * raising its change count, as a write between a reader's size query and
+ * its read would. */
+void qv4711halsim_changeAfterSizeQuery(const char* device, uint32_t accessor, uint32_t partitionId, const void* data,
+                                       size_t size, uint32_t times, int append);
+
+/* The functions called since the last reset, oldest first, separated by
+ * ","; only the latest few thousand are kept. Returns the text's length
+ * and writes at most `capacity` - 1 characters and a NUL. */
+size_t qv4711halsim_callLog(char* buffer, size_t capacity);
+
 /* Outcome the next intermediate self tests write into their result status. */
 void qv4711halsim_setSelfTestResult(int32_t code);
 /* The last target given to rfplat_selfTest and the last context id given
  * to device_getContext. */
 const char* qv4711halsim_lastSelfTestTarget(void);
 uint32_t qv4711halsim_lastContextId(void);
+/* The flag given to the last da_writePartition; -1 when none was called. */
+int32_t qv4711halsim_lastWriteFlag(void);
 
 /* Calls, on a thread of the library's own, the notification callback of
  * every radio-head session open on `interfacePath`, and returns once they

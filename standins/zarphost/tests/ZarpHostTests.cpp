@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <zarphost/PluginLibrary.h>
 
+#include "../../../libs/qvjsonconfig/tests/SyncTestSupport.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -66,7 +68,7 @@ std::string readFile(const std::string& path) {
 
 std::string simulated(const std::string& alias, unsigned productId) {
     return R"({"serial_number": "SN-)" + alias + R"(", "simulated": true, "alias": ")" + alias +
-           R"(", "uuid": "uuid-)" + alias + R"(", "subsystem_id": )" + std::to_string(productId) +
+           R"(", "uuid": "uuid-)" + alias + R"(", "device_id": 15761, "subsystem_id": )" + std::to_string(productId) +
            R"(, "pxi_chassis_number": 1, "pxi_slot_number": 3})";
 }
 
@@ -129,6 +131,17 @@ class ZarpHostPlugin : public ::testing::Test {
         qvzarp::IDeviceList* list = nullptr;
         EXPECT_EQ(plugin.getInterface(0, &list), 0);
         return ListPtr(list);
+    }
+
+    // Initialises the plug-in and returns its device list once refreshed.
+    static ListPtr refreshedList(const zarphost::PluginLibrary& plugin) {
+        EXPECT_EQ(plugin.initialize(), 0);
+        ListPtr list = listOf(plugin);
+        if (!list) return list;
+        nQVAPALS100::tStatus status;
+        list->refresh(status);
+        EXPECT_EQ(status.code, 0) << status.file << ":" << status.line;
+        return list;
     }
 
     static void* relocations_;
@@ -205,15 +218,48 @@ TEST_F(ZarpHostPlugin, ListsTheSimulatedDevicesOpensSessionsAndHearsChanges) {
 TEST_F(ZarpHostPlugin, ProductionLibraryListsTheSameDevices) {
     auto plugin = load(ZARPHOST_PLUGIN);
     EXPECT_EQ(plugin->symbol("qvorveltest_notifyDevicesChanged"), nullptr);
-    ASSERT_EQ(plugin->initialize(), 0);
-    ListPtr list = listOf(*plugin);
+    ListPtr list = refreshedList(*plugin);
     ASSERT_TRUE(list);
-    nQVAPALS100::tStatus status;
-    list->refresh(status);
-    ASSERT_EQ(status.code, 0) << status.file << ":" << status.line;
     ASSERT_EQ(list->getCount(), 2u);
     EXPECT_STREQ(list->getDevice(0)->getName(), "SIM:1");
     EXPECT_STREQ(list->getDevice(1)->getName(), "SIM:2");
+    list.reset();
+    EXPECT_EQ(plugin->finalize(), 0);
+}
+
+// A module present in the driver's tree is merged into the configuration
+// by the listing (alias, PCI identity, completed keys), next to the stored
+// simulated modules, which are the ones listed.
+TEST_F(ZarpHostPlugin, ListingMergesAPresentModuleAndListsTheSimulatedOnes) {
+    qvjsonconfig::test::FakeDriverTree driver;
+    driver.addDevice("qv-4");
+    writeFile(configurationFile(), R"({"version": 1, "oldest_compatible_version": 1, "devices": {"SIM:1": )" +
+                                       simulated("first", 0x4E04) + "}}");
+    auto plugin = load(ZARPHOST_TEST_PLUGIN);
+    using SetRoot = void (*)(const char*);
+    const auto setDriverRoot = reinterpret_cast<SetRoot>(plugin->symbol("qvorveltest_setDriverRoot"));
+    ASSERT_NE(setDriverRoot, nullptr);
+    setDriverRoot(driver.root().c_str());
+
+    ListPtr list = refreshedList(*plugin);
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->getCount(), 1u);
+    EXPECT_STREQ(list->getDevice(0)->getName(), "SIM:1");
+
+    // Without the PXI query library the present module is numbered after
+    // the base name.
+    const std::string written = readFile(configurationFile());
+    qvjsonlh::CppJson document(written);
+    const cJSON* devices = qvjsonlh::getMember(document.get(), "devices");
+    const cJSON* present = qvjsonlh::getMember(devices, "PCI:VEN_7F3A&DEV_3D91&SUBSYS_7F3A4E04&REV_01/S");
+    EXPECT_EQ(qvjsonlh::getString(qvjsonlh::getMember(present, "alias")), "qv-orvel1");
+    EXPECT_FALSE(qvjsonlh::getBool(qvjsonlh::getMember(present, "simulated")));
+    EXPECT_EQ(qvjsonlh::getUInt32Member(present, "subsystem_id"), 0x4E04u);
+    EXPECT_EQ(qvjsonlh::getString(qvjsonlh::getMember(present, "serial_number")), "0321A0B1");
+    EXPECT_EQ(qvjsonlh::getInt32Member(present, "pxi_slot_number"), -1);
+    EXPECT_EQ(qvjsonlh::getString(qvjsonlh::getMember(qvjsonlh::getMember(devices, "SIM:1"), "associated_aux")),
+              "<Not Specified>");
+
     list.reset();
     EXPECT_EQ(plugin->finalize(), 0);
 }

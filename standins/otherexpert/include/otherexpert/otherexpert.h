@@ -16,7 +16,9 @@
  *     DeleteItem(name, 0)         removes the item;      kind 2 (removed) {name}
  * Every other item operation answers E_NOTIMPL.
  *
- * Exports besides the factories are for tests only. */
+ * Exports besides the factories are for tests only: the counters, and a way
+ * to make every live expert report a notification of several names at once
+ * and to wait until each has delivered what it queued. */
 #ifndef OTHEREXPERT_OTHEREXPERT_H
 #define OTHEREXPERT_OTHEREXPERT_H
 
@@ -53,6 +55,17 @@ typedef struct QvOtherExpertCounters {
 
 typedef void (*QvOtherExpertCountersFunction)(QvOtherExpertCounters* out);
 #define QV_OTHEREXPERT_COUNTERS_FUNCTION "qvOtherExpertCounters"
+
+/* Queues one notification of `kind` naming `names` (count UTF-8 texts) on
+ * every live expert, delivered like the others from its notification
+ * thread; returns the number of experts it was queued on. */
+typedef int32_t (*QvOtherExpertPostFunction)(uint32_t kind, const char* const* names, uint32_t count);
+#define QV_OTHEREXPERT_POST_FUNCTION "qvOtherExpertPost"
+
+/* Waits until every live expert has delivered every notification queued
+ * before the call. */
+typedef void (*QvOtherExpertWaitIdleFunction)(void);
+#define QV_OTHEREXPERT_WAIT_IDLE_FUNCTION "qvOtherExpertWaitIdle"
 
 #ifdef __cplusplus
 }

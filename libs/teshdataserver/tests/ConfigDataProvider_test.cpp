@@ -1,0 +1,342 @@
+// The record providers over an in-memory partition.
+#include <teshdataserver/ConfigDataProvider.h>
+
+#include <teshdataserver/CalDataStructWrapper.h>
+
+#include <qvkzl/errors.h>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "partitionBuilder.h"
+#include "testSupport.h"
+
+namespace {
+
+namespace pb = partitionbuilder;
+using TeshDataServer::ConfigDataKey;
+using TeshDataServer::ConfigDataList;
+using TeshDataServer::ConfigDataRequest;
+using TeshDataServer::ConfigDataType;
+using TeshDataServer::SelectiveConfigDataProvider;
+
+constexpr ConfigDataType kJsonType{103};
+constexpr ConfigDataType kRedirectType{73};
+constexpr std::int32_t kPartitionEmpty = static_cast<std::int32_t>(0xBFFA9174u);
+
+// One partition in memory with the change count the device would report.
+class MemoryAccessor final : public TeshDataServer::iBytestreamAccessor {
+public:
+    explicit MemoryAccessor(std::int32_t location = 1, std::string descriptor = "") {
+        location_.location = location;
+        location_.deviceDescriptor = std::move(descriptor);
+    }
+
+    // Stores new content (nullopt: the device reports nothing stored) and
+    // moves the change count.
+    void store(std::optional<pb::Bytes> bytes) {
+        bytes_ = std::move(bytes);
+        ++changeCount_;
+    }
+
+    std::vector<std::uint32_t> getPartitionList() override { return {}; }
+    const TeshDataServer::PartitionLocation& getLocation() const override { return location_; }
+    std::string getPartitionPath(std::uint32_t id) override { return "/mem/" + std::to_string(id) + std::string(1, '\0') + "x"; }
+    std::uint32_t getPartitionChangeCount(std::uint32_t) override {
+        ++countQueries;
+        return changeCount_;
+    }
+    std::uint64_t readPartition(std::uint32_t, qvapal::tBasicString& bytes, std::uint32_t* changeCount) override {
+        ++reads;
+        *changeCount = changeCount_;
+        if (!bytes_) throw qverr::Exception(kPartitionEmpty, qverr::SourceLocation{"memory", 1, "test", "empty"});
+        bytes.assign(reinterpret_cast<const char*>(bytes_->data()), bytes_->size());
+        return bytes_->size();
+    }
+    void writePartition(std::uint32_t, const void*, std::uint64_t, std::int32_t, std::uint32_t*) override {}
+    void deletePartition(std::uint32_t, void*) override {}
+
+    int reads = 0;
+    int countQueries = 0;
+
+private:
+    TeshDataServer::PartitionLocation location_;
+    std::optional<pb::Bytes> bytes_;
+    std::uint32_t changeCount_ = 0;
+};
+
+std::string textOf(const std::shared_ptr<TeshDataServer::ConfigData>& record) {
+    const auto* json = dynamic_cast<const TeshDataServer::CalDataStructWrapper<CalDataC::Jsontext>*>(record.get());
+    if (json == nullptr) return "<not a JSON text record>";
+    return std::string(json->calData.text.view());
+}
+
+std::vector<std::string> textsOf(const ConfigDataList& records) {
+    std::vector<std::string> texts;
+    for (const auto& r : records) texts.push_back(textOf(r));
+    return texts;
+}
+
+ConfigDataRequest request(std::uint16_t type, std::uint8_t instance, ConfigDataType dataType = kJsonType,
+                          std::uint8_t reserved = 0, std::string descriptor = "") {
+    return ConfigDataRequest{ConfigDataKey(TeshDataServer::UidKey{type, instance, reserved}, std::move(descriptor)),
+                             dataType};
+}
+
+pb::Group jsonGroup(std::vector<pb::Entry> entries) { return pb::Group{pb::kJsonTextClass, std::move(entries)}; }
+
+TEST(PartitionIds, ClassifyTheLowSixteenBits) {
+    const struct {
+        std::uint32_t id;
+        std::int16_t kind;
+    } cases[] = {
+        {0x00010090, 144}, {0x000500A0, 160}, {0x00000010, 16},  {0x00000040, 1},  {0x00000000, 1},
+        {0x00000041, 0},   {0x0000FFFF, -1},  {0x00020094, 148}, {0x000100D0, 208}, {0x00010050, 80},
+        {0x000100D1, 0},   {0x00FF0010, 16},  {0xFFFF0091, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TeshDataServer::classifyPartitionType(c.id), c.kind) << std::hex << c.id;
+    EXPECT_EQ(TeshDataServer::partitionIdHigh(0x00010090), 1);
+}
+
+TEST(PartitionLocation, NamesAndTheRefusedBinaryRead) {
+    const char* names[] = {"Flash", "File", "Static", "Kernel", "Any", "Unknown"};
+    for (std::int32_t i = 0; i < 6; ++i) EXPECT_STREQ(TeshDataServer::locationName(i), names[i]);
+    EXPECT_STREQ(TeshDataServer::locationName(-1), "Unknown");
+
+    MemoryAccessor accessor(7, "dev");
+    SelectiveConfigDataProvider provider(false, 0x000100A0, accessor);
+    const RaisedError raised = raisedBy([&] { provider.readBinary(); });
+    EXPECT_EQ(raised.code, qvkzl::kErrorSoftwareFault);
+    EXPECT_EQ(raised.orderedData,
+              (std::vector<OrderedElement>{elaboration("Unexpected call, Could not read partition in binary format."),
+                                           usage("Partition Location", "Unknown", "string"),
+                                           usage("Device Descriptor", "dev", "string")}));
+}
+
+TEST(PartitionLocation, DescriptionCutsTextsAtTheirFirstNul) {
+    MemoryAccessor accessor(1, "dev");
+    SelectiveConfigDataProvider provider(false, 0x000300A0, accessor);
+    EXPECT_EQ(provider.partitionClass(), 160);
+    EXPECT_EQ(provider.partitionIndex(), 3);
+    TeshDataServer::PartitionDescription description;
+    provider.describePartition(description);
+    EXPECT_EQ(description.partitionId, 0x000300A0u);
+    EXPECT_EQ(std::string(description.partitionPath.view()), "/mem/196768");
+    EXPECT_EQ(std::string(description.deviceDescriptor.view()), "dev");
+}
+
+TEST(Provider, ReturnsTheRecordsOfKeyAndTypeParsedInDataInstanceOrder) {
+    MemoryAccessor accessor;
+    accessor.store(pb::partitionBytes({
+        jsonGroup({{CalDataC::Uid(4, 1), 9, pb::jsonText("nine")},
+                   {CalDataC::Uid(4, 2), 1, pb::jsonText("other instance")},
+                   {CalDataC::Uid(4, 1), 2, pb::jsonText("two")}}),
+        pb::Group{pb::kKeyValuesClass, {{CalDataC::Uid(4, 1), 0, {}}}},
+    }));
+    SelectiveConfigDataProvider provider(false, 0x000100A0, accessor);
+    ConfigDataList out;
+    provider.getConfigData(request(4, 1), out);
+    EXPECT_EQ(textsOf(out), (std::vector<std::string>{"two", "nine"}));
+    for (const auto& r : out) EXPECT_TRUE(r->isDeserialized());
+    EXPECT_EQ(provider.recordCount(), 2u);
+}
+
+TEST(Provider, ReadsOnlyOnAChangeOrAMiss) {
+    MemoryAccessor accessor;
+    accessor.store(pb::partitionBytes({jsonGroup({{CalDataC::Uid(4, 1), 0, pb::jsonText("a")}})}));
+    SelectiveConfigDataProvider provider(false, 0x000100A0, accessor);
+    ConfigDataList out;
+    // The count moved from 0: a reload with nothing kept, then the miss.
+    provider.getConfigData(request(4, 1), out);
+    EXPECT_EQ(accessor.reads, 2);
+    provider.getConfigData(request(4, 1), out);
+    EXPECT_EQ(accessor.reads, 2);
+    EXPECT_EQ(accessor.countQueries, 2);
+    EXPECT_EQ(textsOf(out), std::vector<std::string>{"a"});
+
+    accessor.store(pb::partitionBytes({jsonGroup({{CalDataC::Uid(4, 1), 0, pb::jsonText("b")}})}));
+    provider.getConfigData(request(4, 1), out);
+    EXPECT_EQ(accessor.reads, 3);
+    EXPECT_EQ(textsOf(out), std::vector<std::string>{"b"});
+}
+
+TEST(Provider, AFreshPartitionWithChangeCountZeroIsReadOnce) {
+    MemoryAccessor accessor;
+    SelectiveConfigDataProvider provider(false, 0x000100A0, accessor);
+    EXPECT_EQ(provider.changeCount(), 0u);
+    ConfigDataList out;
+    // Nothing stored and count 0: the miss reads once and fails as truncated.
+    const RaisedError raised = raisedBy([&] { provider.getConfigData(request(4, 1), out); });
+    EXPECT_EQ(raised.code, qvkzl::kErrorCalDataTruncated);
+    EXPECT_EQ(accessor.reads, 1);
+}
+
+// Records that share key and type are loaded again from their own entries:
+// a reload never replaces them by records without bytes.
+TEST(Provider, AReloadKeepsEveryRecordOfOneKeyAndType) {
+    MemoryAccessor accessor;
+    const auto bytes = pb::partitionBytes({jsonGroup(
+        {{CalDataC::Uid(4, 1), 1, pb::jsonText("one")}, {CalDataC::Uid(4, 1), 2, pb::jsonText("two")},
+         {CalDataC::Uid(4, 1), 3, pb::jsonText("three")}})});
+    accessor.store(bytes);
+    SelectiveConfigDataProvider provider(false, 0x000100A0, accessor);
+    ConfigDataList out;
+    provider.getConfigData(request(4, 1), out);
+    ASSERT_EQ(textsOf(out), (std::vector<std::string>{"one", "two", "three"}));
+
+    accessor.store(bytes);  // rewritten unchanged: the count moves
+    provider.getConfigData(request(4, 1), out);
+    EXPECT_EQ(textsOf(out), (std::vector<std::string>{"one", "two", "three"}));
+    // Those handed out before stay as they were.
+    EXPECT_EQ(provider.recordCount(), 3u);
+}
+
+TEST(Provider, OfTwoEqualEntriesTheLaterWins) {
+    MemoryAccessor accessor;
+    accessor.store(pb::partitionBytes({jsonGroup({{CalDataC::Uid(4, 1), 5, pb::jsonText("earlier")}}),
+                                       jsonGroup({{CalDataC::Uid(4, 1), 5, pb::jsonText("later")}})}));
+    SelectiveConfigDataProvider provider(false, 0x000100A0, accessor);
+    ConfigDataList out;
+    provider.getConfigData(request(4, 1), out);
+    EXPECT_EQ(textsOf(out), std::vector<std::string>{"later"});
+}
+
+TEST(Provider, AReservedByteCreatesRecordsButFindsNone) {
+    MemoryAccessor accessor;
+    accessor.store(pb::partitionBytes({jsonGroup({{CalDataC::Uid(4, 1), 0, pb::jsonText("a")}})}));
+    SelectiveConfigDataProvider provider(false, 0x000100A0, accessor);
+    ConfigDataList out;
+    provider.getConfigData(request(4, 1, kJsonType, 3), out);
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(provider.recordCount(), 1u);
+}
+
+TEST(Provider, DeviceDescriptorsOfRequests) {
+    const struct {
+        std::uint32_t partition;
+        bool acceptAny;
+        const char* descriptor;
+        bool found;
+    } cases[] = {
+        {0x000100A0, false, "", true},      {0x000100A0, false, "dev", true},
+        {0x000100A0, false, "other", false}, {0x000100A0, false, "de", false},
+        {0x0001FFFF, false, "other", true}, {0x000100A0, true, "other", true},
+    };
+    for (const auto& c : cases) {
+        MemoryAccessor accessor(1, "dev");
+        accessor.store(pb::partitionBytes({jsonGroup({{CalDataC::Uid(4, 1), 0, pb::jsonText("a")}})}));
+        SelectiveConfigDataProvider provider(c.acceptAny, c.partition, accessor);
+        ConfigDataList out;
+        provider.getConfigData(request(4, 1, kJsonType, 0, c.descriptor), out);
+        EXPECT_EQ(out.size(), c.found ? 1u : 0u) << c.descriptor << " " << std::hex << c.partition;
+    }
+}
+
+TEST(Provider, APartitionThatBecameEmptyDropsEveryRecordAndFailsTruncated) {
+    for (const bool reportedAsEmpty : {false, true}) {
+        MemoryAccessor accessor;
+        accessor.store(pb::partitionBytes({jsonGroup({{CalDataC::Uid(4, 1), 0, pb::jsonText("a")}})}));
+        SelectiveConfigDataProvider provider(false, 0x000100A0, accessor);
+        ConfigDataList out;
+        provider.getConfigData(request(4, 1), out);
+        ASSERT_EQ(out.size(), 1u);
+        const auto kept = out.front();
+
+        accessor.store(reportedAsEmpty ? std::nullopt : std::optional<pb::Bytes>(pb::Bytes{}));
+        const RaisedError raised = raisedBy([&] { provider.getConfigData(request(4, 1), out); });
+        EXPECT_EQ(raised.code, qvkzl::kErrorCalDataTruncated);
+        EXPECT_EQ(provider.recordCount(), 0u);
+        EXPECT_EQ(textOf(kept), "a");  // a record handed out stays usable
+    }
+}
+
+TEST(Provider, ACorruptRecordFailsWhenItIsAskedFor) {
+    MemoryAccessor accessor;
+    accessor.store(pb::partitionBytes({jsonGroup({{CalDataC::Uid(4, 1), 0, {1, 1}}})}));
+    SelectiveConfigDataProvider provider(false, 0x000100A0, accessor);
+    ConfigDataList out;
+    const RaisedError raised = raisedBy([&] { provider.getConfigData(request(4, 1), out); });
+    EXPECT_EQ(raised.code, qvkzl::kErrorEEPROMDataInvalid);
+}
+
+// Loads the redirect records of the given keys and the JSON texts of the
+// others into the provider.
+void loadAll(SelectiveConfigDataProvider& provider, const std::vector<std::uint8_t>& redirectInstances,
+             const std::vector<std::uint8_t>& textInstances) {
+    ConfigDataList out;
+    for (auto i : redirectInstances) provider.getConfigData(request(4, i, kRedirectType), out);
+    for (auto i : textInstances) provider.getConfigData(request(4, i), out);
+}
+
+TEST(Provider, ARedirectIsFollowedAndItsLastMatchingPairDecides) {
+    MemoryAccessor accessor;
+    accessor.store(pb::partitionBytes({
+        pb::Group{pb::kRedirectClass,
+                  {{CalDataC::Uid(4, 1), 0,
+                    pb::redirect({{CalDataC::Uid(4, 2), pb::kJsonTextClass},
+                                  {CalDataC::Uid(4, 3), pb::kJsonTextClass},
+                                  {CalDataC::Uid(4, 2), pb::kKeyValuesClass}})}}},
+        jsonGroup({{CalDataC::Uid(4, 2), 0, pb::jsonText("second")}, {CalDataC::Uid(4, 3), 0, pb::jsonText("third")}}),
+    }));
+    SelectiveConfigDataProvider provider(false, 0x000100A0, accessor);
+    loadAll(provider, {1}, {2, 3});
+    ConfigDataList out;
+    provider.getConfigData(request(4, 1), out);
+    EXPECT_EQ(textsOf(out), std::vector<std::string>{"third"});
+}
+
+TEST(Provider, RedirectsThatComeBackAreRefused) {
+    const std::vector<std::vector<std::pair<std::uint8_t, std::uint8_t>>> chains = {
+        {{1, 1}},                  // to itself
+        {{1, 2}, {2, 1}},          // back and forth
+        {{1, 2}, {2, 3}, {3, 2}},  // a loop further down
+    };
+    for (const auto& chain : chains) {
+        std::vector<pb::Entry> entries;
+        std::vector<std::uint8_t> keys;
+        for (const auto& link : chain) {
+            entries.push_back({CalDataC::Uid(4, link.first), 0,
+                               pb::redirect({{CalDataC::Uid(4, link.second), pb::kJsonTextClass}})});
+            keys.push_back(link.first);
+        }
+        MemoryAccessor accessor;
+        accessor.store(pb::partitionBytes({pb::Group{pb::kRedirectClass, entries}}));
+        SelectiveConfigDataProvider provider(false, 0x000100A0, accessor);
+        loadAll(provider, keys, {});
+        ConfigDataList out;
+        const RaisedError raised = raisedBy([&] { provider.getConfigData(request(4, 1), out); });
+        EXPECT_EQ(raised.code, qvkzl::kErrorSoftwareFault);
+        EXPECT_EQ(raised.orderedData.at(0), elaboration("redirect records form a loop"));
+    }
+}
+
+TEST(Provider, ARedirectToTheSameKeyTwiceIsNoLoop) {
+    MemoryAccessor accessor;
+    accessor.store(pb::partitionBytes({
+        pb::Group{pb::kRedirectClass,
+                  {{CalDataC::Uid(4, 1), 0,
+                    pb::redirect({{CalDataC::Uid(4, 2), pb::kJsonTextClass},
+                                  {CalDataC::Uid(4, 2), pb::kJsonTextClass}})}}},
+        jsonGroup({{CalDataC::Uid(4, 2), 0, pb::jsonText("target")}}),
+    }));
+    SelectiveConfigDataProvider provider(false, 0x000100A0, accessor);
+    loadAll(provider, {1}, {2});
+    ConfigDataList out;
+    provider.getConfigData(request(4, 1), out);
+    EXPECT_EQ(textsOf(out), std::vector<std::string>{"target"});
+}
+
+TEST(Provider, AnUnregisteredClassInARedirectFails) {
+    MemoryAccessor accessor;
+    accessor.store(pb::partitionBytes({pb::Group{
+        pb::kRedirectClass, {{CalDataC::Uid(4, 1), 0, pb::redirect({{CalDataC::Uid(4, 2), "No Such.dqclass"}})}}}}));
+    SelectiveConfigDataProvider provider(false, 0x000100A0, accessor);
+    loadAll(provider, {1}, {});
+    ConfigDataList out;
+    const RaisedError raised = raisedBy([&] { provider.getConfigData(request(4, 1), out); });
+    EXPECT_EQ(raised.code, qvkzl::kErrorSoftwareFault);
+    EXPECT_EQ(raised.orderedData.at(0), elaboration("could not find class name"));
+}
+
+}  // namespace
