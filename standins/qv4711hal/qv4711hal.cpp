@@ -41,6 +41,7 @@ struct Identity {
     std::string firmwareRev = "1.0.0";
     std::string moduleRev = "A";
     std::uint32_t partNumber = 1;
+    std::int32_t serialNumberFailure = 0;  // code every serial-number read of the device reports
 };
 
 struct ConnectedDevice {
@@ -297,7 +298,9 @@ QV_EXPORT std::int32_t rfplat_getSerialNumber(void* handle, const char* device, 
     QV_CODE_FRAME("rfplat_getSerialNumber", true) {
         Module* m = module(handle);
         if (m == nullptr || buffer == nullptr) return qvapalerr_invalidParameter;
-        const std::string& serial = identity(*m, device).serialNumber;
+        const Identity& id = identity(*m, device);
+        if (id.serialNumberFailure != 0) return id.serialNumberFailure;
+        const std::string& serial = id.serialNumber;
         const std::size_t size = std::min<std::size_t>(serial.size(), bufferSize);
         std::memcpy(buffer, serial.data(), size);
         if (size < bufferSize) buffer[size] = '\0';
@@ -313,7 +316,9 @@ QV_EXPORT std::int32_t rfplat_getSerialNumber2(void* handle, const char* device,
         if (m == nullptr || buffer == nullptr) return qvapalerr_invalidParameter;
         // An attached device is named by its descriptor.
         const char* which = descriptor != nullptr && descriptor[0] != '\0' ? descriptor : device;
-        const std::string& serial = identity(*m, which).serialNumber;
+        const Identity& id = identity(*m, which);
+        if (id.serialNumberFailure != 0) return id.serialNumberFailure;
+        const std::string& serial = id.serialNumber;
         const std::size_t size = std::min<std::size_t>(serial.size(), bufferSize);
         std::memcpy(buffer, serial.data(), size);
         if (size < bufferSize) buffer[size] = '\0';
@@ -839,7 +844,7 @@ QV_EXPORT void qv4711halsim_setIdentity(const char* interfacePath, const char* d
                                         const char* firmwareRev, const char* moduleRev, std::uint32_t partNumber) {
     std::lock_guard<std::recursive_mutex> lock(gMutex);
     Identity& id = state().modules[text(interfacePath)].identities[text(device)];
-    id = Identity{text(serialNumber), text(firmwareRev), text(moduleRev), partNumber};
+    id = Identity{text(serialNumber), text(firmwareRev), text(moduleRev), partNumber, 0};
 }
 
 QV_EXPORT void qv4711halsim_setSerialBytes(const char* interfacePath, const char* device, const char* bytes,
@@ -865,6 +870,16 @@ QV_EXPORT void qv4711halsim_addConnectedDevice(const char* interfacePath, std::u
     const std::string d = text(descriptor);
     std::memcpy(record.descriptor, d.data(), std::min(d.size(), sizeof record.descriptor));
     state().modules[text(interfacePath)].connected.push_back(record);
+}
+
+QV_EXPORT void qv4711halsim_clearConnectedDevices(const char* interfacePath) {
+    std::lock_guard<std::recursive_mutex> lock(gMutex);
+    state().modules[text(interfacePath)].connected.clear();
+}
+
+QV_EXPORT void qv4711halsim_failSerialNumber(const char* interfacePath, const char* device, std::int32_t code) {
+    std::lock_guard<std::recursive_mutex> lock(gMutex);
+    state().modules[text(interfacePath)].identities[text(device)].serialNumberFailure = code;
 }
 
 QV_EXPORT void qv4711halsim_addFlashDevice(const char* interfacePath, const char* name) {

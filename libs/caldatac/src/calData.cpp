@@ -1,4 +1,5 @@
 #include <caldatac/calData.h>
+#include <caldatac/fields.h>
 
 #include <qverr/exception.h>
 #include <qvkzl/errors.h>
@@ -85,34 +86,20 @@ void Uid::deserialize(tDataReader& reader) { deserializeFields(*this, reader); }
 
 void Uid::serialize(tDataWriter& writer) const { serializeFields(*this, writer); }
 
-void Uid::readFields(tDataReader& reader, tStatus& status) noexcept {
-    if (status.isFatal()) return;
-    type = reader.readU16(status);
-    if (status.isNotFatal()) instance = reader.readU8(status);
-    finishRead(status);
-}
+void Uid::readFields(tDataReader& reader, tStatus& status) noexcept { readElementFields(*this, reader, status); }
 
 void Uid::writeFields(tDataWriter& writer, tStatus& status) const noexcept {
-    if (status.isFatal()) return;
-    writer.writeU16(type, status);
-    writer.writeU8(instance, status);
+    writeElementFields(*this, writer, status);
 }
 
 void CascadeUids::deserialize(tDataReader& reader) { deserializeFields(*this, reader); }
 
 void CascadeUids::serialize(tDataWriter& writer) const { serializeFields(*this, writer); }
 
-void CascadeUids::readFields(tDataReader& reader, tStatus& status) {
-    if (status.isFatal()) return;
-    id = reader.readU32(status);
-    if (status.isNotFatal()) reader.readVectorU32(uids, status);
-    finishRead(status);
-}
+void CascadeUids::readFields(tDataReader& reader, tStatus& status) { readElementFields(*this, reader, status); }
 
 void CascadeUids::writeFields(tDataWriter& writer, tStatus& status) const noexcept {
-    if (status.isFatal()) return;
-    writer.writeU32(id, status);
-    writer.writeVectorU32(uids, status);
+    writeElementFields(*this, writer, status);
 }
 
 // ---------------------------------------------------------------------------
@@ -127,7 +114,7 @@ constexpr std::int32_t kRawBytesSerializeLine = 37;
 [[noreturn]] void throwNotToBeCalled(const qverr::SourceLocation& location) {
     qverr::Exception error;
     if (error.status().setCodeAt(qvkzl::kErrorSoftwareFault, location)) {
-        qvkzl::OrderedDataBuilder(error.status(), "kzlator_qvOrvelVudEVIExpert")
+        qvkzl::OrderedDataBuilder(error.status(), qvkzl::kTranslatorName)
             .addElaboration("this function should not be called");
     }
     throw error;
@@ -165,7 +152,7 @@ void writeTrailingBytes(const std::vector<std::uint8_t>& trailingBytes, tDataWri
 
 // The codec's Uid list operations live here, where Uid is complete.
 void tDataReader::readVectorUid(std::vector<CalDataC::Uid>& out, qvapal::tStatus& status) {
-    readVectorOf(out, CalDataC::Uid::kEncodedSize, CalDataC::ReadFields{}, status);
+    readVectorOf(out, CalDataC::minEncodedSize<CalDataC::Uid>(), CalDataC::ReadFields{}, status);
 }
 
 void tDataWriter::writeVectorUid(const std::vector<CalDataC::Uid>& value, qvapal::tStatus& status) noexcept {

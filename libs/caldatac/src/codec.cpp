@@ -25,12 +25,74 @@ constexpr bool kHostBigEndian = false;
 // on a little-endian host.
 constexpr bool reverses(bool swapBytes) { return swapBytes && !kHostBigEndian; }
 
+// Unsigned integer of a scalar's width, for swapping its bytes in one step.
+template <std::size_t N>
+struct WordOf;
+template <>
+struct WordOf<1> {
+    using type = std::uint8_t;
+    static type swap(type v) noexcept { return v; }
+};
+template <>
+struct WordOf<2> {
+    using type = std::uint16_t;
+    static type swap(type v) noexcept { return __builtin_bswap16(v); }
+};
+template <>
+struct WordOf<4> {
+    using type = std::uint32_t;
+    static type swap(type v) noexcept { return __builtin_bswap32(v); }
+};
+template <>
+struct WordOf<8> {
+    using type = std::uint64_t;
+    static type swap(type v) noexcept { return __builtin_bswap64(v); }
+};
+
+// `count` values of T from stream bytes (reversed per value when `reverse`).
+template <class T>
+void loadValues(T* out, const std::uint8_t* source, std::size_t count, bool reverse) noexcept {
+    if (!reverse || sizeof(T) == 1) {
+        if (count > 0) std::memcpy(out, source, count * sizeof(T));
+        return;
+    }
+    using Word = WordOf<sizeof(T)>;
+    for (std::size_t i = 0; i < count; ++i) {
+        typename Word::type word;
+        std::memcpy(&word, source + i * sizeof(T), sizeof(T));
+        word = Word::swap(word);
+        std::memcpy(out + i, &word, sizeof(T));
+    }
+}
+
+// ... and the converse, into stream bytes.
+template <class T>
+void storeValues(std::uint8_t* destination, const T* values, std::size_t count, bool reverse) noexcept {
+    if (!reverse || sizeof(T) == 1) {
+        if (count > 0) std::memcpy(destination, values, count * sizeof(T));
+        return;
+    }
+    using Word = WordOf<sizeof(T)>;
+    for (std::size_t i = 0; i < count; ++i) {
+        typename Word::type word;
+        std::memcpy(&word, values + i, sizeof(T));
+        word = Word::swap(word);
+        std::memcpy(destination + i * sizeof(T), &word, sizeof(T));
+    }
+}
+
 void copyScalar(void* destination, const std::uint8_t* source, std::size_t n, bool reverse) noexcept {
     auto* out = static_cast<std::uint8_t*>(destination);
-    if (reverse) {
-        for (std::size_t i = 0; i < n; ++i) out[i] = source[n - 1 - i];
-    } else {
-        std::memcpy(out, source, n);
+    switch (reverse ? n : 0) {
+        case 2: loadValues(static_cast<std::uint16_t*>(destination), source, 1, true); break;
+        case 4: loadValues(static_cast<std::uint32_t*>(destination), source, 1, true); break;
+        case 8: loadValues(static_cast<std::uint64_t*>(destination), source, 1, true); break;
+        default:
+            if (reverse) {
+                for (std::size_t i = 0; i < n; ++i) out[i] = source[n - 1 - i];
+            } else {
+                std::memcpy(out, source, n);
+            }
     }
 }
 
@@ -79,9 +141,11 @@ const std::uint8_t kNoBytes[1] = {0};
 tDataReader::tDataReader(const void* data, std::size_t size, bool swapBytes) noexcept
     : data_(data != nullptr ? static_cast<const std::uint8_t*>(data) : kNoBytes),
       size_(data != nullptr ? size : 0),
-      swapBytes_(swapBytes) {}
+      swapBytes_(swapBytes),
+      elementBudget_(std::uint64_t{size_} + kElementAllowance) {}
 
-tDataReader::tDataReader(tArrayReader& source, bool swapBytes) noexcept : source_(&source), swapBytes_(swapBytes) {}
+tDataReader::tDataReader(tArrayReader& source, bool swapBytes) noexcept
+    : source_(&source), swapBytes_(swapBytes), elementBudget_(std::uint64_t{source.size()} + kElementAllowance) {}
 
 std::size_t tDataReader::size() const noexcept { return source_ != nullptr ? source_->size() : size_; }
 
@@ -99,22 +163,25 @@ void tDataReader::reportShortData(tStatus& status) noexcept {
 
 bool tDataReader::admitExtents(const std::uint64_t* extents, std::size_t count, std::uint64_t minElementBytes,
                                tStatus& status) noexcept {
-    // Objects allocated at each level: extents[0], extents[0]*extents[1], ...
-    std::uint64_t prefix[3] = {0, 0, 0};
+    // Objects created: extents[0] at the outer level, extents[0]*extents[1]
+    // at the next, and so on; each level is charged to the parse's budget.
     std::uint64_t cells = 1;
+    std::uint64_t objects = 0;
     std::uint64_t needed = 0;
     bool admitted = count <= 3;
     for (std::size_t i = 0; admitted && i < count; ++i) {
-        admitted = !__builtin_mul_overflow(cells, extents[i], &cells);
-        prefix[i] = cells;
+        admitted = !__builtin_mul_overflow(cells, extents[i], &cells) && !__builtin_add_overflow(objects, cells, &objects);
     }
     if (admitted) admitted = !__builtin_mul_overflow(cells, minElementBytes, &needed) && needed <= remaining();
-    // Elements that take no bytes are not backed by data; bound every level
-    // by the size of the whole stream instead.
-    if (admitted && needed == 0) {
-        for (std::size_t i = 0; i < count; ++i) admitted = admitted && prefix[i] <= size();
+    // Elements that take no bytes (rows of no columns, empty planes) are not
+    // backed by data: the budget keeps the whole record's memory in
+    // proportion to its bytes however many containers announce them.
+    if (admitted) admitted = objects <= elementBudget_;
+    if (admitted) {
+        elementBudget_ -= objects;
+    } else {
+        reportShortData(status);
     }
-    if (!admitted) reportShortData(status);
     return admitted;
 }
 
@@ -237,11 +304,8 @@ void tDataReader::readScalarVector(std::vector<T>& out, tStatus& status) {
     out.resize(count);
     if (source_ == nullptr) {
         // The bound above guarantees every element is present.
-        const bool reverse = reverses(swapBytes_);
-        for (auto& element : out) {
-            copyScalar(&element, data_ + position_, sizeof(T), reverse);
-            position_ += sizeof(T);
-        }
+        loadValues(out.data(), data_ + position_, out.size(), reverses(swapBytes_));
+        position_ += out.size() * sizeof(T);
         return;
     }
     for (std::size_t i = 0; i < out.size() && mayContinue(status); ++i) out[i] = readValue<T>(status);
@@ -249,6 +313,24 @@ void tDataReader::readScalarVector(std::vector<T>& out, tStatus& status) {
 
 template <class T>
 void tDataReader::readScalarMatrix(std::vector<std::vector<T>>& out, tStatus& status) {
+    if (source_ == nullptr) {
+        // Once the shape is admitted every cell is present: a row is one
+        // conversion of contiguous bytes.
+        if (status.isFatal()) return;
+        const std::uint32_t rows = readU32(status);
+        const std::uint32_t columns = readU32(status);
+        // Shaped as the generic reader does, even when the column count ran short.
+        if (status.isFatal() || !admitMatrix(rows, columns, sizeof(T), status)) return;
+        out.resize(rows);
+        for (auto& row : out) row.resize(columns);
+        if (!mayContinue(status)) return;
+        const bool reverse = reverses(swapBytes_);
+        for (auto& row : out) {
+            loadValues(row.data(), data_ + position_, columns, reverse);
+            position_ += std::size_t{columns} * sizeof(T);
+        }
+        return;
+    }
     readMatrixOf(out, sizeof(T),
                  [](T& cell, tDataReader& reader, tStatus& s) { cell = reader.readValue<T>(s); }, status);
 }
@@ -332,18 +414,19 @@ void tDataWriter::appendBytes(const void* bytes, std::size_t n, tStatus& status)
 void tDataWriter::writeScalar(const void* value, std::size_t n, tStatus& status) noexcept {
     if (status.isFatal()) return;
     const auto* in = static_cast<const std::uint8_t*>(value);
-    if (!reverses(swapBytes_)) {
+    if (!reverses(swapBytes_) || n == 1) {
         buffer_->appendBytes(in, n, status);
         return;
     }
-    // Scalars are at most 8 bytes wide; anything wider goes byte by byte.
-    std::uint8_t reversed[8];
-    if (n > sizeof reversed) {
-        for (std::size_t i = n; i-- > 0 && status.isNotFatal();) buffer_->appendByte(in[i], status);
-        return;
+    std::uint8_t* out = buffer_->extend(n, status);
+    if (out == nullptr) return;
+    switch (n) {
+        case 2: storeValues(out, static_cast<const std::uint16_t*>(value), 1, true); break;
+        case 4: storeValues(out, static_cast<const std::uint32_t*>(value), 1, true); break;
+        case 8: storeValues(out, static_cast<const std::uint64_t*>(value), 1, true); break;
+        default:
+            for (std::size_t i = 0; i < n; ++i) out[i] = in[n - 1 - i];
     }
-    for (std::size_t i = 0; i < n; ++i) reversed[i] = in[n - 1 - i];
-    buffer_->appendBytes(reversed, n, status);
 }
 
 void tDataWriter::writeComplexF64(const std::complex<double>& value, tStatus& status) noexcept {
@@ -371,10 +454,8 @@ template <class T>
 void tDataWriter::writeScalarVector(const std::vector<T>& value, tStatus& status) noexcept {
     if (status.isFatal() || !admitCount(value.size(), status)) return;
     writeU32(static_cast<std::uint32_t>(value.size()), status);
-    buffer_->makeRoom(buffer_->length(), value.size() * sizeof(T));
-    for (const T& element : value) {
-        if (status.isFatal()) return;
-        writeScalar(&element, sizeof(T), status);
+    if (std::uint8_t* out = buffer_->extend(value.size() * sizeof(T), status)) {
+        storeValues(out, value.data(), value.size(), reverses(swapBytes_));
     }
 }
 
@@ -424,8 +505,20 @@ void tDataWriter::writeVectorString(const std::vector<qvapal::tBasicString>& val
 
 template <class T>
 void tDataWriter::writeScalarMatrix(const std::vector<std::vector<T>>& value, tStatus& status) noexcept {
-    writeMatrixOf(value, [](const T& cell, tDataWriter& writer, tStatus& s) { writer.writeScalar(&cell, sizeof(T), s); },
-                  status);
+    if (status.isFatal() || !admitMatrix(value, status)) return;
+    if (value.empty()) {
+        writeEmptyMatrix(status);
+        return;
+    }
+    writeU32(static_cast<std::uint32_t>(value.size()), status);
+    writeU32(static_cast<std::uint32_t>(value.front().size()), status);
+    // One growth and one conversion per row.
+    const bool reverse = reverses(swapBytes_);
+    for (const auto& row : value) {
+        std::uint8_t* out = buffer_->extend(row.size() * sizeof(T), status);
+        if (out == nullptr) return;  // the buffer cannot grow, or the rows have no columns
+        storeValues(out, row.data(), row.size(), reverse);
+    }
 }
 
 void tDataWriter::writeMatrixF64(const std::vector<std::vector<double>>& value, tStatus& status) noexcept {

@@ -267,6 +267,48 @@ TEST(CodecByteOrder, WithoutSwapBytesValuesAreInHostOrder) {
     EXPECT_EQ(status.code, 0);
 }
 
+TEST(CodecByteOrder, WithoutSwapBytesListsAndMatricesAreInHostOrder) {
+    // Lists and matrices convert whole runs at once: both orders must hold.
+    const std::vector<std::uint16_t> shorts{0x0102, 0xa0b0};
+    const Matrix cells{{1.5, -2.0}, {3.25, 4.0}};
+    qvapal::tByteBuffer buffer;
+    tDataWriter writer(buffer, false);
+    tStatus status;
+    writer.writeVectorU16(shorts, status);
+    writer.writeMatrixF64(cells, status);
+    ASSERT_EQ(status.code, 0);
+
+    Bytes host(4 + 2 * 2 + 8 + 4 * 8);
+    const std::uint32_t two = 2;
+    std::memcpy(host.data(), &two, 4);
+    std::memcpy(host.data() + 4, shorts.data(), 4);
+    std::memcpy(host.data() + 8, &two, 4);
+    std::memcpy(host.data() + 12, &two, 4);
+    std::memcpy(host.data() + 16, cells[0].data(), 16);
+    std::memcpy(host.data() + 32, cells[1].data(), 16);
+    EXPECT_EQ(bytesOf(buffer), host);
+
+    tDataReader reader(host.data(), host.size(), false);
+    std::vector<std::uint16_t> shortsBack;
+    Matrix cellsBack;
+    reader.readVectorU16(shortsBack, status);
+    reader.readMatrixF64(cellsBack, status);
+    EXPECT_EQ(status.code, 0);
+    EXPECT_EQ(shortsBack, shorts);
+    EXPECT_EQ(cellsBack, cells);
+}
+
+TEST(CodecShortData, AMatrixWhoseColumnCountRunsShortIsShapedAsRowsOfNoColumnsOnBothPaths) {
+    // Rows read, columns short: the shape admitted is rows x 0 on both paths.
+    onBothPaths(hex("00 00 00 02 00 00"), [](tDataReader& reader, const char*) {
+        tStatus status;
+        Matrix out;
+        reader.readMatrixF64(out, status);
+        EXPECT_EQ(status.code, kWarning);
+        EXPECT_EQ(out, (Matrix{{}, {}}));
+    });
+}
+
 // ---------------------------------------------------------------------------
 // Short data
 
@@ -384,54 +426,107 @@ TEST(CodecBounds, ACountThatFitsIsRead) {
     EXPECT_EQ(out, (std::vector<std::uint32_t>{1, 2}));
 }
 
-TEST(CodecBounds, AZeroWidthShapeMayNotExceedTheStreamSize) {
+// Shapes whose elements take no bytes are bounded by the parse's element
+// budget (stream size + kElementAllowance), charged at every level.
+TEST(CodecBounds, ZeroWidthShapesReadAsWrittenWithinTheElementBudget) {
+    constexpr std::uint32_t kBudget8 = 8 + tDataReader::kElementAllowance;     // 8-byte stream
+    constexpr std::uint32_t kBudget12 = 12 + tDataReader::kElementAllowance;   // 12-byte stream
     struct Case {
         const char* name;
         Bytes stored;
         bool admitted;
     };
     const std::vector<Case> cases = {
-        // 3 rows of 0 columns in an 8-byte stream: admitted.
-        {"matrix 3 x 0", hex("00 00 00 03 00 00 00 00"), true},
-        // 9 rows of 0 columns in an 8-byte stream: refused.
-        {"matrix 9 x 0", hex("00 00 00 09 00 00 00 00"), false},
-        {"matrix 0 x huge", hex("00 00 00 00 ff ff ff ff"), true},
-        {"3-D 12 x 0 x 0", concat({u32be(12), u32be(0), u32be(0)}), true},
-        {"3-D 13 x 0 x 0", concat({u32be(13), u32be(0), u32be(0)}), false},
-        {"3-D 1 x 13 x 0", concat({u32be(1), u32be(13), u32be(0)}), false},
+        // More rows of 0 columns than the stream has bytes: valid, read as written.
+        {"matrix 9 x 0", concat({u32be(9), u32be(0)}), true},
+        {"matrix budget x 0", concat({u32be(kBudget8), u32be(0)}), true},
+        {"matrix budget+1 x 0", concat({u32be(kBudget8 + 1), u32be(0)}), false},
+        {"matrix 0 x huge", concat({u32be(0), u32be(0xffffffff)}), true},
+        {"3-D 13 x 0 x 0", concat({u32be(13), u32be(0), u32be(0)}), true},
+        {"3-D 1 x 13 x 0", concat({u32be(1), u32be(13), u32be(0)}), true},
+        // planes + rows: 1 + (budget - 1) objects fit, one more does not.
+        {"3-D 1 x (budget-1) x 0", concat({u32be(1), u32be(kBudget12 - 1), u32be(0)}), true},
+        {"3-D 1 x budget x 0", concat({u32be(1), u32be(kBudget12), u32be(0)}), false},
+        {"3-D 2 x huge x 0", concat({u32be(2), u32be(0xffffffff), u32be(0)}), false},
         {"3-D huge x huge x 0", concat({u32be(0xffffffff), u32be(0xffffffff), u32be(0)}), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        tDataReader reader(c.stored.data(), c.stored.size());
-        tStatus status;
-        if (c.stored.size() == 8) {
-            Matrix out{{7.0}};
-            reader.readMatrixF64(out, status);
-            if (!c.admitted) {
-                EXPECT_EQ(out, (Matrix{{7.0}}));
+        onBothPaths(c.stored, [&](tDataReader& reader, const char* path) {
+            SCOPED_TRACE(path);
+            tStatus status;
+            const auto extent = [&](std::size_t at) {
+                return std::uint32_t{c.stored[at]} << 24 | std::uint32_t{c.stored[at + 1]} << 16 |
+                       std::uint32_t{c.stored[at + 2]} << 8 | c.stored[at + 3];
+            };
+            const std::size_t d0 = extent(0);
+            const std::size_t d1 = extent(4);
+            if (c.stored.size() == 8) {
+                Matrix out{{7.0}};
+                reader.readMatrixF64(out, status);
+                if (c.admitted) {
+                    ASSERT_EQ(out.size(), d0);
+                    for (const auto& row : out) EXPECT_TRUE(row.empty());
+                } else {
+                    EXPECT_EQ(out, (Matrix{{7.0}}));
+                }
+            } else {
+                Array3 out{{{7.0f}}};
+                reader.read3DArrayOf(out, 4, f32Cell, status);
+                if (c.admitted) {
+                    ASSERT_EQ(out.size(), d0);
+                    for (const auto& plane : out) EXPECT_EQ(plane.size(), d1);
+                } else {
+                    EXPECT_EQ(out, (Array3{{{7.0f}}}));
+                }
             }
-        } else {
-            Array3 out{{{7.0f}}};
-            reader.read3DArrayOf(out, 4, f32Cell, status);
-            if (!c.admitted) {
-                EXPECT_EQ(out, (Array3{{{7.0f}}}));
-            }
-        }
-        EXPECT_EQ(status.code, c.admitted ? 0 : kWarning);
+            EXPECT_EQ(status.code, c.admitted ? 0 : kWarning);
+        });
     }
 }
 
-TEST(CodecBounds, ElementsOfNoEncodedSizeAreBoundedByTheStreamSize) {
+// The budget is one per parse: many containers that each pass on their own
+// stop once together they would create more than it allows.
+TEST(CodecBounds, TheElementBudgetIsSharedByEveryContainerOfAParse) {
+    // 40 matrices of 4096 rows of 0 columns in 320 bytes: 163,840 rows,
+    // more than 320 + kElementAllowance.
+    Bytes stored;
+    for (int i = 0; i < 40; ++i) stored = concat({stored, u32be(4096), u32be(0)});
+    onBothPaths(stored, [&](tDataReader& reader, const char* path) {
+        SCOPED_TRACE(path);
+        tStatus status;
+        std::uint64_t rows = 0;
+        int read = 0;
+        for (; read < 40 && tDataReader::mayContinue(status); ++read) {
+            Matrix out;
+            reader.readMatrixF64(out, status);
+            rows += out.size();
+        }
+        EXPECT_EQ(status.code, kWarning);
+        EXPECT_LE(rows, stored.size() + tDataReader::kElementAllowance);
+        EXPECT_EQ(rows, (stored.size() + tDataReader::kElementAllowance) / 4096 * 4096);
+    });
+    // A refused shape charges nothing: a later one that fits still reads.
+    const Bytes refusedThenFits = concat({u32be(0xffffff00), u32be(0), u32be(3), u32be(0)});
+    tDataReader reader(refusedThenFits.data(), refusedThenFits.size());
+    tStatus status;
+    Matrix out;
+    reader.readMatrixF64(out, status);
+    EXPECT_EQ(status.code, kWarning);
+    EXPECT_TRUE(out.empty());
+}
+
+TEST(CodecBounds, ElementsOfNoEncodedSizeAreBoundedByTheElementBudget) {
     const auto noBytes = [](std::uint8_t&, tDataReader&, tStatus&) {};
-    const Bytes fits = hex("00 00 00 04");
-    const Bytes tooMany = hex("00 00 00 05");
+    const Bytes fits = u32be(4 + tDataReader::kElementAllowance);
+    const Bytes tooMany = u32be(5 + tDataReader::kElementAllowance);
     tStatus status;
     std::vector<std::uint8_t> out;
     tDataReader first(fits.data(), fits.size());
     first.readVectorOf(out, 0, noBytes, status);
     EXPECT_EQ(status.code, 0);
-    EXPECT_EQ(out.size(), 4u);
+    EXPECT_EQ(out.size(), 4u + tDataReader::kElementAllowance);
+    out.assign(4, 0);
     tDataReader second(tooMany.data(), tooMany.size());
     second.readVectorOf(out, 0, noBytes, status);
     EXPECT_EQ(status.code, kWarning);

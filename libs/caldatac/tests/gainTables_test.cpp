@@ -500,7 +500,7 @@ Bytes gainMeasRecord() {
 TEST(GainMeasTableRecord, ElementSizes) {
     EXPECT_EQ(fieldsOf([](tDataWriter& w, tStatus& s) { GainMeasTableBand().writeFields(w, s); }).size(), 36u);
     GainMeasTableAdditionalSettingsGrid twoByThree(2, std::vector<GainMeasTableAdditionalSettings>(3));
-    EXPECT_EQ(fieldsOf([&](tDataWriter& w, tStatus& s) { writeGainMeasTableAdditionalSettingsGrid(twoByThree, w, s); }),
+    EXPECT_EQ(fieldsOf([&](tDataWriter& w, tStatus& s) { writeStructure(twoByThree, w, s); }),
               concat({u32be(2), u32be(3), zeros(6 * 18)}));
     GainMeasTableSettings settings;
     settings.entries.resize(1);
@@ -548,18 +548,18 @@ TEST(GainMeasTableRecord, GridWithRowsButNoColumnsAndTheReverse) {
     tStatus status;
     const Bytes zeroRows = concat({u32be(0), u32be(5)});
     tDataReader reader(zeroRows.data(), zeroRows.size());
-    readGainMeasTableAdditionalSettingsGrid(g, reader, status);
+    readStructure(g, reader, status);
     EXPECT_EQ(status.code, 0);
     EXPECT_TRUE(g.empty());
-    EXPECT_EQ(fieldsOf([&](tDataWriter& w, tStatus& s) { writeGainMeasTableAdditionalSettingsGrid(g, w, s); }),
+    EXPECT_EQ(fieldsOf([&](tDataWriter& w, tStatus& s) { writeStructure(g, w, s); }),
               zeros(8));
     g.assign(3, {});
-    EXPECT_EQ(fieldsOf([&](tDataWriter& w, tStatus& s) { writeGainMeasTableAdditionalSettingsGrid(g, w, s); }),
+    EXPECT_EQ(fieldsOf([&](tDataWriter& w, tStatus& s) { writeStructure(g, w, s); }),
               concat({u32be(3), u32be(0)}));
     // A ragged grid cannot be stored.
     g = {{GainMeasTableAdditionalSettings()}, {}};
     std::int64_t code = 0;
-    written([&](tDataWriter& w, tStatus& s) { writeGainMeasTableAdditionalSettingsGrid(g, w, s); }, &code);
+    written([&](tDataWriter& w, tStatus& s) { writeStructure(g, w, s); }, &code);
     EXPECT_EQ(code, qvkzl::kErrorSoftwareFault);
 }
 
@@ -719,15 +719,15 @@ TEST(RfInGainMeasTables, ElementSizesAndClassNames) {
     EXPECT_EQ(writeOf(RfInGainMeasTableGainStatesSubset()).size(), 13u);
     EXPECT_EQ(writeOf(RfInLfGainMeasTableGainStatesSubset()).size(), 25u);
     EXPECT_EQ(fieldsOf([](tDataWriter& w, tStatus& s) {
-                  writeRfInGainMeasTableGainState(RfInGainMeasTableGainState(), w, s);
+                  writeStructure(RfInGainMeasTableGainState(), w, s);
               }).size(),
               9u);
     EXPECT_EQ(fieldsOf([](tDataWriter& w, tStatus& s) {
-                  writeRfInLfGainMeasTableGainState(RfInLfGainMeasTableGainState(), w, s);
+                  writeStructure(RfInLfGainMeasTableGainState(), w, s);
               }).size(),
               17u);
     EXPECT_EQ(fieldsOf([](tDataWriter& w, tStatus& s) {
-                  writeRfInGainMeasTableCascadeEntry(RfInGainMeasTableCascadeEntry(), w, s);
+                  writeStructure(RfInGainMeasTableCascadeEntry(), w, s);
               }).size(),
               9u);
     EXPECT_STREQ(RfInGainMeasTableTable().getClassName(), "RfInGainMeasTableTable");
@@ -815,14 +815,14 @@ Bytes rfAtOffsetRecord() {
 }
 
 TEST(GainAtOffsetTables, StructureSizes) {
-    EXPECT_EQ(fieldsOf([](tDataWriter& w, tStatus& s) { writeFilterGainAtOffsetEntry({}, w, s); }), zeros(12));
+    EXPECT_EQ(fieldsOf([](tDataWriter& w, tStatus& s) { writeStructure(FilterGainAtOffsetEntry{}, w, s); }), zeros(12));
     FilterGainAtOffsetEntry entry;
     entry.pairs = {{FloatVectorPair{{1, 2}, {3, 4, 5}}}};
-    EXPECT_EQ(fieldsOf([&](tDataWriter& w, tStatus& s) { writeFilterGainAtOffsetEntry(entry, w, s); }).size(), 40u);
-    EXPECT_EQ(fieldsOf([](tDataWriter& w, tStatus& s) { writeRfGainAtOffsetBand({}, w, s); }), zeros(20));
+    EXPECT_EQ(fieldsOf([&](tDataWriter& w, tStatus& s) { writeStructure(entry, w, s); }).size(), 40u);
+    EXPECT_EQ(fieldsOf([](tDataWriter& w, tStatus& s) { writeStructure(RfGainAtOffsetBand{}, w, s); }), zeros(20));
     RfGainAtOffsetPoint point;
     point.matrix.assign(2, std::vector<double>(3, 1.0));
-    EXPECT_EQ(fieldsOf([&](tDataWriter& w, tStatus& s) { writeRfGainAtOffsetPoint(point, w, s); }).size(), 44u);
+    EXPECT_EQ(fieldsOf([&](tDataWriter& w, tStatus& s) { writeStructure(point, w, s); }).size(), 44u);
 }
 
 TEST(GainAtOffsetTables, FilterRecordReadsInStreamOrder) {
@@ -864,7 +864,7 @@ TEST(GainAtOffsetTables, PointMatrixIsWidenedAndNarrowedExactly) {
     // An f64 of exactly 1.1 is written as the nearest f32.
     RfGainAtOffsetPoint exact;
     exact.matrix = {{1.1}};
-    EXPECT_EQ(fieldsOf([&](tDataWriter& w, tStatus& s) { writeRfGainAtOffsetPoint(exact, w, s); }),
+    EXPECT_EQ(fieldsOf([&](tDataWriter& w, tStatus& s) { writeStructure(exact, w, s); }),
               concat({zeros(8), u32be(0), u32be(1), u32be(1), hex("3F 8C CC CD")}));
 
     // A signalling NaN comes back quiet.
@@ -872,9 +872,9 @@ TEST(GainAtOffsetTables, PointMatrixIsWidenedAndNarrowedExactly) {
     RfGainAtOffsetPoint nan;
     tStatus status;
     tDataReader reader(signalling.data(), signalling.size());
-    readRfGainAtOffsetPoint(nan, reader, status);
+    readStructure(nan, reader, status);
     ASSERT_EQ(status.code, 0);
-    EXPECT_EQ(fieldsOf([&](tDataWriter& w, tStatus& s) { writeRfGainAtOffsetPoint(nan, w, s); }),
+    EXPECT_EQ(fieldsOf([&](tDataWriter& w, tStatus& s) { writeStructure(nan, w, s); }),
               concat({zeros(8), u32be(0), u32be(1), u32be(1), hex("7F C0 00 01")}));
 }
 
@@ -884,24 +884,24 @@ TEST(GainAtOffsetTables, InlineMatricesWithoutRowsOrColumns) {
     FilterGainAtOffsetEntry entry;
     tStatus status;
     tDataReader reader(zeroRows.data(), zeroRows.size());
-    readFilterGainAtOffsetEntry(entry, reader, status);
+    readStructure(entry, reader, status);
     ASSERT_EQ(status.code, 0);
     EXPECT_TRUE(entry.pairs.empty());
-    EXPECT_EQ(fieldsOf([&](tDataWriter& w, tStatus& s) { writeFilterGainAtOffsetEntry(entry, w, s); }),
+    EXPECT_EQ(fieldsOf([&](tDataWriter& w, tStatus& s) { writeStructure(entry, w, s); }),
               concat({zeros(8), f32be(1.0f)}));
 
     const Bytes pointZeroRows = concat({zeros(8), u32be(0), u32be(0), u32be(5)});
     RfGainAtOffsetPoint point;
     tDataReader pointReader(pointZeroRows.data(), pointZeroRows.size());
-    readRfGainAtOffsetPoint(point, pointReader, status);
+    readStructure(point, pointReader, status);
     ASSERT_EQ(status.code, 0);
     EXPECT_TRUE(point.matrix.empty());
-    EXPECT_EQ(fieldsOf([&](tDataWriter& w, tStatus& s) { writeRfGainAtOffsetPoint(point, w, s); }), zeros(20));
+    EXPECT_EQ(fieldsOf([&](tDataWriter& w, tStatus& s) { writeStructure(point, w, s); }), zeros(20));
 
     // A ragged array cannot be stored.
     entry.pairs = {{FloatVectorPair{}}, {}};
     std::int64_t code = 0;
-    written([&](tDataWriter& w, tStatus& s) { writeFilterGainAtOffsetEntry(entry, w, s); }, &code);
+    written([&](tDataWriter& w, tStatus& s) { writeStructure(entry, w, s); }, &code);
     EXPECT_EQ(code, qvkzl::kErrorSoftwareFault);
 }
 
@@ -932,19 +932,19 @@ Bytes definitionRecord() {
 }
 
 TEST(GainStateTables, StructureSizes) {
-    EXPECT_EQ(fieldsOf([](tDataWriter& w, tStatus& s) { writeGainStatesDataDistributionEntry({}, w, s); }), zeros(8));
+    EXPECT_EQ(fieldsOf([](tDataWriter& w, tStatus& s) { writeStructure(GainStatesDataDistributionEntry{}, w, s); }), zeros(8));
     GainStatesDataDistributionNamedValue named;
     named.name = text("abc");
-    EXPECT_EQ(fieldsOf([&](tDataWriter& w, tStatus& s) { writeGainStatesDataDistributionNamedValue(named, w, s); }),
+    EXPECT_EQ(fieldsOf([&](tDataWriter& w, tStatus& s) { writeStructure(named, w, s); }),
               concat({storedText("abc"), zeros(8)}));
     GainStatesDataDistributionData data;
     data.lists.resize(2);
-    EXPECT_EQ(fieldsOf([&](tDataWriter& w, tStatus& s) { writeGainStatesDataDistributionData(data, w, s); }),
+    EXPECT_EQ(fieldsOf([&](tDataWriter& w, tStatus& s) { writeStructure(data, w, s); }),
               concat({u32be(0), u32be(2), u32be(0), u32be(0)}));
-    EXPECT_EQ(fieldsOf([](tDataWriter& w, tStatus& s) { writeGainStatesDefinitionState({}, w, s); }), zeros(16));
+    EXPECT_EQ(fieldsOf([](tDataWriter& w, tStatus& s) { writeStructure(GainStatesDefinitionState{}, w, s); }), zeros(16));
     GainStatesDefinitionSetting setting;
     setting.setting = -1;
-    EXPECT_EQ(fieldsOf([&](tDataWriter& w, tStatus& s) { writeGainStatesDefinitionSetting(setting, w, s); }),
+    EXPECT_EQ(fieldsOf([&](tDataWriter& w, tStatus& s) { writeStructure(setting, w, s); }),
               concat({u32be(0), hex("FF FF FF FF"), u32be(0)}));
 }
 

@@ -7,9 +7,29 @@
 #include <qverr/exception.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <type_traits>
 
 #include "testBytes.h"
+
+// When CALDATAC_CAPTURE_CORPUS names a file, every stream a test reads as a
+// record class is appended to it ("class name<TAB>hex"), so that the
+// differential record corpus can take in the tests' vectors.
+template <class Record>
+void captureForCorpus(const Bytes& stored) {
+    if constexpr (std::is_base_of<CalDataC::iCalData, Record>::value) {
+        static const char* const path = std::getenv("CALDATAC_CAPTURE_CORPUS");
+        if (path == nullptr) return;
+        if (std::FILE* file = std::fopen(path, "a")) {
+            std::fprintf(file, "%s\t", Record().getClassName());
+            for (const std::uint8_t b : stored) std::fprintf(file, "%02x", b);
+            std::fprintf(file, "\n");
+            std::fclose(file);
+        }
+    }
+}
 
 // A length-prefixed string as stored, built byte by byte.
 inline Bytes storedText(const std::string& value) {
@@ -30,6 +50,7 @@ struct Outcome {
 // direct path or an array source.
 template <class Record>
 Outcome readInto(Record& record, const Bytes& stored, bool direct = true) {
+    captureForCorpus<Record>(stored);
     Outcome outcome;
     qvapal::tStatus status;
     if (direct) {
@@ -78,6 +99,7 @@ std::int64_t thrownCode(Call&& call) {
 // 0, and the record read.
 template <class Record>
 std::int64_t deserializeCode(const Bytes& stored, Record& record) {
+    captureForCorpus<Record>(stored);
     tDataReader reader(stored.data(), stored.size());
     return thrownCode([&] { record.deserialize(reader); });
 }

@@ -45,29 +45,30 @@ tByteBuffer& tByteBuffer::operator=(tByteBuffer&& other) noexcept {
 
 tByteBuffer::~tByteBuffer() { delete[] data_; }
 
-bool tByteBuffer::makeRoom(std::size_t position, std::size_t n) noexcept {
-    if (position > length_) return false;
+bool tByteBuffer::growFor(std::size_t n) noexcept {
     if (n > static_cast<std::size_t>(-1) - length_) {
         allocationFailed_ = true;
         return false;
     }
     const std::size_t needed = length_ + n;
-    if (needed > capacity_) {
-        const std::size_t doubled = capacity_ <= static_cast<std::size_t>(-1) / 2 ? capacity_ * 2 : needed;
-        const std::size_t newCapacity = doubled > needed ? doubled : needed;
-        auto* fresh = new (std::nothrow) std::uint8_t[newCapacity];
-        if (fresh == nullptr) {
-            allocationFailed_ = true;
-            return false;
-        }
-        if (position > 0) std::memcpy(fresh, data_, position);
-        std::memset(fresh + position, 0, n);
-        if (length_ > position) std::memcpy(fresh + position + n, data_ + position, length_ - position);
-        delete[] data_;
-        data_ = fresh;
-        capacity_ = newCapacity;
-        return true;
+    if (needed <= capacity_) return true;
+    const std::size_t doubled = capacity_ <= static_cast<std::size_t>(-1) / 2 ? capacity_ * 2 : needed;
+    const std::size_t newCapacity = doubled > needed ? doubled : needed;
+    auto* fresh = new (std::nothrow) std::uint8_t[newCapacity];
+    if (fresh == nullptr) {
+        allocationFailed_ = true;
+        return false;
     }
+    if (length_ > 0) std::memcpy(fresh, data_, length_);
+    delete[] data_;
+    data_ = fresh;
+    capacity_ = newCapacity;
+    return true;
+}
+
+bool tByteBuffer::makeRoom(std::size_t position, std::size_t n) noexcept {
+    if (position > length_) return false;
+    if (!growFor(n)) return false;
     if (n == 0) return true;
     std::memmove(data_ + position + n, data_ + position, length_ - position);
     std::memset(data_ + position, 0, n);
@@ -75,18 +76,22 @@ bool tByteBuffer::makeRoom(std::size_t position, std::size_t n) noexcept {
 }
 
 void tByteBuffer::appendByte(std::uint8_t byte, tStatus& status) noexcept {
-    if (status.isFatal()) return;
-    if (!allocationFailed_) makeRoom(length_, 1);
-    if (reportAllocationFailure(allocationFailed_, status)) return;
-    data_[length_++] = byte;
+    if (std::uint8_t* slot = extend(1, status)) *slot = byte;
 }
 
 void tByteBuffer::appendBytes(const void* bytes, std::size_t n, tStatus& status) noexcept {
-    if (status.isFatal() || n == 0) return;
-    if (!allocationFailed_) makeRoom(length_, n);
-    if (reportAllocationFailure(allocationFailed_, status)) return;
-    std::memcpy(data_ + length_, bytes, n);
+    if (n == 0) return;
+    if (std::uint8_t* slot = extend(n, status)) std::memcpy(slot, bytes, n);
+}
+
+std::uint8_t* tByteBuffer::extend(std::size_t n, tStatus& status) noexcept {
+    if (status.isFatal() || n == 0) return nullptr;
+    // Appending never moves or zero-fills content: only a growth copies it.
+    if (!allocationFailed_) growFor(n);
+    if (reportAllocationFailure(allocationFailed_, status)) return nullptr;
+    std::uint8_t* slot = data_ + length_;
     length_ += n;
+    return slot;
 }
 
 }  // namespace qvapal

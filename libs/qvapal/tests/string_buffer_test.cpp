@@ -357,3 +357,33 @@ TEST(tByteBuffer, Move) {
 }
 
 }  // namespace
+
+TEST(tByteBuffer, ExtendAppendsARunTheCallerFillsAndClearKeepsTheRoom) {
+    tStatus st;
+    tByteBuffer buf;
+    buf.appendByte(9, st);
+    std::uint8_t* run = buf.extend(3, st);
+    ASSERT_NE(run, nullptr);
+    run[0] = 1;
+    run[1] = 2;
+    run[2] = 3;
+    EXPECT_EQ(std::vector<std::uint8_t>(buf.data(), buf.data() + buf.length()),
+              (std::vector<std::uint8_t>{9, 1, 2, 3}));
+    EXPECT_EQ(buf.extend(0, st), nullptr) << "nothing to fill";
+    EXPECT_EQ(buf.length(), 4u);
+
+    tStatus overflow;
+    EXPECT_EQ(buf.extend(std::numeric_limits<std::size_t>::max(), overflow), nullptr);
+    EXPECT_EQ(overflow.code, -52000);
+    EXPECT_EQ(buf.length(), 4u) << "a failed extension appends nothing";
+
+    tByteBuffer reused(64, st);
+    reused.appendBytes("abcd", 4, st);
+    const std::uint8_t* storage = reused.data();
+    reused.clear();
+    EXPECT_EQ(reused.length(), 0u);
+    reused.appendBytes("xy", 2, st);
+    EXPECT_EQ(reused.data(), storage) << "a cleared buffer writes into the same allocation";
+    EXPECT_EQ(reused.capacity(), 64u);
+    EXPECT_EQ(std::memcmp(reused.data(), "xy", 2), 0);
+}

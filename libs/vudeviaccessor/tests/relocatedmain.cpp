@@ -20,6 +20,10 @@
 namespace {
 
 constexpr char kRootVariable[] = "QVRELOCATIONS_STANDIN_ROOT";
+// The standard directories moved into the root (a build may name others).
+#ifndef QV_RELOCATED_NAMES
+#define QV_RELOCATED_NAMES "multiarchlibdir"
+#endif
 
 int runRelocated(char** argv) {
     const char* tmp = std::getenv("TMPDIR");
@@ -36,7 +40,7 @@ int runRelocated(char** argv) {
     const char* inherited = std::getenv("LD_LIBRARY_PATH");
     if (inherited != nullptr && *inherited != '\0') libraryPath += std::string(":") + inherited;
     setenv(kRootVariable, root.c_str(), 1);
-    setenv("QVRELOCATIONS_STANDIN_NAMES", "multiarchlibdir", 1);
+    setenv("QVRELOCATIONS_STANDIN_NAMES", QV_RELOCATED_NAMES, 1);
     setenv("LD_LIBRARY_PATH", libraryPath.c_str(), 1);
 
     std::fflush(nullptr);

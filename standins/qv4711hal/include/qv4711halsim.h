@@ -55,6 +55,13 @@ void qv4711halsim_setTemperature(const char* interfacePath, const char* sensor, 
 void qv4711halsim_addConnectedDevice(const char* interfacePath, uint64_t productId, uint64_t parentProductId,
                                      uint8_t port, uint8_t parentPort, const char* descriptor);
 
+/* Forgets every attached device of the module. */
+void qv4711halsim_clearConnectedDevices(const char* interfacePath);
+
+/* Every serial-number read of a module (`device` null or "") or attached
+ * device reports `code` from now on (0: reads succeed again). */
+void qv4711halsim_failSerialNumber(const char* interfacePath, const char* device, int32_t code);
+
 /* Appends to the lists of flash devices (initially "flash0") and available
  * ports (initially none); a null name clears the list. */
 void qv4711halsim_addFlashDevice(const char* interfacePath, const char* name);

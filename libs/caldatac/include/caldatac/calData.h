@@ -146,6 +146,11 @@ public:
     void readFields(tDataReader& reader, qvapal::tStatus& status) noexcept;
     void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
 
+    template <class Io>
+    void fields(Io& io) {
+        io(type, instance);
+    }
+
     friend bool operator==(const Uid& a, const Uid& b) { return a.type == b.type && a.instance == b.instance; }
     friend bool operator!=(const Uid& a, const Uid& b) { return !(a == b); }
 
@@ -167,9 +172,15 @@ public:
     void readFields(tDataReader& reader, qvapal::tStatus& status);
     void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
 
+    template <class Io>
+    void fields(Io& io) {
+        io(id, uids);
+    }
+
     std::uint32_t id = 0;
     std::vector<std::uint32_t> uids;
 
+    // For the layouts not yet derived from fields(); equals minEncodedSize<CascadeUids>().
     static constexpr std::uint64_t kMinEncodedSize = 8;
 };
 

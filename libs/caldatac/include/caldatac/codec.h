@@ -53,11 +53,16 @@
 //     (device flash). Before any vector, matrix, 3-D array or string is
 //     sized, count x (smallest encoded size of one element) must fit in
 //     remaining(), computed in 64 bits with every product checked for
-//     overflow. A shape whose elements take no bytes (a matrix with 0
-//     columns, a 3-D array with 0 inner extents, elements of encoded size 0)
-//     may not announce more objects at any level than the whole stream has
-//     bytes. A count that fails the check sets +52012 and leaves the
-//     container unchanged, so the record reports truncated data instead of
+//     overflow. Besides, one budget of created elements per reader (the
+//     stream's size plus kElementAllowance) is charged by every container
+//     with the objects it creates at every level (a matrix: its rows and
+//     its cells; a 3-D array: planes, rows and cells), so that shapes whose
+//     elements take no bytes (rows of 0 columns, 3-D arrays with 0 inner
+//     extents, elements of encoded size 0) keep a whole record's memory in
+//     proportion to its bytes, while such shapes that outnumber the bytes
+//     but fit the budget read as written. A count that fails either check
+//     sets +52012 and leaves the container unchanged (and the budget
+//     uncharged), so the record reports truncated data instead of
 //     allocating what the data cannot back.
 //   * readString with a stored length of 0 gives the empty string on both
 //     paths; a length the data cannot hold leaves the string unchanged on
@@ -130,6 +135,8 @@ private:
 class tDataReader {
 public:
     static constexpr std::int64_t kEndOfDataWarning = 52012;
+    // Elements a parse may create beyond one per byte of the stream.
+    static constexpr std::uint64_t kElementAllowance = 65536;
     // Source text its raise sites record.
     static constexpr char kSourceFile[] = "./dep_mirror/deps/teshSerialization/includes/teshSerialization/tDataReader";
 
@@ -196,8 +203,9 @@ public:
 
     // Bounds for counts read from the stream. Each returns true when the
     // shape may be allocated; otherwise it reports +52012 at the path's
-    // end-of-data site and returns false. `minElementBytes` is the smallest
-    // encoded size of one element (0 for elements that may take no bytes).
+    // end-of-data site and returns false; an admitted shape is charged to
+    // the element budget. `minElementBytes` is the smallest encoded size of
+    // one element (0 for elements that may take no bytes).
     bool admitCount(std::uint64_t count, std::uint64_t minElementBytes, qvapal::tStatus& status) noexcept;
     bool admitMatrix(std::uint64_t rows, std::uint64_t columns, std::uint64_t minElementBytes,
                      qvapal::tStatus& status) noexcept;
@@ -236,6 +244,7 @@ private:
     std::size_t size_ = 0;
     std::size_t position_ = 0;
     bool swapBytes_ = true;
+    std::uint64_t elementBudget_ = 0;  // elements the parse may still create
 };
 
 // Writer of the calibration byte stream, appending to a `tByteBuffer` it

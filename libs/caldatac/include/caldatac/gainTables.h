@@ -15,15 +15,16 @@
 // f32 on writing, so every stored value comes back bit for bit except a
 // signalling NaN, which comes back quiet.
 //
-// Nested element classes end their reader with finishRead(); plain
-// structures (no class name, free read/write functions) leave the
-// end-of-data warning to the class that holds them. Every list, matrix and
-// grid count is bounded by the bytes left before anything is sized, using
-// each element's smallest encoded size (kMinEncodedSize).
+// Each class names its fields once, in stream order, in fields() (see
+// fields.h): element classes end their reader with finishRead(); plain
+// structures (no class name) leave the end-of-data warning to the class
+// that holds them. Every list, matrix and grid count is bounded by the
+// bytes left before anything is sized, using each element's smallest
+// encoded size as derived from its fields.
 #ifndef CALDATAC_GAINTABLES_H
 #define CALDATAC_GAINTABLES_H
 
-#include <caldatac/calData.h>
+#include <caldatac/fields.h>
 
 #include <cstdint>
 #include <utility>
@@ -31,90 +32,71 @@
 
 namespace CalDataC {
 
-using MatrixF64 = std::vector<std::vector<double>>;
-
 // ===========================================================================
 // Gain configuration tables
 
 class GainConfigTableFrequencyRange : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "GainConfigTableFrequencyRange"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status) noexcept;
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
+    CALDATAC_ELEMENT(GainConfigTableFrequencyRange)
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second);
+    }
 
     double first = 0.0;
     double second = 0.0;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 8;
 };
 
 class GainConfigTableData : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "GainConfigTableData"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
+    CALDATAC_ELEMENT(GainConfigTableData)
+    template <class Io>
+    void fields(Io& io) {
+        io(value, response);
+    }
 
     double value = 0.0;
     MatrixF64 response;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 8;
 };
 
 class GainConfigTableResponse : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "GainConfigTableResponse"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
+    CALDATAC_ELEMENT(GainConfigTableResponse)
+    template <class Io>
+    void fields(Io& io) {
+        io(frequencyRange, data);
+    }
 
     GainConfigTableFrequencyRange frequencyRange;
     GainConfigTableData data;
-
-    static constexpr std::uint64_t kMinEncodedSize =
-        GainConfigTableFrequencyRange::kMinEncodedSize + GainConfigTableData::kMinEncodedSize;
 };
 
 class GainConfigTableGainSettings : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "GainConfigTableGainSettings"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
+    CALDATAC_ELEMENT(GainConfigTableGainSettings)
+    template <class Io>
+    void fields(Io& io) {
+        io(values);
+    }
 
     MatrixF64 values;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8;
 };
 
 class GainConfigTableBand : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "GainConfigTableBand"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(GainConfigTableBand)
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second, gainSettings, responses);
+    }
 
     std::uint32_t first = 0;
     std::uint32_t second = 0;
     std::vector<GainConfigTableGainSettings> gainSettings;
     std::vector<GainConfigTableResponse> responses;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4 + 4 + 4;
 };
 
 class GainConfigTableTable : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "GainConfigTableTable"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(GainConfigTableTable)
+    template <class Io>
+    void fields(Io& io) {
+        io(bands, firstValue, secondValue, timestamp, matrix);
+    }
 
     std::vector<GainConfigTableBand> bands;
     double firstValue = 0.0;
@@ -125,16 +107,13 @@ public:
 
 // Type 22, "Gain Config Data.dqclass".
 class GainConfigTableGainConfigTable : public iCalData {
-public:
+    CALDATAC_RECORD(GainConfigTableGainConfigTable)
     static constexpr std::uint8_t kMinimumRevision = 2;
     static constexpr std::uint8_t kCurrentRevision = 2;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "GainConfigTableGainConfigTable"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(table);
+    }
 
     RevisionInfo revisionInfo;
     GainConfigTableTable table;
@@ -143,57 +122,54 @@ public:
 
 // Responses of an LO or RF band: the matrix is stored as f32, held as f64.
 class GainConfigTablesResponses : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "GainConfigTablesResponses"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(GainConfigTablesResponses)
+    template <class Io>
+    void fields(Io& io) {
+        io(values, storedAsF32(matrix));
+    }
 
     std::vector<double> values;
     MatrixF64 matrix;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 8;
 };
 
 // LO and RF bands share one layout.
 class LoGainConfigTableBand : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "LoGainConfigTableBand"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(LoGainConfigTableBand)
+    template <class Io>
+    void fields(Io& io) {
+        io(value, matrix, responses);
+    }
 
     double value = 0.0;
     MatrixF64 matrix;
     GainConfigTablesResponses responses;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 8 + GainConfigTablesResponses::kMinEncodedSize;
 };
 
-class RfGainConfigTableBand : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RfGainConfigTableBand"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+class RfGainConfigTableBand : public LoGainConfigTableBand {
+    CALDATAC_ELEMENT(RfGainConfigTableBand)
+};
 
+// The RF table is the LO table without its leading u32.
+class RfGainConfigTableTable : public iCalData {
+    CALDATAC_ELEMENT(RfGainConfigTableTable)
+    template <class Io>
+    void fields(Io& io) {
+        io(values, bands, value, timestamp, matrix);
+    }
+
+    std::vector<std::uint32_t> values;
+    std::vector<RfGainConfigTableBand> bands;
     double value = 0.0;
+    qv::cmn::AbsTime timestamp;
     MatrixF64 matrix;
-    GainConfigTablesResponses responses;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 8 + GainConfigTablesResponses::kMinEncodedSize;
 };
 
 class LoGainConfigTableTable : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "LoGainConfigTableTable"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(LoGainConfigTableTable)
+    template <class Io>
+    void fields(Io& io) {
+        io(leadingValue, values, bands, value, timestamp, matrix);
+    }
 
     std::uint32_t leadingValue = 0;
     std::vector<std::uint32_t> values;
@@ -203,34 +179,15 @@ public:
     MatrixF64 matrix;
 };
 
-// The LO table without its leading u32.
-class RfGainConfigTableTable : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RfGainConfigTableTable"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
-
-    std::vector<std::uint32_t> values;
-    std::vector<RfGainConfigTableBand> bands;
-    double value = 0.0;
-    qv::cmn::AbsTime timestamp;
-    MatrixF64 matrix;
-};
-
 // Type 46, "LO Gain Config Data.dqclass".
 class LoGainConfigTable : public iCalData {
-public:
+    CALDATAC_RECORD(LoGainConfigTable)
     static constexpr std::uint8_t kMinimumRevision = 2;
     static constexpr std::uint8_t kCurrentRevision = 2;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "LoGainConfigTable"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(table);
+    }
 
     RevisionInfo revisionInfo;
     LoGainConfigTableTable table;
@@ -239,16 +196,13 @@ public:
 
 // Type 48, "RF Gain Config Data.dqclass".
 class RfGainConfigTable : public iCalData {
-public:
+    CALDATAC_RECORD(RfGainConfigTable)
     static constexpr std::uint8_t kMinimumRevision = 2;
     static constexpr std::uint8_t kCurrentRevision = 2;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RfGainConfigTable"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(table);
+    }
 
     RevisionInfo revisionInfo;
     RfGainConfigTableTable table;
@@ -260,71 +214,50 @@ public:
 
 // One cell of a band's grid: two f64 and a u16 (18 bytes).
 class GainMeasTableAdditionalSettings : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "GainMeasTableAdditionalSettings"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status) noexcept;
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
+    CALDATAC_ELEMENT(GainMeasTableAdditionalSettings)
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second, third);
+    }
 
     double first = 0.0;
     double second = 0.0;
     std::uint16_t third = 0;
-
-    static constexpr std::uint64_t kEncodedSize = 8 + 8 + 2;
 };
 
-// A grid of cells; every row as long as the first.
+// A grid of cells (a matrix); every row as long as the first.
 using GainMeasTableAdditionalSettingsGrid = std::vector<std::vector<GainMeasTableAdditionalSettings>>;
-void readGainMeasTableAdditionalSettingsGrid(GainMeasTableAdditionalSettingsGrid& grid, tDataReader& reader,
-                                             qvapal::tStatus& status);
-void writeGainMeasTableAdditionalSettingsGrid(const GainMeasTableAdditionalSettingsGrid& grid, tDataWriter& writer,
-                                              qvapal::tStatus& status);
 
 // One entry of a settings element: two lists of f64.
 using GainMeasTableSettingsEntry = std::pair<std::vector<double>, std::vector<double>>;
-void readGainMeasTableSettingsEntry(GainMeasTableSettingsEntry& entry, tDataReader& reader, qvapal::tStatus& status);
-void writeGainMeasTableSettingsEntry(const GainMeasTableSettingsEntry& entry, tDataWriter& writer,
-                                     qvapal::tStatus& status);
 
 class GainMeasTableSettings : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "GainMeasTableSettings"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(GainMeasTableSettings)
+    template <class Io>
+    void fields(Io& io) {
+        io(listOf(entries));
+    }
 
     std::vector<GainMeasTableSettingsEntry> entries;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4;
 };
 
 class GainMeasTableResponses : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "GainMeasTableResponses"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
+    CALDATAC_ELEMENT(GainMeasTableResponses)
+    template <class Io>
+    void fields(Io& io) {
+        io(values, matrix);
+    }
 
     std::vector<double> values;
     MatrixF64 matrix;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 8;
 };
 
 class GainMeasTableBand : public iCalData {
-public:
-    GainMeasTableBand() = default;
-    GainMeasTableBand(const GainMeasTableBand& other);
-    GainMeasTableBand& operator=(const GainMeasTableBand& other) = default;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "GainMeasTableBand"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(GainMeasTableBand)
+    template <class Io>
+    void fields(Io& io) {
+        io(settings, listOf(grids), responses, first, second, third);
+    }
 
     std::vector<GainMeasTableSettings> settings;
     std::vector<GainMeasTableAdditionalSettingsGrid> grids;
@@ -332,17 +265,14 @@ public:
     double first = 0.0;
     double second = 0.0;
     double third = 0.0;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4 + 4 + 3 * 8;
 };
 
 class GainMeasTableTable : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "GainMeasTableTable"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(GainMeasTableTable)
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second, bands, value, timestamp, matrix);
+    }
 
     std::uint16_t first = 0;
     std::uint16_t second = 0;
@@ -354,16 +284,13 @@ public:
 
 // Type 37, "Gain Meas Table Data.dqclass".
 class GainMeasTable : public iCalData {
-public:
+    CALDATAC_RECORD(GainMeasTable)
     static constexpr std::uint8_t kMinimumRevision = 4;
     static constexpr std::uint8_t kCurrentRevision = 4;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "GainMeasTable"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(table);
+    }
 
     RevisionInfo revisionInfo;
     GainMeasTableTable table;
@@ -376,91 +303,78 @@ public:
 
 // Two independent matrices of f64.
 class GainMeasTablesMeasurements : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "GainMeasTablesMeasurements"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
+    CALDATAC_ELEMENT(GainMeasTablesMeasurements)
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second);
+    }
 
     MatrixF64 first;
     MatrixF64 second;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 8;
 };
 
-// The list of measurement elements of the RF output and RF input bands.
-void readGainMeasTablesMeasurementsVector(tDataReader& reader, std::vector<GainMeasTablesMeasurements>& list,
-                                          qvapal::tStatus& status);
-void writeGainMeasTablesMeasurementsVector(tDataWriter& writer, const std::vector<GainMeasTablesMeasurements>& list,
-                                           qvapal::tStatus& status);
-
 struct RfOutGainMeasTablePoint {
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second, third);
+    }
+
     double first = 0.0;
     double second = 0.0;
     double third = 0.0;
-
-    static constexpr std::uint64_t kEncodedSize = 3 * 8;
 };
-void readRfOutGainMeasTablePoint(RfOutGainMeasTablePoint& point, tDataReader& reader, qvapal::tStatus& status);
-void writeRfOutGainMeasTablePoint(const RfOutGainMeasTablePoint& point, tDataWriter& writer, qvapal::tStatus& status);
 
 struct RfOutGainMeasTableCascadeEntry {
+    template <class Io>
+    void fields(Io& io) {
+        io(flag, points, cascade);
+    }
+
     bool flag = false;
     std::vector<RfOutGainMeasTablePoint> points;
     CascadeUids cascade;
-
-    static constexpr std::uint64_t kMinEncodedSize = 1 + 4 + CascadeUids::kMinEncodedSize;
 };
-void readRfOutGainMeasTableCascadeEntry(RfOutGainMeasTableCascadeEntry& entry, tDataReader& reader,
-                                        qvapal::tStatus& status);
-void writeRfOutGainMeasTableCascadeEntry(const RfOutGainMeasTableCascadeEntry& entry, tDataWriter& writer,
-                                         qvapal::tStatus& status);
 
 struct RfOutLfGainMeasTableRange {
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second);
+    }
+
     double first = 0.0;
     double second = 0.0;
-
-    static constexpr std::uint64_t kEncodedSize = 8 + 8;
 };
-void readRfOutLfGainMeasTableRange(RfOutLfGainMeasTableRange& range, tDataReader& reader, qvapal::tStatus& status);
-void writeRfOutLfGainMeasTableRange(const RfOutLfGainMeasTableRange& range, tDataWriter& writer,
-                                    qvapal::tStatus& status);
 
 struct RfOutLfGainMeasTableCascadeEntry {
+    template <class Io>
+    void fields(Io& io) {
+        io(flag, range, cascade);
+    }
+
     bool flag = false;
     RfOutLfGainMeasTableRange range;
     CascadeUids cascade;
-
-    static constexpr std::uint64_t kMinEncodedSize =
-        1 + RfOutLfGainMeasTableRange::kEncodedSize + CascadeUids::kMinEncodedSize;
 };
-void readRfOutLfGainMeasTableCascadeEntry(RfOutLfGainMeasTableCascadeEntry& entry, tDataReader& reader,
-                                          qvapal::tStatus& status);
-void writeRfOutLfGainMeasTableCascadeEntry(const RfOutLfGainMeasTableCascadeEntry& entry, tDataWriter& writer,
-                                           qvapal::tStatus& status);
 
 struct RfOutGainMeasTableGainState {
+    template <class Io>
+    void fields(Io& io) {
+        io(firstValues, value, secondValues, flag);
+    }
+
     std::vector<double> firstValues;
     double value = 0.0;
     std::vector<double> secondValues;
     bool flag = false;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 8 + 4 + 1;
 };
-void readRfOutGainMeasTableGainState(RfOutGainMeasTableGainState& state, tDataReader& reader,
-                                     qvapal::tStatus& status);
-void writeRfOutGainMeasTableGainState(const RfOutGainMeasTableGainState& state, tDataWriter& writer,
-                                      qvapal::tStatus& status);
 
 // The gain-state subset of the bands of both RF output records.
 class RfOutGainMeasTableGainStatesSubset : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RfOutGainMeasTableGainStatesSubset"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(RfOutGainMeasTableGainStatesSubset)
+    template <class Io>
+    void fields(Io& io) {
+        io(states, index, firstValues, value, secondValues, flag);
+    }
 
     std::vector<RfOutGainMeasTableGainState> states;
     std::int32_t index = 0;
@@ -468,33 +382,27 @@ public:
     double value = 0.0;
     std::vector<double> secondValues;
     bool flag = false;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4 + 4 + 8 + 4 + 1;
 };
 
 class RfOutGainMeasTableBand : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RfOutGainMeasTableBand"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(RfOutGainMeasTableBand)
+    template <class Io>
+    void fields(Io& io) {
+        io(leadingValues, subsets, values, measurements);
+    }
 
     double leadingValues[5] = {};
     std::vector<RfOutGainMeasTableGainStatesSubset> subsets;
     std::vector<double> values;
     std::vector<GainMeasTablesMeasurements> measurements;
-
-    static constexpr std::uint64_t kMinEncodedSize = 5 * 8 + 4 + 4 + 4;
 };
 
 class RfOutGainMeasTableTable : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RfOutGainMeasTableTable"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(RfOutGainMeasTableTable)
+    template <class Io>
+    void fields(Io& io) {
+        io(firstCascade, secondCascade, cascadeEntries, values, bands, value, timestamp, matrix);
+    }
 
     CascadeUids firstCascade;
     CascadeUids secondCascade;
@@ -508,16 +416,13 @@ public:
 
 // Type 50, "RF Out Gain Meas Data.dqclass".
 class RfOutGainMeasTable : public iCalData {
-public:
+    CALDATAC_RECORD(RfOutGainMeasTable)
     static constexpr std::uint8_t kMinimumRevision = 4;
     static constexpr std::uint8_t kCurrentRevision = 4;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RfOutGainMeasTable"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(table);
+    }
 
     RevisionInfo revisionInfo;
     RfOutGainMeasTableTable table;
@@ -526,30 +431,26 @@ public:
 
 // Two leading values instead of five.
 class RfOutLfGainMeasTableBand : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RfOutLfGainMeasTableBand"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(RfOutLfGainMeasTableBand)
+    template <class Io>
+    void fields(Io& io) {
+        io(leadingValues, subsets, values, measurements);
+    }
 
     double leadingValues[2] = {};
     std::vector<RfOutGainMeasTableGainStatesSubset> subsets;
     std::vector<double> values;
     std::vector<GainMeasTablesMeasurements> measurements;
-
-    static constexpr std::uint64_t kMinEncodedSize = 2 * 8 + 4 + 4 + 4;
 };
 
 // The RF output table without the u32 list, with fixed ranges in its
 // cascade entries.
 class RfOutLfGainMeasTableTable : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RfOutLfGainMeasTableTable"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(RfOutLfGainMeasTableTable)
+    template <class Io>
+    void fields(Io& io) {
+        io(firstCascade, secondCascade, cascadeEntries, bands, value, timestamp, matrix);
+    }
 
     CascadeUids firstCascade;
     CascadeUids secondCascade;
@@ -562,16 +463,13 @@ public:
 
 // Type 62, "RF Out LF Gain Meas Data.dqclass".
 class RfOutLfGainMeasTable : public iCalData {
-public:
+    CALDATAC_RECORD(RfOutLfGainMeasTable)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RfOutLfGainMeasTable"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(table);
+    }
 
     RevisionInfo revisionInfo;
     RfOutLfGainMeasTableTable table;
@@ -582,67 +480,59 @@ public:
 // RF input gain measurement tables
 
 struct RfInGainMeasTableCascadeEntry {
+    template <class Io>
+    void fields(Io& io) {
+        io(cascade, flag);
+    }
+
     CascadeUids cascade;
     bool flag = false;
-
-    static constexpr std::uint64_t kMinEncodedSize = CascadeUids::kMinEncodedSize + 1;
 };
-void readRfInGainMeasTableCascadeEntry(RfInGainMeasTableCascadeEntry& entry, tDataReader& reader,
-                                       qvapal::tStatus& status);
-void writeRfInGainMeasTableCascadeEntry(const RfInGainMeasTableCascadeEntry& entry, tDataWriter& writer,
-                                        qvapal::tStatus& status);
 
 struct RfInGainMeasTableGainState {
+    template <class Io>
+    void fields(Io& io) {
+        io(values, flag, settings);
+    }
+
     std::vector<double> values;
     bool flag = false;
     std::vector<std::int32_t> settings;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 1 + 4;
 };
-void readRfInGainMeasTableGainState(RfInGainMeasTableGainState& state, tDataReader& reader, qvapal::tStatus& status);
-void writeRfInGainMeasTableGainState(const RfInGainMeasTableGainState& state, tDataWriter& writer,
-                                     qvapal::tStatus& status);
 
 class RfInGainMeasTableGainStatesSubset : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RfInGainMeasTableGainStatesSubset"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(RfInGainMeasTableGainStatesSubset)
+    template <class Io>
+    void fields(Io& io) {
+        io(states, index, values, flag);
+    }
 
     std::vector<RfInGainMeasTableGainState> states;
     std::int32_t index = 0;
     std::vector<double> values;
     bool flag = false;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4 + 4 + 1;
 };
 
 class RfInGainMeasTableBand : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RfInGainMeasTableBand"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(RfInGainMeasTableBand)
+    template <class Io>
+    void fields(Io& io) {
+        io(leadingValues, subsets, values, measurements, flag);
+    }
 
     double leadingValues[3] = {};
     std::vector<RfInGainMeasTableGainStatesSubset> subsets;
     std::vector<double> values;
     std::vector<GainMeasTablesMeasurements> measurements;
     bool flag = false;
-
-    static constexpr std::uint64_t kMinEncodedSize = 3 * 8 + 4 + 4 + 4 + 1;
 };
 
 class RfInGainMeasTableTable : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RfInGainMeasTableTable"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(RfInGainMeasTableTable)
+    template <class Io>
+    void fields(Io& io) {
+        io(firstCascadeEntries, secondCascadeEntries, values, bands, value, timestamp, matrix);
+    }
 
     std::vector<RfInGainMeasTableCascadeEntry> firstCascadeEntries;
     std::vector<RfInGainMeasTableCascadeEntry> secondCascadeEntries;
@@ -655,16 +545,13 @@ public:
 
 // Type 49, "RF In Gain Meas Data.dqclass".
 class RfInGainMeasTable : public iCalData {
-public:
+    CALDATAC_RECORD(RfInGainMeasTable)
     static constexpr std::uint8_t kMinimumRevision = 3;
     static constexpr std::uint8_t kCurrentRevision = 3;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RfInGainMeasTable"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(table);
+    }
 
     RevisionInfo revisionInfo;
     RfInGainMeasTableTable table;
@@ -672,25 +559,23 @@ public:
 };
 
 struct RfInLfGainMeasTableGainState {
+    template <class Io>
+    void fields(Io& io) {
+        io(firstValues, value, secondValues, flag);
+    }
+
     std::vector<double> firstValues;
     double value = 0.0;
     std::vector<double> secondValues;
     bool flag = false;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 8 + 4 + 1;
 };
-void readRfInLfGainMeasTableGainState(RfInLfGainMeasTableGainState& state, tDataReader& reader,
-                                      qvapal::tStatus& status);
-void writeRfInLfGainMeasTableGainState(const RfInLfGainMeasTableGainState& state, tDataWriter& writer,
-                                       qvapal::tStatus& status);
 
 class RfInLfGainMeasTableGainStatesSubset : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RfInLfGainMeasTableGainStatesSubset"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(RfInLfGainMeasTableGainStatesSubset)
+    template <class Io>
+    void fields(Io& io) {
+        io(states, index, firstValues, value, secondValues, flag);
+    }
 
     std::vector<RfInLfGainMeasTableGainState> states;
     std::int32_t index = 0;
@@ -698,34 +583,28 @@ public:
     double value = 0.0;
     std::vector<double> secondValues;
     bool flag = false;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4 + 4 + 8 + 4 + 1;
 };
 
 // No flag byte at its end, unlike the RF input band.
 class RfInLfGainMeasTableBand : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RfInLfGainMeasTableBand"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(RfInLfGainMeasTableBand)
+    template <class Io>
+    void fields(Io& io) {
+        io(leadingValues, subsets, values, measurements);
+    }
 
     double leadingValues[2] = {};
     std::vector<RfInLfGainMeasTableGainStatesSubset> subsets;
     std::vector<double> values;
     std::vector<GainMeasTablesMeasurements> measurements;
-
-    static constexpr std::uint64_t kMinEncodedSize = 2 * 8 + 4 + 4 + 4;
 };
 
 class RfInLfGainMeasTableTable : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RfInLfGainMeasTableTable"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    CALDATAC_ELEMENT(RfInLfGainMeasTableTable)
+    template <class Io>
+    void fields(Io& io) {
+        io(firstCascade, secondCascade, thirdCascade, bands, value, timestamp, matrix);
+    }
 
     CascadeUids firstCascade;
     CascadeUids secondCascade;
@@ -738,16 +617,13 @@ public:
 
 // Type 61, "RF In LF Gain Meas Data.dqclass".
 class RfInLfGainMeasTable : public iCalData {
-public:
+    CALDATAC_RECORD(RfInLfGainMeasTable)
     static constexpr std::uint8_t kMinimumRevision = 2;
     static constexpr std::uint8_t kCurrentRevision = 2;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RfInLfGainMeasTable"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(table);
+    }
 
     RevisionInfo revisionInfo;
     RfInLfGainMeasTableTable table;
@@ -758,50 +634,49 @@ public:
 // Gain-at-offset tables
 
 struct FloatVectorPair {
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second);
+    }
+
     std::vector<float> first;
     std::vector<float> second;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4;
 };
-void readFloatVectorPair(FloatVectorPair& pair, tDataReader& reader, qvapal::tStatus& status);
-void writeFloatVectorPair(const FloatVectorPair& pair, tDataWriter& writer, qvapal::tStatus& status);
 
 struct FilterGainAtOffsetEntry {
+    template <class Io>
+    void fields(Io& io) {
+        io(pairs, value);
+    }
+
     std::vector<std::vector<FloatVectorPair>> pairs;  // every row as long as the first
     float value = 0.0f;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4 + 4;
 };
-void readFilterGainAtOffsetEntry(FilterGainAtOffsetEntry& entry, tDataReader& reader, qvapal::tStatus& status);
-void writeFilterGainAtOffsetEntry(const FilterGainAtOffsetEntry& entry, tDataWriter& writer,
-                                  qvapal::tStatus& status);
 
 using FilterGainAtOffsetRow = std::vector<FilterGainAtOffsetEntry>;
-void readFilterGainAtOffsetRow(FilterGainAtOffsetRow& row, tDataReader& reader, qvapal::tStatus& status);
-void writeFilterGainAtOffsetRow(const FilterGainAtOffsetRow& row, tDataWriter& writer, qvapal::tStatus& status);
 
+// A list of rows, each a list of entries.
 struct FilterGainAtOffsetTable {
+    template <class Io>
+    void fields(Io& io) {
+        io(listOf(rows), value, timestamp, bytes);
+    }
+
     std::vector<FilterGainAtOffsetRow> rows;
     double value = 0.0;
     qv::cmn::AbsTime timestamp;
     std::vector<std::uint8_t> bytes;
 };
-void readFilterGainAtOffsetTable(FilterGainAtOffsetTable& table, tDataReader& reader, qvapal::tStatus& status);
-void writeFilterGainAtOffsetTable(const FilterGainAtOffsetTable& table, tDataWriter& writer,
-                                  qvapal::tStatus& status);
 
 // Type 106, "Filter Gain At Offset.dqclass".
 class FilterGainAtOffsetConfigTable : public iCalData {
-public:
+    CALDATAC_RECORD(FilterGainAtOffsetConfigTable)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "FilterGainAtOffsetConfigTable"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(table);
+    }
 
     RevisionInfo revisionInfo;
     FilterGainAtOffsetTable table;
@@ -810,47 +685,49 @@ public:
 
 // Its matrix is stored as f32 and held as f64.
 struct RfGainAtOffsetPoint {
+    template <class Io>
+    void fields(Io& io) {
+        io(value, values, storedAsF32(matrix));
+    }
+
     double value = 0.0;
     std::vector<double> values;
     MatrixF64 matrix;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 4 + 8;
 };
-void readRfGainAtOffsetPoint(RfGainAtOffsetPoint& point, tDataReader& reader, qvapal::tStatus& status);
-void writeRfGainAtOffsetPoint(const RfGainAtOffsetPoint& point, tDataWriter& writer, qvapal::tStatus& status);
 
 struct RfGainAtOffsetBand {
+    template <class Io>
+    void fields(Io& io) {
+        io(value, matrix, points);
+    }
+
     double value = 0.0;
     MatrixF64 matrix;
     std::vector<RfGainAtOffsetPoint> points;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 8 + 4;
 };
-void readRfGainAtOffsetBand(RfGainAtOffsetBand& band, tDataReader& reader, qvapal::tStatus& status);
-void writeRfGainAtOffsetBand(const RfGainAtOffsetBand& band, tDataWriter& writer, qvapal::tStatus& status);
 
 struct RfGainAtOffsetTable {
+    template <class Io>
+    void fields(Io& io) {
+        io(values, bands, value, timestamp, matrix);
+    }
+
     std::vector<std::uint32_t> values;
     std::vector<RfGainAtOffsetBand> bands;
     double value = 0.0;
     qv::cmn::AbsTime timestamp;
     MatrixF64 matrix;
 };
-void readRfGainAtOffsetTable(RfGainAtOffsetTable& table, tDataReader& reader, qvapal::tStatus& status);
-void writeRfGainAtOffsetTable(const RfGainAtOffsetTable& table, tDataWriter& writer, qvapal::tStatus& status);
 
 // Type 101, "RF Gain at Offset Config Table.dqclass".
 class RfGainAtOffsetConfigTable : public iCalData {
-public:
+    CALDATAC_RECORD(RfGainAtOffsetConfigTable)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "RfGainAtOffsetConfigTable"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(table);
+    }
 
     RevisionInfo revisionInfo;
     RfGainAtOffsetTable table;
@@ -861,51 +738,45 @@ public:
 // Gain-state tables
 
 struct GainStatesDataDistributionNamedValue {
+    template <class Io>
+    void fields(Io& io) {
+        io(name, value);
+    }
+
     qvapal::tBasicString name;
     double value = 0.0;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 8;
 };
-void readGainStatesDataDistributionNamedValue(GainStatesDataDistributionNamedValue& namedValue, tDataReader& reader,
-                                              qvapal::tStatus& status);
-void writeGainStatesDataDistributionNamedValue(const GainStatesDataDistributionNamedValue& namedValue,
-                                               tDataWriter& writer, qvapal::tStatus& status);
 
 // A list of f64 and a list of lists of f64, each list with its own count.
 struct GainStatesDataDistributionData {
+    template <class Io>
+    void fields(Io& io) {
+        io(values, listOf(lists));
+    }
+
     std::vector<double> values;
     std::vector<std::vector<double>> lists;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4;
 };
-void readGainStatesDataDistributionData(GainStatesDataDistributionData& data, tDataReader& reader,
-                                        qvapal::tStatus& status);
-void writeGainStatesDataDistributionData(const GainStatesDataDistributionData& data, tDataWriter& writer,
-                                         qvapal::tStatus& status);
 
 struct GainStatesDataDistributionEntry {
+    template <class Io>
+    void fields(Io& io) {
+        io(namedValues, data);
+    }
+
     std::vector<GainStatesDataDistributionNamedValue> namedValues;
     std::vector<GainStatesDataDistributionData> data;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4;
 };
-void readGainStatesDataDistributionEntry(GainStatesDataDistributionEntry& entry, tDataReader& reader,
-                                         qvapal::tStatus& status);
-void writeGainStatesDataDistributionEntry(const GainStatesDataDistributionEntry& entry, tDataWriter& writer,
-                                          qvapal::tStatus& status);
 
 // Type 95, "Gain States Data Distribution Table.dqclass".
 class GainStatesDataDistributionTable : public iCalData {
-public:
+    CALDATAC_RECORD(GainStatesDataDistributionTable)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "GainStatesDataDistributionTable"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(entries, text);
+    }
 
     RevisionInfo revisionInfo;
     std::vector<GainStatesDataDistributionEntry> entries;
@@ -915,40 +786,36 @@ public:
 
 // The integer is a value, not a count.
 struct GainStatesDefinitionSetting {
+    template <class Io>
+    void fields(Io& io) {
+        io(values, setting, settings);
+    }
+
     std::vector<double> values;
     std::int32_t setting = 0;
     std::vector<std::int32_t> settings;
-
-    static constexpr std::uint64_t kMinEncodedSize = 4 + 4 + 4;
 };
-void readGainStatesDefinitionSetting(GainStatesDefinitionSetting& setting, tDataReader& reader,
-                                     qvapal::tStatus& status);
-void writeGainStatesDefinitionSetting(const GainStatesDefinitionSetting& setting, tDataWriter& writer,
-                                      qvapal::tStatus& status);
 
 struct GainStatesDefinitionState {
+    template <class Io>
+    void fields(Io& io) {
+        io(value, name, settings);
+    }
+
     double value = 0.0;
     qvapal::tBasicString name;
     std::vector<GainStatesDefinitionSetting> settings;
-
-    static constexpr std::uint64_t kMinEncodedSize = 8 + 4 + 4;
 };
-void readGainStatesDefinitionState(GainStatesDefinitionState& state, tDataReader& reader, qvapal::tStatus& status);
-void writeGainStatesDefinitionState(const GainStatesDefinitionState& state, tDataWriter& writer,
-                                    qvapal::tStatus& status);
 
 // Type 121, "Gain States Definition Config Data.dqclass".
 class GainStatesDefinition : public iCalData {
-public:
+    CALDATAC_RECORD(GainStatesDefinition)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "GainStatesDefinition"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(names, states);
+    }
 
     RevisionInfo revisionInfo;
     std::vector<qvapal::tBasicString> names;
@@ -961,12 +828,11 @@ public:
 
 // One group of three f64 lists.
 class TargetPowerTableTargets : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "TargetPowerTableTargets"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
+    CALDATAC_ELEMENT(TargetPowerTableTargets)
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second, third);
+    }
 
     std::vector<double> first;
     std::vector<double> second;
@@ -974,24 +840,22 @@ public:
 };
 
 class TargetPowerTableData : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "TargetPowerTableData"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
+    CALDATAC_ELEMENT(TargetPowerTableData)
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second);
+    }
 
     TargetPowerTableTargets first;
     TargetPowerTableTargets second;
 };
 
 class TargetPowerTableTable : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "TargetPowerTableTable"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
+    CALDATAC_ELEMENT(TargetPowerTableTable)
+    template <class Io>
+    void fields(Io& io) {
+        io(data, value, timestamp, matrix);
+    }
 
     TargetPowerTableData data;
     double value = 0.0;
@@ -1001,16 +865,13 @@ public:
 
 // Type 45, "Target Power Data.dqclass".
 class TargetPowerTable : public iCalData {
-public:
+    CALDATAC_RECORD(TargetPowerTable)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "TargetPowerTable"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(table);
+    }
 
     RevisionInfo revisionInfo;
     TargetPowerTableTable table;
@@ -1019,12 +880,11 @@ public:
 
 // One group of three f64 lists.
 class PowerConstraintsTableConstraints : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "PowerConstraintsTableConstraints"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
+    CALDATAC_ELEMENT(PowerConstraintsTableConstraints)
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second, third);
+    }
 
     std::vector<double> first;
     std::vector<double> second;
@@ -1032,24 +892,22 @@ public:
 };
 
 class PowerConstraintsTableData : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "PowerConstraintsTableData"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
+    CALDATAC_ELEMENT(PowerConstraintsTableData)
+    template <class Io>
+    void fields(Io& io) {
+        io(first, second);
+    }
 
     PowerConstraintsTableConstraints first;
     PowerConstraintsTableConstraints second;
 };
 
 class PowerConstraintsTableTable : public iCalData {
-public:
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "PowerConstraintsTableTable"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const noexcept;
+    CALDATAC_ELEMENT(PowerConstraintsTableTable)
+    template <class Io>
+    void fields(Io& io) {
+        io(data, value, timestamp, matrix);
+    }
 
     PowerConstraintsTableData data;
     double value = 0.0;
@@ -1059,16 +917,13 @@ public:
 
 // Type 44, "Power Constraints Data.dqclass".
 class PowerConstraintsTable : public iCalData {
-public:
+    CALDATAC_RECORD(PowerConstraintsTable)
     static constexpr std::uint8_t kMinimumRevision = 1;
     static constexpr std::uint8_t kCurrentRevision = 1;
-    static const RevisionPolicy kRevisionPolicy;
-
-    void deserialize(tDataReader& reader) override;
-    void serialize(tDataWriter& writer) const override;
-    const char* getClassName() const override { return "PowerConstraintsTable"; }
-    void readFields(tDataReader& reader, qvapal::tStatus& status);
-    void writeFields(tDataWriter& writer, qvapal::tStatus& status) const;
+    template <class Io>
+    void fields(Io& io) {
+        io(table);
+    }
 
     RevisionInfo revisionInfo;
     PowerConstraintsTableTable table;

@@ -52,7 +52,21 @@ public:
     // failure nothing of the run is stored.
     void appendBytes(const void* bytes, std::size_t n, tStatus& status) noexcept;
 
+    // Appends n bytes that the caller fills in (their content is unspecified
+    // until then) and returns where they start; with the same rules as
+    // appendBytes, a failure appends nothing and returns null. Lets a writer
+    // convert values straight into the buffer instead of through a copy.
+    std::uint8_t* extend(std::size_t n, tStatus& status) noexcept;
+
+    // Drops the content and keeps the allocation, so a buffer can be reused
+    // for the next record.
+    void clear() noexcept { length_ = 0; }
+
 private:
+    // Makes room for n more bytes after the content (doubling), copying only
+    // the content; false and the flag on overflow or allocation failure.
+    bool growFor(std::size_t n) noexcept;
+
     std::uint8_t* data_ = nullptr;
     std::size_t capacity_ = 0;
     std::size_t length_ = 0;

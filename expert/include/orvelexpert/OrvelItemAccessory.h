@@ -1,0 +1,171 @@
+// The one implementation behind the radio-head and RF-switch items: identity,
+// the properties common to both, firmware revision, the slowly updated
+// calibration and temperature attributes (fixed values for a simulated
+// accessory), the port calibration properties of a radio head, changes of the
+// calibration times, self-test and deletion of simulated accessories.
+//
+// Hardware is reached only through sessions on the parent IF module's
+// interface path that address the accessory's resource name; each session is
+// closed before the operation returns.
+//
+// Locking: fills, validation and application of changes run under the
+// accessory's calibration mutex, because the cached calibration values and
+// the temperature cache are rewritten by fills on task-queue workers while
+// host threads validate. The item's own mutex is never held with it.
+#ifndef ORVELEXPERT_ORVELITEMACCESSORY_H
+#define ORVELEXPERT_ORVELITEMACCESSORY_H
+
+#include <orvelexpert/RuntimeFeatureToggles.h>
+#include <orvelexpert/TemperatureCache.h>
+
+#include <calinfoaccessor/CalibrationInfoAccessor.h>
+#include <calinfoaccessor/CalibrationInfoAccessorV2.h>
+#include <dataaccesshal/DataAccessHALProxy.h>
+#include <devicehal/DeviceHALProxy.h>
+#include <haldynlib/LibBinding.h>
+#include <kzsys/kzsys.h>
+#include <qvcmn/abstime.h>
+#include <qvjsonconfig/SynchronizedConfiguration.h>
+#include <rfplat/RFPlatProxy.h>
+#include <vudevicpp/propertybaghandle.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace OrvelVudEVIExpert {
+
+using CalInfoAccessor::CalibrationInfoAccessor;
+using CalInfoAccessor::CalibrationInfoAccessorV2;
+using CalInfoAccessor::kCalibrationInfoPartitionId;
+using CalInfoAccessor::PartitionChangeCache;
+
+// The reference of a record: partition in bits 0-31, UID type in 32-47,
+// instance in 48-55.
+constexpr CalibrationInfoAccessorV2::DataRef makeDataRef(std::uint32_t partition, std::uint16_t uidType,
+                                                         std::uint8_t instance) noexcept {
+    return static_cast<CalibrationInfoAccessorV2::DataRef>(partition) |
+           static_cast<CalibrationInfoAccessorV2::DataRef>(uidType) << 32 |
+           static_cast<CalibrationInfoAccessorV2::DataRef>(instance) << 48;
+}
+
+// One entry of a port calibration list.
+struct PortCalibrationEntry {
+    std::string name;
+    qv::cmn::AbsTime time;
+    double value = 0.0;
+};
+
+// Same length, and entry by entry equal names, equal time-stamp bytes and
+// numerically equal values (NaN equals nothing).
+bool operator==(const PortCalibrationEntry& a, const PortCalibrationEntry& b) noexcept;
+inline bool operator!=(const PortCalibrationEntry& a, const PortCalibrationEntry& b) noexcept { return !(a == b); }
+
+// Writes the list as indexed properties (0x10B3000 count, 0x10B4000 + i
+// name, 0x1011000 + i time, 0x1012000 + i value), removing the elements of
+// a longer list written before. At most 4095 entries.
+void writeCalibrationPortList(const std::vector<PortCalibrationEntry>& list, const vudevicpp::PropertyBagHandle& bag);
+
+// Loads "libqv4711hal.so" (RTLD_NOW | RTLD_GLOBAL); a failure is thrown as
+// the loader's qverr::Exception. The library is never unloaded.
+void* loadHardwareLibrary();
+
+class OrvelItemAccessory {
+  public:
+    // Loads and binds the hardware library, reads the "simulated" and
+    // "pxi_slot_number" of the entry named `itemName` in `configuration`
+    // (none for a found accessory). Throws when the library cannot be
+    // loaded, the toggles cannot be built or the entry lacks an attribute.
+    OrvelItemAccessory(std::string itemName, std::string resourceName, std::string parentItemName,
+                       std::uint32_t descriptorProductId, std::string interfacePath,
+                       qvjsonconfig::SynchronizedConfiguration& configuration);
+    ~OrvelItemAccessory();
+    OrvelItemAccessory(const OrvelItemAccessory&) = delete;
+    OrvelItemAccessory& operator=(const OrvelItemAccessory&) = delete;
+
+    bool isSimulated() const noexcept { return simulated_; }
+    std::int32_t getSlotNumber() const noexcept { return slot_; }
+    std::string getName() const { return itemName_; }
+    const std::string& deviceDescription() const noexcept { return deviceDescription_; }
+
+    // 2 for the eight slow tags (exact), else 1.
+    static std::int32_t getAttributeUpdateMode(std::uint32_t tag);
+    void invalidate() noexcept {}
+    void setLocale(std::int32_t) noexcept {}
+
+    // Common properties, module revision and variant, port layout, then the
+    // firmware revision. The item writes 0x1006000 and 0x1005000 first.
+    void setBaseProperties(const vudevicpp::PropertyBagHandle& bag);
+    void updateFirmwareRevision(const vudevicpp::PropertyBagHandle& bag);
+    // The slow tags among `tags` except the port tags; true when a cached
+    // value changed.
+    bool fillPropertyBag(const std::vector<std::uint32_t>& tags, const vudevicpp::PropertyBagHandle& bag);
+    // The port calibration properties of a radio head.
+    bool fillPortProperties(const std::vector<std::uint32_t>& tags, const vudevicpp::PropertyBagHandle& bag,
+                            CalibrationInfoAccessorV2::DataRef rfIn, CalibrationInfoAccessorV2::DataRef rfOut);
+
+    void validateChanges(IkzSysPropertyBag4* changes, const std::vector<std::uint32_t>& tags,
+                         std::set<std::uint32_t>& accepted);
+    void applyChanges(IkzSysPropertyBag4* changes, const std::vector<std::uint32_t>& tags);
+    void selfTest(std::int32_t mode);
+    // `dependentModel` null: no dependents are looked up.
+    void deleteItem(const char* ownModel, const char* dependentModel, std::int32_t mode, bool& dependentsDeleted);
+    [[noreturn]] void rename();
+    [[noreturn]] void reset();
+    [[noreturn]] void selfCalibrate();
+    [[noreturn]] void getExportableTags();
+
+    // Checks the parent (0x100A000) and slot (0x100B000) of a create request.
+    static void validateNewAccessory(IkzSysPropertyBag4* request,
+                                     const qvjsonconfig::SynchronizedConfigurationInterface& parentConfiguration,
+                                     std::set<std::uint32_t>& accepted);
+    // Adds a simulated accessory of `model`; returns the token of its entry.
+    static std::string createSimulated(const std::string& model, qvjsonconfig::SynchronizedConfiguration& observer,
+                                       IkzSysPropertyBag4* request,
+                                       const qvjsonconfig::SynchronizedConfigurationInterface& naming,
+                                       std::string& alias);
+
+  private:
+    struct Sessions;
+    std::unique_ptr<Sessions> openDataSessions() const;
+    std::unique_ptr<rfplat::RFPlatProxy> openPlatformSession() const;
+    void writeSimulatedValues(const std::vector<std::uint32_t>& tags, const vudevicpp::PropertyBagHandle& bag);
+    void removeOwnEntry(const char* ownModel);
+
+    const std::string itemName_;
+    const std::string resourceName_;
+    const std::string parentItemName_;
+    const std::string interfacePath_;
+    void* library_;
+    haldynlib::LibBinding<rfplatdynlib::RFPlat> platform_;
+    haldynlib::LibBinding<dataaccesshaldynlib::DataAccessHAL> dataAccess_;
+    haldynlib::LibBinding<devicehaldynlib::DeviceHAL> device_;
+    std::string deviceDescription_;
+
+    // Guarded by calibrationMutex_.
+    mutable std::mutex calibrationMutex_;
+    TemperatureCache temperatures_;
+    PartitionChangeCache changeCache_;
+    std::string calibrationDigest_;
+    qv::cmn::AbsTime lastCalibrationTime_;
+    qv::cmn::AbsTime calibrationDueTime_;
+    std::int32_t calibrationInterval_ = 0;
+    std::vector<PortCalibrationEntry> portCalibrations_;
+
+    // Guarded by the item's mutex (refresh and the firmware operation).
+    std::string firmwareRevision_;
+
+    const bool portListEnabled_ = true;
+    qvjsonconfig::SynchronizedConfiguration& configuration_;
+    bool simulated_ = false;
+    std::int32_t slot_ = -1;
+    RuntimeFeatureToggles toggles_;
+    std::unique_ptr<CalibrationInfoAccessorV2> calibrationV2_;
+};
+
+}  // namespace OrvelVudEVIExpert
+
+#endif

@@ -1,0 +1,285 @@
+#include <orvelexpert/OrvelItemFactory.h>
+
+#include <orvelexpert/AccessoryItems.h>
+#include <orvelexpert/ConfigurationSources.h>
+#include <orvelexpert/OrvelItemAccessory.h>
+#include <orvelexpert/nUtils.h>
+
+#include <qvjsonconfig/ConfigurationData.h>
+#include <qvjsonlh/cJSONUtils.h>
+#include <qvsysq/stdpath_util.h>
+#include <rfplat/RFPlatProxy.h>
+
+#include <cstring>
+#include <exception>
+#include <memory>
+
+namespace OrvelVudEVIExpert {
+
+namespace {
+
+constexpr std::uint32_t kSimulatedHeadId = 0x4E05;
+
+std::string describeConnected(const rfplat::ConnectedDeviceRecord& record) {
+    // The field need not hold a NUL: 128 characters at most.
+    return std::string(record.descriptor, strnlen(record.descriptor, sizeof record.descriptor));
+}
+
+std::string headKey(const std::string& itemName, std::uint64_t port, const std::string& serial) {
+    return itemName + "/" + std::to_string(static_cast<int>(port)) + "/" + serial;
+}
+
+std::string switchKey(const std::string& itemName, std::uint64_t parentPort, std::uint64_t port,
+                      const std::string& serial) {
+    return itemName + "/" + std::to_string(static_cast<int>(parentPort)) + "/" +
+           std::to_string(static_cast<int>(port)) + "/" + serial;
+}
+
+// The record of a simulated accessory's configuration entry.
+AccessoryRecord simulatedRecord(const qvjsonconfig::DeviceEntry& entry) {
+    const cJSON* stored = entry.attributes(qvjsonconfig::kStoredAttributes);
+    AccessoryRecord record;
+    record.descriptor = qvjsonlh::getString(qvjsonlh::getMember(stored, "alias"));
+    record.parentName = qvjsonlh::getString(qvjsonlh::getMember(stored, "parentItemName"));
+    record.productId = qvjsonlh::getUInt32Member(stored, "subsystem_id");
+    record.port = static_cast<std::uint64_t>(static_cast<std::int64_t>(qvjsonlh::getInt32Member(stored, "pxi_slot_number")));
+    return record;
+}
+
+void addSimulatedEntries(const qvjsonconfig::SynchronizedConfiguration& configuration, AccessoryMap& into) {
+    const auto data = configuration.copyData();
+    for (const auto& entry : data->entries()) into.emplace(entry.first, simulatedRecord(*entry.second));
+}
+
+// Staged record and, for a head, the switches staged under it.
+struct Taken {
+    AccessoryRecord record;
+    std::int32_t attachedSwitches = 0;
+};
+
+}  // namespace
+
+std::string itemNameOfToken(const std::string& token) {
+    if (token.compare(0, 4, "PCI:") != 0 && token.compare(0, 4, "USB:") != 0) return token;
+    std::string name = token;
+    const std::size_t slash = name.find('/');
+    if (slash != std::string::npos) name[slash] = '-';
+    return name;
+}
+
+OrvelItemFactory::OrvelItemFactory(qvjsonconfig::SynchronizedConfiguration& mainConfiguration,
+                                   qvjsonconfig::SynchronizedConfiguration& headConfiguration,
+                                   qvjsonconfig::SynchronizedConfiguration& switchConfiguration,
+                                   AccessorResources* accessorResources, ExpertServices* services,
+                                   IFModuleItemCreator createIFModuleItem)
+    : main_(mainConfiguration),
+      heads_(headConfiguration),
+      switches_(switchConfiguration),
+      accessorResources_(accessorResources),
+      platform_(loadHardwareLibrary()),
+      debugConfigurationPath_(debugConfigurationFile(qvsysq::getSharedStateDir())),
+      services_(services),
+      createIFModuleItem_(std::move(createIFModuleItem)) {}
+
+OrvelItemFactory::~OrvelItemFactory() = default;
+
+void OrvelItemFactory::discoverConnectedAccessories(const std::string& interfacePath, const std::string& itemName,
+                                                    std::uint32_t productId,
+                                                    AccessoryMap& accessories) const noexcept {
+    discoverConnectedAccessories(platform_, interfacePath, itemName, productId, accessories);
+}
+
+void OrvelItemFactory::discoverConnectedAccessories(const haldynlib::LibBinding<rfplatdynlib::RFPlat>& platform,
+                                                    const std::string& interfacePath, const std::string& itemName,
+                                                    std::uint32_t productId, AccessoryMap& accessories) noexcept {
+    if (interfacePath.empty()) return;
+    try {
+        const auto session = newRFPlatProxy(platform, interfacePath.c_str(), "");
+        for (const rfplat::ConnectedDeviceRecord& device : session->getConnectedDevices()) {
+            const std::string descriptor = describeConnected(device);
+            const std::string serial = session->getSerialNumber(nullptr, descriptor.c_str());
+            AccessoryRecord record;
+            record.descriptor = descriptor;
+            record.productId = device.productId;
+            record.port = device.port;
+            record.serialNumber = serial;
+            record.parentName = itemName;
+            record.ifModuleName = itemName;
+            record.interfacePath = interfacePath;
+            if (nUtils::isHeadId(static_cast<std::uint32_t>(device.productId))) {
+                record.parentProductId = productId;
+                accessories.emplace(headKey(itemName, device.port, serial), record);
+            } else if (device.productId == kRfSwitchProductId) {
+                record.parentProductId = static_cast<std::uint32_t>(device.parentProductId);
+                record.parentPort = device.parentPort;
+                accessories.emplace(switchKey(itemName, device.parentPort, device.port, serial), record);
+            }
+        }
+        // Hang each switch on its head when the head was found.
+        for (auto it = accessories.begin(); it != accessories.end();) {
+            AccessoryRecord& candidate = it->second;
+            if (candidate.productId != kRfSwitchProductId) {
+                ++it;
+                continue;
+            }
+            if (candidate.parentProductId == kHeadHidingSwitchesId) {
+                it = accessories.erase(it);
+                continue;
+            }
+            // Only a radio head can carry a switch: a switch reported behind a
+            // switch (possibly itself, or one dropped here) stays on the module.
+            for (const auto& parent : accessories) {
+                if (nUtils::isHeadId(static_cast<std::uint32_t>(parent.second.productId)) &&
+                    parent.second.productId == candidate.parentProductId &&
+                    parent.second.port == candidate.parentPort) {
+                    candidate.parentName = parent.first;
+                    break;
+                }
+            }
+            ++it;
+        }
+    } catch (...) {
+        // Platform failures end this module's discovery; nothing reaches the caller.
+    }
+}
+
+std::vector<std::string> OrvelItemFactory::listItemNames() {
+    std::vector<std::string> names;
+    AccessoryMap found;
+    {
+        const auto data = main_.copyData();
+        for (const auto& entry : data->entries()) {
+            const std::string name = itemNameOfToken(entry.first);
+            names.push_back(name);
+            const std::string path =
+                qvjsonconfig::getEntryString(*entry.second, "interface_path", qvjsonconfig::kRuntimeAttributes);
+            const std::uint32_t productId =
+                qvjsonlh::getUInt32Member(entry.second->attributes(qvjsonconfig::kStoredAttributes), "subsystem_id");
+            AccessoryMap module;
+            discoverConnectedAccessories(path, name, productId, module);
+            found.insert(module.begin(), module.end());  // the first module keeps a key
+        }
+    }
+    addSimulatedEntries(heads_, found);
+    addSimulatedEntries(switches_, found);
+    for (const auto& accessory : found) names.push_back(accessory.first);
+    {
+        std::lock_guard<std::mutex> lock(accessoriesMutex_);
+        accessories_.swap(found);
+    }
+    return names;
+}
+
+std::vector<vudevicpp::ItemHolderPtr> OrvelItemFactory::createItems(const std::vector<std::string>& names) {
+    // Only the asked records leave the staging map: an accessory staged by a
+    // worker after this refresh began waits for the refresh that asks for it.
+    std::map<std::string, Taken> taken;
+    AccessoryMap takenRecords;
+    {
+        std::lock_guard<std::mutex> lock(accessoriesMutex_);
+        for (const std::string& name : names) {
+            auto it = accessories_.find(name);
+            if (it == accessories_.end()) continue;
+            Taken t{it->second, 0};
+            // A simulated head (no interface path) counts no switches, as one built
+            // from its configuration entry does.
+            if (nUtils::isHeadId(static_cast<std::uint32_t>(t.record.productId)) &&
+                t.record.productId != kHeadWithoutSwitchesId && !t.record.interfacePath.empty()) {
+                for (const auto& other : accessories_) t.attachedSwitches += other.second.parentName == name ? 1 : 0;
+            }
+            taken.emplace(name, t);
+        }
+        for (const auto& t : taken) {
+            takenRecords.emplace(t.first, t.second.record);
+            accessories_.erase(t.first);
+        }
+    }
+    const auto mainData = main_.copyData();
+    const auto headData = heads_.copyData();
+    const auto switchData = switches_.copyData();
+
+    std::vector<vudevicpp::ItemHolderPtr> items;
+    for (const std::string& name : names) {
+        try {
+            std::unique_ptr<vudevicpp::Item> item;
+            auto staged = taken.find(name);
+            const qvjsonconfig::DeviceEntry* simulated = headData->findEntry(name);
+            if (simulated == nullptr) simulated = switchData->findEntry(name);
+            if (staged != taken.end() || simulated != nullptr) {
+                const bool isStaged = staged != taken.end();
+                const AccessoryRecord record = isStaged ? staged->second.record : simulatedRecord(*simulated);
+                const auto id = static_cast<std::uint32_t>(record.productId);
+                if (nUtils::isHeadId(id)) {
+                    const std::int32_t switches = isStaged ? staged->second.attachedSwitches : 0;
+                    item = std::make_unique<t836XItem>(name, record, heads_, switches);
+                } else if (record.productId == kRfSwitchProductId) {
+                    item = std::make_unique<t9047Item>(name, record, switches_);
+                }
+            } else if (createIFModuleItem_) {
+                // Found by mapping tokens forward: the reverse of the name rule is lossy.
+                const qvjsonconfig::DeviceEntry* entry = mainData->findEntry(name);
+                if (entry == nullptr || itemNameOfToken(entry->token()) != name) {
+                    entry = nullptr;
+                    for (const auto& candidate : mainData->entries()) {
+                        if (itemNameOfToken(candidate.first) == name) {
+                            entry = candidate.second.get();
+                            break;
+                        }
+                    }
+                }
+                if (entry == nullptr) continue;
+                IFModuleItemArguments arguments;
+                arguments.name = name;
+                arguments.subsystemId =
+                    qvjsonlh::getUInt32Member(entry->attributes(qvjsonconfig::kStoredAttributes), "subsystem_id");
+                arguments.present = qvjsonconfig::getEntryBool(*entry, "is_present", qvjsonconfig::kRuntimeAttributes);
+                arguments.mainConfiguration = &main_;
+                arguments.accessorResources = accessorResources_;
+                arguments.debugConfigurationPath = debugConfigurationPath_;
+                arguments.interfacePath =
+                    qvjsonconfig::getEntryString(*entry, "interface_path", qvjsonconfig::kRuntimeAttributes);
+                arguments.library = platform_.library;
+                arguments.services = services_;
+                arguments.accessories = &takenRecords;
+                item.reset(createIFModuleItem_(arguments));
+            }
+            if (item) items.push_back(vudevicpp::makeItemHolder(item.release()));
+        } catch (...) {
+            // One bad name gives no item; the others go on.
+        }
+    }
+    return items;
+}
+
+void OrvelItemFactory::addAccessories(const AccessoryMap& accessories) {
+    std::lock_guard<std::mutex> lock(accessoriesMutex_);
+    accessories_.insert(accessories.begin(), accessories.end());
+}
+
+void OrvelItemFactory::addSimulated(const std::string& name, const std::string& alias, std::uint32_t productId,
+                                    std::uint64_t port, const std::string& parentName) {
+    AccessoryRecord record;
+    record.descriptor = alias;
+    record.productId = productId;
+    record.port = port;
+    record.parentName = parentName;
+    std::lock_guard<std::mutex> lock(accessoriesMutex_);
+    accessories_.emplace(name, record);
+}
+
+void OrvelItemFactory::addSimulatedHead(const std::string& name, const std::string& alias, std::uint64_t port,
+                                        const std::string& parentName) {
+    addSimulated(name, alias, kSimulatedHeadId, port, parentName);
+}
+
+void OrvelItemFactory::addSimulatedSwitch(const std::string& name, const std::string& alias, std::uint64_t port,
+                                          const std::string& parentName) {
+    addSimulated(name, alias, kRfSwitchProductId, port, parentName);
+}
+
+AccessoryMap OrvelItemFactory::stagedAccessories() const {
+    std::lock_guard<std::mutex> lock(accessoriesMutex_);
+    return accessories_;
+}
+
+}  // namespace OrvelVudEVIExpert
