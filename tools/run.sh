@@ -28,27 +28,21 @@ echo
 tools/qvdevlist/make_fixture.sh "$scratch/qv"
 "$build/tools/qvdevlist/qvdevlist" --root "$scratch/qv"
 
-# Framework binding: the stand-in host loads the plug-in library, obtains the
-# expert through its exported factory, initialises it, lists its items with
-# their property bags and prints the notifications it receives. Until the
-# expert core is built, the plug-in serves a small in-memory test expert.
-echo
-"$build/tools/qvhost/qvhost" "$build/expert/libqvOrvelVudEVIExpert.so"
-
 # Simulated devices: a scratch state directory holds the main device
 # configuration with two simulated IF modules; the stand-in FPGA-driver host
 # loads the plug-in library (its standard directories relocated into the
 # scratch root by the stand-in relocation library) and lists them.
 state="$scratch/state"
-mkdir -p "$state/var/lib/qvtolm/config/qv-orvel"
+mkdir -p "$state/var/lib/qvtolm/config/qv-orvel/simdev/orvelhead" \
+         "$state/var/lib/qvtolm/config/qv-orvel/simdev/orvelrfswitch"
 cat > "$state/var/lib/qvtolm/config/qv-orvel/qvorvel.config" <<'JSON'
 {
 	"version":	1,
 	"oldest_compatible_version":	1,
 	"devices":	{
-		"SIM:2":	{"serial_number": "SN-0002", "simulated": true, "alias": "qv-orvel2", "uuid": "7d0c6a52-1b0e-4f57-9d1e-2f3a4b5c6d02",
+		"SIM:2":	{"serial_number": "SN-0002", "simulated": true, "alias": "qv-orvel2", "uuid": "7d0c6a52-1b0e-4f57-9d1e-2f3a4b5c6d02", "device_id": 15761,
 			"subsystem_id": 19971, "pxi_chassis_number": -1, "pxi_slot_number": -1},
-		"SIM:1":	{"serial_number": "SN-0001", "simulated": true, "alias": "qv-orvel1", "uuid": "7d0c6a52-1b0e-4f57-9d1e-2f3a4b5c6d01",
+		"SIM:1":	{"serial_number": "SN-0001", "simulated": true, "alias": "qv-orvel1", "uuid": "7d0c6a52-1b0e-4f57-9d1e-2f3a4b5c6d01", "device_id": 15761,
 			"subsystem_id": 19972, "pxi_chassis_number": -1, "pxi_slot_number": -1}
 	}
 }
@@ -57,3 +51,20 @@ echo
 echo "simulated FPGA devices of $state:"
 QVRELOCATIONS_STANDIN_ROOT="$state" QVRELOCATIONS_STANDIN_NAMES=sharedstatedir \
     "$build/standins/zarphost/zarphost" "$build/expert/libqvOrvelVudEVIExpert.so"
+
+# The expert itself in the stand-in host, over the same scratch state (the
+# standard directories relocated into it, the stand-in hardware and storage
+# libraries on the library path, no FPGA-I/O expert registered): the host
+# initialises the expert and lists its items, the two simulated IF modules,
+# with their property bags. Then a scripted host session creates through
+# CreateItem a simulated IF module, a radio head behind it and an RF switch
+# behind the head, reads their property bags, asks for a slow attribute
+# (answered as pending, then delivered with a change notification), renames
+# the head, and edits the main configuration from outside, which arrives as
+# a change notification.
+relocated=(env QVRELOCATIONS_STANDIN_ROOT="$state" QVRELOCATIONS_STANDIN_NAMES=sharedstatedir,multiarchlibdir)
+echo
+"${relocated[@]}" "$build/tools/qvhost/qvhost" "$build/expert/libqvOrvelVudEVIExpert.so"
+echo
+"${relocated[@]}" "$build/tools/qvexpertrun/qvexpertrun" "$build/expert/libqvOrvelVudEVIExpert.so" \
+    "$state/var/lib/qvtolm/config/qv-orvel/qvorvel.config"

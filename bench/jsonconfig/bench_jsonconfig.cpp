@@ -114,13 +114,18 @@ class Provider final : public AttributeProviderInterface {
     }
 };
 
-// A configuration file in a scratch directory, holding the 1,000 devices.
+// A configuration file in a scratch directory under `base`, holding the
+// 1,000 devices. Under /dev/shm (a memory file system, when there is one)
+// disk syncs cost nothing and the code's own cost shows; under /tmp the
+// price of a durable save on this machine's disk is included.
 class ScratchFile {
   public:
-    ScratchFile() {
-        char dir[] = "/tmp/bench_jsonconfig-XXXXXX";
-        if (mkdtemp(dir) == nullptr) std::abort();
-        dir_ = dir;
+    explicit ScratchFile(const std::string& base = "/tmp") {
+        std::string pattern = (::access(base.c_str(), W_OK) == 0 ? base : "/tmp") + "/bench_jsonconfig-XXXXXX";
+        std::vector<char> dir(pattern.begin(), pattern.end());
+        dir.push_back('\0');
+        if (mkdtemp(dir.data()) == nullptr) std::abort();
+        dir_ = dir.data();
         path_ = dir_ + "/qvorvel.config";
         std::ofstream(path_, std::ios::binary) << text();
     }
@@ -153,9 +158,10 @@ void BM_ConfigurationLoadUnchanged(benchmark::State& state) {
 }
 BENCHMARK(BM_ConfigurationLoadUnchanged)->Unit(benchmark::kMillisecond);
 
-// A rename: load, change one alias, save (print, write, truncate, fsync).
-void BM_ConfigurationLoadEditSave(benchmark::State& state) {
-    ScratchFile scratch;
+// A rename: load, change one alias, save (print, write through the side
+// file, truncate, sync).
+void BM_ConfigurationLoadEditSave(benchmark::State& state, const char* base) {
+    ScratchFile scratch(base);
     LockableFile file(scratch.path(), false);
     Provider provider;
     const std::string token = tokenOf(kDevices / 2);
@@ -169,7 +175,8 @@ void BM_ConfigurationLoadEditSave(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * ScratchFile::text().size()));
 }
-BENCHMARK(BM_ConfigurationLoadEditSave)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ConfigurationLoadEditSave, Disk, "/tmp")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ConfigurationLoadEditSave, MemoryFileSystem, "/dev/shm")->Unit(benchmark::kMillisecond);
 
 // The floor: parsing and printing the same text with cJSON alone.
 void BM_CJsonParsePrint(benchmark::State& state) {

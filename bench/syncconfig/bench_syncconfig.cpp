@@ -10,6 +10,7 @@
 #include <qvjsonconfig/Configuration.h>
 #include <qvjsonconfig/SynchronizedConfiguration.h>
 #include <qvjsonlh/cJSONUtils.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -20,6 +21,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -71,7 +73,7 @@ class ProductProviders final : public CompositeAttributeProvider {
 // The present devices, in memory; device `absent` (or none) is missing.
 class Devices final : public DeviceIteratorInterface {
   public:
-    explicit Devices(int absent) : absent_(absent) { skipAbsent(); }
+    explicit Devices(int absent, int count = kDevices) : absent_(absent), count_(count) { skipAbsent(); }
 
     void busProperty(const char* name, std::string& value) const override {
         value = std::string(name) == "pciSlotPath" ? slotPathOf(position_) : std::string();
@@ -90,7 +92,7 @@ class Devices final : public DeviceIteratorInterface {
         skipAbsent();
         return *this;
     }
-    bool atEnd() const override { return position_ >= kDevices; }
+    bool atEnd() const override { return position_ >= count_; }
 
   private:
     void skipAbsent() {
@@ -98,21 +100,29 @@ class Devices final : public DeviceIteratorInterface {
     }
     int position_ = 0;
     int absent_;
+    int count_;
 };
 
 class InMemoryDevices final : public DeviceIteratorFactoryInterface {
   public:
-    DeviceIteratorInterface* createIterator() const override { return new Devices(absent.load()); }
+    explicit InMemoryDevices(int count = kDevices) : count_(count) {}
+    DeviceIteratorInterface* createIterator() const override { return new Devices(absent.load(), count_); }
     std::atomic<int> absent{-1};
+
+  private:
+    int count_;
 };
 
-// A scratch directory removed with everything in it.
+// A scratch directory under `base` (or /tmp when `base` cannot be
+// written), removed with everything in it.
 class Scratch {
   public:
-    Scratch() {
-        char dir[] = "/tmp/bench_syncconfig-XXXXXX";
-        if (mkdtemp(dir) == nullptr) std::abort();
-        dir_ = dir;
+    explicit Scratch(const std::string& base = "/tmp") {
+        std::string pattern = (::access(base.c_str(), W_OK) == 0 ? base : "/tmp") + "/bench_syncconfig-XXXXXX";
+        std::vector<char> dir(pattern.begin(), pattern.end());
+        dir.push_back('\0');
+        if (mkdtemp(dir.data()) == nullptr) std::abort();
+        dir_ = dir.data();
     }
     ~Scratch() {
         std::error_code ignored;
@@ -201,25 +211,77 @@ void BM_ReloadAndDiff_DriverTree(benchmark::State& state) {
 }
 BENCHMARK(BM_ReloadAndDiff_DriverTree)->Unit(benchmark::kMillisecond);
 
-// The comparison alone, with one device that left.
-void BM_DetectChanges(benchmark::State& state) {
+// The data of all devices, and of all devices but one that left.
+struct BeforeAndAfter {
+    std::unique_ptr<ConfigurationData> before;
+    std::unique_ptr<ConfigurationData> after;
+};
+
+BeforeAndAfter departureOfOneDevice() {
     Scratch scratch;
     LockableFile file(scratch.path("qvorvel.config").c_str(), true);
     InMemoryDevices devices;
     ProductProviders provider;
     ChangeMap changes;
-    const std::unique_ptr<ConfigurationData> before =
-        reloadAndDiff(file, devices, provider, ConfigurationData(), changes);
+    BeforeAndAfter data;
+    data.before = reloadAndDiff(file, devices, provider, ConfigurationData(), changes);
     devices.absent = kDevices / 2;
-    const std::unique_ptr<ConfigurationData> after = reloadAndDiff(file, devices, provider, *before, changes);
+    data.after = reloadAndDiff(file, devices, provider, *data.before, changes);
+    return data;
+}
+
+// The comparison alone, with one device that left.
+void BM_DetectChanges(benchmark::State& state) {
+    const BeforeAndAfter data = departureOfOneDevice();
+    ChangeMap changes;
     for (auto _ : state) {
-        changes = SynchronizedConfiguration::detectChanges(*before, *after);
+        changes = SynchronizedConfiguration::detectChanges(*data.before, *data.after);
         benchmark::DoNotOptimize(changes);
     }
     if (changes.size() != 1) state.SkipWithError("the departure was not found");
     state.SetItemsProcessed(state.iterations() * kDevices);
 }
 BENCHMARK(BM_DetectChanges)->Unit(benchmark::kMicrosecond);
+
+// The floor of the comparison: deep equality with exact member names of the
+// same two data sets (stored documents and runtime objects).
+void BM_EqualsExactNamesFloor(benchmark::State& state) {
+    const BeforeAndAfter data = departureOfOneDevice();
+    for (auto _ : state) {
+        const bool stored = qvjsonlh::equalsExactNames(data.before->document(), data.after->document());
+        const bool runtime = qvjsonlh::equalsExactNames(data.before->document(kRuntimeAttributes),
+                                                        data.after->document(kRuntimeAttributes));
+        benchmark::DoNotOptimize(stored);
+        benchmark::DoNotOptimize(runtime);
+    }
+    state.SetItemsProcessed(state.iterations() * kDevices);
+}
+BENCHMARK(BM_EqualsExactNamesFloor)->Unit(benchmark::kMicrosecond);
+
+// The first start with many new devices and no PXI query library: every
+// device is given the first free numbered alias, and the file is written.
+// Compare the times for 100 and 1,000 devices (linear: about 10x). The file
+// lives on a memory file system where there is one, so that the disk's
+// syncs, the same for both counts, do not hide how the code scales.
+void BM_FirstStartNewDevices(benchmark::State& state) {
+    Scratch scratch("/dev/shm");
+    LockableFile file(scratch.path("qvorvel.config").c_str(), true);
+    const InMemoryDevices devices(static_cast<int>(state.range(0)));
+    ProductProviders provider;
+    for (auto _ : state) {
+        state.PauseTiming();
+        file.write(nullptr, nullptr);
+        // A first start begins with a settled heap: the allocator's tidying
+        // of the previous iteration's thousands of freed nodes is not
+        // charged to this one.
+        malloc_trim(0);
+        state.ResumeTiming();
+        Configuration configuration(file, &devices, provider);
+        benchmark::DoNotOptimize(configuration.data().entries().size());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_FirstStartNewDevices)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // A device leaves or returns, the change is signalled and the consumer
 // reports it: reload, comparison, snapshot swap and the written file.

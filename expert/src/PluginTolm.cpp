@@ -2,6 +2,7 @@
 
 #include <orvelexpert/simZARPPluginClient.h>
 #include <qvapal/synchronization.h>
+#include <qvcmn/osdep/system.h>
 #include <simzarpplugin/changenotificationregistry.h>
 #include <simzarpplugin/exceptionmapping.h>
 
@@ -41,17 +42,6 @@ void destroyMutex() noexcept { delete gMutex.mutex.exchange(nullptr); }
 
 OnceGuard gGuard(&initializeOnce, &destroyMutex, 1);
 
-class Lock {
-  public:
-    explicit Lock(nQVAPAL000::tMutex& mutex) noexcept : mutex_(mutex) { mutex_.lock(); }
-    ~Lock() { mutex_.unlock(); }
-    Lock(const Lock&) = delete;
-    Lock& operator=(const Lock&) = delete;
-
-  private:
-    nQVAPAL000::tMutex& mutex_;
-};
-
 }  // namespace
 
 // ---- OnceGuard -------------------------------------------------------------------
@@ -65,10 +55,7 @@ OnceGuard::~OnceGuard() {
 }
 
 void OnceGuard::pause() const noexcept {
-    timespec remaining{pauseMs_ / 1000, static_cast<long>(pauseMs_ % 1000) * 1000000L};
-    // An interrupted sleep goes on for the time that was left.
-    while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
-    }
+    if (pauseMs_ > 0) qv::cmn::osdep::sleepMilliseconds(static_cast<std::uint32_t>(pauseMs_));
 }
 
 void OnceGuard::run(nQVAPALS100::tStatus& status) noexcept {
@@ -91,7 +78,7 @@ void initializeOnce(nQVAPALS100::tStatus& status) noexcept {
     if (status.isFatal()) return;
     std::unique_ptr<nQVAPAL000::tMutex> mutex(new (std::nothrow) nQVAPAL000::tMutex);
     if (!mutex) {
-        status.setCode(qvapalerr_memoryFull, qvapal::kComponentName, kUnit, 33);
+        status.setCode(qvapalerr_memoryFull, qvapal::kComponentName, kUnit, __LINE__);
         return;
     }
     mutex->create(status);
@@ -118,7 +105,7 @@ std::int32_t qvzarp_initializePlugin() {
 
     std::shared_ptr<qvzarp::RefcountedChangeNotificationRegistry> replaced;
     try {
-        simZARPplugin::Lock lock(*mutex);
+        const qvapal::tMutexLock lock(*mutex);
         if (gInitializations == 0) {
             auto registry = std::make_shared<qvzarp::RefcountedChangeNotificationRegistry>();
             replaced = std::exchange(gRegistry, std::move(registry));
@@ -137,7 +124,7 @@ std::int32_t qvzarp_finalizePlugin() {
     // The registry, possibly its last reference, is let go outside the lock.
     std::shared_ptr<qvzarp::RefcountedChangeNotificationRegistry> released;
     {
-        simZARPplugin::Lock lock(*mutex);
+        const qvapal::tMutexLock lock(*mutex);
         if (gInitializations > 0 && --gInitializations == 0) released = std::move(gRegistry);
     }
     return 0;
@@ -163,7 +150,7 @@ std::int32_t qvzarp_getPluginInterface(std::int32_t version, qvzarp::IDeviceList
     try {
         std::shared_ptr<qvzarp::RefcountedChangeNotificationRegistry> registry;
         {
-            simZARPplugin::Lock lock(*mutex);
+            const qvapal::tMutexLock lock(*mutex);
             registry = gRegistry;
         }
         std::unique_ptr<simZARPplugin::SimDeviceList> list =

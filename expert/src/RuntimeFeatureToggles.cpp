@@ -1,11 +1,12 @@
 #include <orvelexpert/RFFwUpdateRuntimeFeatureToggles.h>
+#include <qvapal/status.h>
 #include <orvelexpert/RuntimeFeatureToggles.h>
 
 #include <qverr/exception.h>
 
 namespace {
 
-constexpr const char kComponent[] = "qvorvelvudeviexpert";
+constexpr const char* kComponent = qvapal::kComponentName;
 constexpr const char kFileName[] = "features.ini";
 constexpr const char kVendorDirectory[] = "tavrix";
 

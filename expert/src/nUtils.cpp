@@ -1,6 +1,7 @@
 #include <orvelexpert/nUtils.h>
 
 #include <qvapal/deviceInterface.h>
+#include <qvapal/status.h>
 #include <qvcmn/unicode.h>
 #include <qvhtl/languages.h>
 #include <vudevicpp/hresultexception.h>
@@ -10,8 +11,8 @@
 namespace nUtils {
 
 namespace {
-const vudevicpp::ErrorLocation kUnknownProduct = {"nUtils", 79, "qvorvelvudeviexpert"};
-const vudevicpp::ErrorLocation kBusPropertyRead = {"nUtils", 153, "qvorvelvudeviexpert"};
+const vudevicpp::ErrorLocation kUnknownProduct = {"nUtils", 79, qvapal::kComponentName};
+const vudevicpp::ErrorLocation kBusPropertyRead = {"nUtils", 153, qvapal::kComponentName};
 
 constexpr std::uint32_t kIF4712 = 0x4E03;
 constexpr std::uint32_t kIF4711 = 0x4E04;

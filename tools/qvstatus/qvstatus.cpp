@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr char kComponent[] = "qvorvelvudeviexpert";
+constexpr const char* kComponent = qvapal::kComponentName;
 constexpr char kFile[] = "qvstatus";
 
 struct PlatformName {

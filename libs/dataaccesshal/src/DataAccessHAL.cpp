@@ -4,18 +4,7 @@
 
 namespace dataaccesshaldynlib {
 
-const char* const kFunctionNames[kFunctionCount] = {
-    "da_open",
-    "da_close",
-    "da_getAccessors",
-    "da_getAccessorDescriptor",
-    "da_getPartitionList",
-    "da_getPartitionPath",
-    "da_readPartition",
-    "da_writePartition",
-    "da_flushPartition",
-    "da_deletePartition",
-};
+const char* const kFunctionNames[kFunctionCount] = QVDYNLIB_FUNCTION_NAMES(DATAACCESSHAL_FUNCTIONS);
 
 DataAccessHAL::~DataAccessHAL() = default;
 

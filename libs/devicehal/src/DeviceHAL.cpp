@@ -4,11 +4,7 @@
 
 namespace devicehaldynlib {
 
-const char* const kFunctionNames[kFunctionCount] = {
-    "device_open",
-    "device_close",
-    "device_getContext",
-};
+const char* const kFunctionNames[kFunctionCount] = QVDYNLIB_FUNCTION_NAMES(DEVICEHAL_FUNCTIONS);
 
 DeviceHAL::~DeviceHAL() = default;
 

@@ -3,6 +3,8 @@
 #include <qvapal/status.h>
 #include <qverr/exception.h>
 
+#include <exception>
+
 namespace haldynlib {
 
 void throwAt(std::int32_t code, const char* errorConstant, const char* file, std::int32_t line,
@@ -24,14 +26,9 @@ void throwMissingFunction(const char* file, std::int32_t line) {
 void checkReturnCode(std::int32_t code, const char* file, std::int32_t line) {
     // A warning is recorded and discarded with its payload: no caller looks
     // at it, so nothing needs to be built for it.
-    if (code < 0) throwAt(code, "retCode", file, line);
+    if (code < 0 && std::uncaught_exceptions() == 0) throwAt(code, "retCode", file, line);
 }
 
-void checkStatusRecord(qverr::Status& status) {
-    if (!status.isError()) return;
-    qverr::Exception error;
-    error.status().mergeMove(status);
-    throw error;
-}
+void checkStatusRecord(qverr::Status& status) { qverr::throwIfError(status); }
 
 }  // namespace haldynlib

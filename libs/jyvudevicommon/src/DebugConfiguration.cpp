@@ -1,6 +1,8 @@
 #include <jyvudevicommon/debugConfigStorage/DebugConfiguration.h>
+#include <qvapal/status.h>
 
 #include <qverr/exception.h>
+#include <qvjsonconfig/jsonAccess.h>
 #include <qvjsonlh/cJSONUtils.h>
 #include <qvkzl/OrderedDataBuilder.h>
 #include <qvkzl/errors.h>
@@ -13,54 +15,26 @@ namespace nQVJYVudEVICommon100 {
 
 namespace {
 
-constexpr char kComponent[] = "qvorvelvudeviexpert";
+constexpr const char* kComponent = qvapal::kComponentName;
 constexpr char kSource[] = "DebugConfiguration";
 
 const qverr::SourceLocation kEntryNotFound = {kSource, 147, kComponent, nullptr};
 const qverr::SourceLocation kFileTooNew = {kSource, 197, kComponent, qvkzl::names::kErrorFileTooNewForSoftware};
 const qverr::SourceLocation kFileTooOld = {kSource, 207, kComponent, qvkzl::names::kErrorSoftwareTooNewForFile};
+const qverr::SourceLocation kRepeatedName = {kSource, __LINE__, kComponent, "qvapalerr_objectNameCollision"};
 
-bool equalsIgnoringAsciiCase(const char* a, const char* b) noexcept {
-    for (;; ++a, ++b) {
-        unsigned char x = static_cast<unsigned char>(*a);
-        unsigned char y = static_cast<unsigned char>(*b);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-        if (x != y) return false;
-        if (x == '\0') return true;
-    }
-}
+constexpr std::int32_t kObjectNameCollision = -52013;
 
-// The first member named `name` ignoring ASCII case, or null.
-const cJSON* findMemberNoCase(const cJSON* object, const char* name) noexcept {
-    if (object == nullptr || object->type != cJSON_Object) return nullptr;
-    for (const cJSON* member = object->child; member != nullptr; member = member->next) {
-        if (member->string != nullptr && equalsIgnoringAsciiCase(member->string, name)) return member;
-    }
-    return nullptr;
-}
-
-// The first member whose name has exactly the bytes of `name`, or null.
-cJSON* findMemberExact(cJSON* object, const std::string& name) noexcept {
-    for (cJSON* member = object->child; member != nullptr; member = member->next) {
-        if (member->string != nullptr && name == member->string) return member;
-    }
-    return nullptr;
-}
+using qvjsonconfig::findMemberExact;
+using qvjsonconfig::findMemberNoCase;
 
 // Gives the member `key` of `object` the value `value` (owned by the call in
 // every outcome): the first member whose name matches ignoring ASCII case
 // keeps its place and name, otherwise a member `key` is appended.
 void setMember(cJSON* object, const char* key, qvjsonlh::CppJson value) {
+    const cJSON* existing = findMemberNoCase(object, key);
     qvjsonlh::ObjectEditor editor(object);
-    bool found = false;
-    while (const char* name = editor.nextUnused()) {
-        if (equalsIgnoringAsciiCase(name, key)) {
-            found = true;
-            break;
-        }
-    }
-    if (!found) editor.select(key);
+    editor.select(existing != nullptr ? existing->string : key);
     editor.replaceSelected(value.get());
     value.release();
     editor.commit();
@@ -168,8 +142,11 @@ void DebugConfiguration::load() {
         document_ = std::move(document);
         return;
     }
-    document_.reset(qvjsonlh::parseOrThrow(lastText_));
+    // Bytes after the document are the tail of an older, longer content, not
+    // something to ignore.
+    document_.reset(qvjsonlh::parseDocumentOrThrow(lastText_));
     checkVersion();
+    refuseRepeatedNames();
     buildEntries();
 }
 
@@ -178,6 +155,20 @@ void DebugConfiguration::checkVersion() const {
     const auto version = static_cast<std::int32_t>(qvjsonlh::getUInt32Member(document_.get(), kVersionKey));
     if (version > kDebugConfigurationVersion) throwVersionError(qvkzl::kErrorFileTooNewForSoftware, kFileTooNew, version);
     if (version < kDebugConfigurationVersion) throwVersionError(qvkzl::kErrorSoftwareTooNewForFile, kFileTooOld, version);
+}
+
+void DebugConfiguration::refuseRepeatedNames() const {
+    // A device named twice would come back with its old settings after the
+    // first one was removed; a repeated setting would hide behind the first.
+    const cJSON* repeated =
+        qvjsonconfig::findRepeatedMemberName(document_.get(), findMemberNoCase(document_.get(), kDevicesKey));
+    if (repeated == nullptr) return;
+    qverr::Exception error;
+    if (error.status().setCodeAt(kObjectNameCollision, kRepeatedName)) {
+        qvkzl::OrderedDataBuilder(error.status(), qvkzl::kTranslatorName)
+            .addStringUsage(qvkzl::kUsageTypeToken, repeated->string);
+    }
+    throw error;
 }
 
 cJSON* DebugConfiguration::devices() const {
@@ -192,7 +183,6 @@ void DebugConfiguration::buildEntries() {
         // Every entry edits its device as an object.
         qvjsonlh::requireObject(member);
         const std::string name = member->string != nullptr ? member->string : "";
-        if (entries_.count(name) != 0) continue;  // the first of equal names is the device
         entries_.emplace(name, factory_.create(name, member));
     }
 }
@@ -203,7 +193,7 @@ boost::shared_ptr<DebugDeviceEntry> DebugConfiguration::getDevice(const std::str
     requireNoNul(name);
     cJSON* all = devices();
     boost::shared_ptr<DebugDeviceEntry> made;
-    if (cJSON* existing = findMemberExact(all, name)) {
+    if (cJSON* existing = findMemberExact(all, name.c_str())) {
         made = factory_.create(name, existing);
     } else {
         qvjsonlh::CppJson object = factory_.defaultJson();

@@ -220,6 +220,42 @@ TEST_F(DebugConfigurationStore, FailedWriteKeepsTheLastTextSoTheNextSaveTriesAga
 
 // ---- refused files ------------------------------------------------------------------
 
+// Fails the second write call into the file itself, once the side file
+// holding the new text is complete.
+int failSecondChunkOfTheFile(qvjsonconfig::testing::FileStep step, void* context) {
+    int& writesAfterRename = *static_cast<int*>(context);
+    if (step == qvjsonconfig::testing::FileStep::kRename) writesAfterRename = 0;
+    if (step != qvjsonconfig::testing::FileStep::kWrite || writesAfterRename < 0) return 0;
+    return ++writesAfterRename == 2 ? EIO : 0;
+}
+
+TEST_F(DebugConfigurationStore, ASaveThatFailedPartWayIsFinishedWhenTheFileIsOpenedAgain) {
+    const auto nameOf = [](int i) { return "device-" + std::to_string(i); };
+    {
+        auto store = open();
+        for (int i = 0; i < 300; ++i) store->getDevice(nameOf(i), settings(i, false), false);
+        ASSERT_TRUE(store->save());
+    }
+    ASSERT_GT(content().size(), 2 * 4096u) << "a save takes several write calls";
+    {
+        auto store = open();
+        for (int i = 0; i < 300; ++i) store->getDevice(nameOf(i), settings(1000 + i, true), true);
+        int writesAfterRename = -1;
+        qvjsonconfig::testing::setFileStepHook(failSecondChunkOfTheFile, &writesAfterRename);
+        EXPECT_THROW(store->save(), qverr::Exception);
+        qvjsonconfig::testing::setFileStepHook(nullptr, nullptr);
+        ASSERT_EQ(writesAfterRename, 2) << "the file itself was partly rewritten";
+    }
+    auto store = open();
+    for (int i : {0, 150, 299}) {
+        const auto entry = store->getDevice(nameOf(i), settings(0, false), false);
+        EXPECT_EQ(entry->getDebugSessionConfiguration(), 1000 + i);
+        EXPECT_TRUE(entry->getServerIsOutOfProcess());
+    }
+    EXPECT_FALSE(store->save()) << "the file holds exactly the text of the failed save";
+    EXPECT_NE(::access((path_ + ".saving").c_str(), F_OK), 0);
+}
+
 TEST_F(DebugConfigurationStore, VersionsOtherThanOneAreRefused) {
     struct Case {
         const char* version;
@@ -274,8 +310,9 @@ TEST_F(DebugConfigurationStore, VersionsOutside32BitsThrowTheOverflowExceptions)
 }
 
 TEST_F(DebugConfigurationStore, MalformedDocumentsAreRefusedAndLeftAsTheyAre) {
+    using namespace std::string_literals;
     struct Case {
-        const char* text;
+        std::string text;
         std::int32_t code;
     };
     const Case cases[] = {
@@ -286,9 +323,18 @@ TEST_F(DebugConfigurationStore, MalformedDocumentsAreRefusedAndLeftAsTheyAre) {
         {R"({"version": 1})", -52006},                    // no devices
         {R"({"version": 1, "devices": []})", -52004},     // devices not an object
         {R"({"version": 1, "devices": {"A": 5}})", -52004},  // a device that is not an object
+        // The tail of an older, longer text after the document, or zeros.
+        {"{\"version\": 1, \"devices\": {}}\n\t}\n}", -52005},
+        {"{\"version\": 1, \"devices\": {}}\0\0"s, -52005},
+        // Names given twice.
+        {R"({"version": 1, "devices": {"A": {}, "B": {}, "A": {}}})", -52013},
+        {R"({"version": 1, "devices": {"A": {"ServerIsOutOfProcess": true, "serverisoutofprocess": false}}})",
+         -52013},
+        {R"({"version": 1, "Version": 1, "devices": {}})", -52013},
+        {R"({"version": 1, "devices": {}, "Devices": {"A": {}}})", -52013},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(::testing::PrintToString(c.text));
         write(c.text);
         EXPECT_EQ(failureOfOpen(), c.code);
         EXPECT_EQ(content(), c.text);
@@ -387,11 +433,30 @@ TEST_F(DebugConfigurationStore, SettersAddMissingMembersAtTheEnd) {
                                        "ServerIsOutOfProcess": true, "debugSessionConfiguration": 4000000000}}})"));
 }
 
-TEST_F(DebugConfigurationStore, DuplicateDeviceNamesUseTheFirstMember) {
+TEST_F(DebugConfigurationStore, ADeviceNamedTwiceIsRefusedWithItsName) {
+    // Keeping the first would let the second come back, with its old
+    // settings, once the first was removed and the store saved.
+    const std::string text = R"({"version": 1, "devices": {"D": {"debugSessionConfiguration": 1},
+                                        "D": {"debugSessionConfiguration": 2}}})";
+    write(text);
+    EXPECT_EQ(failureOfOpen(), -52013);
+    EXPECT_NE(payload_.find("\"error_constant\":\"qvapalerr_objectNameCollision\""), std::string::npos) << payload_;
+    EXPECT_NE(payload_.find("\"usage\":\"kUsageTypeToken\",\"value\":\"D\""), std::string::npos) << payload_;
+    EXPECT_EQ(content(), text);
+    EXPECT_TRUE(otherProcessCanLock(path_));
+}
+
+TEST_F(DebugConfigurationStore, NamesDifferingInCaseAreTwoDevices) {
     write(R"({"version": 1, "devices": {"D": {"debugSessionConfiguration": 1},
-                                        "D": {"debugSessionConfiguration": 2}}})");
+                                        "d": {"debugSessionConfiguration": 2}}})");
+    {
+        auto store = open();
+        store->removeDevice("D");
+        ASSERT_TRUE(store->save());
+    }
     auto store = open();
-    EXPECT_EQ(store->getDevice("D", settings(0, false), false)->getDebugSessionConfiguration(), 1);
+    EXPECT_EQ(store->getDevice("d", settings(0, false), false)->getDebugSessionConfiguration(), 2);
+    EXPECT_EQ(content(), formatted(R"({"version": 1, "devices": {"d": {"debugSessionConfiguration": 2}}})"));
 }
 
 TEST_F(DebugConfigurationStore, NameWithANulByteIsRefused) {

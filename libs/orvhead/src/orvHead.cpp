@@ -4,11 +4,7 @@
 
 namespace orvheaddynlib {
 
-const char* const kFunctionNames[kFunctionCount] = {
-    "orvhead_open",
-    "orvhead_close",
-    "orvhead_registerNotificationCallback",
-};
+const char* const kFunctionNames[kFunctionCount] = QVDYNLIB_FUNCTION_NAMES(ORVHEAD_FUNCTIONS);
 
 orvHead::~orvHead() = default;
 

@@ -3,16 +3,17 @@
 #define QVAFA_SRC_OSERROR_H
 
 #include <qverr/status.h>
+#include <qvapal/status.h>
 
 #include <cstdint>
 
 namespace qvafa {
 namespace internal {
 
-constexpr char kComponent[] = "qvorvelvudeviexpert";
-constexpr std::int32_t kOsFault = -52008;           // qvapalerr_osFault
-constexpr std::int32_t kMemoryFull = -52000;        // qvapalerr_memoryFull
-constexpr std::int32_t kResourceNotFound = -52006;  // qvapalerr_resourceNotFound
+constexpr const char* kComponent = qvapal::kComponentName;
+constexpr std::int32_t kOsFault = qvapalerr_osFault;
+constexpr std::int32_t kMemoryFull = qvapalerr_memoryFull;
+constexpr std::int32_t kResourceNotFound = qvapalerr_resourceNotFound;
 
 // Raises -52008 at `site` and, when that code was taken, adds
 // "internal_error": {"api": "errno", "code": error, "string": the system's

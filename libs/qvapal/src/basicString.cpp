@@ -31,13 +31,18 @@ tBasicString::tBasicString(const char* text, tStatus& status) noexcept {
     swap(copy);
 }
 
-tBasicString::tBasicString(const tBasicString& other) noexcept : allocationFailed_(other.allocationFailed_) {
-    if (other.length_ == 0 || allocationFailed_) return;
-    reserve(other.length_);
-    if (allocationFailed_) return;
-    std::memcpy(text_, other.text_, other.length_);
-    length_ = other.length_;
-    text_[length_] = '\0';
+tBasicString::tBasicString(const tBasicString& other) noexcept {
+    if (other.length_ != 0) {
+        reserve(other.length_);
+        if (!allocationFailed_) {
+            std::memcpy(text_, other.text_, other.length_);
+            length_ = other.length_;
+            text_[length_] = '\0';
+        }
+    }
+    // The source's characters stay valid after a failed allocation of its
+    // own: the copy keeps both them and the flag.
+    allocationFailed_ = allocationFailed_ || other.allocationFailed_;
 }
 
 tBasicString::tBasicString(tBasicString&& other) noexcept { swap(other); }

@@ -1,12 +1,14 @@
 #include <qvapal/deviceInterface.h>
 
 #include <fcntl.h>
+#include <glob.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace qvapal {
 namespace {
@@ -78,21 +80,28 @@ long readSmallFile(const char* path, char* buffer, tStatus& status, std::uint64_
 
 constexpr const char tDeviceInterfaceIterator::kDriverRoot[];
 
+struct tDeviceInterfaceIterator::tMatches {
+    glob_t found{};
+};
+
 tDeviceInterfaceIterator::tDeviceInterfaceIterator(const char* root) noexcept {
     const char* text = root != nullptr ? root : kDriverRoot;
-    std::size_t n = std::strlen(text);
-    if (n > sizeof root_ - 2) n = sizeof root_ - 2;  // an absurd root simply matches nothing
-    std::memcpy(root_, text, n);
-    if (n == 0 || root_[n - 1] != '/') root_[n++] = '/';
-    root_[n] = '\0';
-    rootLength_ = n;
+    const std::size_t n = std::strlen(text);
+    root_.assign(text, n);
+    if (n == 0 || text[n - 1] != '/') {
+        tStatus ignored;  // a failure leaves the flag, which every search reports
+        root_.append("/", ignored);
+    }
 }
 
 tDeviceInterfaceIterator::~tDeviceInterfaceIterator() { release(); }
 
 void tDeviceInterfaceIterator::release() noexcept {
-    if (haveMatches_) globfree(&matches_);
-    haveMatches_ = false;
+    if (matches_ != nullptr) {
+        globfree(&matches_->found);
+        delete matches_;
+        matches_ = nullptr;
+    }
     count_ = 0;
     position_ = 0;
 }
@@ -117,12 +126,16 @@ void tDeviceInterfaceIterator::search(const char* type, const char* device, tSta
         raise(status, qvapalerr_invalidParameter, __LINE__);
         return;
     }
+    if (root_.allocationFailed()) {
+        raise(status, qvapalerr_memoryFull, __LINE__);
+        return;
+    }
     // <root>/<device or *>/deviceInterfaces/<type>\*  (the doubled backslash
     // matches one literal backslash after the type name)
     char pattern[kMaxFileBytes];
     std::size_t used = 0;
     pattern[0] = '\0';
-    const bool fits = appendEscaped(pattern, sizeof pattern, used, root_) &&
+    const bool fits = appendEscaped(pattern, sizeof pattern, used, root_.c_str()) &&
                       appendText(pattern, sizeof pattern, used, device != nullptr ? device : "*") &&
                       appendText(pattern, sizeof pattern, used, "/deviceInterfaces/") &&
                       appendText(pattern, sizeof pattern, used, type) &&
@@ -131,24 +144,25 @@ void tDeviceInterfaceIterator::search(const char* type, const char* device, tSta
         raise(status, qvapalerr_bufferTooSmall, __LINE__);
         return;
     }
-    const int rc = glob(pattern, GLOB_ONLYDIR, nullptr, &matches_);
-    if (rc == GLOB_NOMATCH) {
-        globfree(&matches_);
+    matches_ = new (std::nothrow) tMatches;
+    if (matches_ == nullptr) {
+        raise(status, qvapalerr_memoryFull, __LINE__);
         return;
     }
+    glob_t& found = matches_->found;
+    const int rc = glob(pattern, GLOB_ONLYDIR, nullptr, &found);
     if (rc != 0) {
-        globfree(&matches_);
-        raise(status, qvapalerr_softwareFaultAPALInternalUseOnly, __LINE__);
+        release();
+        if (rc != GLOB_NOMATCH) raise(status, qvapalerr_softwareFaultAPALInternalUseOnly, __LINE__);
         return;
     }
-    haveMatches_ = true;
     // GLOB_ONLYDIR is only a hint: keep the directories, in their sorted
     // order, at the front of the list (glob still frees every entry).
-    for (std::size_t i = 0; i < matches_.gl_pathc; ++i) {
-        char* path = matches_.gl_pathv[i];
+    for (std::size_t i = 0; i < found.gl_pathc; ++i) {
+        char* path = found.gl_pathv[i];
         if (!isDirectory(path)) continue;
-        for (std::size_t j = i; j > count_; --j) matches_.gl_pathv[j] = matches_.gl_pathv[j - 1];
-        matches_.gl_pathv[count_++] = path;
+        for (std::size_t j = i; j > count_; --j) found.gl_pathv[j] = found.gl_pathv[j - 1];
+        found.gl_pathv[count_++] = path;
     }
     position_ = 0;
 }
@@ -160,7 +174,7 @@ void tDeviceInterfaceIterator::next() noexcept {
 bool tDeviceInterfaceIterator::atEnd() const noexcept { return position_ >= count_; }
 
 const char* tDeviceInterfaceIterator::currentEntry() const noexcept {
-    return atEnd() ? nullptr : matches_.gl_pathv[position_];
+    return atEnd() ? nullptr : matches_->found.gl_pathv[position_];
 }
 
 void tDeviceInterfaceIterator::getInterfacePath(tInterfacePath& result, tStatus& status) const noexcept {
@@ -239,7 +253,7 @@ void tDeviceInterfaceIterator::getDeviceName(tBasicString& name, tStatus& status
         raise(status, qvapalerr_resourceNotFound, __LINE__);
         return;
     }
-    const char* start = std::strncmp(entry, root_, rootLength_) == 0 ? entry + rootLength_ : entry;
+    const char* start = std::strncmp(entry, root_.c_str(), root_.length()) == 0 ? entry + root_.length() : entry;
     const char* end = std::strstr(start, kInterfacesDir);
     const std::size_t n = end != nullptr ? static_cast<std::size_t>(end - start) : std::strlen(start);
     const bool hadFailed = name.allocationFailed();

@@ -101,10 +101,10 @@ tNotificationDispatcher::~tNotificationDispatcher() {
     if (inotify_ >= 0) close(inotify_);
     if (wakeRead_ >= 0) close(wakeRead_);
     if (wakeWrite_ >= 0) close(wakeWrite_);
-    for (std::size_t i = 0; i < filterCount_; ++i) delete[] filter_[i];
-    delete[] filter_;
-    delete[] deviceDirectory_;
-    delete[] parentDirectory_;
+    for (std::size_t i = 0; i < filterCount_; ++i) releaseArray(filter_[i]);
+    releaseArray(filter_);
+    releaseArray(deviceDirectory_);
+    releaseArray(parentDirectory_);
 }
 
 void tNotificationDispatcher::reportErrno(int errorNumber, std::uint64_t line, tStatus& status) noexcept {

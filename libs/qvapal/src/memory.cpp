@@ -23,6 +23,8 @@ void* allocateArrayNoThrow(std::size_t size, tStatus& status) noexcept {
     return p;
 }
 
+void releaseArray(void* storage) noexcept { ::operator delete[](storage); }
+
 char* formatUnsigned(char* buffer, std::uint64_t value, unsigned base) noexcept {
     char* out = buffer;
     if (base < 2) {

@@ -79,7 +79,7 @@ void runRunnable(void* runnable) { static_cast<iThread*>(runnable)->run(); }
 
 }  // namespace
 
-constexpr const char tThreadController::kDefaultName[];
+constexpr const char* tThreadController::kDefaultName;
 
 void tThreadController::start(iThread& runnable, std::int32_t priority, const char* name,
                               tStatus& status) noexcept {

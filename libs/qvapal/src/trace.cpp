@@ -25,13 +25,7 @@ void tConsoleTraceDestination::describe(char* buffer, std::size_t size, std::siz
     buffer[n] = '\0';
 }
 
-tTrace::~tTrace() {
-    enabled_ = false;
-    if (mutexCreated_) {
-        pthread_mutex_destroy(&mutex_);
-        mutexCreated_ = false;
-    }
-}
+tTrace::~tTrace() { enabled_ = false; }
 
 namespace {
 // Created at load in this order, destroyed in reverse at unload.

@@ -1,5 +1,12 @@
 #include <qvapal/deviceInterface.h>
 
+// The public type keeps the search machinery to itself: no <glob.h> for its
+// users, and no page-sized buffer in every iterator.
+#ifdef GLOB_NOMATCH
+#error "<qvapal/deviceInterface.h> exposes <glob.h>"
+#endif
+static_assert(sizeof(qvapal::tDeviceInterfaceIterator) < 256, "the iterator carries a large buffer");
+
 #include <gtest/gtest.h>
 
 #include <cstring>

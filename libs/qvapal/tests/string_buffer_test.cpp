@@ -232,12 +232,17 @@ TEST(tBasicString, CopyAndMove) {
     EXPECT_TRUE(a == b);
     EXPECT_FALSE(a != b);
 
-    // A flagged source gives an empty copy that keeps the flag.
-    tBasicString flagged = make("x");
+    // A flagged source still holds its characters: a copy, by construction
+    // or by assignment, keeps them and the flag.
+    tBasicString flagged = make("xyz");
     flagged.reserve(tBasicString::kMaxSize);
     tBasicString copy(flagged);
     EXPECT_TRUE(copy.allocationFailed());
-    expectValid(copy, "");
+    expectValid(copy, "xyz");
+    tBasicString assigned = make("old");
+    assigned = flagged;
+    EXPECT_TRUE(assigned.allocationFailed());
+    expectValid(assigned, "xyz");
 
     std::vector<tBasicString> v(3);
     v[1] = make("one");

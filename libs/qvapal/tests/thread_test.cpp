@@ -59,6 +59,10 @@ int effectivePriorityOf(pid_t tid) {
     return std::numeric_limits<int>::min();
 }
 
+// The effective priority this process started with: 20 plus the nice value
+// it was run under. New SCHED_OTHER threads inherit it.
+const int kStartingPriority = effectivePriorityOf(static_cast<pid_t>(getpid()));
+
 // Whether this process may create real-time threads at all.
 bool realTimeAllowed() {
     static const bool allowed = [] {
@@ -321,7 +325,7 @@ void expectPriorityInheritance(const std::function<void()>& lock, const std::fun
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         boosted = effectivePriorityOf(holderTid);
     }
-    EXPECT_EQ(before, 20);
+    EXPECT_EQ(before, kStartingPriority) << "the holder starts at the priority of the process";
     EXPECT_EQ(boosted, -11) << "the holder runs at the waiter's real-time priority 10";
     EXPECT_FALSE(waiterGotLock.load());
     holderRelease.signal();

@@ -1,4 +1,5 @@
 #include <qvcheckname/checkName.h>
+#include <qvapal/status.h>
 #include <qvkzl/OrderedDataBuilder.h>
 #include <qvkzl/errors.h>
 
@@ -13,7 +14,7 @@ namespace json = qverr::json;
 // Raise sites; their lines are part of the payload that translators and
 // logs see, so they are fixed here rather than taken from __LINE__.
 constexpr char kFile[] = "checkName";
-constexpr char kComponent[] = "qvorvelvudeviexpert";
+constexpr const char* kComponent = qvapal::kComponentName;
 constexpr std::int32_t kLineNullText = 48;
 constexpr std::int32_t kLineEmptyText = 55;
 constexpr std::int32_t kLineForbiddenByte = 70;

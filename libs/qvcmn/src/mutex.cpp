@@ -46,6 +46,8 @@ void Mutex::destroy() noexcept
 
 void Mutex::lock() noexcept
 {
+    // A mutex whose creation failed (or never ran) is refused, not touched.
+    if (record_ == nullptr) return;
     pthread_mutex_lock(&record_->mutex);
     record_->owner.store(pthread_self(), std::memory_order_relaxed);
     ++record_->depth;
@@ -53,6 +55,7 @@ void Mutex::lock() noexcept
 
 void Mutex::unlock() noexcept
 {
+    if (record_ == nullptr) return;
     // Only the owner may release; the owner field equals the calling thread
     // only when that thread stored it itself.
     if (!pthread_equal(record_->owner.load(std::memory_order_relaxed), pthread_self())) return;

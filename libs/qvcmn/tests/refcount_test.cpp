@@ -132,6 +132,22 @@ TEST(CmnMutexes, RecursiveAndOwnedByTheLockingThread)
     m.destroy();  // a handle without a record is ignored
 }
 
+TEST(CmnMutexes, WithoutARecordLockAndUnlockAreRefused)
+{
+    cmn::Mutex never;
+    never.lock();
+    never.unlock();
+    EXPECT_FALSE(never.valid());
+
+    cmn::Mutex destroyed;
+    destroyed.create();
+    destroyed.destroy();
+    {
+        std::lock_guard<cmn::Mutex> guard(destroyed);
+    }
+    EXPECT_FALSE(destroyed.valid());
+}
+
 TEST(CmnMutexes, SerialiseAndWorkWithLockGuard)
 {
     cmn::Mutex m;

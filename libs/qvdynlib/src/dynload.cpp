@@ -1,4 +1,7 @@
 #include <qvdynlib/dynload.h>
+#include <qvapal/status.h>
+#include <qverr/json.h>
+#include <qverr/systemError.h>
 
 #include <cstdio>
 
@@ -8,8 +11,8 @@ namespace qvdynlib {
 
 namespace {
 
-constexpr char kComponent[] = "qvorvelvudeviexpert";
-constexpr std::int32_t kInvalidParameter = -52005;
+constexpr const char* kComponent = qvapal::kComponentName;
+constexpr std::int32_t kInvalidParameter = qvapalerr_invalidParameter;
 
 // The raise sites callers see in the payload.
 const qverr::SourceLocation kLoadSite = {"dynload", 65, kComponent, "qvapalerr_invalidParameter"};
@@ -26,11 +29,8 @@ void raise(qverr::Status& status, const qverr::SourceLocation& site, const char*
     cursor = qverr::json::beginObject(cursor, "qvdynlib_debug", grower);
     cursor = qverr::json::addString(cursor, "debug", debug, grower);
     cursor = qverr::json::addString(cursor, detailKey, detail != nullptr ? detail : "", grower);
-    cursor = qverr::json::endObject(cursor);
-    cursor = qverr::json::beginObject(cursor, "internal_error", grower);
-    cursor = qverr::json::addString(cursor, "api", "dlerror", grower);
-    cursor = qverr::json::addString(cursor, "string", loaderMessage != nullptr ? loaderMessage : "", grower);
     qverr::json::endObject(cursor);
+    qverr::addInternalError(status, "dlerror", loaderMessage);
 }
 
 }  // namespace

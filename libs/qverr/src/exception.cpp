@@ -39,4 +39,18 @@ void throwIfError(const nQVAPALS100::tStatus& platformStatus) {
     throw exception;
 }
 
+void throwIfError(Status& status) {
+    if (!status.isError() || std::uncaught_exceptions() > 0) return;
+    Exception exception;
+    exception.status().mergeMove(status);
+    throw exception;
+}
+
+void throwCopyIfError(const Status& status) {
+    if (!status.isError() || std::uncaught_exceptions() > 0) return;
+    Exception exception;
+    exception.status().merge(status);
+    throw exception;
+}
+
 }  // namespace qverr

@@ -130,5 +130,66 @@ TEST(ThrowIfError, SilentWhileAnotherExceptionPropagates) {
     }
 }
 
+void setUp(Status& s, std::int32_t code) {
+    s.setCode(code);
+    s.setPayload(R"({"x":1})");
+}
+
+// The status form: the moving throw takes the payload over, the copying one
+// leaves it for later calls; warnings and success never throw.
+TEST(ThrowIfErrorStatus, MovesOrCopiesTheErrorAndIgnoresTheRest) {
+    struct Case {
+        std::int32_t code;
+        bool copy;
+        bool throws;
+    };
+    const Case cases[] = {{0, false, false},      {52012, false, false}, {-52006, false, true},
+                          {0, true, false},       {52012, true, false},  {-52006, true, true}};
+    for (const Case& c : cases) {
+        Status status;
+        setUp(status, c.code);
+        bool thrown = false;
+        try {
+            if (c.copy) {
+                throwCopyIfError(status);
+            } else {
+                throwIfError(status);
+            }
+        } catch (const Exception& e) {
+            thrown = true;
+            EXPECT_EQ(e.code(), c.code);
+            EXPECT_STREQ(e.what(), R"({"x":1})");
+        }
+        EXPECT_EQ(thrown, c.throws) << c.code;
+        const bool moved = c.throws && !c.copy;
+        EXPECT_EQ(status.code, c.code);
+        EXPECT_STREQ(status.payload(), moved ? "" : R"({"x":1})") << c.code << (c.copy ? " copy" : " move");
+    }
+}
+
+struct StatusThrowsInDestructor {
+    bool copy;
+    ~StatusThrowsInDestructor() {
+        Status status;
+        setUp(status, -52006);
+        if (copy) {
+            throwCopyIfError(status);
+        } else {
+            throwIfError(status);
+        }
+    }
+};
+
+TEST(ThrowIfErrorStatus, SilentWhileAnotherExceptionPropagates) {
+    for (const bool copy : {false, true}) {
+        try {
+            StatusThrowsInDestructor guard{copy};
+            throw std::runtime_error("first");
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "first");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qverr

@@ -26,6 +26,10 @@ std::string SimpleAliasFactory::makeAlias(const DeviceIteratorInterface&,
 }
 
 std::string SimpleAliasFactory::nextFreeAlias(const ConfigurationData& data) const {
+    // While a configuration loads, its index answers without a scan.
+    if (AliasIndex* index = data.aliasIndex()) {
+        if (std::optional<std::string> alias = index->firstFreeNumbered(baseName_)) return *alias;
+    }
     const std::vector<std::string> taken = aliasesTaken(data);
     // At most taken.size() candidates can be taken, so this ends.
     for (unsigned int n = 1;; ++n) {

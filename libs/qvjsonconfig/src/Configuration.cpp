@@ -1,6 +1,7 @@
 #include <qvjsonconfig/Configuration.h>
 #include <qvjsonconfig/ConfigurationHelper.h>
 #include <qvjsonlh/cJSONUtils.h>
+#include <qvjsonconfig/jsonAccess.h>
 #include <qvsdbg/qvsdbg.h>
 
 #include <exception>
@@ -10,7 +11,6 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "jsonAccess.h"
 #include "raise.h"
 
 namespace qvjsonconfig {
@@ -19,6 +19,10 @@ namespace {
 
 constexpr std::int32_t kFatalLevel = 0x4000;
 const qvsdbg_CallSite kFatalSite = {detail::kConfigurationSource, 59, "\n"};
+
+constexpr std::int32_t kObjectNameCollision = -52013;
+const qverr::SourceLocation kRepeatedName = {detail::kConfigurationSource, __LINE__, detail::kComponent,
+                                             "qvapalerr_objectNameCollision"};
 
 // The devices of a source that has none present.
 class NoDevices final : public DeviceIteratorInterface {
@@ -88,11 +92,22 @@ void Configuration::load(DeviceIteratorInterface& devices, AttributeProviderInte
             fresh.reset(defaultDocument());
             document = fresh.get();
         } else {
-            lastWritten_.reset(qvjsonlh::parseOrThrow(text));
+            // Bytes after the document are the tail of an older, longer
+            // content, not something to ignore.
+            lastWritten_.reset(qvjsonlh::parseDocumentOrThrow(text));
             document = lastWritten_.get();
             checkVersion(document);
         }
+        // Its room serves the first print.
+        buffer_.swap(text);
         loadEntries(document, devices, provider);
+        // Repeated device tokens were refused while the entries were added;
+        // any other repeated name is refused here, before anything is
+        // written.
+        if (const cJSON* repeated =
+                findRepeatedMemberName(document, findMemberNoCase(document, kDevicesKey))) {
+            detail::throwWithToken(kObjectNameCollision, kRepeatedName, repeated->string);
+        }
         save();
     } catch (const std::exception& error) {
         qvsdbg_printMessage(kFatalLevel, &kFatalSite, "Fatal configuration error! %s", error.what());
@@ -104,6 +119,15 @@ void Configuration::loadEntries(const cJSON* document, DeviceIteratorInterface& 
                                 AttributeProviderInterface& provider) {
     const cJSON* fileDevices = qvjsonlh::getMember(document, kDevicesKey);
     qvjsonlh::requireObject(fileDevices);
+
+    // The aliases taken, kept current while the entries are added, for the
+    // alias factories of the providers.
+    AliasIndex aliases(data_);
+    struct Detach {
+        ConfigurationData& data;
+        ~Detach() { data.aliasIndex_ = nullptr; }
+    } detach{data_};
+    data_.aliasIndex_ = &aliases;
 
     // Devices known from the file, in the file's order.
     for (const cJSON* member = fileDevices->child; member != nullptr; member = member->next) {
@@ -138,7 +162,7 @@ void Configuration::loadEntries(const cJSON* document, DeviceIteratorInterface& 
             stored.reset(qvjsonlh::duplicate(fromFile != nullptr ? fromFile
                                                                  : previous->attributes(kStoredAttributes)));
             provider.provide(&devices, data_, stored.get(), runtime.get());
-            data_.removeEntry(token);
+            data_.removeLoadedEntry(token);
         } else {
             stored.reset(qvjsonlh::createObject());
             provider.provide(&devices, data_, stored.get(), runtime.get());
@@ -149,14 +173,17 @@ void Configuration::loadEntries(const cJSON* document, DeviceIteratorInterface& 
 
 void Configuration::save() {
     const cJSON* document = data_.document();
+    if (lastWritten_.get() == nullptr && !lastText_.empty()) {
+        lastWritten_.reset(qvjsonlh::parseDocumentOrThrow(lastText_));
+    }
     if (lastWritten_.get() != nullptr && qvjsonlh::equalsExactNames(lastWritten_.get(), document)) return;
 
-    const std::string text = qvjsonlh::printFormatted(document);
-    qvjsonlh::CppJson written(qvjsonlh::duplicate(document));
-    file_.write(text.data(), text.data() + text.size());
+    qvjsonlh::printFormattedInto(document, buffer_);
+    file_.write(buffer_.data(), buffer_.data() + buffer_.size());
     // Kept only once the file holds it: after a failed write the next save
-    // tries again.
-    lastWritten_ = std::move(written);
+    // tries again. The text is enough: most configurations never save twice.
+    lastWritten_.reset(nullptr);
+    lastText_.swap(buffer_);
     if (observer_ != nullptr) observer_->update(data_);
 }
 

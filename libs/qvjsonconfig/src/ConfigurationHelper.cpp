@@ -3,10 +3,10 @@
 #include <qvjsonconfig/ConfigurationHelper.h>
 #include <qvjsonlh/CppJson.h>
 #include <qvjsonlh/cJSONUtils.h>
+#include <qvjsonconfig/jsonAccess.h>
 #include <qvkzl/OrderedDataBuilder.h>
 #include <qvkzl/errors.h>
 
-#include "jsonAccess.h"
 #include "raise.h"
 
 namespace qvjsonconfig {
@@ -51,7 +51,7 @@ cJSON* defaultDocument() {
 void checkVersion(const cJSON* document) {
     // The file's own oldest compatible version; without one, the file is
     // assumed to need its own version.
-    const bool hasOldest = detail::findMemberNoCase(document, kOldestCompatibleVersionKey) != nullptr;
+    const bool hasOldest = findMemberNoCase(document, kOldestCompatibleVersionKey) != nullptr;
     std::uint32_t fileOldest = 0;
     if (hasOldest) fileOldest = qvjsonlh::getUInt32Member(document, kOldestCompatibleVersionKey);
     const std::uint32_t fileVersion = qvjsonlh::getUInt32Member(document, kVersionKey);

@@ -1,4 +1,5 @@
 #include <qvjsonconfig/afaWrappers/DirectoryPoller.h>
+#include <qvcmn/osdep/system.h>
 #include <qverr/exception.h>
 #include <qverr/logException.h>
 #include <qvsdbg/qvsdbg.h>
@@ -15,14 +16,7 @@ namespace {
 
 constexpr const char kSource[] = "./dep_mirror/deps/qvjsonconfig/includes/qvjsonconfig/afaWrappers/DirectoryPoller.h";
 constexpr std::int32_t kErrorLevel = 0x4000;
-constexpr long kRetryNanoseconds = 10 * 1000 * 1000;
-
-// Sleeps the whole time even when signals interrupt the sleep.
-void sleepBeforeRetry() {
-    timespec remaining{0, kRetryNanoseconds};
-    while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
-    }
-}
+constexpr std::uint32_t kRetryMilliseconds = 10;
 
 // Whether the exception being handled is the monitor's report that the
 // watched directory no longer exists.
@@ -76,7 +70,7 @@ void DirectoryPoller::run() {
                                     directory_.c_str());
                 break;
             }
-            sleepBeforeRetry();
+            qv::cmn::osdep::sleepMilliseconds(kRetryMilliseconds);
         }
     }
 }

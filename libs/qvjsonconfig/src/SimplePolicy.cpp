@@ -16,7 +16,7 @@ using detail::kComponent;
 constexpr const char kSimplePolicySource[] =
     "./dep_mirror/deps/qvjsonconfig/includes/qvjsonconfig/SimplePolicy.cpp";
 
-constexpr std::int32_t kObjectNameCollision = -52013;
+constexpr std::int32_t kObjectNameCollision = qvapalerr_objectNameCollision;
 
 const qverr::SourceLocation kTokenTaken = {kSimplePolicySource, 57, kComponent,
                                            "qvapalerr_objectNameCollision"};

@@ -12,17 +12,6 @@ namespace {
 
 constexpr std::int32_t kErrorLevel = 0x4000;
 
-class Locked {
-  public:
-    explicit Locked(qvapal::tMutex& mutex) noexcept : mutex_(mutex) { mutex_.lock(); }
-    ~Locked() { mutex_.unlock(); }
-    Locked(const Locked&) = delete;
-    Locked& operator=(const Locked&) = delete;
-
-  private:
-    qvapal::tMutex& mutex_;
-};
-
 }  // namespace
 
 SynchronizedConfiguration::SynchronizedConfiguration(LockableFile& file,
@@ -73,8 +62,8 @@ void SynchronizedConfiguration::mergeChanges(ChangeMap& into, const ChangeMap& f
 void SynchronizedConfiguration::update(const ConfigurationData& data) {
     std::unique_ptr<ConfigurationData> replaced;
     {
-        Locked changeLock(changeMutex_);
-        Locked dataLock(dataMutex_);
+        qvapal::tMutexLock changeLock(changeMutex_);
+        qvapal::tMutexLock dataLock(dataMutex_);
         // Everything that can fail happens before anything is replaced.
         std::unique_ptr<ConfigurationData> copy(data.clone());
         ChangeMap merged = pending_;
@@ -89,7 +78,7 @@ void SynchronizedConfiguration::update(const ConfigurationData& data) {
 
 bool SynchronizedConfiguration::waitForChange(ChangeMap& changes) {
     changes.clear();
-    Locked waitLock(waitMutex_);
+    qvapal::tMutexLock waitLock(waitMutex_);
     for (;;) {
         // A stop whose signal an earlier wait already took is seen here, so
         // no call after stop blocks.
@@ -100,7 +89,7 @@ bool SynchronizedConfiguration::waitForChange(ChangeMap& changes) {
         try {
             std::uint64_t generation;
             {
-                Locked dataLock(dataMutex_);
+                qvapal::tMutexLock dataLock(dataMutex_);
                 generation = generation_;
             }
             // The file is locked only inside load(), never together with
@@ -109,7 +98,7 @@ bool SynchronizedConfiguration::waitForChange(ChangeMap& changes) {
             std::unique_ptr<ConfigurationData> replaced;
             bool stale = false;
             {
-                Locked dataLock(dataMutex_);
+                qvapal::tMutexLock dataLock(dataMutex_);
                 // A save published since the load began may be newer than
                 // what was loaded: the stale load would replace it and
                 // report its changes undone. Load again instead.
@@ -132,7 +121,7 @@ bool SynchronizedConfiguration::waitForChange(ChangeMap& changes) {
         }
 
         {
-            Locked changeLock(changeMutex_);
+            qvapal::tMutexLock changeLock(changeMutex_);
             if (!pending_.empty()) {
                 ChangeMap merged = changes;
                 mergeChanges(merged, pending_);
@@ -150,11 +139,11 @@ void SynchronizedConfiguration::stop() {
     stopped_.store(true);
     changeEvent_.signal();
     // Returns once a running waitForChange has.
-    Locked waitLock(waitMutex_);
+    qvapal::tMutexLock waitLock(waitMutex_);
 }
 
 std::unique_ptr<ConfigurationData> SynchronizedConfiguration::copyData() const {
-    Locked dataLock(dataMutex_);
+    qvapal::tMutexLock dataLock(dataMutex_);
     return std::unique_ptr<ConfigurationData>(snapshot_->clone());
 }
 

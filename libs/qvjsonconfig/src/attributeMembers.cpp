@@ -1,4 +1,5 @@
 #include "attributeMembers.h"
+#include <qvjsonconfig/jsonAccess.h>
 
 #include <qvjsonlh/cJSONUtils.h>
 
@@ -6,7 +7,6 @@
 #include <new>
 #include <utility>
 
-#include "jsonAccess.h"
 
 namespace qvjsonconfig {
 namespace detail {

@@ -2,6 +2,7 @@
 
 #include <qverr/exception.h>
 #include <qverr/json.h>
+#include <qverr/systemError.h>
 #include <qvkzl/OrderedDataBuilder.h>
 
 #include <cstring>
@@ -10,12 +11,6 @@ namespace qvjsonconfig {
 namespace detail {
 
 namespace {
-
-// strerror_r comes in two shapes (XSI and GNU); only one of these is used.
-[[maybe_unused]] const char* errorText(int result, const char* buffer) { return result == 0 ? buffer : ""; }
-[[maybe_unused]] const char* errorText(const char* result, const char*) {
-    return result != nullptr ? result : "";
-}
 
 // Appends {"type": "comment", "comment": text} to the "ordered_data" array of
 // the translator block a builder has just prepared.
@@ -34,15 +29,7 @@ void addComment(qverr::Status& status, const char* comment) {
 
 // Appends "internal_error": {"api": "errno", "code": n, "string": text} at the
 // top level; "string" is left out when the system has no text.
-void addErrnoInformation(qverr::Status& status, int errorNumber) {
-    const qverr::json::Grower grower = status.grower();
-    char* cursor = qverr::json::beginObject(status.payloadCursor(2), "internal_error", grower);
-    cursor = qverr::json::addString(cursor, "api", "errno", grower);
-    cursor = qverr::json::addInt32(cursor, "code", errorNumber, grower);
-    char buffer[256] = {};
-    const char* text = errorText(strerror_r(errorNumber, buffer, sizeof buffer), buffer);
-    if (text[0] != '\0') qverr::json::addString(cursor, "string", text, grower);
-}
+void addErrnoInformation(qverr::Status& status, int errorNumber) { qverr::addErrnoError(status, errorNumber); }
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #define QVJSONCONFIG_SRC_RAISE_H
 
 #include <qverr/status.h>
+#include <qvapal/status.h>
 
 #include <cstdint>
 #include <string>
@@ -10,7 +11,7 @@
 namespace qvjsonconfig {
 namespace detail {
 
-constexpr const char kComponent[] = "qvorvelvudeviexpert";
+constexpr const char* kComponent = qvapal::kComponentName;
 
 // Source paths recorded in payloads.
 constexpr const char kLockableFileSource[] =

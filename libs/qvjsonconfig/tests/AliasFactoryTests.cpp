@@ -1,7 +1,11 @@
 #include <qvjsonconfig/AliasFactory.h>
 #include <qvqpxi/testing/FakeQPXILibrary.h>
 
+#include <qvjsonconfig/ConfigurationHelper.h>
+
 #include <cstdint>
+#include <memory>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -53,6 +57,63 @@ TEST(SimpleAliasFactory, TheFirstNumberNotTakenInAnyLetterCase) {
         EXPECT_EQ(factory.nextFreeAlias(data), c.expected);
         EXPECT_EQ(factory.makeAlias(device, data), c.expected);
     }
+}
+
+// The index a loading configuration keeps gives the same first free
+// numbered alias as a scan of every entry, through any mix of additions and
+// removals (numbers freed below the running one included).
+TEST(AliasIndex, AgreesWithAScanOfTheEntriesThroughAddsAndRemoves) {
+    // The last spelling is not ASCII: the ligature "\uFB02" folds to "fl".
+    const std::vector<std::string> spellings = {"qvfl", "QVFL", "Qvfl", "qv\uFB02"};
+    const ConfigurationData data = dataWithAliases({"qvfl3", "qv\uFB02" "1"});
+    AliasIndex index(data);
+    std::vector<std::string> held = {"qvfl3", "qv\uFB02" "1"};  // the aliases taken, for the scan
+    EXPECT_EQ(index.firstFreeNumbered("qvfl"), "qvfl2") << "built from the data at the first question";
+    std::vector<qvjsonlh::CppJson> objects;
+    std::vector<std::unique_ptr<DeviceEntry>> live;  // entries added beside the data's
+    unsigned seed = 12345;
+    const auto nextRandom = [&seed](unsigned bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % bound;
+    };
+    const auto addAlias = [&](const std::string& alias) {
+        objects.emplace_back(qvjsonlh::createObject());
+        qvjsonlh::addMember(objects.back().get(), "alias", qvjsonlh::createString(alias));
+        live.push_back(std::make_unique<DeviceEntry>("t", objects.back().get(), nullptr));
+        held.push_back(alias);
+        index.add(*live.back());
+    };
+    for (int step = 0; step < 2000; ++step) {
+        const unsigned action = nextRandom(10);
+        if (action < 4) {
+            // What a factory hands out is then taken by the new entry.
+            addAlias(index.firstFreeNumbered("qvfl").value());
+        } else if (action < 6) {
+            addAlias(spellings[nextRandom(4)] + std::to_string(1 + nextRandom(60)));
+        } else if (action < 9 && !live.empty()) {
+            const std::size_t victim = nextRandom(static_cast<unsigned>(live.size()));
+            index.remove(*live[victim]);
+            live.erase(live.begin() + static_cast<std::ptrdiff_t>(victim));
+            held.erase(held.begin() + 2 + static_cast<std::ptrdiff_t>(victim));
+        }
+        // The scan, over the same aliases ordered as aliases compare.
+        const std::multiset<std::string, AliasLess> taken(held.begin(), held.end());
+        std::string scanned;
+        for (unsigned n = 1;; ++n) {
+            scanned = "qvfl" + std::to_string(n);
+            if (taken.count(scanned) == 0) break;
+        }
+        ASSERT_EQ(index.firstFreeNumbered("qvfl"), scanned) << "step " << step;
+    }
+}
+
+TEST(AliasIndex, AnAliasThatIsNoStringLeavesTheAnswerToTheScan) {
+    ConfigurationData data;
+    data.addEntry("t", qvjsonlh::parseOrThrow(R"({"alias": 7})"), qvjsonlh::createObject());
+    AliasIndex index(data);
+    EXPECT_EQ(index.firstFreeNumbered("qv-orvel"), std::nullopt);
+    const Payload payload = expectQverr([&] { SimpleAliasFactory("qv-orvel").nextFreeAlias(data); });
+    EXPECT_EQ(payload.code(), -52004);
 }
 
 class PXIAliasFactoryTest : public ::testing::Test {

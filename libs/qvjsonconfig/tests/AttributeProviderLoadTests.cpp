@@ -198,6 +198,31 @@ TEST_F(ProviderChainLoadTest, WithoutThePXIQueryLibraryModulesAreNumberedAndAtMi
     EXPECT_EQ(library_.sessionsOpened(), 0);
 }
 
+TEST_F(ProviderChainLoadTest, ManyNewModulesAreNumberedAroundTheAliasesOfKnownDevices) {
+    // Absent devices hold some numbers in other letters; one known module
+    // is present again and keeps its number.
+    writeFile(path_, R"({"version": 1, "devices": {
+        "X": {"alias": "QV-ORVEL2", "simulated": false},
+        "Y": {"alias": "qv-orvel5", "simulated": false},
+        ")" + kTokenB + R"(": {"alias": "Qv-Orvel1", "simulated": false}}})");
+    std::vector<PciDevice> devices;
+    for (int i = 0; i < 40; ++i) {
+        devices.push_back(pciDevice("PCI:NEW/" + std::to_string(i), 10 + i));
+        if (i == 20) devices.push_back(pciDevice(kTokenB, 6));
+    }
+    auto configuration = load(devices, nullptr);
+    std::vector<std::string> expected;
+    for (int n = 3; static_cast<int>(expected.size()) < 40; ++n) {
+        if (n != 5) expected.push_back("qv-orvel" + std::to_string(n));
+    }
+    for (int i = 0; i < 40; ++i) {
+        EXPECT_EQ(stringOf(configuration->data().getEntry("PCI:NEW/" + std::to_string(i)), "alias"), expected[i])
+            << "module " << i;
+    }
+    EXPECT_EQ(stringOf(configuration->data().getEntry(kTokenB), "alias"), "Qv-Orvel1");
+    EXPECT_EQ(configuration->data().aliasIndex(), nullptr) << "the index lives only while the data loads";
+}
+
 TEST_F(ProviderChainLoadTest, StoredMembersInAnyLetterCaseAreUpdatedInPlaceAndAliasesStayUnique) {
     // Two absent devices hold the PXI alias and its first number in lower
     // case; A was stored with a serial number member in other letters.

@@ -241,8 +241,24 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"DeviceNotAnObject", R"({"version": 1, "devices": {"dev": 5}})", -52004, 0},
         BadFile{"DeviceIsNull", R"({"version": 1, "devices": {"dev": null}})", -52004, 0},
         BadFile{"DuplicateToken", R"({"version": 1, "devices": {"dev": {}, "other": {}, "dev": {}}})", -52013,
-                37}),
+                37},
+        // Any other name given twice, compared as it is looked up: ignoring
+        // ASCII case.
+        BadFile{"RepeatedAttribute", R"({"version": 1, "devices": {"dev": {"alias": "a", "Alias": "b"}}})",
+                -52013, 0},
+        BadFile{"RepeatedVersion", R"({"version": 1, "VERSION": 1, "devices": {}})", -52013, 0},
+        BadFile{"RepeatedDevices", R"({"version": 1, "devices": {}, "Devices": {"dev": {}}})", -52013, 0},
+        BadFile{"TailOfAnOlderText", "{\"version\": 1, \"devices\": {}}\n\t}\n}", -52005, 20}),
     [](const ::testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
+
+TEST_F(ConfigurationTest, ARepeatedAttributeNameNamesTheMember) {
+    writeFile(path_, R"({"version": 1, "devices": {"dev": {"alias": "a", "simulated": false, "ALIAS": "b"}}})");
+    ::testing::internal::CaptureStderr();
+    const Payload payload = expectQverr([&] { open(); });
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(payload.string("error_constant"), "qvapalerr_objectNameCollision");
+    EXPECT_EQ(payload.orderedData(), std::vector<std::string>{tokenUsage("ALIAS")});
+}
 
 TEST_F(ConfigurationTest, ADuplicateTokenNamesTheToken) {
     writeFile(path_, R"({"version": 1, "devices": {"dev": {}, "dev": {}}})");

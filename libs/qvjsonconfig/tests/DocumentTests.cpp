@@ -1,4 +1,5 @@
 #include <qvjsonconfig/ConfigurationHelper.h>
+#include <qvjsonconfig/jsonAccess.h>
 
 #include <boost/numeric/conversion/cast.hpp>
 
@@ -94,6 +95,44 @@ TEST(ContainsNoCase, ComparesFoldedNames) {
     EXPECT_FALSE(containsNoCase("PXI1Slot2_1", taken));
     EXPECT_FALSE(containsNoCase("", taken));
     EXPECT_FALSE(containsNoCase("anything", {}));
+}
+
+// An object of `count` members "m0", "m1", ... followed by `last`.
+std::string objectOf(int count, const std::string& last) {
+    std::string text = "{";
+    for (int i = 0; i < count; ++i) text += "\"m" + std::to_string(i) + "\": " + std::to_string(i) + ", ";
+    return text + last + "}";
+}
+
+TEST(RepeatedMemberName, ComparedAsLookedUpAtEveryLevelAndSize) {
+    struct Case {
+        const char* what;
+        std::string document;
+        const char* repeated;  // null: none
+    };
+    const Case cases[] = {
+        {"none", R"({"version": 1, "devices": {"a": {"alias": "x"}, "A": {"Alias": "y"}}})", nullptr},
+        {"a setting in another case", R"({"devices": {"a": {"alias": "x", "ALIAS": "y"}}})", "ALIAS"},
+        {"a top-level member", R"({"version": 1, "devices": {}, "Version": 2})", "Version"},
+        {"a device twice", R"({"devices": {"a": {}, "b": {}, "a": {}}})", "a"},
+        {"in a large object", "{\"devices\": {}, \"x\": " + objectOf(40, "\"M7\": 0") + "}", "M7"},
+        {"devices in cases in a large object",
+         "{\"devices\": " + objectOf(40, "\"M7\": {}") + "}", nullptr},
+        {"a device twice in a large object", "{\"devices\": " + objectOf(40, "\"m39\": {}") + "}", "m39"},
+        {"inside an array", R"({"devices": {}, "list": [1, {"k": 1, "K": 2}]})", "K"},
+        {"same names in sibling objects", R"({"devices": {"a": {"k": 1}, "b": {"k": 1}}})", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qvjsonlh::CppJson document(c.document);
+        const cJSON* repeated = findRepeatedMemberName(document.get(), findMemberNoCase(document.get(), "devices"));
+        if (c.repeated == nullptr) {
+            EXPECT_EQ(repeated, nullptr) << repeated->string;
+        } else {
+            ASSERT_NE(repeated, nullptr);
+            EXPECT_STREQ(repeated->string, c.repeated);
+        }
+    }
 }
 
 }  // namespace

@@ -173,13 +173,14 @@ TEST(LockableFileContent, ReadSeesChangesMadeByOthers) {
 
 // ---- failed writes ---------------------------------------------------------------------
 
-TEST(LockableFileWriteFailure, AFullDeviceIsReportedAsAFailedFlush) {
+TEST(LockableFileWriteFailure, AFullDeviceIsReportedAsAFailedWrite) {
+    // The bytes go straight to the system, so the write call itself fails.
     LockableFile file("/dev/full", false);
     const Payload payload = expectQverr([&] { writeText(file, "{\"version\":1}"); });
     EXPECT_EQ(payload.code(), kEndOfData);
     EXPECT_EQ(payload.string("error_constant"), "nQVAPALS100::tStatus::kEndOfData");
-    EXPECT_EQ(payload.line(), 209);
-    EXPECT_EQ(payload.orderedData(), std::vector<std::string>{commentElement("Failed to flush file")});
+    EXPECT_EQ(payload.line(), 185);
+    EXPECT_EQ(payload.orderedData(), std::vector<std::string>{commentElement("Failed to write file")});
     EXPECT_EQ(payload.errorNumber(), ENOSPC);
 }
 

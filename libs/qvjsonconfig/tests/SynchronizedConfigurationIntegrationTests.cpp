@@ -5,6 +5,7 @@
 #include <qvjsonconfig/APALDeviceIterator.h>
 #include <qvjsonconfig/AliasFactory.h>
 #include <qvjsonconfig/AttributeProviders.h>
+#include <qvjsonconfig/Configuration.h>
 #include <qvjsonconfig/SynchronizedConfiguration.h>
 #include <qvjsonconfig/afaWrappers/DirectoryPoller.h>
 
@@ -154,6 +155,33 @@ TEST_F(SynchronizedConfigurationIntegrationTest, EditsByHandWakeThePollerAndAreR
                }));
     EXPECT_EQ(nextChange(), (ChangeMap{{kDeviceRemoved, {kToken}}}));
     EXPECT_TRUE(config_->copyData()->entries().empty());
+}
+
+TEST_F(SynchronizedConfigurationIntegrationTest, AnEditSavedByRenameIsFollowedByTheViewTheSavesAndTheLock) {
+    start();
+    EXPECT_EQ(plugModuleIn(), (ChangeMap{{kDeviceAdded, {kToken}}}));
+
+    // As editors and "sed -i" save: a new file renamed over the old one.
+    const std::string edit = path_ + ".edit";
+    writeFile(edit, editedFile([](cJSON* devices) {
+                  qvjsonlh::replaceStringMember(cJSON_GetObjectItemCaseSensitive(devices, kToken.c_str()),
+                                                "associated_lo", "LO-2");
+              }));
+    ASSERT_EQ(::rename(edit.c_str(), path_.c_str()), 0);
+    EXPECT_EQ(nextChange(), (ChangeMap{{kDeviceChanged, {kToken}}}));
+    EXPECT_EQ(getEntryString(config_->copyData()->getEntry(kToken), "associated_lo", kStoredAttributes), "LO-2");
+
+    {
+        Configuration holder(file_, &devices_, provider_, config_.get());
+        EXPECT_FALSE(otherProcessCanLock(path_)) << "the lock is on the file the path names";
+        qvjsonlh::replaceStringMember(holder.data().getEntry(kToken).attributes(kStoredAttributes), "alias",
+                                      "Renamed");
+        holder.save();
+    }
+    EXPECT_EQ(nextChange(), (ChangeMap{{kDeviceChanged, {kToken}}}));
+    const std::string onDisk = readFile(path_);
+    EXPECT_NE(onDisk.find("\"Renamed\""), std::string::npos) << "the save reached the file the path names";
+    EXPECT_NE(onDisk.find("\"LO-2\""), std::string::npos) << "and kept the edit";
 }
 
 TEST_F(SynchronizedConfigurationIntegrationTest, InvalidJsonKeepsTheSnapshotAndReportsNothingUntilFixed) {

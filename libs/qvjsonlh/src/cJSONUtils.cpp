@@ -2,6 +2,8 @@
 
 #include <boost/numeric/conversion/cast.hpp>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -72,6 +74,16 @@ cJSON* parseOrThrow(const char* text) {
 
 cJSON* parseOrThrow(const std::string& text) { return parseOrThrow(text.c_str()); }
 
+cJSON* parseDocumentOrThrow(const std::string& text) {
+    if (text.find('\0') != std::string::npos) raise(kInvalidJSON, -52005);
+    const char* end = nullptr;
+    CppJson root(cJSON_ParseWithLengthOpts(text.c_str(), text.size() + 1, &end, false));
+    if (root.get() == nullptr || end == nullptr) raise(kInvalidJSON, -52005);
+    const std::size_t tail = static_cast<std::size_t>(end - text.c_str());
+    if (text.find_first_not_of(" \t\n\r", tail) != std::string::npos) raise(kInvalidJSON, -52005);
+    return root.release();
+}
+
 std::string printFormatted(const cJSON* item) {
     if (item == nullptr) throw std::invalid_argument("qvjsonlh::printFormatted: null item");
     char* printed = cJSON_Print(item);
@@ -81,6 +93,31 @@ std::string printFormatted(const cJSON* item) {
         ~Release() { cJSON_free(text); }
     } release{printed};
     return std::string(printed);
+}
+
+void printFormattedInto(const cJSON* item, std::string& text) {
+    if (item == nullptr) throw std::invalid_argument("qvjsonlh::printFormattedInto: null item");
+    // cJSON wants a few bytes beyond the text when it prints formatted. A
+    // print that does not fit is lost work, so the first try leaves room for
+    // a text somewhat longer than the one the capacity held.
+    constexpr std::size_t kSlack = 64;
+    // Without a size to go by, cJSON's own growing buffer wastes less than
+    // failed tries would.
+    if (text.capacity() < 4096) {
+        text = printFormatted(item);
+        return;
+    }
+    std::size_t size = text.capacity() + text.capacity() / 8 + kSlack;
+    for (;;) {
+        if (size > static_cast<std::size_t>(std::numeric_limits<int>::max())) throw std::bad_alloc();
+        text.resize(size);
+        if (cJSON_PrintPreallocated(const_cast<cJSON*>(item), &text[0], static_cast<int>(size - kSlack / 2),
+                                    1)) {
+            text.resize(std::strlen(text.c_str()));
+            return;
+        }
+        size = size * 2 + kSlack;
+    }
 }
 
 // ---- Shape checks ---------------------------------------------------------
@@ -184,7 +221,14 @@ void deleteItem(cJSON* item) { cJSON_Delete(item); }
 
 namespace {
 
-bool deepEquals(const cJSON* a, const cJSON* b, bool exactNames);
+// How object members are paired.
+enum class Pairing {
+    kNoCase,       // by case-blind lookup, first match, in any order
+    kExact,        // one to one by exact name, in any order
+    kExactInOrder  // by exact name, position by position
+};
+
+bool deepEquals(const cJSON* a, const cJSON* b, Pairing pairing);
 
 // Members paired by case-blind lookup, first match.
 bool membersEqualNoCase(const cJSON* a, const cJSON* b) {
@@ -192,26 +236,28 @@ bool membersEqualNoCase(const cJSON* a, const cJSON* b) {
     for (const cJSON* member = a->child; member != nullptr; member = member->next) {
         if (member->string == nullptr) return false;
         const cJSON* other = cJSON_GetObjectItem(b, member->string);
-        if (other == nullptr || !deepEquals(member, other, false)) return false;
+        if (other == nullptr || !deepEquals(member, other, Pairing::kNoCase)) return false;
         ++count;
     }
     return count == cJSON_GetArraySize(b);
 }
 
-// Members paired one to one by exact name.
-bool membersEqualExact(const cJSON* a, const cJSON* b) {
-    if (cJSON_GetArraySize(a) != cJSON_GetArraySize(b)) return false;
+// Members paired one to one by exact name; with `inOrder`, only position
+// by position.
+bool membersEqualExact(const cJSON* a, const cJSON* b, bool inOrder) {
+    const Pairing pairing = inOrder ? Pairing::kExactInOrder : Pairing::kExact;
+    if (!inOrder && cJSON_GetArraySize(a) != cJSON_GetArraySize(b)) return false;
 
     // Usual case: the same names in the same order.
     const cJSON* left = a->child;
     const cJSON* right = b->child;
     while (left != nullptr && right != nullptr && left->string != nullptr && right->string != nullptr &&
            std::strcmp(left->string, right->string) == 0) {
-        if (!deepEquals(left, right, true)) return false;
+        if (!deepEquals(left, right, pairing)) return false;
         left = left->next;
         right = right->next;
     }
-    if (left == nullptr) return right == nullptr;
+    if (left == nullptr || inOrder) return left == nullptr && right == nullptr;
 
     // Reordered members: pair each remaining member of `a` with an unpaired
     // member of `b` of the same name and an equal value.
@@ -224,14 +270,14 @@ bool membersEqualExact(const cJSON* a, const cJSON* b) {
         if (member->string == nullptr) return false;
         auto range = unpaired.equal_range(member->string);
         auto match = range.first;
-        while (match != range.second && !deepEquals(member, match->second, true)) ++match;
+        while (match != range.second && !deepEquals(member, match->second, pairing)) ++match;
         if (match == range.second) return false;
         unpaired.erase(match);
     }
     return unpaired.empty();
 }
 
-bool deepEquals(const cJSON* a, const cJSON* b, bool exactNames) {
+bool deepEquals(const cJSON* a, const cJSON* b, Pairing pairing) {
     if (a == b) return true;
     if (a == nullptr || b == nullptr) return false;
     if (a->type != b->type) return false;
@@ -241,7 +287,10 @@ bool deepEquals(const cJSON* a, const cJSON* b, bool exactNames) {
         case cJSON_NULL:
             return true;
         case cJSON_Number:
-            return a->valuedouble == b->valuedouble;
+            // Zero prints with its sign: in order, 0 and -0 differ as their
+            // prints do.
+            return a->valuedouble == b->valuedouble &&
+                   (pairing != Pairing::kExactInOrder || std::signbit(a->valuedouble) == std::signbit(b->valuedouble));
         case cJSON_String:
             if (a->valuestring == nullptr || b->valuestring == nullptr) {
                 return a->valuestring == b->valuestring;
@@ -251,12 +300,13 @@ bool deepEquals(const cJSON* a, const cJSON* b, bool exactNames) {
             const cJSON* x = a->child;
             const cJSON* y = b->child;
             for (; x != nullptr && y != nullptr; x = x->next, y = y->next) {
-                if (!deepEquals(x, y, exactNames)) return false;
+                if (!deepEquals(x, y, pairing)) return false;
             }
             return x == nullptr && y == nullptr;
         }
         case cJSON_Object:
-            return exactNames ? membersEqualExact(a, b) : membersEqualNoCase(a, b);
+            return pairing == Pairing::kNoCase ? membersEqualNoCase(a, b)
+                                               : membersEqualExact(a, b, pairing == Pairing::kExactInOrder);
         default:
             return false;
     }
@@ -264,9 +314,11 @@ bool deepEquals(const cJSON* a, const cJSON* b, bool exactNames) {
 
 }  // namespace
 
-bool equals(const cJSON* a, const cJSON* b) { return deepEquals(a, b, false); }
+bool equals(const cJSON* a, const cJSON* b) { return deepEquals(a, b, Pairing::kNoCase); }
 
-bool equalsExactNames(const cJSON* a, const cJSON* b) { return deepEquals(a, b, true); }
+bool equalsExactNames(const cJSON* a, const cJSON* b) { return deepEquals(a, b, Pairing::kExact); }
+
+bool equalsInOrder(const cJSON* a, const cJSON* b) { return deepEquals(a, b, Pairing::kExactInOrder); }
 
 // ---- Member editing -------------------------------------------------------
 

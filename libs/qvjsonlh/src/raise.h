@@ -3,12 +3,13 @@
 #define QVJSONLH_SRC_RAISE_H
 
 #include <qverr/exception.h>
+#include <qvapal/status.h>
 
 #include <cstdint>
 
 namespace qvjsonlh {
 
-constexpr char kComponent[] = "qvorvelvudeviexpert";
+constexpr const char* kComponent = qvapal::kComponentName;
 
 // Throws a qverr::Exception whose status holds `code` raised at `site`.
 [[noreturn]] inline void raise(const qverr::SourceLocation& site, std::int32_t code) {

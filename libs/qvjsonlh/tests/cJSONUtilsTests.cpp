@@ -91,6 +91,51 @@ TEST(JsonParse, RejectsNonJsonWithInvalidJsonAtEachRaiseSite) {
     EXPECT_TRUE(raisedBy([] { CppJson owner(static_cast<const char*>(nullptr)); }).thrown);
 }
 
+TEST(JsonParse, AWholeDocumentRefusesAnythingButWhitespaceAfterTheValue) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string text;
+        bool accepted;
+    } const cases[] = {
+        {"{\"a\":1}", true},
+        {" \n{\"a\":1}\r\n\t ", true},
+        {"[1,2]\n", true},
+        {"{\"a\":1}}", false},                         // the tail of a longer old document
+        {"{\"a\":1}\n\t\"b\": 2\n}", false},
+        {"{\"a\":1}\0\0\0"s, false},                   // new text followed by zeros
+        {"{\"a\":\"x\0y\"}"s, false},                  // a NUL inside the document
+        {"{\"a\":1", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.text));
+        const Raised raised = raisedBy([&] { qvjsonlh::deleteItem(qvjsonlh::parseDocumentOrThrow(c.text)); });
+        EXPECT_EQ(raised.thrown, !c.accepted);
+        if (raised.thrown) {
+            EXPECT_EQ(raised.code, -52005);
+            EXPECT_EQ(raised.errorConstant, "jsonErrorsInvalidJSON");
+        }
+    }
+}
+
+TEST(JsonPrint, PrintingIntoAReusedTextGivesTheSameTextAtAnyStartingCapacity) {
+    std::string big = "{\"list\": [";
+    for (int i = 0; i < 2000; ++i) big += (i ? "," : "") + std::to_string(i * 1.5);
+    big += "], \"name\": \"x\"}";
+    for (const std::string& json : {std::string("{}"), std::string("[1, {\"a\": \"b\"}]"), big}) {
+        CppJson doc(json);
+        const std::string expected = qvjsonlh::printFormatted(doc.get());
+        for (std::size_t capacity : {0u, 1u, 100u, 4096u, 1000000u}) {
+            std::string text = "stale";
+            text.reserve(capacity);
+            qvjsonlh::printFormattedInto(doc.get(), text);
+            EXPECT_EQ(text, expected) << "capacity " << capacity;
+        }
+    }
+    std::string text;
+    EXPECT_THROW(qvjsonlh::printFormattedInto(nullptr, text), std::invalid_argument);
+}
+
 TEST(JsonPrint, PrintsCJsonFormattedLayout) {
     CppJson doc(R"({"version":1,"devices":{"tok":{"alias":"PXI1Slot2","simulated":false}},"list":[1.5,-2]})");
     EXPECT_EQ(qvjsonlh::printFormatted(doc.get()),
@@ -332,28 +377,30 @@ TEST(JsonEquals, DeepEqualityTable) {
         const char* b;
         bool equal;
         bool exactNamesEqual;  // members paired by exact name
+        bool inOrderEqual;     // members paired by exact name and position
     };
     const std::vector<Case> cases = {
-        {R"({"a":1,"b":2})", R"({"b":2,"a":1})", true, true},
-        {R"({"A":1})", R"({"a":1})", true, false},
-        {"1", "1.0", true, true},
-        {"[1,2]", "[2,1]", false, false},
-        {R"({"a":1})", R"({"a":1,"b":2})", false, false},
-        {R"({"a":1,"b":2})", R"({"a":1})", false, false},
-        {R"("1")", "1", false, false},
-        {"null", "null", true, true},
-        {"true", "false", false, false},
-        {"[]", "{}", false, false},
-        {"[[1,{\"x\":[true,null]}]]", "[[1,{\"X\":[true,null]}]]", true, false},
-        {"[[1,{\"x\":[true,null]}]]", "[[1,{\"x\":[true,false]}]]", false, false},
-        {"[1,2]", "[1,2,3]", false, false},
-        {R"("Abc")", R"("abc")", false, false},
-        {R"({"a":{"b":1}})", R"({"a":{"b":1,"c":2}})", false, false},
-        {"0", "-0", true, true},
+        {R"({"a":1,"b":2})", R"({"b":2,"a":1})", true, true, false},
+        {R"({"A":1})", R"({"a":1})", true, false, false},
+        {"1", "1.0", true, true, true},
+        {"[1,2]", "[2,1]", false, false, false},
+        {R"({"a":1})", R"({"a":1,"b":2})", false, false, false},
+        {R"({"a":1,"b":2})", R"({"a":1})", false, false, false},
+        {R"("1")", "1", false, false, false},
+        {"null", "null", true, true, true},
+        {"true", "false", false, false, false},
+        {"[]", "{}", false, false, false},
+        {"[[1,{\"x\":[true,null]}]]", "[[1,{\"X\":[true,null]}]]", true, false, false},
+        {"[[1,{\"x\":[true,null]}]]", "[[1,{\"x\":[true,false]}]]", false, false, false},
+        {"[1,2]", "[1,2,3]", false, false, false},
+        {R"("Abc")", R"("abc")", false, false, false},
+        {R"({"a":{"b":1}})", R"({"a":{"b":1,"c":2}})", false, false, false},
+        {"0", "-0", true, true, false},
+        {R"({"a":1,"b":[1,{"c":"x"}]})", R"({"a":1.0,"b":[1,{"c":"x"}]})", true, true, true},
         // Names differing only in case: the case-blind lookup pairs both
         // members of `a` with one member of `b`.
-        {R"({"x":1,"X":1})", R"({"x":1,"X":2})", true, false},
-        {R"({"x":1,"X":2})", R"({"X":2,"x":1})", false, true},
+        {R"({"x":1,"X":1})", R"({"x":1,"X":2})", true, false, false},
+        {R"({"x":1,"X":2})", R"({"X":2,"x":1})", false, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
@@ -361,6 +408,10 @@ TEST(JsonEquals, DeepEqualityTable) {
         CppJson b(c.b);
         EXPECT_EQ(qvjsonlh::equals(a.get(), b.get()), c.equal);
         EXPECT_EQ(qvjsonlh::equalsExactNames(a.get(), b.get()), c.exactNamesEqual);
+        EXPECT_EQ(qvjsonlh::equalsInOrder(a.get(), b.get()), c.inOrderEqual);
+        EXPECT_EQ(qvjsonlh::equalsInOrder(a.get(), b.get()),
+                  qvjsonlh::printFormatted(a.get()) == qvjsonlh::printFormatted(b.get()))
+            << "equal in order exactly when printed alike";
         EXPECT_TRUE(qvjsonlh::equals(b.get(), b.get()));
         EXPECT_TRUE(qvjsonlh::equalsExactNames(a.get(), a.get()));
     }
@@ -368,6 +419,7 @@ TEST(JsonEquals, DeepEqualityTable) {
     EXPECT_FALSE(qvjsonlh::equals(one.get(), nullptr));
     EXPECT_TRUE(qvjsonlh::equals(nullptr, nullptr));
     EXPECT_FALSE(qvjsonlh::equalsExactNames(one.get(), nullptr));
+    EXPECT_FALSE(qvjsonlh::equalsInOrder(one.get(), nullptr));
 }
 
 // ---- Owner --------------------------------------------------------------------

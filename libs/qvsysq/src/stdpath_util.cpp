@@ -4,6 +4,7 @@
 #include <qvapal/status.h>
 #include <qvdynlib/dynload.h>
 #include <qverr/exception.h>
+#include <qverr/systemError.h>
 #include <qverr/json.h>
 #include <qvhtl/err/Allocator.h>
 
@@ -26,10 +27,11 @@ namespace {
 constexpr char kSourceFile[] = "stdpath_util";
 
 const qverr::SourceLocation kOpenSite = {kSourceFile, 224, qvapal::kComponentName, "qvapalerr_resourceNotFound"};
-const qverr::SourceLocation kSizeSite = {kSourceFile, 236, qvapal::kComponentName, "qvapalerr_osFault"};
-const qverr::SourceLocation kBufferSite = {kSourceFile, 242, qvapal::kComponentName, "qvapalerr_memoryFull"};
 const qverr::SourceLocation kShortReadSite = {kSourceFile, 249, qvapal::kComponentName, "qvapalerr_osFault"};
-const qverr::SourceLocation kRelocateSite = {kSourceFile, 180, qvapal::kComponentName, "qvapalerr_memoryFull"};
+
+// The raise sites of this file's own design carry their real line.
+#define QVSYSQ_SITE(errorConstant) \
+    (qverr::SourceLocation{kSourceFile, __LINE__, qvapal::kComponentName, errorConstant})
 
 struct Row {
     const char* name;
@@ -159,7 +161,7 @@ private:
         } else if (answer < 0) {
             buildStatus_.setCode(qvapalerr_resourceNotFound);
         }
-        delete[] buffer;
+        qvapal::releaseArray(buffer);
     }
 
     RelocateFunction relocate_ = nullptr;  // used only while the table is built
@@ -178,14 +180,7 @@ const StandardDirectories& table() {
 // first caller's work.
 [[maybe_unused]] const bool kBuiltAtLoad = (table(), true);
 
-// Throws a status that holds an error, unless an exception is already in
-// flight.
-void throwIfFailed(qverr::Status& status) {
-    if (!status.isError() || std::uncaught_exceptions() != 0) return;
-    qverr::Exception error;
-    error.status().mergeMove(status);
-    throw error;
-}
+using qverr::throwIfError;
 
 std::string lookup(const char* name) {
     const StandardDirectories& directories = table();
@@ -200,27 +195,16 @@ std::string lookup(const char* name) {
             status.setCode(qvapalerr_osFault);
         }
     }
-    throwIfFailed(status);
+    throwIfError(status);
     return result;
 }
-
-[[maybe_unused]] const char* errorText(int result, const char* buffer) noexcept { return result == 0 ? buffer : nullptr; }
-[[maybe_unused]] const char* errorText(const char* result, const char*) noexcept { return result; }
 
 // Raises `code` at `site` and, when taken, adds
 //   "internal_error": {"api": "errno", "code": error, "string": its text}
 // and returns the cursor for the "qvsysq_debug" object that follows.
 char* raiseWithErrno(qverr::Status& status, std::int32_t code, const qverr::SourceLocation& site, int error) noexcept {
     if (!status.setCodeAt(code, site)) return nullptr;
-    char text[256] = {};
-    const char* message = errorText(strerror_r(error, text, sizeof text), text);
-    const qverr::json::Grower grower = status.grower();
-    char* cursor = status.payloadCursor(2);
-    cursor = qverr::json::beginObject(cursor, "internal_error", grower);
-    cursor = qverr::json::addString(cursor, "api", "errno", grower);
-    cursor = qverr::json::addInt32(cursor, "code", error, grower);
-    if (message != nullptr && *message != '\0') cursor = qverr::json::addString(cursor, "string", message, grower);
-    return qverr::json::endObject(cursor);
+    return qverr::addErrnoError(status, error);
 }
 
 }  // namespace
@@ -268,12 +252,12 @@ std::string relocatePath(const std::string& path) {
                 result.append(path, rest, std::string::npos);
             }
         } catch (const std::bad_alloc&) {
-            status.setCodeAt(qvapalerr_memoryFull, kRelocateSite);
+            status.setCodeAt(qvapalerr_memoryFull, QVSYSQ_SITE("qvapalerr_memoryFull"));
         } catch (const std::length_error&) {
-            status.setCodeAt(qvapalerr_memoryFull, kRelocateSite);
+            status.setCodeAt(qvapalerr_memoryFull, QVSYSQ_SITE("qvapalerr_memoryFull"));
         }
     }
-    throwIfFailed(status);
+    throwIfError(status);
     return result;
 }
 
@@ -329,7 +313,7 @@ void readWholeFile(const char* path, std::vector<char>& buffer, qverr::Status& s
     long end = -1;
     if (std::fseek(file, 0, SEEK_END) == 0) end = std::ftell(file);
     if (end < 0) {
-        char* cursor = raiseWithErrno(status, qvapalerr_osFault, kSizeSite, errno);
+        char* cursor = raiseWithErrno(status, qvapalerr_osFault, QVSYSQ_SITE("qvapalerr_osFault"), errno);
         cursor = qverr::json::beginObject(cursor, "qvsysq_debug", grower);
         cursor = qverr::json::addString(cursor, "desc", "could not determine the size of file", grower);
         cursor = qverr::json::addString(cursor, "filename", path, grower);
@@ -342,7 +326,7 @@ void readWholeFile(const char* path, std::vector<char>& buffer, qverr::Status& s
     try {
         buffer.assign(size + 1, '\0');
     } catch (const std::exception&) {
-        if (status.setCodeAt(qvapalerr_memoryFull, kBufferSite)) {
+        if (status.setCodeAt(qvapalerr_memoryFull, QVSYSQ_SITE("qvapalerr_memoryFull"))) {
             char* cursor = status.payloadCursor(2);
             cursor = qverr::json::beginObject(cursor, "qvsysq_debug", grower);
             cursor = qverr::json::addString(cursor, "desc", "no memory for the content of file", grower);

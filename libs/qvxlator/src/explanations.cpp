@@ -1,6 +1,7 @@
 #include <qvxlator/explanations.h>
 
 #include <qvhtl/languages.h>
+#include <qverr/systemError.h>
 #include <qvsysq/stdpath_util.h>
 
 #include "payload.h"
@@ -84,19 +85,12 @@ int parseCode(const char* text, std::int32_t& code) noexcept {
     return 1;
 }
 
-[[maybe_unused]] const char* errorText(int result, const char* buffer) noexcept { return result == 0 ? buffer : nullptr; }
-[[maybe_unused]] const char* errorText(const char* result, const char*) noexcept { return result; }
-
 // -52006 with "internal_error" for `error` and "qvxlator_debug" {key: message, "path": path}.
 void raiseDirectoryError(qverr::Status& status, const qverr::SourceLocation* site, int error, const char* key,
                          const char* message, const char* path) noexcept {
     if (!status.setCodeAt(qvapalerr_resourceNotFound, *site)) return;
-    char buffer[256] = {};
-    const char* text = errorText(strerror_r(error, buffer, sizeof buffer), buffer);
+    qverr::addErrnoError(status, error);
     detail::PayloadWriter writer(status);
-    writer.beginObject("internal_error").string("api", "errno").int32("code", error);
-    if (text != nullptr && *text != '\0') writer.string("string", text);
-    writer.endObject();
     writer.beginObject("qvxlator_debug").string(key, message).string("path", path).endObject();
 }
 

@@ -149,6 +149,12 @@ Xlator* Session::getXlator(const char* name, qverr::Status& status) {
         Xlator* xlator = registration->create()(name, registration->parameters(), &status);
         if (xlator == nullptr || status.isError()) {
             if (xlator != nullptr) localDestroyer_.destroy(xlator);
+            // As from the manager: no translator and no error is not a
+            // success, and the caller's retries need the code.
+            if (xlator == nullptr && !status.isError()) {
+                raiseNotFound(status, QVXLATOR_SITE("qvapalerr_resourceNotFound"),
+                              "registered xlator returned no xlator", "xlatorName", name);
+            }
             return nullptr;
         }
         if (!append(name, xlator, &localDestroyer_, status)) {

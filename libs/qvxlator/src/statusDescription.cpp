@@ -80,11 +80,7 @@ void getStatusDescription(const qverr::Status& status, std::int32_t language, st
     qverr::Status failure;
     translateStatus(session.get(), status, language, flags, &qvxlator::json1::translateErrStatusToRawText, text,
                     failure);
-    if (failure.isError() && std::uncaught_exceptions() == 0) {
-        qverr::Exception error;
-        error.status().mergeMove(failure);
-        throw error;
-    }
+    qverr::throwIfError(failure);
     out.assign(text.c_str(), text.length());
 }
 

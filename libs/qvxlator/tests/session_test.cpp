@@ -110,6 +110,24 @@ TEST_F(Sessions, FailedCreationLeavesNothingBehind) {
     EXPECT_EQ(events, (std::vector<std::string>{"create:test_failing", "destroy:test_failing"}));
 }
 
+qvxlator::Xlator* createNothing(const char*, const char*, qverr::Status*) { return nullptr; }
+
+// A registered create that gives neither a translator nor an error fails the
+// lookup with -52006 (not an empty success), so the description's retries
+// go on to the next attempt.
+TEST_F(Sessions, ACreateThatGivesNothingIsNotFound) {
+    qvxlator::Registration nothing("test_nothing", "{}", &createNothing);
+    qverr::Status status;
+    EXPECT_EQ(session_->getXlator("test_nothing", status), nullptr);
+    EXPECT_EQ(status.code, qvapalerr_resourceNotFound);
+    EXPECT_EQ(memberOf(status, "qvxlator_debug", "xlatorName"), "test_nothing");
+
+    qverr::Status staticStatus;
+    EXPECT_EQ(session_->getStaticDesc(1, "test_nothing", 0, &qvxlator::allocateText, nullptr, staticStatus),
+              nullptr);
+    EXPECT_EQ(staticStatus.code, qvapalerr_resourceNotFound);
+}
+
 TEST_F(Sessions, MissingSlotsAreReportedWithTheTranslatorName) {
     qvxlator::Registration bare("test_bare", "{}", &createBare);
     qverr::Status staticStatus;

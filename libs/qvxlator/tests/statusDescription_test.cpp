@@ -6,6 +6,7 @@
 #include <qverr/exception.h>
 #include <qvkzl/OrderedDataBuilder.h>
 #include <qvkzl/errors.h>
+#include <qvxlator/xlator.h>
 
 #include <gtest/gtest.h>
 
@@ -149,6 +150,17 @@ TEST(StatusDescription, EdgeCasesOfTheDescription) {
     qvkzl::getStatusDescription(plain, 0, 2, text);
     EXPECT_EQ(text, "");
     EXPECT_EQ(describeThrows(plain, 2), 0);
+}
+
+qvxlator::Xlator* createNothing(const char*, const char*, qverr::Status*) { return nullptr; }
+
+// A translator whose create gives nothing, not even an error, makes the
+// description fail with -52006 after its retries instead of answering "".
+TEST(StatusDescription, ATranslatorThatCannotBeCreatedIsAFailureNotAnEmptyText) {
+    const qvxlator::Registration nothing(qvxlator::kDefaultXlatorName, "{}", &createNothing);
+    qverr::Status status;
+    status.setCode(-52006);
+    EXPECT_EQ(describeThrows(status, 1), qvapalerr_resourceNotFound);
 }
 
 TEST(StatusDescription, UnloadableTranslatorFallsBackToTheExplanationFiles) {

@@ -3,6 +3,7 @@
 #include <rfplat/RFPlatProxy.h>
 
 #include <haldynlib/LibBinding.h>
+#include <haldynlib/ProxyErrors.h>
 #include <qv4711halsim.h>
 #include <qverr/exception.h>
 
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -461,6 +463,32 @@ TEST(RFPlatProxyMissingFunction, TheOlderSerialFunctionIsRequiredEvenWithTheNewe
         EXPECT_EQ(p.line, 182);
     }
     EXPECT_EQ(qv4711halsim_openSessions(), 0u);
+}
+
+// The proxies' judges throw nothing while another exception propagates (a
+// proxy judging a result during unwinding would end the process).
+struct JudgesInDestructor {
+    bool record;
+    ~JudgesInDestructor() {
+        if (record) {
+            qverr::Status status;
+            status.setCode(-52008);
+            haldynlib::checkStatusRecord(status);
+        } else {
+            haldynlib::checkReturnCode(-52008, "proxy", 1);
+        }
+    }
+};
+
+TEST(ProxyErrors, JudgesAreSilentWhileAnotherExceptionPropagates) {
+    for (const bool record : {false, true}) {
+        try {
+            JudgesInDestructor guard{record};
+            throw std::runtime_error("first");
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "first");
+        }
+    }
 }
 
 }  // namespace

@@ -5,11 +5,7 @@
 namespace qvrocoapi {
 namespace dynlib {
 
-const char* const kFunctionNames[kFunctionCount] = {
-#define QVROCOAPI_NAME(name, result, parameters, arguments) #name,
-    QVROCOAPI_FUNCTIONS(QVROCOAPI_NAME)
-#undef QVROCOAPI_NAME
-};
+const char* const kFunctionNames[kFunctionCount] = QVDYNLIB_FUNCTION_NAMES(QVROCOAPI_FUNCTIONS);
 
 RoCoLib::~RoCoLib() = default;
 

@@ -8,27 +8,8 @@ namespace rocout {
 
 using qvrocoapi::dynlib::Function;
 
-namespace {
-
-// Throws `status` as qverr::Exception when it holds an error and no other
-// exception is propagating; the payload is taken over. A warning is dropped.
-void throwIfFailed(qverr::Status& status) {
-    if (!status.isError() || std::uncaught_exceptions() > 0) return;
-    qverr::Exception error;
-    error.status().mergeMove(status);
-    throw error;
-}
-
-// Throws a copy of `status` (code and payload) when it holds an error; the
-// original stays as it is for later calls.
-void throwCopyIfFailed(const qverr::Status& status) {
-    if (!status.isError() || std::uncaught_exceptions() > 0) return;
-    qverr::Exception error;
-    error.status().merge(status);
-    throw error;
-}
-
-}  // namespace
+using qverr::throwCopyIfError;
+using qverr::throwIfError;
 
 RoCoSession::RoCoSession() : RoCoSession(qvrocoapi::dynlib::kLibraryName) {}
 
@@ -53,7 +34,7 @@ RoCoSession::~RoCoSession() {
     }
 }
 
-void RoCoSession::requireLoaded() const { throwCopyIfFailed(loadStatus_); }
+void RoCoSession::requireLoaded() const { throwCopyIfError(loadStatus_); }
 
 template <Function F>
 typename qvrocoapi::dynlib::FunctionType<F>::type RoCoSession::require() const {
@@ -72,7 +53,7 @@ void* RoCoSession::createLibrarySession() {
     requireLoaded();
     qverr::Status status;
     void* session = table_->pointer<Function::qvrocoapi_createSession>()(&status);
-    throwIfFailed(status);
+    throwIfError(status);
     return session;
 }
 
@@ -86,7 +67,7 @@ std::uint32_t RoCoSession::calculateRoute(const char* source, const char* destin
     qverr::Status status;
     const std::uint32_t route =
         table_->pointer<Function::qvrocoapi_calculateRoute>()(session, source, destination, attributes, &status);
-    throwIfFailed(status);
+    throwIfError(status);
     return route;
 }
 
@@ -95,7 +76,7 @@ std::uint32_t RoCoSession::calculateRoute(const char* source, const char* destin
         void* session = mainSession();                                \
         qverr::Status status;                                         \
         table_->pointer<Function::function>()(session, route, &status); \
-        throwIfFailed(status);                                        \
+        throwIfError(status);                                        \
     }
 ROCOUT_ROUTE_OPERATION(reserveRoute, qvrocoapi_reserveRoute)
 ROCOUT_ROUTE_OPERATION(programRoute, qvrocoapi_programRoute)
@@ -108,7 +89,7 @@ void RoCoSession::resetTerminal(const char* terminal, void* attributes) {
     void* session = mainSession();
     qverr::Status status;
     table_->pointer<Function::qvrocoapi_resetTerminal>()(session, terminal, attributes, &status);
-    throwIfFailed(status);
+    throwIfError(status);
 }
 
 std::uint32_t RoCoSession::calculateResetTerminal(const char* terminal, void* attributes) {
@@ -116,7 +97,7 @@ std::uint32_t RoCoSession::calculateResetTerminal(const char* terminal, void* at
     qverr::Status status;
     const std::uint32_t route =
         table_->pointer<Function::qvrocoapi_calculateResetTerminal>()(session, terminal, attributes, &status);
-    throwIfFailed(status);
+    throwIfError(status);
     return route;
 }
 
@@ -124,7 +105,7 @@ void RoCoSession::destroyImmediateRoute(const char* source, const char* destinat
     void* session = mainSession();
     qverr::Status status;
     table_->pointer<Function::qvrocoapi_destroyImmediateRoute>()(session, source, destination, &status);
-    throwIfFailed(status);
+    throwIfError(status);
 }
 
 void RoCoSession::initiateDeviceReset(const char* deviceName) {
@@ -137,14 +118,14 @@ void RoCoSession::initiateDeviceReset(const char* deviceName) {
     deviceResetSession_ = createLibrarySession();
     qverr::Status status;
     table_->pointer<Function::qvrocoapi_initiateDeviceReset>()(deviceResetSession_, deviceName, &status);
-    throwIfFailed(status);
+    throwIfError(status);
 }
 
 void RoCoSession::completeDeviceReset(const char* deviceName) {
     if (deviceResetSession_ == nullptr) deviceResetSession_ = createLibrarySession();
     qverr::Status status;
     table_->pointer<Function::qvrocoapi_completeDeviceReset>()(deviceResetSession_, deviceName, &status);
-    throwIfFailed(status);
+    throwIfError(status);
 }
 
 void* RoCoSession::getTerminalNamesAndAttributesForDevice(const char* device,
@@ -159,7 +140,7 @@ void* RoCoSession::getTerminalNamesAndAttributesForDevice(const char* device,
     qverr::Status status;
     void* container = table_->pointer<Function::qvrocoapi_getTerminalNamesAndAttributesForDevice>()(
         session, device, names.data(), &status);
-    throwIfFailed(status);
+    throwIfError(status);
     return container;
 }
 
@@ -184,7 +165,7 @@ const char* RoCoSession::terminalIteratorGetStringAttribute(void* iterator, cons
     const auto function = require<Function::qvrocoapi_TerminalIterator_getStringAttribute>();
     qverr::Status status;
     const char* value = function(iterator, attribute, fallback, &status);
-    throwIfFailed(status);
+    throwIfError(status);
     return value;
 }
 
@@ -193,7 +174,7 @@ std::int32_t RoCoSession::terminalIteratorGetBoolAttribute(void* iterator, const
     const auto function = require<Function::qvrocoapi_TerminalIterator_getBoolAttribute>();
     qverr::Status status;
     const std::int32_t value = function(iterator, attribute, fallback, &status);
-    throwIfFailed(status);
+    throwIfError(status);
     return value;
 }
 
@@ -201,7 +182,7 @@ void* RoCoSession::routeAttributesNew() {
     requireLoaded();
     qverr::Status status;
     void* attributes = table_->pointer<Function::qvrocoapi_RouteAttributes_new>()(&status);
-    throwIfFailed(status);
+    throwIfError(status);
     return attributes;
 }
 
@@ -213,14 +194,14 @@ void RoCoSession::routeAttributesSetCalculationTargetState(void* attributes, std
     const auto function = require<Function::qvrocoapi_RouteAttributes_setCalculationTargetState>();
     qverr::Status status;
     function(attributes, state, &status);
-    throwIfFailed(status);
+    throwIfError(status);
 }
 
 std::int32_t RoCoSession::validateTerminalURI(const char* uri) {
     void* session = mainSession();
     qverr::Status status;
     const std::int32_t valid = table_->pointer<Function::qvrocoapi_validateTerminalURI>()(session, uri, &status);
-    throwIfFailed(status);
+    throwIfError(status);
     return valid;
 }
 
@@ -229,7 +210,7 @@ std::int32_t RoCoSession::areTerminalURIsEqual(const char* first, const char* se
     qverr::Status status;
     const std::int32_t equal =
         table_->pointer<Function::qvrocoapi_areTerminalURIsEqual>()(session, first, second, &status);
-    throwIfFailed(status);
+    throwIfError(status);
     return equal;
 }
 

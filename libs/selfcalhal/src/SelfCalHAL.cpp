@@ -4,15 +4,7 @@
 
 namespace selfcalhaldynlib {
 
-const char* const kFunctionNames[kFunctionCount] = {
-    "selfcal_open",
-    "selfcal_close",
-    "selfcal_intermediateSelfTestDevice",
-    "selfcal_selfCalibrate",
-    "selfcal_standaloneSelfCalibrate",
-    "selfcal_Rcvr_SelfCalibrateRange",
-    "selfcal_Gnrt_SelfCalibrateRange",
-};
+const char* const kFunctionNames[kFunctionCount] = QVDYNLIB_FUNCTION_NAMES(SELFCALHAL_FUNCTIONS);
 
 SelfCalHAL::~SelfCalHAL() = default;
 

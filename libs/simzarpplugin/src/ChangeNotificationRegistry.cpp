@@ -9,17 +9,6 @@
 
 namespace qvzarp {
 
-class RefcountedChangeNotificationRegistry::Lock {
-  public:
-    explicit Lock(nQVAPAL000::tMutex& mutex) noexcept : mutex_(mutex) { mutex_.lock(); }
-    ~Lock() { mutex_.unlock(); }
-    Lock(const Lock&) = delete;
-    Lock& operator=(const Lock&) = delete;
-
-  private:
-    nQVAPAL000::tMutex& mutex_;
-};
-
 RefcountedChangeNotificationRegistry::RefcountedChangeNotificationRegistry() {
     nQVAPALS100::tStatus status;
     mutex_.create(status);
@@ -30,7 +19,7 @@ RefcountedChangeNotificationRegistry::~RefcountedChangeNotificationRegistry() = 
 
 void RefcountedChangeNotificationRegistry::add(IChangeCallback* listener) {
     if (!listener) throw std::invalid_argument("null change listener");
-    Lock lock(mutex_);
+    const qvapal::tMutexLock lock(mutex_);
     for (Entry& entry : entries_) {
         if (entry.listener == listener) {
             ++entry.count;
@@ -41,7 +30,7 @@ void RefcountedChangeNotificationRegistry::add(IChangeCallback* listener) {
 }
 
 void RefcountedChangeNotificationRegistry::remove(IChangeCallback* listener) noexcept {
-    Lock lock(mutex_);
+    const qvapal::tMutexLock lock(mutex_);
     const auto found = std::find_if(entries_.begin(), entries_.end(),
                                     [listener](const Entry& e) { return e.listener == listener; });
     if (found == entries_.end()) return;
@@ -54,7 +43,7 @@ bool RefcountedChangeNotificationRegistry::isRegistered(IChangeCallback* listene
 }
 
 void RefcountedChangeNotificationRegistry::notifyAll() noexcept {
-    Lock lock(mutex_);
+    const qvapal::tMutexLock lock(mutex_);
     std::vector<IChangeCallback*> listeners;
     try {
         listeners.reserve(entries_.size());

@@ -20,8 +20,6 @@ constexpr std::int32_t kDuplicateNameLine = 343;
 constexpr std::int32_t kDuplicateClassLine = 353;
 constexpr std::int32_t kTypeLookupLine = 368;
 constexpr std::int32_t kCreateLookupLine = 436;
-// A copying creator could not allocate the record's copy of its bytes.
-constexpr std::uint64_t kCopyFailedLine = 470;
 
 #define TESHDATASERVER_COUNT_ONE(...) +1
 #define TESHDATASERVER_COUNT_NONE(...)
@@ -103,7 +101,8 @@ std::int32_t buildRegistry(std::optional<ConfigDataClassMapping>& mapping, Regis
 void requireStoredBytes(const ConfigData& record) {
     if (!record.storedBytes().allocationFailed()) return;
     qvapal::tStatus status;
-    status.setCode(qvapal::tStatus::kOutOfMemory, qvapal::kComponentName, kSourceFile, kCopyFailedLine);
+    // A copying creator could not allocate the record's copy of its bytes.
+    status.setCode(qvapal::tStatus::kOutOfMemory, qvapal::kComponentName, kSourceFile, __LINE__);
     qverr::throwIfError(status);
     throw std::bad_alloc();  // only reached while another exception unwinds
 }

@@ -1,4 +1,5 @@
 #include <vudeviaccessor/deviceinformation.h>
+#include <qvapal/status.h>
 
 #include <vudevicpp/cqvbstr.h>
 #include <vudevicpp/hresultexception.h>
@@ -6,7 +7,7 @@
 namespace VudEVIAccessor {
 namespace {
 
-constexpr char kComponent[] = "qvorvelvudeviexpert";
+constexpr const char* kComponent = qvapal::kComponentName;
 
 vudevicpp::ErrorLocation location(std::int32_t line) noexcept {
     return vudevicpp::ErrorLocation{kDeviceInformationFile, line, kComponent};

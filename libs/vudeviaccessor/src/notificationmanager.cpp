@@ -1,4 +1,5 @@
 #include <vudeviaccessor/notificationmanager.h>
+#include <qvapal/status.h>
 
 #include <vudevicpp/cqvbstr.h>
 #include <vudevicpp/expertadapter.h>
@@ -7,19 +8,7 @@
 namespace VudEVIAccessor {
 namespace {
 
-constexpr char kComponent[] = "qvorvelvudeviexpert";
-
-// Holds the manager's mutex for one scope.
-class MutexLock {
-  public:
-    explicit MutexLock(qvapal::tMutex& mutex) noexcept : mutex_(mutex) { mutex_.lock(); }
-    ~MutexLock() { mutex_.unlock(); }
-    MutexLock(const MutexLock&) = delete;
-    MutexLock& operator=(const MutexLock&) = delete;
-
-  private:
-    qvapal::tMutex& mutex_;
-};
+constexpr const char* kComponent = qvapal::kComponentName;
 
 }  // namespace
 
@@ -46,7 +35,7 @@ void VudEVINotificationManager::attach(IkzSysExpert* expert, void* owner, VudEVI
             plugPlay = static_cast<IkzSysExpertPlugPlay*>(queried);
     }
     {
-        const MutexLock lock(mutex_);
+        const qvapal::tMutexLock lock(mutex_);
         IkzSysExpertPlugPlay* const previous = plugPlay_;
         plugPlay_ = plugPlay;
         if (previous != nullptr) previous->Release();
@@ -54,7 +43,7 @@ void VudEVINotificationManager::attach(IkzSysExpert* expert, void* owner, VudEVI
 }
 
 HRESULT VudEVINotificationManager::registerSink() {
-    const MutexLock lock(mutex_);
+    const qvapal::tMutexLock lock(mutex_);
     if (plugPlay_ == nullptr) return E_NOTIMPL;
     if (registrations_ != 0) {
         ++registrations_;
@@ -70,7 +59,7 @@ HRESULT VudEVINotificationManager::registerSink() {
 }
 
 void VudEVINotificationManager::unregisterSink() {
-    const MutexLock lock(mutex_);
+    const qvapal::tMutexLock lock(mutex_);
     if (plugPlay_ == nullptr || registrations_ == 0) return;
     if (--registrations_ != 0) return;
     (void)plugPlay_->SetNotificationSink(nullptr);
@@ -78,7 +67,7 @@ void VudEVINotificationManager::unregisterSink() {
 }
 
 void VudEVINotificationManager::detach() {
-    const MutexLock lock(mutex_);
+    const qvapal::tMutexLock lock(mutex_);
     // Without the interface a registration could never be taken back, and
     // the other expert would go on calling a notifier that may be gone: the
     // registration ends here however many registerSink calls are open.

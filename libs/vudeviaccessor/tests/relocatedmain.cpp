@@ -2,9 +2,14 @@
 // process starts, so the cases run in a child process started with the
 // stand-in relocation library steered into a fresh temporary root, which is
 // removed when the child ends. A process started with the root already set
-// runs the cases itself.
+// runs the cases itself. Built with QV_RELOCATED_BENCHMARK it runs
+// benchmarks instead of test cases.
+#ifdef QV_RELOCATED_BENCHMARK
+#include <benchmark/benchmark.h>
+#else
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#endif
 
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -68,6 +73,13 @@ int runRelocated(char** argv) {
 
 int main(int argc, char** argv) {
     if (std::getenv(kRootVariable) == nullptr) return runRelocated(argv);
+#ifdef QV_RELOCATED_BENCHMARK
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+#else
     testing::InitGoogleMock(&argc, argv);
     return RUN_ALL_TESTS();
+#endif
 }

@@ -13,3 +13,6 @@ qv_test(vudevicpp_adapter_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/../tests/expertadapter_test.cpp
   DEPS vudevicpp vudevicpp_fakeexpert notifysink qverr)
+# The raise-site test reads the adapter's own source.
+target_compile_definitions(vudevicpp_adapter_tests PRIVATE
+  VUDEVICPP_SOURCE_DIR="${CMAKE_CURRENT_LIST_DIR}/..")

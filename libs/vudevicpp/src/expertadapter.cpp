@@ -1,4 +1,5 @@
 #include <qvcmn/unicode.h>
+#include <qvapal/status.h>
 #include <vudevicpp/cqvbstr.h>
 #include <vudevicpp/expert.h>
 #include <vudevicpp/expertadapter.h>
@@ -9,15 +10,8 @@
 namespace vudevicpp {
 namespace {
 
-constexpr char kComponent[] = "qvorvelvudeviexpert";
-constexpr char kAdapterFile[] = "./dep_mirror/deps/vudevicpp/includes/vudevicpp/ExpertAdapter";
-constexpr std::int32_t kLineNoExpert = 118;
-constexpr std::int32_t kLineNoBag = 176;
-
-// Length-prefixed host strings count in 32 bits.
-constexpr std::size_t kMaxHostTextBytes = 0xFFFFFFFFu;
-
-bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0u) == 0x80u; }
+constexpr const char* kComponent = qvapal::kComponentName;
+constexpr char kAdapterUnit[] = "expertadapter";
 
 }  // namespace
 
@@ -41,29 +35,6 @@ BinaryImageHandle& BinaryImageHandle::operator=(const BinaryImageHandle& other) 
 
 BinaryImageHandle::~BinaryImageHandle() {
     if (image_ != nullptr) image_->Release();
-}
-
-std::string toUtf8(const wchar_t* text) {
-    if (text == nullptr) return std::string();
-    const std::size_t bytes = qv::cmn::utf8LengthOfWide(text);
-    std::string result(bytes, '\0');
-    if (bytes != 0) qv::cmn::wideToUtf8(text, text + std::wcslen(text), &result[0], &result[0] + bytes);
-    return result;
-}
-
-qv::cmn::WideString toWideString(const std::string& text) {
-    std::size_t length = text.size();
-    if (length > kMaxHostTextBytes) {
-        length = kMaxHostTextBytes;
-        while (length > 0 && isContinuationByte(text[length])) --length;
-    }
-    if (length == 0) return qv::cmn::WideString();
-    const char* const first = text.data();
-    const char* const last = first + length;
-    const std::size_t count = qv::cmn::wideLengthOfUtf8(first, last);
-    qv::cmn::WideString wide(static_cast<std::uint32_t>(count), L'\0');
-    qv::cmn::utf8ToWide(first, last, &wide[0], &wide[0] + count);
-    return wide;
 }
 
 HRESULT toNewBStr(const std::string& text, wchar_t** out) noexcept {
@@ -99,8 +70,9 @@ HRESULT hresultOfCurrentException() noexcept {
     }
 }
 
-ErrorLocation noExpertLocation() noexcept { return ErrorLocation{kAdapterFile, kLineNoExpert, kComponent}; }
+// The adapter's own raise sites: this unit and the line that names them.
+ErrorLocation noExpertLocation() noexcept { return ErrorLocation{kAdapterUnit, __LINE__, kComponent}; }
 
-ErrorLocation noBagLocation() noexcept { return ErrorLocation{kAdapterFile, kLineNoBag, kComponent}; }
+ErrorLocation noBagLocation() noexcept { return ErrorLocation{kAdapterUnit, __LINE__, kComponent}; }
 
 }  // namespace vudevicpp

@@ -1,20 +1,11 @@
 #include <qvcmn/unicode.h>
+#include <vudevicpp/hosttext.h>
 #include <vudevicpp/hresultexception.h>
 
 #include <cwchar>
 
 namespace vudevicpp {
 
-namespace {
-
-std::string wideToUtf8String(const wchar_t* text) {
-    std::string result(qv::cmn::utf8LengthOfWide(text), '\0');
-    if (!result.empty())
-        qv::cmn::wideToUtf8(text, text + std::wcslen(text), &result[0], &result[0] + result.size());
-    return result;
-}
-
-}  // namespace
 
 HResultException::HResultException(HRESULT hr, const ErrorLocation& location) {
     // The code is stored directly: the precedence rules of a status do not
@@ -54,7 +45,7 @@ void throwIfFailed(HRESULT hr, const ErrorLocation& location, const wchar_t* mes
     if (hr >= 0) return;
     // Converting first: a failure to convert propagates in place of the
     // exception, which is then built in place, never copied.
-    std::string text = message != nullptr ? wideToUtf8String(message) : std::string();
+    std::string text = message != nullptr ? toUtf8(message) : std::string();
     throw HResultException(hr, location, std::move(text));
 }
 

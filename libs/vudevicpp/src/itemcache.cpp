@@ -1,4 +1,5 @@
 #include <qvsdbg/qvsdbg.h>
+#include <qvapal/status.h>
 #include <vudevicpp/hresultexception.h>
 #include <vudevicpp/itemcache.h>
 #include <vudevicpp/notificationhandler.h>
@@ -10,7 +11,7 @@
 namespace vudevicpp {
 namespace {
 
-constexpr char kComponent[] = "qvorvelvudeviexpert";
+constexpr const char* kComponent = qvapal::kComponentName;
 constexpr char kCacheFile[] = "ItemCache";
 constexpr std::int32_t kLineItemNotExist = 44;
 constexpr std::int32_t kLineUnexpectedKindOne = 129;

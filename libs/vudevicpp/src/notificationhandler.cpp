@@ -1,6 +1,7 @@
 #include <qvcmn/string.h>
 #include <qvcmn/unicode.h>
 #include <vudevicpp/enumerators.h>
+#include <vudevicpp/hosttext.h>
 #include <vudevicpp/notificationhandler.h>
 
 #include <cstddef>
@@ -12,34 +13,12 @@
 namespace vudevicpp {
 namespace {
 
-// Length-prefixed host strings count in 32 bits.
-constexpr std::size_t kMaxNameBytes = 0xFFFFFFFFu;
-
-bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0u) == 0x80u; }
-
-// The wide form of a UTF-8 name. A name too long for the host is cut, and
-// the cut moved back to the start of the character it would split.
-qv::cmn::WideString wideName(const std::string& name) {
-    std::size_t length = name.size();
-    if (length > kMaxNameBytes) {
-        length = kMaxNameBytes;
-        while (length > 0 && isContinuationByte(name[length])) --length;
-    }
-    if (length == 0) return qv::cmn::WideString();
-    const char* const first = name.data();
-    const char* const last = first + length;
-    const std::size_t count = qv::cmn::wideLengthOfUtf8(first, last);
-    qv::cmn::WideString wide(static_cast<std::uint32_t>(count), L'\0');
-    qv::cmn::utf8ToWide(first, last, &wide[0], &wide[0] + count);
-    return wide;
-}
-
 // The names as a host enumerator with one reference.
 IkzSysEnumStringList* makeNameEnumerator(const NameList& names) {
     if (names.size() > 0xFFFFFFFFu) throw std::length_error("too many names for the host");
     std::unique_ptr<CkzSysItemNameList> wide(new CkzSysItemNameList);
     wide->reserve(static_cast<std::uint32_t>(names.size()));
-    for (const std::string& name : names) wide->push_back(wideName(name));
+    for (const std::string& name : names) wide->push_back(toWideString(name));
     return CkzSysEnumItemNames::CreateOwning(std::move(wide));
 }
 

@@ -1,5 +1,7 @@
 #include <qvcmn/bstr.h>
+#include <qvapal/status.h>
 #include <qvcmn/unicode.h>
+#include <vudevicpp/hosttext.h>
 #include <vudevicpp/propertybag.h>
 #include <vudevicpp/propertybaghandle.h>
 
@@ -10,33 +12,9 @@ namespace vudevicpp {
 
 namespace {
 
-constexpr char kComponent[] = "qvorvelvudeviexpert";
+constexpr const char* kComponent = qvapal::kComponentName;
 constexpr char kHandleFile[] = "./dep_mirror/deps/vudevicpp/includes/vudevicpp/propbag/PropertyBagHandle";
 constexpr char kIteratorFile[] = "./dep_mirror/deps/vudevicpp/includes/vudevicpp/propbag/TagIterator";
-
-// Texts cross the host boundary with 32-bit lengths: a longer text is cut,
-// never in the middle of a character.
-constexpr std::size_t kMaxTextBytes = 0xFFFFFFFFu;
-
-std::vector<wchar_t> toWide(const std::string& text) {
-    std::size_t size = text.size();
-    if (size > kMaxTextBytes) {
-        size = kMaxTextBytes;
-        while (size > 0 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80) --size;
-    }
-    const char* first = text.data();
-    const char* last = first + size;
-    std::vector<wchar_t> wide(qv::cmn::wideLengthOfUtf8(first, last) + 1, L'\0');
-    qv::cmn::utf8ToWide(first, last, wide.data(), wide.data() + wide.size() - 1);
-    return wide;
-}
-
-std::string toUtf8(const wchar_t* text) {
-    std::string result(qv::cmn::utf8LengthOfWide(text), '\0');
-    if (!result.empty())
-        qv::cmn::wideToUtf8(text, text + std::wcslen(text), &result[0], &result[0] + result.size());
-    return result;
-}
 
 // Frees a text the bag handed out.
 class OwnedText {
@@ -201,8 +179,8 @@ void PropertyBagHandle::setDouble(std::uint32_t tag, double value) const {
 }
 
 void PropertyBagHandle::setWide(std::uint32_t tag, const std::string& text, std::int32_t line) const {
-    const std::vector<wchar_t> wide = toWide(text);
-    throwIfFailed(bag_->SetString(tag, wide.data()), location(line));
+    const qv::cmn::WideString wide = toWideString(text);
+    throwIfFailed(bag_->SetString(tag, wide.c_str()), location(line));
 }
 
 void PropertyBagHandle::setString(std::uint32_t tag, const char* text) const {

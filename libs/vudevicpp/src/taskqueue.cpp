@@ -63,8 +63,16 @@ void WorkQueue::enqueue(std::unique_ptr<Task> task) {
         head_ = raw;
     }
     tail_ = raw;
+    ++pending_;
+    const bool wake = claimWakeUp();
     mutex_.unlock();
-    workAvailable_.signal();
+    if (wake) workAvailable_.signal();
+}
+
+bool WorkQueue::claimWakeUp() noexcept {
+    if (waiting_ == 0 || wakeUpSent_) return false;
+    wakeUpSent_ = true;
+    return true;
 }
 
 void WorkQueue::workerEntry(void* worker) noexcept {
@@ -73,22 +81,40 @@ void WorkQueue::workerEntry(void* worker) noexcept {
 }
 
 void WorkQueue::workerLoop(Worker& worker) noexcept {
+    mutex_.lock();
     for (;;) {
-        mutex_.lock();
         if (head_ != nullptr) {
-            TaskWorkItem* const item = head_;
-            head_ = item->next;
+            std::size_t share = pending_ / workerCount_;
+            if (share == 0) share = 1;
+            if (share > kMaxBatch) share = kMaxBatch;
+            TaskWorkItem* const batch = head_;
+            TaskWorkItem* last = head_;
+            for (std::size_t i = 1; i < share; ++i) last = last->next;
+            head_ = last->next;
+            last->next = nullptr;
             if (head_ == nullptr) tail_ = nullptr;
-            const bool more = head_ != nullptr;
+            pending_ -= share;
+            const bool wake = head_ != nullptr && claimWakeUp();
             mutex_.unlock();
-            if (more) workAvailable_.signal();
-            if (item->task) item->task->execute();
-            delete item;
+            if (wake) workAvailable_.signal();
+            for (TaskWorkItem* item = batch; item != nullptr;) {
+                TaskWorkItem* const next = item->next;
+                if (item->task) item->task->execute();
+                delete item;
+                item = next;
+            }
+            mutex_.lock();
             continue;
         }
         if (!worker.stop) {
+            ++waiting_;
             mutex_.unlock();
             workAvailable_.wait();
+            mutex_.lock();
+            --waiting_;
+            // This worker took the wake-up in flight (or a stopping worker's
+            // pass-on); the next enqueue may send another.
+            wakeUpSent_ = false;
             continue;
         }
         worker.running = false;
@@ -119,6 +145,7 @@ void WorkQueue::shutdown() noexcept {
     mutex_.lock();
     TaskWorkItem* item = head_;
     head_ = tail_ = nullptr;
+    pending_ = 0;
     mutex_.unlock();
     while (item != nullptr) {
         TaskWorkItem* const next = item->next;

@@ -3,9 +3,16 @@
 // layer's recursive priority-inheritance mutex and auto-reset events.
 //
 // Waking: the work-available event is auto-reset, so one signal wakes one
-// worker. An enqueue signals once; a worker that takes an item and sees more
-// left signals again, so that the next worker wakes. An idle queue costs no
-// wake-ups.
+// worker. The queue counts the workers that wait on it and keeps at most one
+// wake-up in flight: an enqueue signals only when a worker waits and no
+// wake-up is on its way, and a worker that takes work and leaves some behind
+// wakes the next waiting one. A busy queue therefore costs no signal per
+// task, and an idle queue costs no wake-ups.
+//
+// Batches: a worker takes its share of a long list under one lock (the
+// pending count divided among the workers, at most kMaxBatch) and runs it in
+// order; with fewer tasks pending than twice the workers it takes one at a
+// time, so a short list is still spread over every worker.
 //
 // Stopping: the destructor sets every worker's stop flag and signals. A
 // worker stops only when the list is empty; a stopping worker signals so that
@@ -21,6 +28,7 @@
 #include <qvapal/thread.h>
 #include <vudevicpp/task.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -67,8 +75,14 @@ class WorkQueue {
         bool stop = false;     // under the mutex
     };
 
+    // The most tasks one worker takes under one lock.
+    static constexpr unsigned kMaxBatch = 64;
+
     static void workerEntry(void* worker) noexcept;
     void workerLoop(Worker& worker) noexcept;
+    // Under the mutex: whether the caller must signal work-available (a
+    // worker waits and no wake-up is in flight); marks the wake-up sent.
+    bool claimWakeUp() noexcept;
 
     const char* name_;
     qvapal::tMutex mutex_;
@@ -76,7 +90,10 @@ class WorkQueue {
     qvapal::tEvent allStopped_;
     TaskWorkItem* head_ = nullptr;  // under the mutex
     TaskWorkItem* tail_ = nullptr;  // under the mutex
+    std::size_t pending_ = 0;       // under the mutex: items in the list
     unsigned running_ = 0;          // under the mutex
+    unsigned waiting_ = 0;          // under the mutex: workers waiting for work
+    bool wakeUpSent_ = false;       // under the mutex: a signal not yet taken up
     unsigned workerCount_;
     std::unique_ptr<Worker[]> workers_;
 };

@@ -16,6 +16,7 @@
 #include <vudevicpp/propertybag.h>
 
 #include <cwchar>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <new>
@@ -1161,6 +1162,20 @@ TEST_F(FakeAdapter, HostThreadsCallConcurrently) {
     EXPECT_EQ(failures, std::vector<int>(4, 0));
     ASSERT_EQ(expert2->Uninitialize(), S_OK);
     sink->Release();
+}
+
+// The adapter's own raise sites name a real line of their source unit: the
+// line that builds the location.
+TEST(AdapterRaiseSites, NameTheirRealSourceLine) {
+    for (const ErrorLocation& location : {vudevicpp::noExpertLocation(), vudevicpp::noBagLocation()}) {
+        const std::string path = std::string(VUDEVICPP_SOURCE_DIR) + "/src/" + location.file + ".cpp";
+        std::ifstream source(path);
+        ASSERT_TRUE(source) << path;
+        std::string line;
+        for (std::int32_t n = 0; n < location.line && std::getline(source, line); ++n) {
+        }
+        EXPECT_NE(line.find("Location"), std::string::npos) << location.file << ":" << location.line << ": " << line;
+    }
 }
 
 }  // namespace

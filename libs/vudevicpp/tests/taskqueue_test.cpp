@@ -297,6 +297,23 @@ TEST(ThreadedTaskQueue, ManyProducersThroughTheFront) {
     EXPECT_EQ(ran.load(), kProducers * kPerProducer);
 }
 
+// Every task runs while the queue lives, not only when its destructor drains
+// it: a lost wake-up would strand tasks on an idle queue. Single tasks (each
+// reaching sleeping workers) alternate with bursts (which workers take in
+// batches while the producer still appends).
+TEST(ThreadedTaskQueue, EveryTaskRunsWithoutTheDestructorsHelp) {
+    Counter ran;
+    ThreadedTaskQueue<3> queue;
+    const FnTask task([&] { ran.increment(); });
+    int queued = 0;
+    for (int round = 0; round < 200; ++round) {
+        const int burst = round % 4 == 0 ? 1 + round * 7 : 1;
+        for (int i = 0; i < burst; ++i) queue.enqueue(task);
+        queued += burst;
+        ASSERT_TRUE(ran.waitFor(queued)) << "round " << round << ": " << ran.value() << " of " << queued;
+    }
+}
+
 // The start function of the failure tests: the real start over a body that
 // counts the workers that have ended, failing from a chosen call on.
 struct StartScript {

@@ -102,6 +102,9 @@ class AccessorResources : public VudEVIAccessor::VudEVIAccessorCacheNotifier {
 
     // Whether a session with the FPGA-I/O expert exists.
     bool hasFpgaIoExpert() const noexcept { return static_cast<bool>(queryInterface_); }
+    // The FPGA-I/O expert, or null without a session (IF-module items list
+    // their baseband candidates from it).
+    IkzSysExpert* fpgaIoExpert() const noexcept { return queryInterface_.get(); }
 
   private:
     typedef CQVComObject<VudEVIAccessor::VudEVINotificationManager> NotificationManager;

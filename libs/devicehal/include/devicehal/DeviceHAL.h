@@ -8,36 +8,31 @@
 #ifndef DEVICEHAL_DEVICEHAL_H
 #define DEVICEHAL_DEVICEHAL_H
 
+#include <qvdynlib/FunctionTable.h>
 #include <qverr/status.h>
 
 #include <cstddef>
 #include <cstdint>
 
+// Every function of the set in binding order, the order of the table's
+// slots and of kFunctionNames: X(name, result, (parameters), (arguments)).
+// Every function returns a status code (0 success, negative error, positive
+// warning); for those reporting through a qverr::Status the result is unused.
+#define DEVICEHAL_FUNCTIONS(X) \
+    X(device_open, std::int32_t, (const char* descriptor, const char* options, void** handle), (descriptor, options, handle)) \
+    X(device_close, std::int32_t, (void* handle), (handle)) \
+    X(device_getContext, std::int32_t, (void* handle, std::uint32_t contextId, std::uint8_t flag, void** context), (handle, contextId, flag, context))
+
 namespace devicehaldynlib {
 
-// The C signature of every function of the set, in binding order. Every
-// function returns a status code (0 success, negative error, positive
-// warning); for those reporting through a qverr::Status the result is unused.
-using device_open_fn = std::int32_t (*)(const char*, const char*, void**);
-using device_close_fn = std::int32_t (*)(void*);
-using device_getContext_fn = std::int32_t (*)(void*, std::uint32_t, std::uint8_t, void**);
-
-constexpr std::size_t kFunctionCount = 3;
-// The symbol names, in binding order (the order of the table's pointers).
-extern const char* const kFunctionNames[kFunctionCount];
+QVDYNLIB_FUNCTION_TABLE(DEVICEHAL_FUNCTIONS)
+static_assert(kFunctionCount == 3, "the set has 3 functions");
 
 class DeviceHALInterface {
 public:
     virtual ~DeviceHALInterface() = default;
 
-    virtual bool has_device_open() const noexcept = 0;
-    virtual std::int32_t device_open(const char* descriptor, const char* options, void** handle) const = 0;
-
-    virtual bool has_device_close() const noexcept = 0;
-    virtual std::int32_t device_close(void* handle) const = 0;
-
-    virtual bool has_device_getContext() const noexcept = 0;
-    virtual std::int32_t device_getContext(void* handle, std::uint32_t contextId, std::uint8_t flag, void** context) const = 0;
+    DEVICEHAL_FUNCTIONS(QVDYNLIB_DECLARE_FUNCTION)
 };
 
 class DeviceHAL final : public DeviceHALInterface {
@@ -52,20 +47,7 @@ public:
     // keeps the first failure (see haldynlib::bindFunctions).
     void bind(void* library, qverr::Status& bindingStatus) noexcept;
 
-    bool has_device_open() const noexcept override { return functions_[0] != nullptr; }
-    std::int32_t device_open(const char* descriptor, const char* options, void** handle) const override {
-        return reinterpret_cast<device_open_fn>(functions_[0])(descriptor, options, handle);
-    }
-
-    bool has_device_close() const noexcept override { return functions_[1] != nullptr; }
-    std::int32_t device_close(void* handle) const override {
-        return reinterpret_cast<device_close_fn>(functions_[1])(handle);
-    }
-
-    bool has_device_getContext() const noexcept override { return functions_[2] != nullptr; }
-    std::int32_t device_getContext(void* handle, std::uint32_t contextId, std::uint8_t flag, void** context) const override {
-        return reinterpret_cast<device_getContext_fn>(functions_[2])(handle, contextId, flag, context);
-    }
+    DEVICEHAL_FUNCTIONS(QVDYNLIB_FORWARD_FUNCTION)
 
 private:
     void* functions_[kFunctionCount] = {};

@@ -8,18 +8,20 @@
 //   one is thrown, a positive one (a warning) dropped.
 // - A function filling a status record: a negative code is thrown with the
 //   status as the library filled it; a positive one is dropped.
-// Everything is thrown as qverr::Exception.
+// Everything is thrown as qverr::Exception, and nothing while another
+// exception is propagating (a judge called during unwinding returns).
 #ifndef HALDYNLIB_PROXYERRORS_H
 #define HALDYNLIB_PROXYERRORS_H
 
 #include <qverr/status.h>
+#include <qvapal/status.h>
 
 #include <cstdint>
 
 namespace haldynlib {
 
 // The component every raise site of the proxies names.
-constexpr char kComponent[] = "qvorvelvudeviexpert";
+constexpr const char* kComponent = qvapal::kComponentName;
 
 // Throws `code` raised at file:line under `errorConstant`; with a non-null
 // `detailKey` the payload also gets the member detailKey: detailValue.

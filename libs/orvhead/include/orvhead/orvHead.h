@@ -8,10 +8,20 @@
 #ifndef ORVHEAD_ORVHEAD_H
 #define ORVHEAD_ORVHEAD_H
 
+#include <qvdynlib/FunctionTable.h>
 #include <qverr/status.h>
 
 #include <cstddef>
 #include <cstdint>
+
+// Every function of the set in binding order, the order of the table's
+// slots and of kFunctionNames: X(name, result, (parameters), (arguments)).
+// Every function returns a status code (0 success, negative error, positive
+// warning); for those reporting through a qverr::Status the result is unused.
+#define ORVHEAD_FUNCTIONS(X) \
+    X(orvhead_open, std::int32_t, (const char* path, const char* options, void** handle), (path, options, handle)) \
+    X(orvhead_close, std::int32_t, (void* handle), (handle)) \
+    X(orvhead_registerNotificationCallback, std::int32_t, (void* handle, NotificationCallback callback, void* context), (handle, callback, context))
 
 namespace orvheaddynlib {
 
@@ -19,29 +29,14 @@ namespace orvheaddynlib {
 // or disconnected: (registered context, status code, flag).
 using NotificationCallback = void (*)(void* context, std::int32_t code, std::uint8_t flag);
 
-// The C signature of every function of the set, in binding order. Every
-// function returns a status code (0 success, negative error, positive
-// warning); for those reporting through a qverr::Status the result is unused.
-using orvhead_open_fn = std::int32_t (*)(const char*, const char*, void**);
-using orvhead_close_fn = std::int32_t (*)(void*);
-using orvhead_registerNotificationCallback_fn = std::int32_t (*)(void*, NotificationCallback, void*);
-
-constexpr std::size_t kFunctionCount = 3;
-// The symbol names, in binding order (the order of the table's pointers).
-extern const char* const kFunctionNames[kFunctionCount];
+QVDYNLIB_FUNCTION_TABLE(ORVHEAD_FUNCTIONS)
+static_assert(kFunctionCount == 3, "the set has 3 functions");
 
 class orvHeadInterface {
 public:
     virtual ~orvHeadInterface() = default;
 
-    virtual bool has_orvhead_open() const noexcept = 0;
-    virtual std::int32_t orvhead_open(const char* path, const char* options, void** handle) const = 0;
-
-    virtual bool has_orvhead_close() const noexcept = 0;
-    virtual std::int32_t orvhead_close(void* handle) const = 0;
-
-    virtual bool has_orvhead_registerNotificationCallback() const noexcept = 0;
-    virtual std::int32_t orvhead_registerNotificationCallback(void* handle, NotificationCallback callback, void* context) const = 0;
+    ORVHEAD_FUNCTIONS(QVDYNLIB_DECLARE_FUNCTION)
 };
 
 class orvHead final : public orvHeadInterface {
@@ -56,20 +51,7 @@ public:
     // keeps the first failure (see haldynlib::bindFunctions).
     void bind(void* library, qverr::Status& bindingStatus) noexcept;
 
-    bool has_orvhead_open() const noexcept override { return functions_[0] != nullptr; }
-    std::int32_t orvhead_open(const char* path, const char* options, void** handle) const override {
-        return reinterpret_cast<orvhead_open_fn>(functions_[0])(path, options, handle);
-    }
-
-    bool has_orvhead_close() const noexcept override { return functions_[1] != nullptr; }
-    std::int32_t orvhead_close(void* handle) const override {
-        return reinterpret_cast<orvhead_close_fn>(functions_[1])(handle);
-    }
-
-    bool has_orvhead_registerNotificationCallback() const noexcept override { return functions_[2] != nullptr; }
-    std::int32_t orvhead_registerNotificationCallback(void* handle, NotificationCallback callback, void* context) const override {
-        return reinterpret_cast<orvhead_registerNotificationCallback_fn>(functions_[2])(handle, callback, context);
-    }
+    ORVHEAD_FUNCTIONS(QVDYNLIB_FORWARD_FUNCTION)
 
 private:
     void* functions_[kFunctionCount] = {};

@@ -12,8 +12,6 @@
 #include <qvapal/basicString.h>
 #include <qvapal/status.h>
 
-#include <glob.h>
-
 #include <cstddef>
 #include <cstdint>
 
@@ -87,11 +85,12 @@ public:
 private:
     void search(const char* type, const char* device, tStatus& status) noexcept;
 
-    char root_[kMaxFileBytes];  // always ends with '/'
-    std::size_t rootLength_ = 0;
-    glob_t matches_{};
-    bool haveMatches_ = false;
-    std::size_t count_ = 0;     // directories among the matches, kept first in sorted order
+    // The search's result list, kept with the implementation.
+    struct tMatches;
+
+    tBasicString root_;            // always ends with '/'; flagged when it could not be stored
+    tMatches* matches_ = nullptr;  // null while no search holds matches
+    std::size_t count_ = 0;        // directories among the matches, kept first in sorted order
     std::size_t position_ = 0;
 };
 

@@ -15,8 +15,11 @@ namespace qvapal {
 // already holds an error; on exhaustion sets -52000 and returns null.
 void* allocateNoThrow(std::size_t size, tStatus& status) noexcept;
 
-// Storage for an array; release it with `delete[]` (or `::operator delete[]`).
+// Storage for an array; release it with releaseArray (`::operator delete[]`),
+// never with a delete[] expression: no array of objects was created in it.
 void* allocateArrayNoThrow(std::size_t size, tStatus& status) noexcept;
+// Releases what allocateArrayNoThrow returned; null is ignored.
+void releaseArray(void* storage) noexcept;
 
 // Longest text formatUnsigned writes, NUL included: a base prefix of up to
 // ten digits and '#', then 64 binary digits.

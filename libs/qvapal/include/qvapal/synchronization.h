@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <mutex>
 
 namespace qvapal {
 
@@ -73,6 +74,9 @@ private:
     bool signalled_ = false;
     bool initialised_ = false;
 };
+
+// Holds a tMutex for one scope.
+using tMutexLock = std::lock_guard<tMutex>;
 
 }  // namespace qvapal
 

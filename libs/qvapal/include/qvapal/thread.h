@@ -24,7 +24,7 @@ public:
 // neither stops nor joins: the owner stops the runnable and joins first.
 class tThreadController {
 public:
-    static constexpr const char kDefaultName[] = "qvorvelvudeviexpert";
+    static constexpr const char* kDefaultName = kComponentName;
 
     tThreadController() noexcept = default;
     tThreadController(const tThreadController&) = delete;

@@ -7,8 +7,6 @@
 
 #include <qvapal/namespaces.h>
 
-#include <pthread.h>
-
 #include <cstddef>
 
 namespace qvapal {
@@ -57,8 +55,6 @@ public:
 private:
     iTraceDestination* destination_;
     bool enabled_ = true;
-    pthread_mutex_t mutex_;
-    bool mutexCreated_ = false;  // created only on demand
 };
 
 // The global trace object and its console destination.

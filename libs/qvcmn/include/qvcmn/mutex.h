@@ -20,6 +20,7 @@ public:
     void destroy() noexcept;
     bool valid() const noexcept { return record_ != nullptr; }
 
+    // Both do nothing without a record (creation failed or never ran).
     void lock() noexcept;
     // An unlock by a thread that does not own the mutex is ignored.
     void unlock() noexcept;

@@ -16,8 +16,11 @@ NarrowString describe(int number)
 
 }  // namespace
 
-PosixError::PosixError(std::int32_t line, const char* file)
-    : PosixError(line, file, describe(errno), errno)
+// errno is read once, before describe() can change it.
+PosixError::PosixError(std::int32_t line, const char* file) : PosixError(line, file, CapturedErrno{errno}) {}
+
+PosixError::PosixError(std::int32_t line, const char* file, CapturedErrno captured)
+    : PosixError(line, file, describe(captured.number), captured.number)
 {
 }
 

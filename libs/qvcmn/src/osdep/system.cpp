@@ -28,7 +28,7 @@ bool isRealtimeKernel()
     return realtime;
 }
 
-void sleepMilliseconds(std::uint32_t milliseconds)
+void sleepMilliseconds(std::uint32_t milliseconds) noexcept
 {
     timespec left{static_cast<time_t>(milliseconds / 1000),
                   static_cast<long>(milliseconds % 1000) * 1000000L};

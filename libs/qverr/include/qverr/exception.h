@@ -63,6 +63,13 @@ public:
 // when its code is negative and no other exception is propagating.
 void throwIfError(const nQVAPALS100::tStatus& platformStatus);
 
+// Throws qverr::Exception carrying `status` when it holds an error and no
+// other exception is propagating; the payload is taken over (`status` keeps
+// its code, loses its text). A warning or success returns.
+void throwIfError(Status& status);
+// As above, but the exception carries a copy and `status` stays as it is.
+void throwCopyIfError(const Status& status);
+
 }  // namespace qverr
 
 #endif

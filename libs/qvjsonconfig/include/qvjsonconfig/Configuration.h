@@ -11,7 +11,10 @@
 // default document), checks its version, rebuilds every entry through the
 // attribute provider with the devices present now merged in, and writes the
 // result back when it differs from what was read. A failed construction
-// never writes the file and leaves nothing locked.
+// never writes the file and leaves nothing locked. A file is refused when
+// it holds anything after its document (-52005), or a member name twice:
+// a device token byte for byte, any other name ignoring ASCII case (-52013,
+// "qvapalerr_objectNameCollision", the name as "kUsageTypeToken").
 #ifndef QVJSONCONFIG_CONFIGURATION_H
 #define QVJSONCONFIG_CONFIGURATION_H
 
@@ -20,6 +23,8 @@
 #include <qvjsonconfig/DeviceIterator.h>
 #include <qvjsonconfig/afaWrappers/LockableFile.h>
 #include <qvjsonlh/CppJson.h>
+
+#include <string>
 
 namespace qvjsonconfig {
 
@@ -87,7 +92,12 @@ class Configuration {
 
     ConfigurationData data_;
     LockableFile& file_;
+    // What was last read or written: the tree, or (after a save) only the
+    // text, parsed again should this configuration save once more.
     qvjsonlh::CppJson lastWritten_;
+    std::string lastText_;
+    // Reused for printing.
+    std::string buffer_;
     UpdateableInterface* observer_;
 };
 

@@ -15,11 +15,14 @@
 #define QVJSONCONFIG_CONFIGURATIONDATA_H
 
 #include <cjson/cJSON.h>
+#include <qvjsonconfig/AliasUniquifier.h>
 #include <qvjsonlh/CppJson.h>
 
 #include <boost/shared_ptr.hpp>
 #include <map>
 #include <optional>
+#include <set>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -41,8 +44,9 @@ class DeviceEntry {
     cJSON* attributes(int kind) noexcept;
     const cJSON* attributes(int kind) const noexcept;
 
-    // Same token (bytes), same printed runtime attributes and same printed
-    // stored attributes; member order therefore matters.
+    // Same token (bytes), and runtime and stored attributes that print
+    // alike: the same members in the same order with equal values (compared
+    // as trees, qvjsonlh::equalsInOrder). Member order therefore matters.
     bool equals(const DeviceEntry& other) const;
     bool operator==(const DeviceEntry& other) const { return equals(other); }
     bool operator!=(const DeviceEntry& other) const { return !equals(other); }
@@ -56,6 +60,50 @@ class DeviceEntry {
     std::string token_;
     cJSON* stored_;
     cJSON* runtime_;
+};
+
+class Configuration;
+class ConfigurationData;
+
+// The stored aliases of a data object's entries, told apart as aliases are
+// (AliasLess: case-blind), together with how far numbered aliases of each
+// base name are known to be taken. A configuration attaches one to its data
+// while it loads, and the data keeps it current as entries are added and
+// removed, so that numbering many new devices takes time in proportion to
+// their number instead of scanning every entry for every device. It is
+// built from the data at the first question, so a load that makes no alias
+// pays nothing for it.
+class AliasIndex {
+  public:
+    explicit AliasIndex(const ConfigurationData& data) : data_(data) {}
+
+    // The first of `base` followed by 1, 2, 3, ... (in decimal) that no
+    // entry holds; empty when some entry's "alias" is not a string or the
+    // index could not follow a change: callers then look through the entries
+    // themselves (which reports such an alias).
+    std::optional<std::string> firstFreeNumbered(const std::string& base);
+
+    // Called by the data for every entry added or removed.
+    void add(const DeviceEntry& entry);
+    void remove(const DeviceEntry& entry) noexcept;
+
+  private:
+    struct Numbering {
+        unsigned next = 1;         // every number below is taken, or in `freed`
+        std::set<unsigned> freed;  // numbers below `next` whose alias went away
+    };
+
+    void insert(const DeviceEntry& entry);
+    bool contains(const std::string& alias) const;
+
+    const ConfigurationData& data_;
+    bool built_ = false;
+    bool usable_ = true;
+    // ASCII aliases by their lower-case form (for them the same as case
+    // folding), with their counts; all others ordered by AliasLess.
+    std::unordered_map<std::string, unsigned> asciiAliases_;
+    std::multiset<std::string, AliasLess> otherAliases_;
+    std::map<std::string, Numbering> numbering_;
 };
 
 class ConfigurationData {
@@ -112,10 +160,22 @@ class ConfigurationData {
 
     void swap(ConfigurationData& other) noexcept;
 
+    // The alias index a loading configuration attached, or null. Not
+    // carried over by copies, moves or swaps.
+    AliasIndex* aliasIndex() const noexcept { return aliasIndex_; }
+
   private:
+    friend class Configuration;
+
+    // Removes an entry this data made during the current load, whose two
+    // objects nobody else has touched: they are unlinked directly instead of
+    // being searched for.
+    void removeLoadedEntry(const std::string& token);
+
     qvjsonlh::CppJson stored_;
     qvjsonlh::CppJson runtime_;
     EntryMap entries_;
+    AliasIndex* aliasIndex_ = nullptr;
 };
 
 // ---- Queries over entries and data -----------------------------------------

@@ -45,10 +45,21 @@ namespace detail {
 cJSON* parseOrThrow(const char* text);
 cJSON* parseOrThrow(const std::string& text);
 
+// Parses `text` as one whole document: the same, except that anything after
+// the value other than JSON whitespace (space, tab, line feed, carriage
+// return), and any NUL byte, makes the text InvalidJSON (-52005). For files
+// whose tail could be left over from an earlier, longer content.
+cJSON* parseDocumentOrThrow(const std::string& text);
+
 // cJSON's formatted printing of `item` (tabs for nesting, no final newline).
 // Throws std::bad_alloc when cJSON cannot print, std::invalid_argument for a
 // null item.
 std::string printFormatted(const cJSON* item);
+
+// The same text, printed into `text` (its content replaced), whose capacity
+// is reused and grown as needed: for callers that print large documents
+// again and again.
+void printFormattedInto(const cJSON* item, std::string& text);
 
 // ---- Shape checks (return normally or throw) ------------------------------
 
@@ -165,6 +176,13 @@ bool equals(const cJSON* a, const cJSON* b);
 // with one and call documents equal that print differently; whoever decides
 // from the comparison whether a changed document must be written uses this.
 bool equalsExactNames(const cJSON* a, const cJSON* b);
+
+// The same rules with members paired position by position (the members of
+// both objects carry the same exact names in the same order), and 0 unequal
+// to -0. Two trees compare equal exactly when cJSON prints them alike
+// (NaN and the infinities, which cJSON cannot read, aside), without printing
+// them.
+bool equalsInOrder(const cJSON* a, const cJSON* b);
 
 // ---- Member editing -------------------------------------------------------
 

@@ -6,6 +6,8 @@
 #ifndef QVKZL_ERRORS_H
 #define QVKZL_ERRORS_H
 
+#include <qvapal/status.h>
+
 #include <cstdint>
 
 namespace qvkzl {
@@ -39,8 +41,8 @@ QVKZL_PRODUCT_ERRORS(QVKZL_DEFINE_CODE)
 // End of data: an error when data a caller needs is missing, a warning when
 // a reader merely ran short (the calibration reader turns a final warning
 // into kErrorCalDataTruncated).
-constexpr std::int32_t kEndOfData = -52012;
-constexpr std::int32_t kWarningEndOfData = 52012;
+constexpr std::int32_t kEndOfData = qvapalerr_endOfData;
+constexpr std::int32_t kWarningEndOfData = -qvapalerr_endOfData;
 
 namespace names {
 #define QVKZL_DEFINE_NAME(name, code) constexpr char name[] = "qvkzl::" #name;

@@ -15,6 +15,7 @@
 #ifndef QVQPXI_DYNAMICQPXILIBRARY_H
 #define QVQPXI_DYNAMICQPXILIBRARY_H
 
+#include <qvdynlib/FunctionTable.h>
 #include <qverr/status.h>
 #include <qvqpxi/QPXILibrary.h>
 
@@ -22,6 +23,27 @@
 
 #include <cstddef>
 #include <cstdint>
+
+// The library's functions in binding order, the order of the table's slots
+// and of kFunctionNames: X(name, result, (parameters), (arguments)).
+#define QVQPXI_FUNCTIONS(X) \
+    X(qvqpxi_openPXISession, Handle, (std::uint32_t value, qverr::Status* status), (value, status)) \
+    X(qvqpxi_openChassisByNumber, Handle, (Handle session, std::uint32_t chassisNumber, qverr::Status* status), (session, chassisNumber, status)) \
+    X(qvqpxi_openSlotByNumber, Handle, (Handle chassis, std::uint32_t slotNumber, qverr::Status* status), (chassis, slotNumber, status)) \
+    X(qvqpxi_openDeviceByAddr, Handle, (Handle session, const DeviceAddress* address, qverr::Status* status), (session, address, status)) \
+    X(qvqpxi_openContainingItem, Handle, (Handle item, std::uint32_t itemKind, qverr::Status* status), (item, itemKind, status)) \
+    X(qvqpxi_getU32Attribute, std::uint32_t, (Handle item, std::uint32_t attribute, qverr::Status* status), (item, attribute, status)) \
+    X(qvqpxi_getStringAttribute, const char*, (Handle item, std::uint32_t attribute, qverr::Status* status), (item, attribute, status)) \
+    X(qvqpxi_getItemContainer, Handle, (Handle item, std::uint32_t containerKind, qverr::Status* status), (item, containerKind, status)) \
+    X(qvqpxi_duplicateItemContainer, Handle, (Handle container, qverr::Status* status), (container, status)) \
+    X(qvqpxi_ItemIterator_begin, IteratorValue, (Handle container, qverr::Status* status), (container, status)) \
+    X(qvqpxi_ItemIterator_nextItem, Handle, (Handle container, IteratorValue* iterator, qverr::Status* status), (container, iterator, status)) \
+    X(qvqpxi_ItemIterator_end, IteratorValue, (Handle container, qverr::Status* status), (container, status)) \
+    X(qvqpxi_destroyItemContainer, void, (Handle container), (container)) \
+    X(qvqpxi_duplicate, Handle, (Handle item, qverr::Status* status), (item, status)) \
+    X(qvqpxi_close, void, (Handle item), (item)) \
+    X(qvqpxi_waitForSessionInvalidation, std::uint32_t, (Handle session, std::uint32_t value, qverr::Status* status), (session, value, status)) \
+    X(qvqpxi_cancelWaitForInvalidation, void, (Handle session), (session))
 
 namespace qvqpxi {
 
@@ -31,29 +53,8 @@ constexpr char kLibraryName[] = "libqvqpxi.so.1";
 constexpr int kLoadFlags = RTLD_NOW | RTLD_GLOBAL;
 static_assert(kLoadFlags == 0x102, "the library is loaded with RTLD_NOW | RTLD_GLOBAL");
 
-// The C signatures of the library's functions, in binding order.
-using qvqpxi_openPXISession_fn = Handle (*)(std::uint32_t value, qverr::Status* status);
-using qvqpxi_openChassisByNumber_fn = Handle (*)(Handle session, std::uint32_t chassisNumber, qverr::Status* status);
-using qvqpxi_openSlotByNumber_fn = Handle (*)(Handle chassis, std::uint32_t slotNumber, qverr::Status* status);
-using qvqpxi_openDeviceByAddr_fn = Handle (*)(Handle session, const DeviceAddress* address, qverr::Status* status);
-using qvqpxi_openContainingItem_fn = Handle (*)(Handle item, std::uint32_t itemKind, qverr::Status* status);
-using qvqpxi_getU32Attribute_fn = std::uint32_t (*)(Handle item, std::uint32_t attribute, qverr::Status* status);
-using qvqpxi_getStringAttribute_fn = const char* (*)(Handle item, std::uint32_t attribute, qverr::Status* status);
-using qvqpxi_getItemContainer_fn = Handle (*)(Handle item, std::uint32_t containerKind, qverr::Status* status);
-using qvqpxi_duplicateItemContainer_fn = Handle (*)(Handle container, qverr::Status* status);
-using qvqpxi_ItemIterator_begin_fn = IteratorValue (*)(Handle container, qverr::Status* status);
-using qvqpxi_ItemIterator_nextItem_fn = Handle (*)(Handle container, IteratorValue* iterator, qverr::Status* status);
-using qvqpxi_ItemIterator_end_fn = IteratorValue (*)(Handle container, qverr::Status* status);
-using qvqpxi_destroyItemContainer_fn = void (*)(Handle container);
-using qvqpxi_duplicate_fn = Handle (*)(Handle item, qverr::Status* status);
-using qvqpxi_close_fn = void (*)(Handle item);
-using qvqpxi_waitForSessionInvalidation_fn = std::uint32_t (*)(Handle session, std::uint32_t value,
-                                                               qverr::Status* status);
-using qvqpxi_cancelWaitForInvalidation_fn = void (*)(Handle session);
-
-constexpr std::size_t kFunctionCount = 17;
-// The symbol names, in binding order.
-extern const char* const kFunctionNames[kFunctionCount];
+QVDYNLIB_FUNCTION_TABLE(QVQPXI_FUNCTIONS)
+static_assert(kFunctionCount == 17, "the library has 17 functions");
 
 class DynamicQPXILibrary : public QPXILibrary {
 public:
@@ -94,24 +95,20 @@ protected:
     DynamicQPXILibrary(const char* libraryFile, qverr::Status& status);
 
 private:
+    template <Function F>
+    typename FunctionType<F>::type pointer() const noexcept {
+        return reinterpret_cast<typename FunctionType<F>::type>(functions_[static_cast<std::size_t>(F)]);
+    }
+    // Calls F with `arguments` and the status; an unbound F reports -52005
+    // in the status and gives `missing`.
+    template <Function F, typename Result, typename... Arguments>
+    Result callReporting(Result missing, qverr::Status& status, Arguments... arguments) const;
+    // Calls F with `arguments` when it is bound.
+    template <Function F, typename... Arguments>
+    void callIfBound(Arguments... arguments) const;
+
     void* library_ = nullptr;
-    qvqpxi_openPXISession_fn openPXISession_ = nullptr;
-    qvqpxi_openChassisByNumber_fn openChassisByNumber_ = nullptr;
-    qvqpxi_openSlotByNumber_fn openSlotByNumber_ = nullptr;
-    qvqpxi_openDeviceByAddr_fn openDeviceByAddr_ = nullptr;
-    qvqpxi_openContainingItem_fn openContainingItem_ = nullptr;
-    qvqpxi_getU32Attribute_fn getU32Attribute_ = nullptr;
-    qvqpxi_getStringAttribute_fn getStringAttribute_ = nullptr;
-    qvqpxi_getItemContainer_fn getItemContainer_ = nullptr;
-    qvqpxi_duplicateItemContainer_fn duplicateItemContainer_ = nullptr;
-    qvqpxi_ItemIterator_begin_fn ItemIterator_begin_ = nullptr;
-    qvqpxi_ItemIterator_nextItem_fn ItemIterator_nextItem_ = nullptr;
-    qvqpxi_ItemIterator_end_fn ItemIterator_end_ = nullptr;
-    qvqpxi_destroyItemContainer_fn destroyItemContainer_ = nullptr;
-    qvqpxi_duplicate_fn duplicate_ = nullptr;
-    qvqpxi_close_fn close_ = nullptr;
-    qvqpxi_waitForSessionInvalidation_fn waitForSessionInvalidation_ = nullptr;
-    qvqpxi_cancelWaitForInvalidation_fn cancelWaitForInvalidation_ = nullptr;
+    void* functions_[kFunctionCount] = {};
 };
 
 }  // namespace qvqpxi

@@ -31,14 +31,7 @@ namespace qvqpxi {
 
 namespace detail {
 
-// Throws the status as qverr::Exception when it holds an error and no other
-// exception is propagating.
-inline void throwIfFailed(qverr::Status& status) {
-    if (status.code >= 0 || std::uncaught_exceptions() > 0) return;
-    qverr::Exception error;
-    error.status().mergeMove(status);
-    throw error;
-}
+using qverr::throwIfError;
 
 // Closes a handle that has no owner yet, unless released.
 class HandleGuard {
@@ -83,7 +76,7 @@ template <typename Wrapper, typename Open>
 Wrapper openAs(const QPXILibrary& library, Open open) {
     qverr::Status status;
     Wrapper wrapper(library, open(status));
-    throwIfFailed(status);
+    throwIfError(status);
     return wrapper;
 }
 
@@ -95,7 +88,7 @@ std::vector<Element> listItems(const QPXILibrary& library, Handle item, std::uin
     // Without an exception to throw (while unwinding), a failed call ends the
     // walk: its iterator may not have moved.
     auto failed = [](qverr::Status& status) {
-        throwIfFailed(status);
+        throwIfError(status);
         return status.isError();
     };
     std::vector<Element> items;
@@ -131,7 +124,7 @@ class Item {
         if (other.handle_ == nullptr) return;
         qverr::Status status;
         detail::HandleGuard copy{*library_, library_->duplicate(other.handle_, status)};
-        detail::throwIfFailed(status);
+        detail::throwIfError(status);
         handle_ = copy.release();
     }
     Item(Item&& other) noexcept : library_(other.library_), handle_(other.handle_) {
@@ -145,7 +138,7 @@ class Item {
     virtual std::uint32_t getU32Attribute(std::uint32_t attribute) const {
         qverr::Status status;
         const std::uint32_t value = library_->getU32Attribute(handle_, attribute, status);
-        detail::throwIfFailed(status);
+        detail::throwIfError(status);
         return value;
     }
 
@@ -153,7 +146,7 @@ class Item {
     virtual const char* getStringAttribute(std::uint32_t attribute) const {
         qverr::Status status;
         const char* value = library_->getStringAttribute(handle_, attribute, status);
-        detail::throwIfFailed(status);
+        detail::throwIfError(status);
         return value;
     }
 
@@ -238,7 +231,7 @@ class Session : public Item {
     std::uint32_t waitForSessionInvalidation(std::uint32_t value) const {
         qverr::Status status;
         const std::uint32_t result = library().waitForSessionInvalidation(handle(), value, status);
-        detail::throwIfFailed(status);
+        detail::throwIfError(status);
         return result;
     }
     // Ends a wait of another thread on this session.
@@ -248,7 +241,7 @@ class Session : public Item {
     static Handle open(std::uint32_t value, const QPXILibrary& library) {
         qverr::Status status;
         detail::HandleGuard opened{library, library.openPXISession(value, status)};
-        detail::throwIfFailed(status);
+        detail::throwIfError(status);
         return opened.release();
     }
 };

@@ -21,6 +21,7 @@
 #ifndef QVQPXI_QPXILIBRARY_H
 #define QVQPXI_QPXILIBRARY_H
 
+#include <qvapal/status.h>
 #include <qverr/status.h>
 
 #include <cstdint>
@@ -61,7 +62,7 @@ constexpr std::uint32_t kContainerTriggerBridgesOfChassis = 4097;  // 0x1001
 constexpr std::uint32_t kContainerDevicesOfSlot = 8192;            // 0x2000
 
 // Status code of an operation whose library function is missing.
-constexpr std::int32_t kErrorMissingFunction = -52005;
+constexpr std::int32_t kErrorMissingFunction = qvapalerr_invalidParameter;
 
 class QPXILibrary {
   public:

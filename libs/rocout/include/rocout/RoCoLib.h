@@ -16,6 +16,7 @@
 #ifndef ROCOUT_ROCOLIB_H
 #define ROCOUT_ROCOLIB_H
 
+#include <qvdynlib/FunctionTable.h>
 #include <qverr/status.h>
 
 #include <dlfcn.h>
@@ -137,44 +138,17 @@ constexpr char kLibraryName[] = "libqvrocoapi.so.1";
 constexpr int kLoadFlags = RTLD_NOW | RTLD_GLOBAL;
 static_assert(kLoadFlags == 0x102, "the library is loaded with RTLD_NOW | RTLD_GLOBAL");
 
-// The C signature of every function: <name>_fn.
-#define QVROCOAPI_DECLARE_TYPE(name, result, parameters, arguments) using name##_fn = result(*) parameters;
-QVROCOAPI_FUNCTIONS(QVROCOAPI_DECLARE_TYPE)
-#undef QVROCOAPI_DECLARE_TYPE
-
-// Index of every function in the table (its binding order).
-enum class Function : std::size_t {
-#define QVROCOAPI_DECLARE_INDEX(name, result, parameters, arguments) name,
-    QVROCOAPI_FUNCTIONS(QVROCOAPI_DECLARE_INDEX)
-#undef QVROCOAPI_DECLARE_INDEX
-};
-
-constexpr std::size_t kFunctionCount = static_cast<std::size_t>(Function::qvrocoapi_completeDeviceReset) + 1;
+// The pointer type <name>_fn and the slot Function::<name> of every function,
+// FunctionType<F>::type, kFunctionCount and kFunctionNames (the symbol names,
+// in binding order).
+QVDYNLIB_FUNCTION_TABLE(QVROCOAPI_FUNCTIONS)
 static_assert(kFunctionCount == 57, "the library has 57 functions");
-
-// The symbol names, in binding order.
-extern const char* const kFunctionNames[kFunctionCount];
-
-// The pointer type of each function, by index.
-template <Function F>
-struct FunctionType;
-#define QVROCOAPI_DECLARE_TRAIT(name, result, parameters, arguments) \
-    template <>                                                      \
-    struct FunctionType<Function::name> {                            \
-        using type = name##_fn;                                      \
-    };
-QVROCOAPI_FUNCTIONS(QVROCOAPI_DECLARE_TRAIT)
-#undef QVROCOAPI_DECLARE_TRAIT
 
 class RoCoLibInterface {
 public:
     virtual ~RoCoLibInterface() = default;
 
-#define QVROCOAPI_DECLARE_VIRTUALS(name, result, parameters, arguments) \
-    virtual bool has_##name() const noexcept = 0;                       \
-    virtual result name parameters const = 0;
-    QVROCOAPI_FUNCTIONS(QVROCOAPI_DECLARE_VIRTUALS)
-#undef QVROCOAPI_DECLARE_VIRTUALS
+    QVROCOAPI_FUNCTIONS(QVDYNLIB_DECLARE_FUNCTION)
 
 protected:
     RoCoLibInterface() = default;
@@ -200,11 +174,7 @@ public:
         return reinterpret_cast<typename FunctionType<F>::type>(functions_[static_cast<std::size_t>(F)]);
     }
 
-#define QVROCOAPI_DEFINE_FORWARDERS(name, result, parameters, arguments)                              \
-    bool has_##name() const noexcept override { return pointer<Function::name>() != nullptr; }      \
-    result name parameters const override { return pointer<Function::name>() arguments; }
-    QVROCOAPI_FUNCTIONS(QVROCOAPI_DEFINE_FORWARDERS)
-#undef QVROCOAPI_DEFINE_FORWARDERS
+    QVROCOAPI_FUNCTIONS(QVDYNLIB_FORWARD_FUNCTION)
 
 private:
     void* functions_[kFunctionCount] = {};

@@ -8,52 +8,35 @@
 #ifndef SELFCALHAL_SELFCALHAL_H
 #define SELFCALHAL_SELFCALHAL_H
 
+#include <qvdynlib/FunctionTable.h>
 #include <qverr/status.h>
 
 #include <cstddef>
 #include <cstdint>
 
+// Every function of the set in binding order, the order of the table's
+// slots and of kFunctionNames: X(name, result, (parameters), (arguments)).
+// Every function returns a status code (0 success, negative error, positive
+// warning); for those reporting through a qverr::Status the result is unused.
+#define SELFCALHAL_FUNCTIONS(X) \
+    X(selfcal_open, std::int32_t, (const char* descriptor, void* context, void** handle), (descriptor, context, handle)) \
+    X(selfcal_close, std::int32_t, (void* handle), (handle)) \
+    X(selfcal_intermediateSelfTestDevice, std::int32_t, (void* handle, qverr::Status* result), (handle, result)) \
+    X(selfcal_selfCalibrate, std::int32_t, (void* handle, const char* text), (handle, text)) \
+    X(selfcal_standaloneSelfCalibrate, std::int32_t, (void* handle), (handle)) \
+    X(selfcal_Rcvr_SelfCalibrateRange, std::int32_t, (void* handle, const char* text, void* p, std::uint32_t flag, double v1, double v2, double v3, double v4, double v5), (handle, text, p, flag, v1, v2, v3, v4, v5)) \
+    X(selfcal_Gnrt_SelfCalibrateRange, std::int32_t, (void* handle, const char* text, void* p, std::uint32_t flag, double v1, double v2, double v3, double v4, double v5), (handle, text, p, flag, v1, v2, v3, v4, v5))
+
 namespace selfcalhaldynlib {
 
-// The C signature of every function of the set, in binding order. Every
-// function returns a status code (0 success, negative error, positive
-// warning); for those reporting through a qverr::Status the result is unused.
-using selfcal_open_fn = std::int32_t (*)(const char*, void*, void**);
-using selfcal_close_fn = std::int32_t (*)(void*);
-using selfcal_intermediateSelfTestDevice_fn = std::int32_t (*)(void*, qverr::Status*);
-using selfcal_selfCalibrate_fn = std::int32_t (*)(void*, const char*);
-using selfcal_standaloneSelfCalibrate_fn = std::int32_t (*)(void*);
-using selfcal_Rcvr_SelfCalibrateRange_fn = std::int32_t (*)(void*, const char*, void*, std::uint32_t, double, double, double, double, double);
-using selfcal_Gnrt_SelfCalibrateRange_fn = std::int32_t (*)(void*, const char*, void*, std::uint32_t, double, double, double, double, double);
-
-constexpr std::size_t kFunctionCount = 7;
-// The symbol names, in binding order (the order of the table's pointers).
-extern const char* const kFunctionNames[kFunctionCount];
+QVDYNLIB_FUNCTION_TABLE(SELFCALHAL_FUNCTIONS)
+static_assert(kFunctionCount == 7, "the set has 7 functions");
 
 class SelfCalHALInterface {
 public:
     virtual ~SelfCalHALInterface() = default;
 
-    virtual bool has_selfcal_open() const noexcept = 0;
-    virtual std::int32_t selfcal_open(const char* descriptor, void* context, void** handle) const = 0;
-
-    virtual bool has_selfcal_close() const noexcept = 0;
-    virtual std::int32_t selfcal_close(void* handle) const = 0;
-
-    virtual bool has_selfcal_intermediateSelfTestDevice() const noexcept = 0;
-    virtual std::int32_t selfcal_intermediateSelfTestDevice(void* handle, qverr::Status* result) const = 0;
-
-    virtual bool has_selfcal_selfCalibrate() const noexcept = 0;
-    virtual std::int32_t selfcal_selfCalibrate(void* handle, const char* text) const = 0;
-
-    virtual bool has_selfcal_standaloneSelfCalibrate() const noexcept = 0;
-    virtual std::int32_t selfcal_standaloneSelfCalibrate(void* handle) const = 0;
-
-    virtual bool has_selfcal_Rcvr_SelfCalibrateRange() const noexcept = 0;
-    virtual std::int32_t selfcal_Rcvr_SelfCalibrateRange(void* handle, const char* text, void* p, std::uint32_t flag, double v1, double v2, double v3, double v4, double v5) const = 0;
-
-    virtual bool has_selfcal_Gnrt_SelfCalibrateRange() const noexcept = 0;
-    virtual std::int32_t selfcal_Gnrt_SelfCalibrateRange(void* handle, const char* text, void* p, std::uint32_t flag, double v1, double v2, double v3, double v4, double v5) const = 0;
+    SELFCALHAL_FUNCTIONS(QVDYNLIB_DECLARE_FUNCTION)
 };
 
 class SelfCalHAL final : public SelfCalHALInterface {
@@ -68,40 +51,7 @@ public:
     // keeps the first failure (see haldynlib::bindFunctions).
     void bind(void* library, qverr::Status& bindingStatus) noexcept;
 
-    bool has_selfcal_open() const noexcept override { return functions_[0] != nullptr; }
-    std::int32_t selfcal_open(const char* descriptor, void* context, void** handle) const override {
-        return reinterpret_cast<selfcal_open_fn>(functions_[0])(descriptor, context, handle);
-    }
-
-    bool has_selfcal_close() const noexcept override { return functions_[1] != nullptr; }
-    std::int32_t selfcal_close(void* handle) const override {
-        return reinterpret_cast<selfcal_close_fn>(functions_[1])(handle);
-    }
-
-    bool has_selfcal_intermediateSelfTestDevice() const noexcept override { return functions_[2] != nullptr; }
-    std::int32_t selfcal_intermediateSelfTestDevice(void* handle, qverr::Status* result) const override {
-        return reinterpret_cast<selfcal_intermediateSelfTestDevice_fn>(functions_[2])(handle, result);
-    }
-
-    bool has_selfcal_selfCalibrate() const noexcept override { return functions_[3] != nullptr; }
-    std::int32_t selfcal_selfCalibrate(void* handle, const char* text) const override {
-        return reinterpret_cast<selfcal_selfCalibrate_fn>(functions_[3])(handle, text);
-    }
-
-    bool has_selfcal_standaloneSelfCalibrate() const noexcept override { return functions_[4] != nullptr; }
-    std::int32_t selfcal_standaloneSelfCalibrate(void* handle) const override {
-        return reinterpret_cast<selfcal_standaloneSelfCalibrate_fn>(functions_[4])(handle);
-    }
-
-    bool has_selfcal_Rcvr_SelfCalibrateRange() const noexcept override { return functions_[5] != nullptr; }
-    std::int32_t selfcal_Rcvr_SelfCalibrateRange(void* handle, const char* text, void* p, std::uint32_t flag, double v1, double v2, double v3, double v4, double v5) const override {
-        return reinterpret_cast<selfcal_Rcvr_SelfCalibrateRange_fn>(functions_[5])(handle, text, p, flag, v1, v2, v3, v4, v5);
-    }
-
-    bool has_selfcal_Gnrt_SelfCalibrateRange() const noexcept override { return functions_[6] != nullptr; }
-    std::int32_t selfcal_Gnrt_SelfCalibrateRange(void* handle, const char* text, void* p, std::uint32_t flag, double v1, double v2, double v3, double v4, double v5) const override {
-        return reinterpret_cast<selfcal_Gnrt_SelfCalibrateRange_fn>(functions_[6])(handle, text, p, flag, v1, v2, v3, v4, v5);
-    }
+    SELFCALHAL_FUNCTIONS(QVDYNLIB_FORWARD_FUNCTION)
 
 private:
     void* functions_[kFunctionCount] = {};

@@ -44,7 +44,6 @@ class RefcountedChangeNotificationRegistry {
         std::int32_t count;
     };
 
-    class Lock;
     bool isRegistered(IChangeCallback* listener) const noexcept;
 
     // Recursive: onChange runs with it held and may come back in.

@@ -31,6 +31,7 @@
 #include <vudevicpp/comobject.h>
 #include <vudevicpp/enumerators.h>
 #include <vudevicpp/expert.h>
+#include <vudevicpp/hosttext.h>
 #include <vudevicpp/hresultexception.h>
 #include <vudevicpp/notificationhandler.h>
 #include <vudevicpp/propertybaghandle.h>
@@ -42,15 +43,6 @@
 #include <string>
 
 namespace vudevicpp {
-
-// A host text in UTF-8; null gives the empty text. Characters without a UTF-8
-// form become "?". Throws only std::bad_alloc.
-std::string toUtf8(const wchar_t* text);
-
-// The wide form of a UTF-8 text for the host. A text longer than 0xFFFFFFFF
-// bytes is cut there, and back to the start of the character the cut would
-// split. Invalid UTF-8 throws qv::cmn::exception::InvalidSequence.
-qv::cmn::WideString toWideString(const std::string& text);
 
 // Stores a new length-prefixed wide copy of text in *out (the empty text
 // gives an empty, non-null string). S_OK; E_OUTOFMEMORY, or E_FAIL for text

@@ -114,14 +114,17 @@ class DebugConfiguration {
     // version 1 with a "devices" object whose members are objects. Failures,
     // after the file was unlocked:
     //   -52012  the file cannot be read
-    //   -52005  the text is not JSON ("jsonErrorsInvalidJSON"); the file is
-    //           left as it is
+    //   -52005  the text is not one JSON document ("jsonErrorsInvalidJSON"),
+    //           bytes after it included; the file is left as it is
     //   -52006  "version" or "devices" missing
     //   -52004  a member of the wrong type
     //   qvkzl::kErrorFileTooNewForSoftware  version above 1
     //   qvkzl::kErrorSoftwareTooNewForFile  version below 1 (read as a
     //           signed 32-bit number, so 2^31 and above count as below)
     //   the Boost numeric-overflow exceptions for a version outside 32 bits
+    //   -52013  ("qvapalerr_objectNameCollision") a device named twice, or an
+    //           object holding a member name twice ignoring ASCII case; the
+    //           repeated name is the "kUsageTypeToken" usage
     // `file` and `factory` must outlive the store.
     DebugConfiguration(LockableFile& file, const DebugDeviceEntryFactory& factory);
     // Unlocks the file; does not save.
@@ -158,6 +161,7 @@ class DebugConfiguration {
   private:
     void load();
     void checkVersion() const;
+    void refuseRepeatedNames() const;
     void buildEntries();
     cJSON* devices() const;
 

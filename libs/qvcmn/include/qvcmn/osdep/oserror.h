@@ -36,6 +36,12 @@ public:
     }
 
     std::int32_t code() const noexcept override;
+
+private:
+    struct CapturedErrno {
+        int number;
+    };
+    PosixError(std::int32_t line, const char* file, CapturedErrno captured);
 };
 
 }  // namespace qv::cmn::osdep

@@ -12,7 +12,7 @@ bool isRealtimeKernel();
 bool readRealtimeFlag(const char* path);
 
 // Sleeps on the monotonic clock; a signal does not shorten the sleep.
-void sleepMilliseconds(std::uint32_t milliseconds);
+void sleepMilliseconds(std::uint32_t milliseconds) noexcept;
 
 // Ticks per second of readTicks: always 1,000,000,000.
 void tickFrequency(std::uint64_t& frequency);

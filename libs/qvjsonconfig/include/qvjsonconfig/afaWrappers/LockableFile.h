@@ -6,6 +6,20 @@
 // advisory whole-file lock); `read` loads the whole file and `write`
 // rewrites it in place. The text is not interpreted here.
 //
+// A save survives a crash or a failed write at any point: the new text is
+// first written and synced to a side file next to the configuration (its
+// path followed by ".saving"; while being written it is named
+// "<path>.saving.part"), and only then is the file rewritten in place and
+// the side file removed. The file itself keeps its path, inode and
+// permissions, so other processes lock and read the same file throughout.
+// The outermost `lock` finishes an interrupted rewrite from a complete side
+// file and discards a torn one, so that a reader under the lock always sees
+// either the old or the new text.
+//
+// The outermost `lock` also follows a file that was replaced by rename (as
+// many editors and "sed -i" save): when the path names another file than the
+// one held open, that file is opened and locked, and work continues there.
+//
 // The lock nests: a thread that holds it may lock again, and the whole-file
 // lock is released only by the unlock that matches the outermost lock, so a
 // transaction that opens an inner one keeps other processes out until it
@@ -13,7 +27,7 @@
 //
 // Failures are thrown as qverr::Exception:
 //   -52006  the file cannot be opened or created ("Failed to open file")
-//   -52012  a read, write, flush, truncation or fsync failed
+//   -52012  a read, write, truncation or fsync failed
 //   -52008  the whole-file lock cannot be taken
 //   -52003  the mutex cannot be created
 #ifndef QVJSONCONFIG_AFAWRAPPERS_LOCKABLEFILE_H
@@ -23,7 +37,26 @@
 #include <qvapal/synchronization.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
+
+namespace qvjsonconfig {
+namespace testing {
+
+// The steps by which a write changes files on disk, in the order a save of a
+// regular file runs them: the side file's chunks, its sync and its renaming
+// into place, then the file's chunks, truncation and sync, and the removal
+// of the side file.
+enum class FileStep { kWrite, kTruncate, kSync, kRename, kRemove };
+
+// Test seam: when set, `hook` is called before every step with `context`; a
+// non-zero result makes the step fail with that errno value. Process-wide;
+// pass null to remove it. Not for use outside tests.
+using FileStepHook = int (*)(FileStep step, void* context);
+void setFileStepHook(FileStepHook hook, void* context) noexcept;
+
+}  // namespace testing
+}  // namespace qvjsonconfig
 
 class LockableFile {
   public:
@@ -39,8 +72,12 @@ class LockableFile {
     LockableFile& operator=(const LockableFile&) = delete;
 
     // Takes the mutex, then (for the outermost lock only) the exclusive
-    // whole-file lock, waiting as long as another process holds it. On a
-    // failure nothing stays locked.
+    // whole-file lock, waiting as long as another process holds it; then
+    // follows a file renamed over the path and finishes or discards an
+    // interrupted save (see above). A renamed file that cannot be opened
+    // fails as the constructor does (-52006), a side file that cannot be
+    // read or copied back as `read` and `write` do (-52012). On a failure
+    // nothing stays locked.
     void lock();
     // Releases one level; the outermost unlock releases the whole-file lock,
     // then the mutex. Only the thread that holds the lock may call it.
@@ -51,7 +88,10 @@ class LockableFile {
 
     // Replaces the whole content of the file with the bytes of [begin, end)
     // and makes it durable (fsync). The write is checked step by step and
-    // never reported as successful when any step failed. A file that has to
+    // never reported as successful when any step failed. A regular file is
+    // saved through the side file, so that a crash or a failure at any step
+    // leaves the old text or, once the side file is complete, the new one
+    // (the next `lock` or `read` finishes the rewrite). A file that has to
     // grow gets its room reserved first, so that running out of space or
     // hitting the file-size limit leaves the old content untouched.
     void write(const char* begin, const char* end);
@@ -62,13 +102,22 @@ class LockableFile {
     static void createFile(const char* path);
 
     int descriptor() const;
-    void discardBufferedOutput();
+    void followRename();
+    void finishInterruptedSave();
+    std::string sidePath() const;
+    std::string partPath() const;
+    std::string directory() const;
 
+    std::string path_;
     std::FILE* stream_;
     nQVAPAL000::tMutex mutex_;
-    qvafa::FileLock fileLock_;
+    // Over `stream_`; replaced with it when a renamed file is followed.
+    std::unique_ptr<qvafa::FileLock> fileLock_;
     // Nesting depth of `lock`; guarded by `mutex_`.
     unsigned lockDepth_;
+    // A write failed after the side file was complete: the file may hold a
+    // mixture until the side file is copied back.
+    bool restorePending_;
 };
 
 #endif

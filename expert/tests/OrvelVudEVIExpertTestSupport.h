@@ -1,0 +1,84 @@
+// Fixtures of the expert-object tests: the configuration directories below
+// the (relocated) standard shared-state directory, fixture driver and device
+// trees, and what the process runs (threads by name, open descriptors).
+#ifndef ORVELEXPERT_TESTS_ORVELVUDEVIEXPERTTESTSUPPORT_H
+#define ORVELEXPERT_TESTS_ORVELVUDEVIEXPERTTESTSUPPORT_H
+
+#include "TestSupport.h"
+
+#include <orvelexpert/ConfigurationSources.h>
+#include <orvelexpert/OrvelVudEVIExpert.h>
+
+#include <qvsysq/stdpath_util.h>
+
+#include <dirent.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace orvelexperttest {
+
+// Entries of a /proc directory, "." and ".." left out.
+inline std::size_t countEntries(const char* directory) {
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
+inline std::size_t threadCount() { return countEntries("/proc/self/task"); }
+inline std::size_t descriptorCount() { return countEntries("/proc/self/fd"); }
+
+// How many threads of the process carry each name (as the system shows it).
+inline std::map<std::string, int> threadNames() {
+    std::map<std::string, int> names;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string name = readFile(entry.path().string() + "/comm");
+        if (!name.empty() && name.back() == '\n') name.pop_back();
+        ++names[name];
+    }
+    return names;
+}
+
+// The names threads started since `before`, with how many of each.
+inline std::map<std::string, int> threadsAdded(const std::map<std::string, int>& before) {
+    std::map<std::string, int> added;
+    for (const auto& entry : threadNames()) {
+        const auto old = before.find(entry.first);
+        const int count = entry.second - (old != before.end() ? old->second : 0);
+        if (count != 0) added[entry.first] = count;
+    }
+    return added;
+}
+
+// The expert's directories below the standard shared-state directory,
+// emptied at the start, and empty fixture driver and device trees.
+class ExpertTree {
+  public:
+    ExpertTree() : sharedStateDir_(qvsysq::getSharedStateDir()) {
+        std::filesystem::remove_all(OrvelVudEVIExpert::mainDirectory(sharedStateDir_));
+        std::filesystem::create_directories(OrvelVudEVIExpert::headDirectory(sharedStateDir_));
+        std::filesystem::create_directories(OrvelVudEVIExpert::switchDirectory(sharedStateDir_));
+        std::filesystem::create_directories(root_.path() + "/driver");
+        std::filesystem::create_directories(root_.path() + "/dev/qv");
+        locations_.driverRoot = root_.path() + "/driver/";
+        locations_.deviceDirectory = root_.path() + "/dev/qv";
+    }
+    const OrvelVudEVIExpert::ExpertLocations& locations() const { return locations_; }
+    std::string mainFile() const { return OrvelVudEVIExpert::productConfigurationFile(sharedStateDir_); }
+    std::string headFile() const { return OrvelVudEVIExpert::simulatedHeadFile(sharedStateDir_); }
+    std::string switchFile() const { return OrvelVudEVIExpert::simulatedSwitchFile(sharedStateDir_); }
+    std::string headDirectory() const { return OrvelVudEVIExpert::headDirectory(sharedStateDir_); }
+
+  private:
+    TempRoot root_;
+    std::string sharedStateDir_;
+    OrvelVudEVIExpert::ExpertLocations locations_;
+};
+
+}  // namespace orvelexperttest
+
+#endif

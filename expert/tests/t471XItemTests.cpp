@@ -1,0 +1,726 @@
+// The IF-module item over the stand-in hardware, route-control and storage
+// libraries, with the standard shared-state directory moved into a scratch
+// root for the whole program (see the relocated main).
+#include "AccessoryTestSupport.h"
+
+#include <orvelexpert/OrvelItemFactory.h>
+#include <orvelexpert/t471XItem.h>
+
+#include <calinfoaccessor/CalibrationInfoAccessor.h>
+#include <qvrocoapisim.h>
+#include <vudevicpp/itemcache.h>
+#include <vudevicpp/notificationhandler.h>
+#include <vudevicpp/taskqueue.h>
+
+#include "partitionBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <future>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using namespace accessorytest;
+using OrvelVudEVIExpert::t471XItem;
+namespace pb = partitionbuilder;
+
+constexpr char kPath[] = "/dev/qv/if0";
+constexpr char kToken[] = "PCI:a/b-c";
+constexpr char kName[] = "PCI:a-b-c";
+constexpr char kSimName[] = "{11111111-2222-3333-4444-555555555555}";
+constexpr std::uint32_t kIF = 0x4E03;
+
+// A module entry; `overrides` replace or add stored attributes (JSON values).
+std::string moduleJson(const std::string& token, std::uint32_t productId, bool simulated, const std::string& path,
+                       const std::map<std::string, std::string>& overrides = {}) {
+    std::map<std::string, std::string> attributes = {
+        {"subsystem_id", std::to_string(productId)},
+        {"simulated", simulated ? "true" : "false"},
+        {"alias", "\"IF1\""},
+        {"serial_number", "\"S1\""},
+        {"pxi_chassis_number", "1"},
+        {"pxi_slot_number", "3"},
+        {"uuid", "\"{0A0B0C0D-0102-0304-0506-0708090A0B0C}\""},
+        {"associated_lo", "\"<Not Specified>\""},
+        {"associated_lo2", "\"<Not Specified>\""},
+        {"associated_baseband", "\"<Not Specified>\""},
+        {"refclk_source", "\"PXI_Clk\""},
+        {"associated_aux", "\"aux\""},
+        {"interface_path", "\"" + path + "\""},
+        {"is_present", "true"},
+        {"device_matching_token", "\"qv0\""},
+        {"pci_bus", "5"},
+        {"pci_device", "1"},
+        {"pci_function", "2"},
+        {"pci_link_width", "4"},
+        {"pci_max_link_width", "8"}};
+    for (const auto& o : overrides) attributes[o.first] = o.second;
+    std::string json = "\"" + token + "\": {";
+    for (const auto& a : attributes) {
+        if (json.back() != '{') json += ", ";
+        json += "\"" + a.first + "\": " + a.second;
+    }
+    return json + "}";
+}
+
+// Moves the attributes the driver's device source would give into the
+// runtime attributes.
+class RuntimeKeys final : public qvjsonconfig::AttributeProviderInterface {
+  public:
+    void provide(const qvjsonconfig::DeviceIteratorInterface*, const qvjsonconfig::ConfigurationData&, cJSON* stored,
+                 cJSON* runtime) override {
+        for (const char* key : {"interface_path", "is_present", "device_matching_token", "pci_bus", "pci_device",
+                                "pci_function", "pci_link_width", "pci_max_link_width"}) {
+            const cJSON* value = cJSON_GetObjectItemCaseSensitive(stored, key);
+            if (value != nullptr && cJSON_GetObjectItemCaseSensitive(runtime, key) == nullptr) {
+                cJSON_AddItemToObject(runtime, key, cJSON_Duplicate(value, 1));
+            }
+        }
+    }
+};
+
+// Editing the test's main file with the same provider.
+class TestEdit final : public OrvelVudEVIExpert::MainConfigurationEdit {
+  public:
+    TestEdit(const std::string& path, qvjsonconfig::UpdateableInterface* observer)
+        : file_(path.c_str(), true), configuration_(file_, nullptr, provider_, observer) {}
+    qvjsonconfig::Configuration& configuration() override { return configuration_; }
+    qvjsonconfig::AttributeProviderInterface& attributeProvider() override { return provider_; }
+
+  private:
+    RuntimeKeys provider_;
+    LockableFile file_;
+    qvjsonconfig::Configuration configuration_;
+};
+
+// Records what reaches the host.
+class RecordingSink final : public vudevicpp::NotificationHandler {
+  public:
+    void notify(std::uint32_t kind, const std::string& name) override { notify(kind, vudevicpp::NameList{name}); }
+    void notify(std::uint32_t kind, const vudevicpp::NameList& names) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        log_.emplace_back(kind, names);
+    }
+    bool hasSink(std::uint32_t, const vudevicpp::NameList&) override { return true; }
+    std::vector<std::pair<std::uint32_t, vudevicpp::NameList>> log() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return log_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::vector<std::pair<std::uint32_t, vudevicpp::NameList>> log_;
+};
+
+class IFModuleTest : public HardwareTest {
+  protected:
+    void SetUp() override {
+        HardwareTest::SetUp();
+        qvrocoapisim_reset();
+        qv4711halsim_setIdentity(kPath, nullptr, "S1", "1.2.3", "D", 1);
+    }
+
+    void makeConfigurations(const std::string& modules, const std::string& heads = "",
+                            const std::string& switches = "") {
+        writeFile(tree_.mainFile(), configuration(modules));
+        writeFile(tree_.headFile(), configuration(heads));
+        writeFile(tree_.switchFile(), configuration(switches));
+        mainFile_ = std::make_unique<LockableFile>(tree_.mainFile().c_str(), true);
+        headFile_ = std::make_unique<LockableFile>(tree_.headFile().c_str(), true);
+        switchFile_ = std::make_unique<LockableFile>(tree_.switchFile().c_str(), true);
+        main_ = std::make_unique<qvjsonconfig::SynchronizedConfiguration>(*mainFile_, nullptr, provider_);
+        heads_ = std::make_unique<qvjsonconfig::SynchronizedConfiguration>(*headFile_, nullptr, provider_);
+        switches_ = std::make_unique<qvjsonconfig::SynchronizedConfiguration>(*switchFile_, nullptr, provider_);
+        factory_ = std::make_unique<OrvelVudEVIExpert::OrvelItemFactory>(*main_, *heads_, *switches_, nullptr,
+                                                                         &services_);
+        cache_ = std::make_unique<vudevicpp::ItemCache>(*factory_);
+        services_.factory = factory_.get();
+        services_.cache = cache_.get();
+    }
+
+    std::unique_ptr<t471XItem> makeItem(const std::string& name, std::uint32_t productId, const std::string& path,
+                                        const OrvelVudEVIExpert::AccessoryMap& accessories = {}) {
+        OrvelVudEVIExpert::IFModuleItemArguments arguments;
+        arguments.name = name;
+        arguments.subsystemId = productId;
+        arguments.present = true;
+        arguments.mainConfiguration = main_.get();
+        arguments.debugConfigurationPath = OrvelVudEVIExpert::debugConfigurationFile(qvsysq::getSharedStateDir());
+        arguments.interfacePath = path;
+        arguments.library = OrvelVudEVIExpert::loadHardwareLibrary();
+        arguments.services = &services_;
+        arguments.accessories = &accessories;
+        const std::string mainFile = tree_.mainFile();
+        return std::make_unique<t471XItem>(arguments, [mainFile](qvjsonconfig::UpdateableInterface* observer) {
+            return std::make_unique<TestEdit>(mainFile, observer);
+        });
+    }
+
+    // Every task queued so far has run, and so have the tasks those queued.
+    void drain() {
+        for (int round = 0; round < 3; ++round) {
+            auto done = std::make_shared<std::promise<void>>();
+            std::future<void> finished = done->get_future();
+            struct Marker {
+                std::shared_ptr<std::promise<void>> done;
+                void operator()() const { done->set_value(); }
+            };
+            front_.enqueue(vudevicpp::FunctorTask<Marker>(Marker{done}));
+            finished.wait();
+        }
+    }
+
+    std::string storedAttribute(const std::string& token, const char* name) {
+        TestEdit edit(tree_.mainFile(), nullptr);
+        return qvjsonconfig::getEntryString(edit.configuration().data().getEntry(token), name,
+                                            qvjsonconfig::kStoredAttributes);
+    }
+
+    StateTree tree_;
+    RuntimeKeys provider_;
+    std::unique_ptr<LockableFile> mainFile_, headFile_, switchFile_;
+    std::unique_ptr<qvjsonconfig::SynchronizedConfiguration> main_, heads_, switches_;
+    RecordingSink sink_;
+    vudevicpp::AutoTaskQueue front_{std::make_unique<vudevicpp::ThreadedTaskQueue<1>>()};
+    vudevicpp::AsyncNotificationHandler async_{sink_, front_};
+    OrvelVudEVIExpert::ExpertServices services_{&front_, &async_, nullptr, nullptr};
+    std::unique_ptr<OrvelVudEVIExpert::OrvelItemFactory> factory_;
+    std::unique_ptr<vudevicpp::ItemCache> cache_;
+
+  public:
+    void TearDown() override {
+        drain();
+        cache_.reset();
+        HardwareTest::TearDown();
+    }
+};
+
+// The HRESULT `call` throws, as the host sees its bits (0 when none).
+std::uint32_t hr(const std::function<void()>& call) { return static_cast<std::uint32_t>(thrownHResult(call)); }
+
+std::string callLog() {
+    std::vector<char> text(qv4711halsim_callLog(nullptr, 0) + 1);
+    qv4711halsim_callLog(text.data(), text.size());
+    return text.data();
+}
+
+// ---- identity and property bag -------------------------------------------------
+
+TEST(IFModuleNames, TokensHaveOnlyTheirFirstDashOfABusNameTurned) {
+    EXPECT_EQ(OrvelVudEVIExpert::deviceTokenOfItemName("PCI:a-b-c"), "PCI:a/b-c");
+    EXPECT_EQ(OrvelVudEVIExpert::deviceTokenOfItemName("USB:x-y"), "USB:x/y");
+    EXPECT_EQ(OrvelVudEVIExpert::deviceTokenOfItemName(kSimName), kSimName);
+    EXPECT_EQ(OrvelVudEVIExpert::deviceTokenOfItemName("pci:a-b"), "pci:a-b");
+}
+
+TEST_F(IFModuleTest, PresentModuleShowsTheFixedTableAndWhatTheHardwareAnswers) {
+    makeConfigurations(moduleJson(kToken, kIF, false, kPath));
+    auto item = makeItem(kName, kIF, kPath);
+    item->refresh();
+    const auto bag = bagOf(*item);
+
+    const std::map<std::uint32_t, std::int32_t> ints = {
+        {0x12020000, 1}, {0x102A000, 0x401E847F}, {0x1023000, 1}, {0x101C000, 1}, {0x1048000, 2},
+        {0x1079000, -1}, {0x1078000, -1},         {0x1024000, 1}, {0x100B000, 3}, {0x1030000, 4},
+        {0x1031000, 8},  {0x1064000, 1}};
+    for (const auto& expected : ints) EXPECT_EQ(bag.getInt(expected.first), expected.second) << std::hex << expected.first;
+    const std::map<std::uint32_t, std::uint32_t> uints = {
+        {0x1005000, kIF}, {0x1037000, 0x180000}, {0x1003000, 0x7F3A}, {0x1002000, 1}, {0x107A000, 0},
+        {0x1026000, 13},  {0x1085000, 1},        {0x1086000, 3},      {0x1018000, 5}, {0x1019000, 1},
+        {0x101A000, 2},   {0x1073000, 512},      {0x1200A000, 21}};
+    for (const auto& expected : uints) {
+        EXPECT_EQ(bag.getUInt(expected.first), expected.second) << std::hex << expected.first;
+    }
+    const std::map<std::uint32_t, bool> bools = {{0x1001000, true},  {0x1008000, true},  {0x1054000, true},
+                                                 {0x1020000, true},  {0x1010000, true},  {0x1014000, true},
+                                                 {0x106B000, true},  {0x1009000, false}, {0x1072000, false},
+                                                 {0x10001000, true}, {0x10003000, false}};
+    for (const auto& expected : bools) EXPECT_EQ(bag.getBool(expected.first), expected.second) << std::hex << expected.first;
+    const std::map<std::uint32_t, std::string> texts = {
+        {0x101D000, kName},
+        {0x1027000, kName},
+        {0x101E000, "qv-orvel"},
+        {0x1004000, "Tavrix"},
+        {0x101F000, "IF1"},
+        {0x1006000, "QV PXIe-4712"},
+        {0x1007000, "S1"},
+        {0x100A000, "PXI1"},
+        {0x16002000, "libqv4711hal.so"},
+        {0x16003000, kPath},
+        {0x1070000, kPath},
+        {0x12023000, "<Not Specified>,OnboardClock,RefIn,RefIn2,PXI_Clk,PXI_ClkMaster,ClkIn,None"},
+        {0x12022000, "PXI_Clk"},
+        {0x12026000, "aux"},
+        {0x12019000, "<Not Specified>"},
+        {0x1201A000, "<Not Specified>"},
+        {0x12003000, "<Not Specified>"},
+        {0x12007000, "<Not Specified>"},
+        {0x1075000, "D"},
+        {0x102F000, "1.2.3"}};
+    for (const auto& expected : texts) EXPECT_EQ(bag.getString(expected.first), expected.second) << std::hex << expected.first;
+    EXPECT_EQ(number(bag, 0x1067000), 88.0);
+    EXPECT_EQ(number(bag, 0x1066000), 0.0);
+    EXPECT_EQ(bag.getUInt(0x10002000), 1u);  // a new debug entry
+    GUID guid{};
+    ASSERT_EQ(bag->GetGuid(0x1022000, &guid), S_OK);
+    EXPECT_EQ(guid.Data1, 0x0A0B0C0Du);
+    EXPECT_EQ(guid.Data2, 0x0102);
+    EXPECT_TRUE(item->hasHeadSession());
+}
+
+TEST_F(IFModuleTest, SimulatedModuleTouchesNoHardwareAndShowsItsDefaults) {
+    makeConfigurations(moduleJson(kSimName, 0x4E08, true, "", {{"uuid", "\"not a guid\""}}));
+    auto item = makeItem(kSimName, 0x4E08, "");
+    item->refresh();
+    const auto bag = bagOf(*item);
+    EXPECT_EQ(bag.getInt(0x12020000), 2);
+    EXPECT_EQ(bag.getString(0x1075000), "C");
+    EXPECT_FALSE(has(bag, 0x102F000));
+    EXPECT_EQ(bag.getUInt(0x1200A000), 22u);
+    EXPECT_TRUE(bag.getBool(0x1072000));  // present and simulated: removable
+    GUID guid{};
+    ASSERT_EQ(bag->GetGuid(0x1022000, &guid), S_OK);
+    EXPECT_EQ(guid.Data1, 0u);
+    EXPECT_EQ(callLog(), "");
+    EXPECT_FALSE(item->hasHeadSession());
+}
+
+TEST_F(IFModuleTest, TwoRefreshesReadOnceAndInvalidateReadsAgain) {
+    makeConfigurations(moduleJson(kToken, kIF, false, kPath));
+    auto item = makeItem(kName, kIF, kPath);
+    item->refresh();
+    const std::uint32_t opened = qv4711halsim_callCount("rfplat_open");
+    item->refresh();
+    EXPECT_EQ(qv4711halsim_callCount("rfplat_open"), opened);
+    qv4711halsim_setIdentity(kPath, nullptr, "S1", "2.0.0", "E", 1);
+    item->invalidate();
+    item->refresh();
+    EXPECT_GT(qv4711halsim_callCount("rfplat_open"), opened);
+    EXPECT_EQ(bagOf(*item).getString(0x102F000), "2.0.0");
+    item->invalidateAll();
+    item->refresh();
+    EXPECT_EQ(bagOf(*item).getString(0x1075000), "E");
+}
+
+TEST_F(IFModuleTest, UpdateModeOfTheItem) {
+    makeConfigurations(moduleJson(kSimName, kIF, true, ""));
+    auto item = makeItem(kSimName, kIF, "");
+    EXPECT_EQ(item->getAttributeUpdateMode(0x1065000), 2);
+    EXPECT_EQ(item->getAttributeUpdateMode(0x1065000 + 1), 1);
+    EXPECT_EQ(item->getAttributeUpdateMode(0x1200C000), 2);
+    EXPECT_EQ(item->getAttributeUpdateMode(0x1064000), 1);
+}
+
+// ---- associations -------------------------------------------------------------
+
+TEST(IFModuleAssociationText, FormsAndQuotedNames) {
+    using OrvelVudEVIExpert::extractQuotedName;
+    using OrvelVudEVIExpert::formatAssociationText;
+    EXPECT_EQ(formatAssociationText("LO1", true, 0x4E01), "QV PXIe-6415: \"LO1\"");
+    EXPECT_EQ(formatAssociationText("BB1", false, 0x4E02), "Not Present: QV PXIe-6230: \"BB1\"");
+    EXPECT_EQ(formatAssociationText("X", true, 0x4E03), "Unsupported Model: \"X\"");
+    const std::vector<std::pair<std::string, std::string>> quoted = {
+        {"QV PXIe-6230: \"BB1\"", "BB1"}, {"<Not Specified>", "<Not Specified>"}, {"a\"b", "b"},
+        {"\"x\"y\"", "x\"y"},             {"", ""}};
+    for (const auto& q : quoted) EXPECT_EQ(extractQuotedName(q.first), q.second) << q.first;
+    EXPECT_EQ(OrvelVudEVIExpert::joinWithCommas({"a", "b", "c"}), "a,b,c");
+    EXPECT_EQ(OrvelVudEVIExpert::joinWithCommas({}), "");
+}
+
+TEST_F(IFModuleTest, AnUnknownLOAliasShowsNotPresentAndIsOffered) {
+    makeConfigurations(moduleJson(kToken, kIF, false, kPath, {{"associated_lo", "\"LOX\""}}));
+    auto item = makeItem(kName, kIF, kPath);
+    item->refresh();
+    const auto bag = bagOf(*item);
+    EXPECT_EQ(bag.getString(0x12003000), "Not Present: \"LOX\"");
+    EXPECT_EQ(bag.getString(0x12007000), "<Not Specified>,Not Present: \"LOX\"");
+}
+
+TEST_F(IFModuleTest, AModuleWithoutLOAssociationNeitherShowsNorExportsNorAcceptsIt) {
+    makeConfigurations(moduleJson(kSimName, 0x4E04, true, ""));
+    auto item = makeItem(kSimName, 0x4E04, "");
+    item->refresh();
+    const auto bag = bagOf(*item);
+    EXPECT_FALSE(has(bag, 0x12003000));
+    EXPECT_FALSE(has(bag, 0x12007000));
+    EXPECT_EQ(bag.getUInt(0x1200A000), 20u);
+    std::set<std::uint32_t> exported;
+    item->getExportableTags(exported);
+    EXPECT_EQ(exported, (std::set<std::uint32_t>{0x12024000, 0x12019000, 0x101F000, 0x12022000, 0x12026000}));
+    auto changes = newBag();
+    changes.setString(0x12003000, "x");
+    std::set<std::uint32_t> accepted;
+    std::string message;
+    item->validateChanges(changes.get(), {0x12003000}, accepted, message);
+    EXPECT_TRUE(accepted.empty());
+}
+
+// ---- validating and applying changes ------------------------------------------
+
+TEST_F(IFModuleTest, ValidationRulesOfTheWritableTags) {
+    makeConfigurations(moduleJson(kSimName, kIF, true, ""));
+    auto item = makeItem(kSimName, kIF, "");
+    struct Case {
+        std::uint32_t tag;
+        std::function<void(const vudevicpp::PropertyBagHandle&)> set;
+        std::uint32_t thrown;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {0x10002000, [](const auto& b) { b.setUInt(0x10002000, 2); }, 0x8004037F, false},
+        {0x10002000, [](const auto& b) { b.setUInt(0x10002000, 1); }, 0, true},
+        {0x12022000, [](const auto& b) { b.setString(0x12022000, "PXI_Clk"); }, 0, true},
+        {0x12022000, [](const auto& b) { b.setString(0x12022000, "pxi_clk"); }, 0x8004037F, false},
+        {0x12019000, [](const auto& b) { b.setString(0x12019000, "anything"); }, 0, true},
+        {0x101F000, [](const auto& b) { b.setString(0x101F000, "renamed"); }, 0, false},
+        // A simulated module takes calibration changes without any check.
+        {0x1015000, [](const auto& b) { b.setString(0x106D000, "WRONG"); }, 0, true},
+        {0x106E000, [](const auto& b) { b.setString(0x106E000, "ABCD"); }, 0, true},
+    };
+    for (const Case& c : cases) {
+        auto changes = newBag();
+        c.set(changes);
+        std::set<std::uint32_t> accepted;
+        std::string message;
+        EXPECT_EQ(hr([&] { item->validateChanges(changes.get(), {c.tag}, accepted, message); }), c.thrown)
+            << std::hex << c.tag;
+        EXPECT_EQ(accepted.count(c.tag) == 1, c.accepted) << std::hex << c.tag;
+    }
+    EXPECT_EQ(callLog(), "");
+}
+
+TEST_F(IFModuleTest, AppliedAssociationsStoreTheQuotedNameAndAnEmptyTextWritesNothing) {
+    makeConfigurations(moduleJson(kToken, kIF, false, kPath));
+    auto item = makeItem(kName, kIF, kPath);
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"QV PXIe-6230: \"BB1\"", "BB1"}, {"<Not Specified>", "<Not Specified>"}, {"", "<Not Specified>"}};
+    for (const auto& c : cases) {
+        auto changes = newBag();
+        changes.setString(0x12019000, c.first);
+        changes.setString(0x12022000, "RefIn");
+        bool result = false;
+        std::string message;
+        item->applyChanges(changes.get(), {0x12019000, 0x12022000}, result, message);
+        EXPECT_EQ(storedAttribute(kToken, "associated_baseband"), c.second) << c.first;
+        EXPECT_EQ(storedAttribute(kToken, "refclk_source"), "RefIn");
+    }
+}
+
+TEST_F(IFModuleTest, DebugSettingsAreWrittenAndTheItemReadsThemAgain) {
+    makeConfigurations(moduleJson(kSimName, kIF, true, ""));
+    auto item = makeItem(kSimName, kIF, "");
+    item->refresh();
+    auto changes = newBag();
+    changes.setString(0x101D000, kSimName);
+    changes.setBool(0x10001000, true);
+    changes.setUInt(0x10002000, 0);
+    changes.setBool(0x10003000, true);
+    bool result = false;
+    std::string message;
+    item->applyChanges(changes.get(), {0x10002000, 0x10003000}, result, message);
+    item->refresh();
+    EXPECT_EQ(bagOf(*item).getUInt(0x10002000), 0u);
+    EXPECT_TRUE(bagOf(*item).getBool(0x10003000));
+}
+
+TEST_F(IFModuleTest, RenameStoresTheAliasAndNamesTheModuleThatHadToGiveItUp) {
+    makeConfigurations(moduleJson(kToken, kIF, false, kPath) + "," +
+                       moduleJson("PCI:x/y-z", kIF, false, "/dev/qv/if1", {{"alias", "\"Other\""}}));
+    auto item = makeItem(kName, kIF, kPath);
+    std::string other;
+    item->rename("Bench", 0, other);
+    EXPECT_EQ(other, "");
+    EXPECT_EQ(storedAttribute(kToken, "alias"), "Bench");
+    EXPECT_NE(thrownCode([&] { item->rename("other", 0, other); }), 0);
+    item->rename("other", 1, other);
+    EXPECT_EQ(other, "PCI:x-y-z");
+    EXPECT_EQ(storedAttribute(kToken, "alias"), "other");
+    item->refresh();
+    EXPECT_EQ(bagOf(*item).getString(0x101F000), "other");
+}
+
+// ---- calibration data of a real module ---------------------------------------------
+
+class IFModuleCalibrationTest : public IFModuleTest {
+  protected:
+    void SetUp() override {
+        IFModuleTest::SetUp();
+        accessor_ = qv4711halsim_addAccessor(kPath, 0, "");
+        makeConfigurations(moduleJson(kToken, kIF, false, kPath));
+        item_ = makeItem(kName, kIF, kPath);
+    }
+    void TearDown() override {
+        item_.reset();
+        IFModuleTest::TearDown();
+    }
+    void storeCalibration(const std::string& credential, std::int64_t seconds, std::int32_t interval,
+                          bool withDue) {
+        std::vector<pb::Group> groups;
+        pb::Group group{pb::kCalibrationInfoClass, {{CalDataC::Uid(0, 1), 0,
+                                                     pb::calibrationInfo(credential, qv::cmn::AbsTime(seconds, 0), interval)}}};
+        if (withDue) {
+            group.entries.push_back({CalDataC::Uid(0, 3), 0, pb::calibrationInfo("", qv::cmn::AbsTime(seconds + 100, 0), 0)});
+        }
+        groups.push_back(group);
+        const pb::Bytes bytes = pb::partitionBytes(groups, CalInfoAccessor::kCalibrationInfoPartitionId);
+        qv4711halsim_setPartition(kPath, accessor_, CalInfoAccessor::kCalibrationInfoPartitionId, bytes.data(),
+                                  bytes.size());
+    }
+    pb::Bytes partition() {
+        pb::Bytes bytes(qv4711halsim_getPartition(kPath, accessor_, CalInfoAccessor::kCalibrationInfoPartitionId,
+                                                  nullptr, 0));
+        qv4711halsim_getPartition(kPath, accessor_, CalInfoAccessor::kCalibrationInfoPartitionId, bytes.data(),
+                                  bytes.size());
+        return bytes;
+    }
+
+    std::uint32_t accessor_ = 0;
+    std::unique_ptr<t471XItem> item_;
+};
+
+TEST_F(IFModuleCalibrationTest, SlowAttributesComeFromTheStoredPartitionsAndTheTemperatureSensors) {
+    storeCalibration("ABCD", 3'000'000'000, 12, false);
+    qv4711halsim_setTemperature(kPath, "rxSig", 41.5);
+    qv4711halsim_setTemperature(kPath, "txSig", 43.25);
+    EXPECT_FALSE(item_->fillPropertyBag({0x10A0000, 0x1017000, 0x102E000}));
+    const auto bag = bagOf(*item_);
+    EXPECT_EQ(bag.getString(0x10A0000).size(), 43u);
+    EXPECT_EQ(stamp(bag, 0x1015000).seconds, 3'000'000'000);
+    // No stored due date: a twelve-month interval of 2,628,000-second months.
+    EXPECT_EQ(stamp(bag, 0x1017000).seconds, 3'000'000'000 + 12 * 2'628'000);
+    EXPECT_EQ(bag.getInt(0x1069000), 12);
+    EXPECT_EQ(number(bag, 0x102E000), 41.5);
+    EXPECT_EQ(number(bag, 0x102E001), 43.25);
+    EXPECT_EQ(bag.getString(0x1065001), "RF Out Signal Path");
+    EXPECT_EQ(bag.getInt(0x1064000), 2);
+
+    storeCalibration("ABCD", 3'000'000'000, 12, true);
+    item_->fillPropertyBag({0x1015000});
+    EXPECT_EQ(stamp(bagOf(*item_), 0x1017000).seconds, 3'000'000'100);
+}
+
+TEST_F(IFModuleCalibrationTest, NeitherPortReadingGivesOneUnknownPort) {
+    storeCalibration("ABCD", 3'000'000'000, 12, false);
+    item_->fillPropertyBag({0x1200C000});
+    const auto bag = bagOf(*item_);
+    // The port references cannot be read here: no port property is written,
+    // while the calibration times are refreshed all the same.
+    EXPECT_EQ(stamp(bag, 0x1015000).seconds, 3'000'000'000);
+    EXPECT_FALSE(has(bag, 0x1200B000));
+}
+
+TEST_F(IFModuleCalibrationTest, WritesNeedTheStoredCredentialEvenWithoutValidation) {
+    storeCalibration("ABCD", 3'000'000'000, 12, false);
+    const pb::Bytes before = partition();
+    auto changes = newBag();
+    changes.setTimestamp(0x1015000, qv::cmn::AbsTime(3'100'000'000, 0));
+    changes.setString(0x106D000, "WXYZ");
+    bool result = false;
+    std::string message;
+    EXPECT_EQ(hr([&] { item_->applyChanges(changes.get(), {0x1015000}, result, message); }), 0x8004038Eu);
+    EXPECT_EQ(partition(), before);
+    std::set<std::uint32_t> accepted;
+    EXPECT_EQ(hr([&] { item_->validateChanges(changes.get(), {0x1015000}, accepted, message); }),
+              0x8004038Eu);
+
+    changes.setString(0x106D000, "ABCD");
+    item_->applyChanges(changes.get(), {0x1015000}, result, message);
+    item_->fillPropertyBag({0x1015000});
+    EXPECT_EQ(stamp(bagOf(*item_), 0x1015000).seconds, 3'100'000'000);
+}
+
+TEST_F(IFModuleCalibrationTest, AFailedCalibrationWriteIsReportedAfterTheOtherTagsWereApplied) {
+    storeCalibration("", 3'000'000'000, 12, false);
+    auto changes = newBag();
+    changes.setTimestamp(0x1015000, qv::cmn::AbsTime(3'100'000'000, 0));
+    changes.setString(0x12026000, "aux2");
+    qv4711halsim_failNext("da_writePartition", -52008, 1, 0);
+    bool result = false;
+    std::string message;
+    EXPECT_ANY_THROW(item_->applyChanges(changes.get(), {0x1015000, 0x12026000}, result, message));
+    EXPECT_EQ(storedAttribute(kToken, "associated_aux"), "aux2");
+}
+
+// ---- simulated slow attributes ------------------------------------------------------
+
+TEST_F(IFModuleTest, SimulatedSlowAttributesAreFixed) {
+    makeConfigurations(moduleJson(kSimName, kIF, true, ""));
+    auto item = makeItem(kSimName, kIF, "");
+    EXPECT_FALSE(item->fillPropertyBag({0x1017000}));
+    auto bag = bagOf(*item);
+    EXPECT_EQ(stamp(bag, 0x1017000).seconds - stamp(bag, 0x1015000).seconds, 31536000);
+    EXPECT_EQ(bag.getInt(0x1069000), 12);
+    EXPECT_TRUE(has(bag, 0x1011000));
+    EXPECT_FALSE(item->fillPropertyBag({0x10A0000, 0x1200C000}));
+    bag = bagOf(*item);
+    EXPECT_EQ(bag.getString(0x10A0000), "");
+    EXPECT_EQ(number(bag, 0x102E000), 64.0);
+    EXPECT_EQ(number(bag, 0x102E001), 60.0);
+    EXPECT_EQ(bag.getString(0x1200C001), "IF Out");
+    EXPECT_EQ(bag.getInt(0x1200B000), 2);
+    EXPECT_EQ(callLog(), "");
+}
+
+// ---- reset, self-test, self-calibration -------------------------------------------
+
+TEST_F(IFModuleTest, ResetGoesThroughTheModuleAndRouteControl) {
+    makeConfigurations(moduleJson(kToken, kIF, false, kPath));
+    auto item = makeItem(kName, kIF, kPath);
+    bool result = true;
+    std::string message;
+    // Never refreshed: no alias yet, and nothing is touched.
+    EXPECT_NE(hr([&] { item->reset(0, result, message); }), 0u);
+    EXPECT_EQ(qv4711halsim_callCount("rfplat_resetDevice"), 0u);
+    item->refresh();
+    EXPECT_EQ(hr([&] { item->reset(1, result, message); }), 0x80040376u);
+    item->reset(0, result, message);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(qv4711halsim_callCount("rfplat_resetDevice"), 1u);
+    EXPECT_EQ(qvrocoapisim_deviceResetState("IF1"), QVROCOAPISIM_RESET_COMPLETED);
+    EXPECT_EQ(qvrocoapisim_openSessions(), 0u);
+}
+
+TEST_F(IFModuleTest, SimulatedModuleResetsAndTestsWithoutAnySession) {
+    makeConfigurations(moduleJson(kSimName, kIF, true, ""));
+    auto item = makeItem(kSimName, kIF, "");
+    bool result = true;
+    std::string message = "kept";
+    item->reset(1, result, message);
+    EXPECT_FALSE(result);
+    item->selfTest(2, message);
+    item->selfCalibrate(message);
+    EXPECT_EQ(message, "kept");
+    EXPECT_EQ(callLog(), "");
+}
+
+TEST_F(IFModuleTest, SelfTestModesAndSelfCalibration) {
+    makeConfigurations(moduleJson(kToken, kIF, false, kPath));
+    auto item = makeItem(kName, kIF, kPath);
+    std::string message = "kept";
+    item->selfTest(0, message);
+    EXPECT_EQ(message, "kept");
+    EXPECT_STREQ(qv4711halsim_lastSelfTestTarget(), "if");
+    EXPECT_EQ(hr([&] { item->selfTest(2, message); }), 0x80040376u);
+
+    qv4711halsim_setSelfTestResult(-52008);
+    EXPECT_EQ(thrownCode([&] { item->selfTest(1, message); }), -52008);
+    EXPECT_EQ(qv4711halsim_lastContextId(), 24u);
+
+    const std::uint32_t calibrations = qv4711halsim_callCount("selfcal_standaloneSelfCalibrate");
+    item->selfCalibrate(message);
+    EXPECT_EQ(qv4711halsim_callCount("selfcal_standaloneSelfCalibrate"), calibrations + 1);
+    EXPECT_EQ(qv4711halsim_lastContextId(), 24u);
+}
+
+// ---- deletion and firmware ---------------------------------------------------------
+
+TEST_F(IFModuleTest, DeletionModesAgainstSimulatedDependents) {
+    const std::string head = simulatedEntry("H1", "head1", 0x4E05, 0, kSimName);
+    const std::string sw = simulatedEntry("W1", "switch1", 0x4E06, 1, "H1");
+    const std::string otherSw = simulatedEntry("W2", "switch2", 0x4E06, 1, "H9");
+    struct Case {
+        std::int32_t mode;
+        std::uint32_t thrown;
+        bool moduleGone;
+        bool headGone;
+        bool dependents;
+    };
+    for (const Case& c : std::vector<Case>{{-1, 0x8004037E, false, false, false},
+                                           {0, 0x8004037E, false, false, false},
+                                           {1, 0, true, true, true},
+                                           {2, 0, true, false, false},
+                                           {5, 0x80040376, false, false, false}}) {
+        cache_.reset();
+        factory_.reset();
+        switches_.reset();
+        heads_.reset();
+        main_.reset();
+        makeConfigurations(moduleJson(kSimName, kIF, true, ""), head, sw + "," + otherSw);
+        auto item = makeItem(kSimName, kIF, "");
+        bool dependents = false;
+        std::string message;
+        EXPECT_EQ(hr([&] { item->deleteItem(c.mode, dependents, message); }), c.thrown) << c.mode;
+        EXPECT_EQ(dependents, c.dependents) << c.mode;
+        EXPECT_EQ(readFile(tree_.mainFile()).find(kSimName) == std::string::npos, c.moduleGone) << c.mode;
+        EXPECT_EQ(readFile(tree_.headFile()).find("\"H1\"") == std::string::npos, c.headGone) << c.mode;
+        EXPECT_EQ(readFile(tree_.switchFile()).find("\"W1\"") == std::string::npos, c.headGone) << c.mode;
+        EXPECT_NE(readFile(tree_.switchFile()).find("\"W2\""), std::string::npos) << c.mode;
+    }
+}
+
+TEST_F(IFModuleTest, FirmwareOperationsAreNotImplementedAfterRefreshingTheRevision) {
+    makeConfigurations(moduleJson(kToken, kIF, false, kPath));
+    auto item = makeItem(kName, kIF, kPath);
+    bool result = false;
+    std::int32_t a = 0, b = 0;
+    std::string text;
+    const std::vector<std::function<void()>> operations = {
+        [&] { item->firmwareOp8(false, 0, "", 0, nullptr); },
+        [&] { item->updateFirmwareFromImage("", false, "", nullptr, result); },
+        [&] { item->firmwareOp5("", false, "", result); },
+        [&] { item->firmwareOp6(""); },
+        [&] { item->getFirmwareStatus(a, b, text); }};
+    for (const auto& operation : operations) EXPECT_EQ(hr(operation), 0x80004001u);
+    EXPECT_EQ(bagOf(*item).getString(0x102F000), "1.2.3");
+}
+
+// ---- head notifications -------------------------------------------------------------
+
+TEST_F(IFModuleTest, HeadNotificationsAddAndCloseAccessoriesFromTheLibrarysThread) {
+    makeConfigurations(moduleJson(kToken, kIF, false, kPath));
+    auto item = makeItem(kName, kIF, kPath);
+    qv4711halsim_setIdentity(kPath, "head0", "HS1", "", "", 0);
+    qv4711halsim_addConnectedDevice(kPath, 0x4E05, kIF, 0, 0, "head0");
+    ASSERT_EQ(qv4711halsim_notifyHeads(kPath, 0, 1), 1u);
+    drain();
+    const std::vector<std::string> heads = item->accessoryNames();
+    ASSERT_EQ(heads.size(), 1u);
+    EXPECT_NE(item->deviceDescription().find("\"" + heads[0] + "\""), std::string::npos);
+    auto log = sink_.log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].first, vudevicpp::kNotifyItemsAdded);
+    EXPECT_EQ(log[0].second, heads);
+
+    // Nothing changed: no list reaches the host (empty lists are not sent).
+    qv4711halsim_notifyHeads(kPath, 0, 1);
+    qv4711halsim_notifyHeads(kPath, 7, 1);  // a code: ignored
+    qv4711halsim_notifyHeads(kPath, 0, 3);  // another kind: ignored
+    drain();
+    EXPECT_EQ(sink_.log().size(), 1u);
+
+    qv4711halsim_notifyHeads(kPath, 0, 0);
+    drain();
+    log = sink_.log();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[1].first, vudevicpp::kNotifyItemsRemoved);
+    EXPECT_EQ(log[1].second, heads);
+    EXPECT_TRUE(item->accessoryNames().empty());
+    EXPECT_FALSE(item->hasHeadSession());
+    EXPECT_EQ(qv4711halsim_notifyHeads(kPath, 0, 1), 0u);
+}
+
+TEST_F(IFModuleTest, AnItemDestroyedWhileTheLibraryNotifiesIsNeverCalledAfterwards) {
+    makeConfigurations(moduleJson(kToken, kIF, false, kPath));
+    qv4711halsim_addConnectedDevice(kPath, 0x4E05, kIF, 0, 0, "head0");
+    for (int round = 0; round < 20; ++round) {
+        auto item = makeItem(kName, kIF, kPath);
+        std::atomic<bool> stop{false};
+        std::thread notifier([&] {
+            while (!stop.load()) qv4711halsim_notifyHeads(kPath, 0, static_cast<std::uint8_t>(round % 2));
+        });
+        std::this_thread::yield();
+        item.reset();
+        stop.store(true);
+        notifier.join();
+        drain();
+        EXPECT_EQ(qv4711halsim_notifyHeads(kPath, 0, 1), 0u);
+    }
+}
+
+}  // namespace
