@@ -90,7 +90,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bool value = !defaultValue;
         tStatus status;
         first.isEnabled(name.c_str(), &defaultValue, &value, status);
-        const bool askedBefore = std::find(names.begin(), names.begin() + i, name) != names.begin() + i;
+        // Names are cut to the room of a text: names alike that far are one toggle.
+        const auto sameToggle = [&name](const std::string& other) {
+            return other.compare(0, runtime_toggles::kTextSize - 1, name, 0, runtime_toggles::kTextSize - 1) == 0;
+        };
+        const bool askedBefore = std::any_of(names.begin(), names.begin() + i, sameToggle);
         if (loaded == INI_OK && !name.empty() && !askedBefore) {
             check(value == expected(document, name, defaultValue), "an answer differs from the file");
         }
