@@ -65,7 +65,7 @@ fuzz:
 	  dict=""; [ -f $$d/$${n#fuzz_}.dict ] && dict=-dict=$$d/$${n#fuzz_}.dict; \
 	  $$f -max_total_time=$(FUZZ_SECONDS) $(FUZZ_FLAGS) $$dict build-fuzz/corpus/$$n $$seeds > build-fuzz/$$n.log 2>&1 \
 	    || { tail -n 30 build-fuzz/$$n.log; exit 1; }; \
-	  grep -E '^#[0-9]+ +DONE ' build-fuzz/$$n.log | tail -n 1; done
+	  grep -E '^#[0-9]+[[:space:]]+DONE' build-fuzz/$$n.log | tail -n 1; done
 
 clean:
 	rm -rf build build-asan build-tsan build-fuzz

@@ -4,10 +4,11 @@
 // the file exactly as it was; an edited and saved store must load again and
 // give back the settings it was given, while a device whose name differs
 // only in case keeps its own settings.
-#include <fcntl.h>
 #include <jyvudevicommon/debugConfigStorage/DebugConfiguration.h>
 #include <qverr/exception.h>
-#include <unistd.h>
+
+#include <support/FuzzScratch.h>
+#include <support/ScratchConfigFile.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -25,36 +26,7 @@ using nQVJYVudEVICommon100::DebugDeviceSettings;
 std::string gPath;
 LockableFile* gFile = nullptr;
 
-std::string fileContent() {
-    std::string content;
-    std::FILE* in = std::fopen(gPath.c_str(), "rb");
-    if (in == nullptr) std::abort();
-    char block[4096];
-    std::size_t count;
-    while ((count = std::fread(block, 1, sizeof block, in)) > 0) content.append(block, count);
-    std::fclose(in);
-    return content;
-}
-
-void setFileContent(const std::uint8_t* data, std::size_t size) {
-    const int fd = ::open(gPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0) std::abort();
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t written = ::write(fd, data + done, size - done);
-        if (written <= 0) std::abort();
-        done += static_cast<std::size_t>(written);
-    }
-    ::close(fd);
-}
-
-void removeScratch() {
-    delete gFile;
-    gFile = nullptr;
-    ::unlink(gPath.c_str());
-    const std::string dir = gPath.substr(0, gPath.rfind('/'));
-    ::rmdir(dir.c_str());
-}
+std::string fileContent() { return fuzzsupport::readFile(gPath); }
 
 // Reads whatever the entry holds; odd values may throw.
 void readAll(DebugConfiguration& store, const char* name) {
@@ -69,16 +41,14 @@ void readAll(DebugConfiguration& store, const char* name) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char dir[] = "/tmp/fuzz_debugconfig-XXXXXX";
-    if (mkdtemp(dir) == nullptr) std::abort();
-    gPath = std::string(dir) + "/qv-orvel.config";
-    gFile = new LockableFile(gPath.c_str(), true);
-    std::atexit(removeScratch);
+    const fuzzsupport::ScratchConfigFile& scratch = fuzzsupport::scratchConfigFile("fuzz_debugconfig", "qv-orvel.config");
+    gPath = scratch.path;
+    gFile = scratch.file;
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    setFileContent(data, size);
+    fuzzsupport::writeFile(gPath, data, size);
     const std::string before(reinterpret_cast<const char*>(data), size);
     const DebugDeviceEntryFactory factory;
     std::optional<std::int32_t> lowerNumber;

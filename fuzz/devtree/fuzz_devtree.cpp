@@ -19,9 +19,10 @@
 #include <qverr/exception.h>
 #include <qvjsonconfig/APALDeviceIterator.h>
 
+#include <support/FuzzScratch.h>
+
 #include <dirent.h>
 #include <fcntl.h>
-#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,22 +38,15 @@
 namespace {
 
 using qvapal::tDeviceInterfaceIterator;
+using fuzzsupport::check;
 using qvapal::tStatus;
 
 constexpr char kType[] = "drover_qv4711k";
 
 std::string gRoot;  // ends with '/'
 
-void check(bool condition, const char* what) {
-    if (condition) return;
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-}
-
-int removeEntry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
-
 void clearRoot() {
-    ::nftw(gRoot.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+    fuzzsupport::removeTree(gRoot);
     ::mkdir(gRoot.c_str(), 0700);
 }
 
@@ -208,16 +202,7 @@ void iteratePci() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Memory-backed where the machine has it: the tree is rebuilt for every input.
-    char shm[] = "/dev/shm/fuzz_devtree-XXXXXX";
-    char tmp[] = "/tmp/fuzz_devtree-XXXXXX";
-    const char* dir = ::mkdtemp(shm);
-    if (dir == nullptr) dir = ::mkdtemp(tmp);
-    if (dir == nullptr) std::abort();
-    gRoot = std::string(dir) + "/";
-    std::atexit([] {
-        ::nftw(gRoot.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
-    });
+    gRoot = fuzzsupport::scratchDirectory("fuzz_devtree") + "/";
     return 0;
 }
 

@@ -6,13 +6,13 @@
 #include <qverr/status.h>
 #include <qvhtl/BasicString.h>
 
+#include <support/FuzzScratch.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-#include <unistd.h>
 
 namespace {
 
@@ -20,28 +20,12 @@ void check(bool condition) {
     if (!condition) std::abort();
 }
 
-// One scratch file per process, rewritten for every input.
-const std::string& scratchPath() {
-    static const std::string path = [] {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/fuzz-explanation-XXXXXX";
-        const int fd = ::mkstemp(&pattern[0]);
-        if (fd < 0) std::abort();
-        ::close(fd);
-        std::atexit([] { ::unlink(scratchPath().c_str()); });
-        return pattern;
-    }();
-    return path;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string& path = scratchPath();
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) std::abort();
-    if (size != 0 && std::fwrite(data, 1, size, file) != size) std::abort();
-    std::fclose(file);
+    // One scratch file per process, rewritten for every input.
+    static const std::string path = fuzzsupport::scratchDirectory("fuzz_explanation") + "/explanation.txt";
+    fuzzsupport::writeFile(path, data, size);
 
     // The codes the fixtures use, plus one taken from the input so that
     // blocks the fuzzer writes can match.

@@ -4,12 +4,13 @@
 // leave the file exactly as it was; a load that succeeds must leave the
 // printed document in the file, and that file must load again.
 #include <cjson/cJSON.h>
-#include <fcntl.h>
 #include <qvjsonconfig/Configuration.h>
 #include <qvjsonlh/CppJson.h>
 #include <qvjsonlh/cJSONUtils.h>
 #include <qvsdbg/qvsdbg.h>
-#include <unistd.h>
+
+#include <support/FuzzScratch.h>
+#include <support/ScratchConfigFile.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -75,52 +76,21 @@ class Provider final : public AttributeProviderInterface {
 std::string gPath;
 LockableFile* gFile = nullptr;
 
-std::string fileContent() {
-    std::string content;
-    std::FILE* in = std::fopen(gPath.c_str(), "rb");
-    if (in == nullptr) std::abort();
-    char block[4096];
-    std::size_t count;
-    while ((count = std::fread(block, 1, sizeof block, in)) > 0) content.append(block, count);
-    std::fclose(in);
-    return content;
-}
-
-void setFileContent(const std::uint8_t* data, std::size_t size) {
-    const int fd = ::open(gPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0) std::abort();
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t written = ::write(fd, data + done, size - done);
-        if (written <= 0) std::abort();
-        done += static_cast<std::size_t>(written);
-    }
-    ::close(fd);
-}
-
-void removeScratch() {
-    delete gFile;
-    gFile = nullptr;
-    ::unlink(gPath.c_str());
-    const std::string dir = gPath.substr(0, gPath.rfind('/'));
-    ::rmdir(dir.c_str());
-}
+std::string fileContent() { return fuzzsupport::readFile(gPath); }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Failed loads print a line each; they are the point here.
     qvsdbg_settings()->threshold = INT32_MAX;
-    char dir[] = "/tmp/fuzz_jsonconfig-XXXXXX";
-    if (mkdtemp(dir) == nullptr) std::abort();
-    gPath = std::string(dir) + "/qvorvel.config";
-    gFile = new LockableFile(gPath.c_str(), true);
-    std::atexit(removeScratch);
+    const fuzzsupport::ScratchConfigFile& scratch = fuzzsupport::scratchConfigFile("fuzz_jsonconfig", "qvorvel.config");
+    gPath = scratch.path;
+    gFile = scratch.file;
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    setFileContent(data, size);
+    fuzzsupport::writeFile(gPath, data, size);
     const std::string before(reinterpret_cast<const char*>(data), size);
     Provider provider;
     std::string written;

@@ -27,6 +27,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 #include <support/FuzzScratch.h>
+#include <support/ScratchConfigFile.h>
 
 #include <cstdint>
 #include <cstring>
@@ -205,12 +206,9 @@ bool checkRename(ConfigurationData& data, FuzzedDataProvider& input) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     qvsdbg_settings()->threshold = INT32_MAX;  // failed loads print a line each
-    gPath = fuzzsupport::scratchDirectory("fuzz_productconfig") + "/qvorvel.config";
-    gFile = new LockableFile(gPath.c_str(), true);
-    std::atexit([] {
-        delete gFile;
-        gFile = nullptr;
-    });
+    const fuzzsupport::ScratchConfigFile& scratch = fuzzsupport::scratchConfigFile("fuzz_productconfig", "qvorvel.config");
+    gPath = scratch.path;
+    gFile = scratch.file;
     return 0;
 }
 

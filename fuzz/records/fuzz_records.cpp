@@ -6,11 +6,12 @@
 //   below 0xF0  one record's bytes, of the registered class picked by the
 //               byte (table order, wrapping around);
 //   from 0xF0   a whole partition, every entry taken under its group's name.
-// For every record: the stored bytes come back unchanged until a parse
-// succeeds, a failed parse leaves them so (and fails again the same way), a
-// raw-byte class never parses, and a parsed record written out parses again
-// (through the registry's copying creator) to the very same bytes. Only a
-// record that newer software wrote may refuse to be written.
+// For every record: the copying creator leaves the entry as it was, the
+// stored bytes come back unchanged until a parse succeeds, a failed parse
+// leaves them so (and fails again the same way), a raw-byte class never
+// parses, and a parsed record written out parses again (made by the creator
+// from loose bytes) to the very same bytes. Only a record that newer
+// software wrote may refuse to be written.
 #include <caldatac/partition.h>
 #include <teshdataserver/ConfigDataRegistrationTable.h>
 #include <teshdataserver/ConfigDataUtilities.h>
@@ -53,8 +54,18 @@ std::string serialized(const ConfigData& record) {
 // Takes one directory entry through its class; `entry` gives its bytes up.
 void checkEntry(const std::string& className, CalDataC::ConfigData& entry) {
     static const ConfigDataUtilities utilities;
+    // A registry of the same table, for the creators the lookups do not offer.
+    static const ConfigDataClassMapping registry;
     const std::string stored(entry.bytes.c_str(), entry.bytes.length());
+    const ConfigDataClassMapping::NameEntry* registration = registry.findName(className);
+    if (registration != nullptr) {
+        const CalDataC::ConfigData& unchanged = entry;
+        const std::shared_ptr<ConfigData> copied = registration->creator->create(unchanged);
+        check(serialized(*copied) == stored && entry.bytes.view() == stored, "the copying creator changed bytes",
+              className);
+    }
     const std::shared_ptr<ConfigData> record = utilities.createConfigData(className, entry, false);
+    check((record != nullptr) == (registration != nullptr), "the registries disagree on a name", className);
     if (!record) return;  // not a registered name: the entry stays as it was
     check(entry.bytes.empty(), "the record did not take the entry's bytes", className);
     check(!record->isDeserialized() && serialized(*record) == stored, "stored bytes changed before parsing",
@@ -91,13 +102,6 @@ void checkEntry(const std::string& className, CalDataC::ConfigData& entry) {
               className);
         return;
     }
-    const ConfigDataClassMapping::NameEntry* registration = nullptr;
-    {
-        // The registry's own copying creator, as the provider's cache uses it.
-        static const ConfigDataClassMapping registry;
-        registration = registry.findName(className);
-    }
-    check(registration != nullptr, "a created record's name is not registered", className);
     const std::shared_ptr<ConfigData> again =
         registration->creator->create(TeshDataServer::UidKey::fromUid(entry.uid), entry.dataInstance, once.data(),
                                       once.size());

@@ -7,8 +7,7 @@
 #include <qverr/status.h>
 #include <qvhtl/BasicString.h>
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <support/FuzzScratch.h>
 
 #include <cctype>
 #include <cstdint>
@@ -20,13 +19,9 @@
 
 namespace {
 
-std::string gPath;
+using fuzzsupport::check;
 
-void check(bool condition, const char* what) {
-    if (condition) return;
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-}
+std::string gPath;
 
 // Trailing white space, NULs and '/' go first, then leading white space.
 std::string trimmed(const std::string& content) {
@@ -44,25 +39,13 @@ std::string trimmed(const std::string& content) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char shm[] = "/dev/shm/fuzz_sharedir-XXXXXX";
-    char tmp[] = "/tmp/fuzz_sharedir-XXXXXX";
-    int fd = ::mkstemp(shm);
-    gPath = shm;
-    if (fd < 0) {
-        fd = ::mkstemp(tmp);
-        gPath = tmp;
-    }
-    if (fd < 0) std::abort();
-    ::close(fd);
-    std::atexit([] { ::unlink(gPath.c_str()); });
+    gPath = fuzzsupport::scratchDirectory("fuzz_sharedir") + "/share.dir";
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string content(reinterpret_cast<const char*>(data), size);
-    std::FILE* file = std::fopen(gPath.c_str(), "wb");
-    if (file == nullptr || (size != 0 && std::fwrite(data, 1, size, file) != size)) std::abort();
-    std::fclose(file);
+    fuzzsupport::writeFile(gPath, data, size);
 
     std::vector<char> whole;
     qverr::Status readStatus;

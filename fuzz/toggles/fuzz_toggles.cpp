@@ -11,7 +11,8 @@
 #include <qvini/ini.h>
 #include <runtimetoggles/RuntimeToggles.h>
 
-#include <ftw.h>
+#include <support/FuzzScratch.h>
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 
 namespace {
 
+using fuzzsupport::check;
 using qvapal::tStatus;
 using Toggles = runtime_toggles::RuntimeToggles<bool, bool, 6>;
 
@@ -33,14 +35,6 @@ constexpr char kVendor[] = "tavrix";
 
 std::string gBase;
 std::string gFile;
-
-void check(bool condition, const char* what) {
-    if (condition) return;
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-}
-
-int removeEntry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
 
 // What the file says of toggle `name`: the value read as the toggles read
 // it, or the default where the file holds no value key.
@@ -55,17 +49,11 @@ bool expected(ini_document* document, const std::string& name, bool defaultValue
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char shm[] = "/dev/shm/fuzz_toggles-XXXXXX";
-    char tmp[] = "/tmp/fuzz_toggles-XXXXXX";
-    const char* base = ::mkdtemp(shm);
-    if (base == nullptr) base = ::mkdtemp(tmp);
-    if (base == nullptr) std::abort();
-    gBase = base;
+    gBase = fuzzsupport::scratchDirectory("fuzz_toggles");
     const std::string vendor = gBase + "/" + kVendor;
     const std::string settings = vendor + "/" + runtime_toggles::kSettingsDirectory;
     if (::mkdir(vendor.c_str(), 0700) != 0 || ::mkdir(settings.c_str(), 0700) != 0) std::abort();
     gFile = settings + "/" + kComponent + "_" + kFileName;
-    std::atexit([] { ::nftw(gBase.c_str(), removeEntry, 8, FTW_DEPTH | FTW_PHYS); });
     return 0;
 }
 
@@ -102,7 +90,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bool value = !defaultValue;
         tStatus status;
         first.isEnabled(name.c_str(), &defaultValue, &value, status);
-        const bool askedBefore = std::find(names.begin(), names.begin() + i, name) != names.begin() + i;
+        // Names are cut to the room of a text: names alike that far are one toggle.
+        const auto sameToggle = [&name](const std::string& other) {
+            return other.compare(0, runtime_toggles::kTextSize - 1, name, 0, runtime_toggles::kTextSize - 1) == 0;
+        };
+        const bool askedBefore = std::any_of(names.begin(), names.begin() + i, sameToggle);
         if (loaded == INI_OK && !name.empty() && !askedBefore) {
             check(value == expected(document, name, defaultValue), "an answer differs from the file");
         }

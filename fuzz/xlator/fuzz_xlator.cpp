@@ -24,17 +24,15 @@
 #include <cstring>
 #include <string>
 
+#include <support/FuzzScratch.h>
+
 #include "test_support.h"
 
 namespace {
 
-std::string gDynamic;
+using fuzzsupport::check;
 
-void check(bool condition, const char* what) {
-    if (condition) return;
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-}
+std::string gDynamic;
 
 char* copyText(const std::string& text, qvxlator::AllocateFunction allocate, void* context, qverr::Status* status) {
     char* block = static_cast<char*>(allocate(nullptr, text.size() + 1, context, status));
