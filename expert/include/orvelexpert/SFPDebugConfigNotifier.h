@@ -41,8 +41,9 @@ class SFPDebugConfigNotifier {
   private:
     std::string configurationFile_;
     std::string directory_;
-    vudevicpp::NotificationHandler* notificationHandler_;
-    vudevicpp::ItemCacheInterface* itemCache_;
+    // Held for a watcher, which nothing in the expert starts.
+    [[maybe_unused]] vudevicpp::NotificationHandler* notificationHandler_;
+    [[maybe_unused]] vudevicpp::ItemCacheInterface* itemCache_;
     std::unique_ptr<qvjsonconfig::DirectoryPoller> watcher_;
     bool running_ = false;
 };
