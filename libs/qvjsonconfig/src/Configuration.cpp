@@ -4,6 +4,7 @@
 #include <qvjsonconfig/jsonAccess.h>
 #include <qvsdbg/qvsdbg.h>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <stdexcept>
@@ -85,9 +86,10 @@ void Configuration::load(DeviceIteratorInterface& devices, AttributeProviderInte
         file_.read(text);
         // An empty file has no document yet: the default one is loaded and
         // written. Otherwise the parsed document is also what was last
-        // written; the entries copy from it and leave it as it is.
+        // written; the entries are built from it, and it stays the tree of
+        // the text (a member may give way to an exact copy of itself).
         qvjsonlh::CppJson fresh;
-        const cJSON* document;
+        cJSON* document;
         if (text.empty()) {
             fresh.reset(defaultDocument());
             document = fresh.get();
@@ -105,7 +107,7 @@ void Configuration::load(DeviceIteratorInterface& devices, AttributeProviderInte
         // any other repeated name is refused here, before anything is
         // written.
         if (const cJSON* repeated =
-                findRepeatedMemberName(document, findMemberNoCase(document, kDevicesKey))) {
+                findRepeatedMemberName(document, findMemberNoCase(document, kDevicesKey), true)) {
             detail::throwWithToken(kObjectNameCollision, kRepeatedName, repeated->string);
         }
         save();
@@ -115,9 +117,9 @@ void Configuration::load(DeviceIteratorInterface& devices, AttributeProviderInte
     }
 }
 
-void Configuration::loadEntries(const cJSON* document, DeviceIteratorInterface& devices,
+void Configuration::loadEntries(cJSON* document, DeviceIteratorInterface& devices,
                                 AttributeProviderInterface& provider) {
-    const cJSON* fileDevices = qvjsonlh::getMember(document, kDevicesKey);
+    cJSON* fileDevices = qvjsonlh::getMember(document, kDevicesKey);
     qvjsonlh::requireObject(fileDevices);
 
     // The aliases taken, kept current while the entries are added, for the
@@ -140,10 +142,22 @@ void Configuration::loadEntries(const cJSON* document, DeviceIteratorInterface& 
 
     // The file's devices by exact name (first occurrence), for the present
     // devices below.
-    std::unordered_map<std::string_view, const cJSON*> byToken;
-    for (const cJSON* member = fileDevices->child; member != nullptr; member = member->next) {
+    std::unordered_map<std::string_view, cJSON*> byToken;
+    for (cJSON* member = fileDevices->child; member != nullptr; member = member->next) {
         if (member->string != nullptr) byToken.emplace(member->string, member);
     }
+
+    // While a file's member serves a present device, this stands in its
+    // place; should the provider throw, it is taken out again (the
+    // document, one member short, is then dropped with the failed load).
+    struct Placeholder {
+        cJSON* devices;
+        qvjsonlh::CppJson item{qvjsonlh::createNull()};
+        bool placed = false;
+        ~Placeholder() {
+            if (placed) cJSON_DetachItemViaPointer(devices, item.get());
+        }
+    } placeholder{fileDevices};
 
     // Devices present now, rebuilt from their stored attributes with the
     // device at hand; they end up behind the absent ones. While the provider
@@ -152,17 +166,34 @@ void Configuration::loadEntries(const cJSON* document, DeviceIteratorInterface& 
         const std::string token = devices.token();
         qvjsonlh::CppJson stored;
         qvjsonlh::CppJson runtime(qvjsonlh::createObject());
-        const DeviceEntry* previous = data_.findEntry(token);
+        DeviceEntry* previous = data_.findEntry(token);
         if (previous != nullptr) {
             // Looked up by exact bytes: a token that differs only in case is
             // another device. The file lacks the token only when the device
             // source reported it twice; the previous entry stands in then.
             const auto found = byToken.find(token);
-            const cJSON* fromFile = found != byToken.end() ? found->second : nullptr;
-            stored.reset(qvjsonlh::duplicate(fromFile != nullptr ? fromFile
-                                                                 : previous->attributes(kStoredAttributes)));
-            provider.provide(&devices, data_, stored.get(), runtime.get());
-            data_.removeLoadedEntry(token);
+            cJSON* fromFile = found != byToken.end() ? found->second : nullptr;
+            cJSON* previousStored = previous->attributes(kStoredAttributes);
+            if (fromFile != nullptr && qvjsonlh::identical(fromFile, previousStored)) {
+                // The previous entry holds an exact copy of the file's
+                // member (the provider left it as it was): the member itself
+                // is rebuilt, and the copy takes its place in the document,
+                // which so stays what the file holds, without a copy more.
+                stored.reset(exchangeKnownMember(fileDevices, fromFile, placeholder.item.get()));
+                placeholder.placed = true;
+                provider.provide(&devices, data_, stored.get(), runtime.get());
+                cJSON* copy = data_.takeLoadedEntry(token);
+                exchangeKnownMember(fileDevices, placeholder.item.get(), copy);
+                placeholder.placed = false;
+                // Keyed by the name of the member now in the document: the
+                // rebuilt entry's name is replaced when it is added.
+                byToken.erase(found);
+                byToken.emplace(copy->string, copy);
+            } else {
+                stored.reset(qvjsonlh::duplicate(fromFile != nullptr ? fromFile : previousStored));
+                provider.provide(&devices, data_, stored.get(), runtime.get());
+                data_.removeLoadedEntry(token);
+            }
         } else {
             stored.reset(qvjsonlh::createObject());
             provider.provide(&devices, data_, stored.get(), runtime.get());
@@ -178,6 +209,11 @@ void Configuration::save() {
     }
     if (lastWritten_.get() != nullptr && qvjsonlh::equalsExactNames(lastWritten_.get(), document)) return;
 
+    // Printed in one go into room for a text somewhat longer than the last.
+    std::size_t room = std::max(buffer_.size(), lastText_.size());
+    room += room / 8 + 64;
+    buffer_.clear();
+    if (buffer_.capacity() < room) buffer_.reserve(room);
     qvjsonlh::printFormattedInto(document, buffer_);
     file_.write(buffer_.data(), buffer_.data() + buffer_.size());
     // Kept only once the file holds it: after a failed write the next save

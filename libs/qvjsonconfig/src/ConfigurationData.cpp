@@ -257,7 +257,9 @@ void ConfigurationData::removeEntry(const std::string& token) {
     }
 }
 
-void ConfigurationData::removeLoadedEntry(const std::string& token) {
+void ConfigurationData::removeLoadedEntry(const std::string& token) { cJSON_Delete(takeLoadedEntry(token)); }
+
+cJSON* ConfigurationData::takeLoadedEntry(const std::string& token) {
     const auto found = entries_.find(token);
     if (found == entries_.end()) {
         detail::throwWithToken(qvkzl::kErrorDeviceEntryNotFound, kRemoveNotFound, token);
@@ -265,8 +267,9 @@ void ConfigurationData::removeLoadedEntry(const std::string& token) {
     const boost::shared_ptr<DeviceEntry> entry = found->second;
     if (aliasIndex_ != nullptr) aliasIndex_->remove(*entry);
     entries_.erase(found);
-    deleteKnownMember(findMemberNoCase(stored_.get(), kDevicesKey), entry->attributes(kStoredAttributes));
     deleteKnownMember(runtime_.get(), entry->attributes(kRuntimeAttributes));
+    return cJSON_DetachItemViaPointer(findMemberNoCase(stored_.get(), kDevicesKey),
+                                      entry->attributes(kStoredAttributes));
 }
 
 // ---- AliasIndex ------------------------------------------------------------------

@@ -117,37 +117,37 @@ int writeFromStart(int descriptor, const char* data, std::size_t length) {
     return 0;
 }
 
-// Reads the whole file from its start; its size, when known, sizes the text
-// up front so that one read call usually suffices. 0 or the errno value.
+// Reads the whole file from its start into `text`, whose room is reused
+// when it suffices; the file's size, when known, sizes the text up front so
+// that one read call usually does. 0 (`text` holds the content) or the
+// errno value (`text` is emptied).
 int readFromStart(int descriptor, std::string& text) {
-    std::string content;
     struct stat info;
-    std::size_t capacity = 4096;
+    std::size_t size = 4096;
     if (fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0) {
         // One byte more, so that the end of the file shows without growing.
-        capacity = static_cast<std::size_t>(info.st_size) + 1;
+        size = static_cast<std::size_t>(info.st_size) + 1;
     }
-    if (::lseek(descriptor, 0, SEEK_SET) < 0 && errno != ESPIPE) return errno;
-    // Read into memory that is not filled first, then copied once.
-    std::unique_ptr<char[]> buffer(new char[capacity]);
+    if (::lseek(descriptor, 0, SEEK_SET) < 0 && errno != ESPIPE) {
+        const int error = errno;
+        text.clear();
+        return error;
+    }
+    text.resize(size);
     std::size_t used = 0;
     for (;;) {
-        if (used == capacity) {
-            std::unique_ptr<char[]> larger(new char[capacity * 2]);
-            std::memcpy(larger.get(), buffer.get(), used);
-            buffer = std::move(larger);
-            capacity *= 2;
-        }
-        const ssize_t count = ::read(descriptor, buffer.get() + used, capacity - used);
+        if (used == text.size()) text.resize(text.size() * 2);
+        const ssize_t count = ::read(descriptor, &text[used], text.size() - used);
         if (count < 0) {
             if (errno == EINTR) continue;
-            return errno;
+            const int error = errno;
+            text.clear();
+            return error;
         }
         if (count == 0) break;
         used += static_cast<std::size_t>(count);
     }
-    content.assign(buffer.get(), used);
-    text.swap(content);
+    text.resize(used);
     return 0;
 }
 

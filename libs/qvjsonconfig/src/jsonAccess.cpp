@@ -113,7 +113,25 @@ void deleteKnownMember(cJSON* object, cJSON* member) noexcept {
     cJSON_Delete(cJSON_DetachItemViaPointer(object, member));
 }
 
-const cJSON* findRepeatedMemberName(const cJSON* root, const cJSON* exactObject) {
+cJSON* exchangeKnownMember(cJSON* object, cJSON* member, cJSON* replacement) noexcept {
+    // cJSON's lists: `next` ends at null, and the first member's `prev`
+    // points at the last one.
+    replacement->next = member->next;
+    replacement->prev = member->prev;
+    if (member->next != nullptr) member->next->prev = replacement;
+    if (object->child == member) {
+        if (member->prev == member) replacement->prev = replacement;
+        object->child = replacement;
+    } else {
+        replacement->prev->next = replacement;
+        if (member->next == nullptr) object->child->prev = replacement;
+    }
+    member->next = nullptr;
+    member->prev = nullptr;
+    return member;
+}
+
+const cJSON* findRepeatedMemberName(const cJSON* root, const cJSON* exactObject, bool exactNamesKnownUnique) {
     // Depth first with a stack of our own: documents come from outside.
     std::vector<const cJSON*> pending;
     if (root != nullptr) pending.push_back(root);
@@ -121,7 +139,7 @@ const cJSON* findRepeatedMemberName(const cJSON* root, const cJSON* exactObject)
         const cJSON* item = pending.back();
         pending.pop_back();
         const int type = item->type & 0xFF;
-        if (type == cJSON_Object) {
+        if (type == cJSON_Object && !(exactNamesKnownUnique && item == exactObject)) {
             if (const cJSON* repeated = repeatedNameIn(item, item == exactObject)) return repeated;
         }
         if (type == cJSON_Object || type == cJSON_Array) {

@@ -104,6 +104,80 @@ TEST_F(ConfigurationTest, PresentDevicesKeepTheirStoredAttributesAndMoveBehindAb
               canonical(R"({"alias": "keep me", "serial_number": "old", "simulated": false})"));
 }
 
+TEST_F(ConfigurationTest, APresentDeviceIsRebuiltFromTheFileWhatEverTheFirstPassMadeOfIt) {
+    // The first pass (no device) leaves one file member as it is and
+    // completes the other ("simulated" missing); either way the rebuild
+    // starts from the file's member while the first pass's entry stays
+    // untouched, and a document that came out as the file holds is neither
+    // written now nor by a later save or load.
+    struct Case {
+        const char* what;
+        const char* member;
+        const char* firstPass;
+    };
+    const Case cases[] = {
+        {"left as it was", R"({"alias": "a", "serial_number": "SN-01", "simulated": false})",
+         R"({"alias": "a", "serial_number": "SN-01", "simulated": false})"},
+        {"completed", R"({"alias": "a", "serial_number": "SN-01"})",
+         R"({"alias": "a", "serial_number": "SN-01", "simulated": false})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text =
+            canonical(R"({"version": 1, "oldest_compatible_version": 1, "devices": {")" + kModule.token +
+                      "\": " + c.member + R"(, "other": {"serial_number": "SN-02", "simulated": false}}})");
+        writeFile(path_, text);
+        provider_.calls.clear();
+        RecordingObserver observer;
+        {
+            auto configuration = open({kModule, {"other", "SN-02", "/dev/qv/qv1", {}}}, &observer);
+            ASSERT_EQ(provider_.calls.size(), 4u);
+            EXPECT_EQ(provider_.calls[2].storedBefore, canonical(c.member));
+            EXPECT_EQ(provider_.calls[2].previousStored, canonical(c.firstPass));
+            EXPECT_EQ(provider_.calls[3].storedBefore,
+                      canonical(R"({"serial_number": "SN-02", "simulated": false})"));
+
+            const bool completed = std::string(c.member) != c.firstPass;
+            EXPECT_EQ(observer.updates.size(), completed ? 1u : 0u);
+            const std::string loaded = fileText();
+            if (!completed) {
+                EXPECT_EQ(loaded, text);
+            }
+            configuration->save();
+            EXPECT_EQ(fileText(), loaded);
+
+            // An edit is still seen against what the file holds.
+            FakeProvider::setString(configuration->data().getEntry(kModule.token).attributes(kStoredAttributes),
+                                    "alias", "b");
+            configuration->save();
+            EXPECT_NE(fileText().find("\"b\""), std::string::npos);
+        }
+        const std::string saved = fileText();
+        open({kModule, {"other", "SN-02", "/dev/qv/qv1", {}}}, &observer_).reset();
+        EXPECT_EQ(fileText(), saved);
+    }
+    EXPECT_TRUE(observer_.updates.empty()) << "an unchanged file was written";
+}
+
+TEST_F(ConfigurationTest, AProviderFailingWhileAPresentDeviceIsRebuiltLeavesEverythingAsItWas) {
+    const std::string text =
+        canonical(R"({"version": 1, "oldest_compatible_version": 1, "devices": {"a": {"serial_number": "", "simulated": false}, ")" +
+                  kModule.token + R"(": {"serial_number": "SN-01", "simulated": false}}})");
+    writeFile(path_, text);
+    int calls = 0;
+    provider_.failWith = [&] {
+        if (++calls == 3) throw std::runtime_error("provider failed");
+    };
+    EXPECT_THROW(open({kModule}), std::runtime_error);
+    EXPECT_EQ(fileText(), text);
+    EXPECT_TRUE(otherProcessCanLock(path_));
+
+    provider_.failWith = nullptr;
+    auto configuration = open({kModule}, &observer_);
+    EXPECT_TRUE(observer_.updates.empty());
+    EXPECT_EQ(configuration->data().entries().size(), 2u);
+}
+
 TEST_F(ConfigurationTest, EditsAreSavedOnceAndReportedToTheObserver) {
     auto configuration = open({kModule}, &observer_);
     ASSERT_EQ(observer_.updates.size(), 1u);
@@ -298,6 +372,18 @@ TEST_F(ConfigurationTest, ADeviceReportedTwiceIsLoadedOnce) {
     EXPECT_EQ(
         getEntryString(configuration->data().getEntry(kModule.token), "serial_number", kStoredAttributes),
         "SN-01");
+}
+
+TEST_F(ConfigurationTest, ADeviceInTheFileReportedTwiceIsRebuiltFromTheFileBothTimes) {
+    const std::string member = canonical(R"({"alias": "a", "serial_number": "old", "simulated": false})");
+    writeFile(path_, "{\"version\": 1, \"devices\": {\"" + kModule.token + "\": " + member + "}}");
+    auto configuration = open({kModule, kModule});
+    ASSERT_EQ(provider_.calls.size(), 3u);
+    EXPECT_EQ(provider_.calls[1].storedBefore, member);
+    EXPECT_EQ(provider_.calls[2].storedBefore, member);
+    EXPECT_EQ(provider_.calls[2].previousStored,
+              canonical(R"({"alias": "a", "serial_number": "SN-01", "simulated": false})"));
+    EXPECT_EQ(configuration->data().entries().size(), 1u);
 }
 
 // ---- transactions ------------------------------------------------------------------------

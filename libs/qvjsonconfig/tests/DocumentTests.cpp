@@ -2,6 +2,7 @@
 #include <qvjsonconfig/jsonAccess.h>
 
 #include <boost/numeric/conversion/cast.hpp>
+#include <cstring>
 
 #include "TestSupport.h"
 
@@ -133,6 +134,66 @@ TEST(RepeatedMemberName, ComparedAsLookedUpAtEveryLevelAndSize) {
             EXPECT_STREQ(repeated->string, c.repeated);
         }
     }
+}
+
+TEST(ExchangeMember, TheReplacementTakesThePlaceAtEveryPosition) {
+    // The member names of `object` walking forward, then backward from the
+    // last one (the first member's `prev`), as cJSON's lists link them.
+    const auto names = [](const cJSON* object) {
+        std::string forward;
+        std::string backward;
+        for (const cJSON* m = object->child; m != nullptr; m = m->next) forward += m->string;
+        if (object->child != nullptr) {
+            const cJSON* m = object->child->prev;
+            for (;; m = m->prev) {
+                backward.insert(0, m->string);
+                if (m == object->child) break;
+            }
+        }
+        return forward + "|" + backward;
+    };
+    struct Case {
+        const char* document;
+        const char* member;
+        const char* after;
+    };
+    const Case cases[] = {
+        {R"({"a":1})", "a", "x|x"},
+        {R"({"a":1,"b":2,"c":3})", "a", "xbc|xbc"},
+        {R"({"a":1,"b":2,"c":3})", "b", "axc|axc"},
+        {R"({"a":1,"b":2,"c":3})", "c", "abx|abx"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.document) + " " + c.member);
+        qvjsonlh::CppJson object(c.document);
+        cJSON* member = findMemberExact(object.get(), c.member);
+        qvjsonlh::CppJson replacement(qvjsonlh::createInt32(9));
+        replacement.get()->string = static_cast<char*>(cJSON_malloc(2));
+        std::strcpy(replacement.get()->string, "x");
+
+        qvjsonlh::CppJson taken(exchangeKnownMember(object.get(), member, replacement.release()));
+        EXPECT_EQ(names(object.get()), c.after);
+        EXPECT_EQ(taken.get()->next, nullptr);
+        EXPECT_EQ(taken.get()->prev, nullptr);
+        EXPECT_STREQ(taken.get()->string, c.member);
+
+        // The list stays one cJSON can extend and take apart.
+        qvjsonlh::addMember(object.get(), "z", qvjsonlh::createNull());
+        EXPECT_EQ(names(object.get()), std::string(c.after).insert(std::string(c.after).find('|'), "z") + "z");
+        deleteKnownMember(object.get(), findMemberExact(object.get(), "x"));
+        EXPECT_EQ(cJSON_GetArraySize(object.get()), cJSON_GetArraySize(qvjsonlh::CppJson(c.document).get()));
+    }
+}
+
+TEST(RepeatedMemberName, AnObjectTheCallerCheckedIsOnlySearchedBelow) {
+    qvjsonlh::CppJson document(R"({"devices": {"a": {}, "a": {"k": 1, "K": 2}}})");
+    const cJSON* devices = findMemberNoCase(document.get(), "devices");
+    const cJSON* repeated = findRepeatedMemberName(document.get(), devices, true);
+    ASSERT_NE(repeated, nullptr);
+    EXPECT_STREQ(repeated->string, "K");
+    qvjsonlh::CppJson clean(R"({"devices": {"a": {}, "a": {"k": 1}}})");
+    EXPECT_EQ(findRepeatedMemberName(clean.get(), findMemberNoCase(clean.get(), "devices"), true), nullptr);
+    EXPECT_NE(findRepeatedMemberName(clean.get(), findMemberNoCase(clean.get(), "devices")), nullptr);
 }
 
 }  // namespace

@@ -138,13 +138,18 @@ TEST(LockableFileContent, ReadsBackWhatWasWrittenAtEverySize) {
     TempDir dir;
     const std::string path = dir.file("sizes.config");
     LockableFile file(path.c_str(), true);
-    for (const std::size_t size : {0u, 1u, 127u, 128u, 129u, 4095u, 4096u, 4097u, 100000u}) {
+    // Read into a fresh text and into one reused from read to read, which
+    // starts out longer than any file here.
+    std::string reused(200000, 'z');
+    for (const std::size_t size : {0u, 1u, 127u, 128u, 129u, 4095u, 4096u, 4097u, 100000u, 3u}) {
         std::string text(size, '\0');
         for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>((i * 7919u) & 0xFF);
         writeText(file, text);
         std::string back;
         file.read(back);
         EXPECT_EQ(back, text) << "size " << size;
+        file.read(reused);
+        EXPECT_EQ(reused, text) << "size " << size;
         EXPECT_EQ(readFile(path), text) << "size " << size;
     }
 }

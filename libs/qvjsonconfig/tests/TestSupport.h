@@ -155,12 +155,19 @@ class FakeProvider final : public AttributeProviderInterface {
         bool withDevice;
         std::string storedBefore;   // printed stored attributes on entry
         bool previousEntryVisible;  // the data still held an entry of the token
+        std::string previousStored;  // its printed stored attributes
     };
 
     void provide(const DeviceIteratorInterface* device, const ConfigurationData& data, cJSON* stored,
                  cJSON* runtime) override {
-        Call call{device != nullptr, qvjsonlh::printFormatted(stored), false};
-        if (device != nullptr) call.previousEntryVisible = data.findEntry(device->token()) != nullptr;
+        Call call{device != nullptr, qvjsonlh::printFormatted(stored), false, {}};
+        if (device != nullptr) {
+            const DeviceEntry* previous = data.findEntry(device->token());
+            call.previousEntryVisible = previous != nullptr;
+            if (previous != nullptr) {
+                call.previousStored = qvjsonlh::printFormatted(previous->attributes(kStoredAttributes));
+            }
+        }
         calls.push_back(call);
         if (failWith) failWith();
 

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "raise.h"
 
@@ -97,17 +98,18 @@ std::string printFormatted(const cJSON* item) {
 
 void printFormattedInto(const cJSON* item, std::string& text) {
     if (item == nullptr) throw std::invalid_argument("qvjsonlh::printFormattedInto: null item");
-    // cJSON wants a few bytes beyond the text when it prints formatted. A
-    // print that does not fit is lost work, so the first try leaves room for
-    // a text somewhat longer than the one the capacity held.
+    // cJSON wants a few bytes beyond the text when it prints formatted.
     constexpr std::size_t kSlack = 64;
-    // Without a size to go by, cJSON's own growing buffer wastes less than
+    // Without room to go by, cJSON's own growing buffer wastes less than
     // failed tries would.
     if (text.capacity() < 4096) {
         text = printFormatted(item);
         return;
     }
-    std::size_t size = text.capacity() + text.capacity() / 8 + kSlack;
+    // First into the room the text already has, so that a text reused for
+    // prints of about one size is never reallocated; a print that does not
+    // fit is lost work, so the next try doubles.
+    std::size_t size = text.capacity();
     for (;;) {
         if (size > static_cast<std::size_t>(std::numeric_limits<int>::max())) throw std::bad_alloc();
         text.resize(size);
@@ -187,6 +189,39 @@ cJSON* duplicate(const cJSON* item) {
     return checkedCreate(cJSON_Duplicate(item, 1));
 }
 
+namespace {
+
+bool sameText(const char* x, const char* y) {
+    return x == y || (x != nullptr && y != nullptr && std::strcmp(x, y) == 0);
+}
+
+// The fields of one item, its children aside.
+bool sameItem(const cJSON* x, const cJSON* y) {
+    return x->type == y->type && x->valueint == y->valueint &&
+           std::memcmp(&x->valuedouble, &y->valuedouble, sizeof x->valuedouble) == 0 &&
+           sameText(x->string, y->string) && sameText(x->valuestring, y->valuestring);
+}
+
+}  // namespace
+
+bool identical(const cJSON* a, const cJSON* b) {
+    std::vector<std::pair<const cJSON*, const cJSON*>> pending{{a, b}};
+    while (!pending.empty()) {
+        const auto [x, y] = pending.back();
+        pending.pop_back();
+        if (x == y) continue;
+        if (x == nullptr || y == nullptr) return false;
+        if (!sameItem(x, y)) return false;
+        const cJSON* left = x->child;
+        const cJSON* right = y->child;
+        for (; left != nullptr && right != nullptr; left = left->next, right = right->next) {
+            pending.emplace_back(left, right);
+        }
+        if (left != right) return false;  // one has more children
+    }
+    return true;
+}
+
 void addMember(cJSON* object, const char* name, cJSON* item) {
     if (object == nullptr || name == nullptr || item == nullptr || object == item) {
         throw std::invalid_argument("qvjsonlh::addMember: null or self-referencing argument");
@@ -246,7 +281,6 @@ bool membersEqualNoCase(const cJSON* a, const cJSON* b) {
 // by position.
 bool membersEqualExact(const cJSON* a, const cJSON* b, bool inOrder) {
     const Pairing pairing = inOrder ? Pairing::kExactInOrder : Pairing::kExact;
-    if (!inOrder && cJSON_GetArraySize(a) != cJSON_GetArraySize(b)) return false;
 
     // Usual case: the same names in the same order.
     const cJSON* left = a->child;
@@ -257,7 +291,13 @@ bool membersEqualExact(const cJSON* a, const cJSON* b, bool inOrder) {
         left = left->next;
         right = right->next;
     }
-    if (left == nullptr || inOrder) return left == nullptr && right == nullptr;
+    if (left == nullptr || right == nullptr || inOrder) return left == nullptr && right == nullptr;
+    // The rest must hold as many members on both sides.
+    const cJSON* x = left;
+    const cJSON* y = right;
+    for (; x != nullptr && y != nullptr; x = x->next, y = y->next) {
+    }
+    if (x != y) return false;
 
     // Reordered members: pair each remaining member of `a` with an unpaired
     // member of `b` of the same name and an equal value.

@@ -125,7 +125,11 @@ TEST(JsonPrint, PrintingIntoAReusedTextGivesTheSameTextAtAnyStartingCapacity) {
     for (const std::string& json : {std::string("{}"), std::string("[1, {\"a\": \"b\"}]"), big}) {
         CppJson doc(json);
         const std::string expected = qvjsonlh::printFormatted(doc.get());
-        for (std::size_t capacity : {0u, 1u, 100u, 4096u, 1000000u}) {
+        // Room of about the text's own size, just short of it or just
+        // beyond, takes the paths where a print may not fit.
+        for (std::size_t capacity : {std::size_t{0}, std::size_t{1}, std::size_t{100}, std::size_t{4096},
+                                     expected.size() - 1, expected.size(), expected.size() + 1,
+                                     expected.size() + 40, std::size_t{1000000}}) {
             std::string text = "stale";
             text.reserve(capacity);
             qvjsonlh::printFormattedInto(doc.get(), text);
@@ -401,6 +405,10 @@ TEST(JsonEquals, DeepEqualityTable) {
         // members of `a` with one member of `b`.
         {R"({"x":1,"X":1})", R"({"x":1,"X":2})", true, false, false},
         {R"({"x":1,"X":2})", R"({"X":2,"x":1})", false, true, false},
+        // Reordered after a common start, with tails of one or another length.
+        {R"({"a":1,"b":2,"c":3})", R"({"a":1,"c":3,"b":2})", true, true, false},
+        {R"({"a":1,"b":2,"c":3})", R"({"a":1,"c":3})", false, false, false},
+        {R"({"a":1,"c":3})", R"({"a":1,"c":3,"b":2,"d":4})", false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
@@ -420,6 +428,55 @@ TEST(JsonEquals, DeepEqualityTable) {
     EXPECT_TRUE(qvjsonlh::equals(nullptr, nullptr));
     EXPECT_FALSE(qvjsonlh::equalsExactNames(one.get(), nullptr));
     EXPECT_FALSE(qvjsonlh::equalsInOrder(one.get(), nullptr));
+}
+
+TEST(JsonIdentical, EveryFieldTheParserSetsCounts) {
+    struct Case {
+        const char* what;
+        const char* a;
+        const char* b;
+        bool identical;
+    };
+    const Case cases[] = {
+        {"the same text", R"({"a":[1,"x",null,true,{"b":2.5}]})", R"({"a":[1,"x",null,true,{"b":2.5}]})", true},
+        {"members in another order", R"({"a":1,"b":2})", R"({"b":2,"a":1})", false},
+        {"a name in another case", R"({"a":1})", R"({"A":1})", false},
+        {"a text", R"({"a":"x"})", R"({"a":"y"})", false},
+        {"zero and minus zero", "[0]", "[-0]", false},
+        {"1 and 1.0", "[1]", "[1.0]", true},
+        {"a number and its text", "[1]", R"(["1"])", false},
+        {"one element more", "[1,2]", "[1,2,3]", false},
+        {"one member less", R"({"a":{"b":1,"c":2}})", R"({"a":{"b":1}})", false},
+        {"true and false", "[true]", "[false]", false},
+        {"an empty array and object", "[]", "{}", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CppJson a(c.a);
+        CppJson b(c.b);
+        EXPECT_EQ(qvjsonlh::identical(a.get(), b.get()), c.identical);
+        EXPECT_EQ(qvjsonlh::identical(b.get(), a.get()), c.identical);
+        CppJson copy(qvjsonlh::duplicate(a.get()));
+        EXPECT_TRUE(qvjsonlh::identical(a.get(), copy.get())) << "a copy is identical";
+    }
+
+    // Fields no comparison of values looks at: the integer beside the double,
+    // the item's own name and the flag bits.
+    CppJson number(qvjsonlh::createInt32(7));
+    CppJson other(qvjsonlh::createInt32(7));
+    EXPECT_TRUE(qvjsonlh::identical(number.get(), other.get()));
+    other.get()->valueint = 6;
+    EXPECT_FALSE(qvjsonlh::identical(number.get(), other.get()));
+    CppJson named(R"({"m":{"k":1}})");
+    CppJson alone("{\"k\":1}");
+    EXPECT_FALSE(qvjsonlh::identical(named.get()->child, alone.get())) << "the member is named, the root not";
+    CppJson flagged(qvjsonlh::duplicate(alone.get()));
+    flagged.get()->child->type |= cJSON_StringIsConst;
+    EXPECT_FALSE(qvjsonlh::identical(flagged.get(), alone.get()));
+    flagged.get()->child->type &= ~cJSON_StringIsConst;
+
+    EXPECT_TRUE(qvjsonlh::identical(nullptr, nullptr));
+    EXPECT_FALSE(qvjsonlh::identical(alone.get(), nullptr));
 }
 
 // ---- Owner --------------------------------------------------------------------

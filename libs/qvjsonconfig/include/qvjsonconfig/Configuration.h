@@ -87,7 +87,7 @@ class Configuration {
   private:
     void open(DeviceIteratorInterface& devices, AttributeProviderInterface& provider);
     void load(DeviceIteratorInterface& devices, AttributeProviderInterface& provider);
-    void loadEntries(const cJSON* document, DeviceIteratorInterface& devices,
+    void loadEntries(cJSON* document, DeviceIteratorInterface& devices,
                      AttributeProviderInterface& provider);
 
     ConfigurationData data_;

@@ -171,6 +171,9 @@ class ConfigurationData {
     // objects nobody else has touched: they are unlinked directly instead of
     // being searched for.
     void removeLoadedEntry(const std::string& token);
+    // The same, handing the entry's stored object (detached, still named by
+    // the token) to the caller instead of deleting it.
+    cJSON* takeLoadedEntry(const std::string& token);
 
     qvjsonlh::CppJson stored_;
     qvjsonlh::CppJson runtime_;

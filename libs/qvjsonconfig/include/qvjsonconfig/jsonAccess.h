@@ -28,14 +28,22 @@ bool deleteMember(cJSON* object, cJSON* member) noexcept;
 // looking for it.
 void deleteKnownMember(cJSON* object, cJSON* member) noexcept;
 
+// Puts `replacement` (detached, named as it should be) in the place of
+// `member`, which must be a member of `object`, and returns `member`
+// detached and whole.
+cJSON* exchangeKnownMember(cJSON* object, cJSON* member, cJSON* replacement) noexcept;
+
 // The first member, anywhere in the tree under `root`, whose name repeats
 // the name of an earlier member of the same object, or null. Names are
 // compared as the configuration code looks them up: byte for byte in
 // `exactObject` (the object keyed by device), ignoring ASCII case in every
 // other object. A configuration file holding such a member is refused: a
 // lookup would see only the first, and the second would come back after
-// the first was edited or removed.
-const cJSON* findRepeatedMemberName(const cJSON* root, const cJSON* exactObject);
+// the first was edited or removed. With `exactNamesKnownUnique`, the
+// caller has already refused repeated names in `exactObject` itself, which
+// is then only searched below.
+const cJSON* findRepeatedMemberName(const cJSON* root, const cJSON* exactObject,
+                                    bool exactNamesKnownUnique = false);
 
 }  // namespace qvjsonconfig
 

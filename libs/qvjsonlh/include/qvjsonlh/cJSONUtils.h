@@ -142,6 +142,13 @@ cJSON* createString(const std::string& text);
 // Deep copy. A null item throws std::invalid_argument.
 cJSON* duplicate(const cJSON* item);
 
+// Whether `a` and `b` are the same tree field for field, their own names
+// included: types with their flag bits, names and texts (both null or equal
+// bytes), numbers bit for bit together with their integer part, members and
+// elements position by position. One may then stand in for the other in
+// every use. Null equals only null.
+bool identical(const cJSON* a, const cJSON* b);
+
 // Appends `item` to `object` under `name`; on success the object owns the
 // item. When cJSON cannot store the name, throws std::bad_alloc and the
 // object is unchanged: the item is not attached and stays the caller's.

@@ -83,7 +83,8 @@ class LockableFile {
     // then the mutex. Only the thread that holds the lock may call it.
     void unlock();
 
-    // Replaces `text` with the whole content of the file.
+    // Replaces `text` with the whole content of the file, reusing its room.
+    // On a failure `text` is left empty.
     void read(std::string& text);
 
     // Replaces the whole content of the file with the bytes of [begin, end)
