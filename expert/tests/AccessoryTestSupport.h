@@ -36,6 +36,7 @@ constexpr const char* kSwitchModel = OrvelVudEVIExpert::kSimulatedSwitchModel;
 
 using orvelexperttest::configuration;
 using orvelexperttest::readFile;
+using orvelexperttest::thrownCode;
 using orvelexperttest::writeFile;
 
 // Stored attributes of a simulated accessory entry.
@@ -150,15 +151,6 @@ inline HRESULT thrownHResult(const std::function<void()>& call) {
     return 0;
 }
 
-// The code of the qverr::Exception `call` throws (0 when none).
-inline std::int32_t thrownCode(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const qverr::Exception& e) {
-        return e.code();
-    }
-    return 0;
-}
 
 // Hardware stand-in reset per test; no session may stay open.
 class HardwareTest : public ::testing::Test {

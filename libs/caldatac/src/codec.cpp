@@ -504,13 +504,7 @@ void tDataWriter::writeVectorString(const std::vector<qvapal::tBasicString>& val
 
 template <class T>
 void tDataWriter::writeScalarMatrix(const std::vector<std::vector<T>>& value, tStatus& status) noexcept {
-    if (status.isFatal() || !admitMatrix(value, status)) return;
-    if (value.empty()) {
-        writeEmptyMatrix(status);
-        return;
-    }
-    writeU32(static_cast<std::uint32_t>(value.size()), status);
-    writeU32(static_cast<std::uint32_t>(value.front().size()), status);
+    if (!writeMatrixShape(value, status)) return;
     // One growth and one conversion per row.
     const bool reverse = reverses(swapBytes_);
     for (const auto& row : value) {

@@ -305,6 +305,10 @@ public:
     bool admitCount(std::size_t count, qvapal::tStatus& status) noexcept;
     template <class T>
     bool admitMatrix(const std::vector<std::vector<T>>& value, qvapal::tStatus& status) noexcept;
+    // Admits a matrix and writes its shape (the empty form, or the row and
+    // column counts); true when its cells are to follow.
+    template <class T>
+    bool writeMatrixShape(const std::vector<std::vector<T>>& value, qvapal::tStatus& status) noexcept;
     template <class T>
     bool admit3DArray(const std::vector<std::vector<std::vector<T>>>& value, qvapal::tStatus& status) noexcept;
 
@@ -403,6 +407,18 @@ bool tDataWriter::admitMatrix(const std::vector<std::vector<T>>& value, qvapal::
 }
 
 template <class T>
+bool tDataWriter::writeMatrixShape(const std::vector<std::vector<T>>& value, qvapal::tStatus& status) noexcept {
+    if (status.isFatal() || !admitMatrix(value, status)) return false;
+    if (value.empty()) {
+        writeEmptyMatrix(status);
+        return false;
+    }
+    writeU32(static_cast<std::uint32_t>(value.size()), status);
+    writeU32(static_cast<std::uint32_t>(value.front().size()), status);
+    return true;
+}
+
+template <class T>
 bool tDataWriter::admit3DArray(const std::vector<std::vector<std::vector<T>>>& value,
                                qvapal::tStatus& status) noexcept {
     if (!admitCount(value.size(), status)) return false;
@@ -438,13 +454,7 @@ void tDataWriter::writeVectorOf(const std::vector<T>& value, WriteElement&& writ
 template <class T, class WriteElement>
 void tDataWriter::writeMatrixOf(const std::vector<std::vector<T>>& value, WriteElement&& writeElement,
                                 qvapal::tStatus& status) {
-    if (status.isFatal() || !admitMatrix(value, status)) return;
-    if (value.empty()) {
-        writeEmptyMatrix(status);
-        return;
-    }
-    writeU32(static_cast<std::uint32_t>(value.size()), status);
-    writeU32(static_cast<std::uint32_t>(value.front().size()), status);
+    if (!writeMatrixShape(value, status)) return;
     for (const auto& row : value) {
         for (const auto& cell : row) {
             if (status.isFatal()) return;
