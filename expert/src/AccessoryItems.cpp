@@ -1,4 +1,5 @@
 #include <orvelexpert/AccessoryItems.h>
+#include <orvelexpert/PropertyTags.h>
 
 #include <orvelexpert/FirmwareUpdate.h>
 #include <orvelexpert/RFFwUpdateRuntimeFeatureToggles.h>
@@ -21,7 +22,6 @@ namespace OrvelVudEVIExpert {
 
 namespace {
 
-constexpr std::uint32_t kTagModel = 0x1006000;
 
 bool bagModelIs(IkzSysPropertyBag4* bag, bool (*isModel)(const std::string&)) {
     if (bag->HasTag(kTagModel) != S_OK) return false;

@@ -1,4 +1,5 @@
 #include <orvelexpert/OrvelItemAccessory.h>
+#include <orvelexpert/PropertyTags.h>
 
 #include <orvelexpert/SimAccessoryConfiguration.h>
 #include <orvelexpert/SimulatedAccessories.h>
@@ -33,15 +34,9 @@ constexpr vudevicpp::ErrorLocation at(std::int32_t line) { return {kUnit, line, 
 
 // Tags.
 constexpr std::uint32_t kTagPortCount = 0x10B3000;
-constexpr std::uint32_t kTagCredential = 0x106D000;
-constexpr std::uint32_t kTagModel = 0x1006000;
-constexpr std::uint32_t kTagProductId = 0x1005000;
-constexpr std::uint32_t kTagSerial = 0x1007000;
 constexpr std::uint32_t kTagResourceName = 0x101F000;
 constexpr std::uint32_t kTagParent = 0x100A000;
 constexpr std::uint32_t kTagSlot = 0x100B000;
-constexpr std::uint32_t kTagSimulated = 0x1009000;
-constexpr std::uint32_t kTagFirmwareRevision = 0x102F000;
 
 constexpr std::uint32_t kSlowTags[] = {0x102E000, 0x10A0000, 0x1015000, 0x1017000,
                                        0x1069000, 0x1011000, 0x1012000, 0x1200C000};

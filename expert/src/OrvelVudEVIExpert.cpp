@@ -1,4 +1,5 @@
 #include <orvelexpert/OrvelVudEVIExpert.h>
+#include <orvelexpert/PropertyTags.h>
 
 #include <orvelexpert/AccessoryItems.h>
 #include <orvelexpert/ConfigurationSources.h>
@@ -48,9 +49,6 @@ constexpr std::int32_t kThreadPriority = 0;
 constexpr std::uint32_t kDescriptionFlags = 11;
 
 // Tags of a creation request.
-constexpr std::uint32_t kTagModel = 0x1006000;
-constexpr std::uint32_t kTagSimulated = 0x1009000;
-constexpr std::uint32_t kTagVendor = 0x1004000;
 constexpr std::uint32_t kTagName = 0x101F000;
 constexpr std::uint32_t kTagParent = 0x100A000;
 constexpr std::uint32_t kTagPort = 0x100B000;

@@ -1,4 +1,5 @@
 #include <orvelexpert/t471XItem.h>
+#include <orvelexpert/PropertyTags.h>
 
 #include <orvelexpert/ConfigurationSources.h>
 #include <orvelexpert/FirmwareUpdate.h>
@@ -63,15 +64,9 @@ constexpr std::uint32_t kNoLOProductId = 0x4E04;
 
 // Tags.
 constexpr std::uint32_t kTagName = 0x101D000;
-constexpr std::uint32_t kTagProductId = 0x1005000;
 constexpr std::uint32_t kTagAlias = 0x101F000;
-constexpr std::uint32_t kTagModel = 0x1006000;
-constexpr std::uint32_t kTagSimulated = 0x1009000;
 constexpr std::uint32_t kTagChassis = 0x100A000;
 constexpr std::uint32_t kTagSlot = 0x100B000;
-constexpr std::uint32_t kTagPresent = 0x1024000;
-constexpr std::uint32_t kTagFirmwareRevision = 0x102F000;
-constexpr std::uint32_t kTagCredential = 0x106D000;
 constexpr std::uint32_t kTagNewCredential = 0x106E000;
 constexpr std::uint32_t kTagSignalPath = 0x1065000;
 constexpr std::uint32_t kTagDebugValid = 0x10001000;

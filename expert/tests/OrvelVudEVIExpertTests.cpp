@@ -9,6 +9,7 @@
 #include "../../libs/qvjsonconfig/tests/SyncTestSupport.h"
 
 #include <orvelexpert/OrvelVudEVIExpert.h>
+#include <orvelexpert/PropertyTags.h>
 #include <orvelexpert/PluginTolm.h>
 #include <orvelexpert/nUtils.h>
 
@@ -48,11 +49,11 @@ namespace {
 
 using namespace orvelexperttest;
 using OrvelVudEVIExpert::hresultOfStatusCode;
+using OrvelVudEVIExpert::kTagModel;
+using OrvelVudEVIExpert::kTagSimulated;
+using OrvelVudEVIExpert::kTagVendor;
 
 constexpr char kParentToken[] = "{5A0B1C2D-3E4F-4A5B-8C6D-7E8F9A0B1C2D}";
-constexpr std::uint32_t kTagModel = 0x1006000;
-constexpr std::uint32_t kTagSimulated = 0x1009000;
-constexpr std::uint32_t kTagVendor = 0x1004000;
 constexpr std::uint32_t kTagName = 0x101F000;
 constexpr std::uint32_t kTagParent = 0x100A000;
 constexpr std::uint32_t kTagPort = 0x100B000;

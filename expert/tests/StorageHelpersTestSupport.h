@@ -7,6 +7,7 @@
 #define ORVELEXPERT_TESTS_STORAGEHELPERSTESTSUPPORT_H
 
 #include <orvelexpert/storageHelpers/IFModuleItemInterface.h>
+#include <orvelexpert/PropertyTags.h>
 
 #include <vudevicpp/comobject.h>
 #include <vudevicpp/hresultexception.h>
@@ -31,7 +32,8 @@
 
 namespace storagetest {
 
-constexpr std::uint32_t kTagProductId = 0x1005000;
+using OrvelVudEVIExpert::kTagProductId;
+
 // Reached only when something hangs.
 constexpr std::chrono::seconds kPatience(60);
 

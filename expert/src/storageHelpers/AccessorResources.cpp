@@ -1,4 +1,5 @@
 #include <orvelexpert/nUtils.h>
+#include <orvelexpert/PropertyTags.h>
 #include <orvelexpert/storageHelpers/AccessorResources.h>
 #include <orvelexpert/storageHelpers/IFModuleItemInterface.h>
 
@@ -20,8 +21,6 @@ namespace OrvelVudEVIExpert {
 namespace {
 
 constexpr std::uint32_t kTagAlias = 0x101F000;
-constexpr std::uint32_t kTagProductId = 0x1005000;
-constexpr std::uint32_t kTagPresent = 0x1024000;
 constexpr std::uint32_t kBasebandProductId = 0x4E02;
 constexpr std::int32_t kNotificationFailureLevel = QVSDBG_LEVEL_INFO;
 

@@ -1,4 +1,5 @@
 #include <orvelexpert/nUtils.h>
+#include <orvelexpert/PropertyTags.h>
 #include <orvelexpert/storageHelpers/DAQInfoCache.h>
 #include <orvelexpert/storageHelpers/IFModuleItemInterface.h>
 
@@ -15,7 +16,6 @@ namespace OrvelVudEVIExpert {
 
 namespace {
 
-constexpr std::uint32_t kTagProductId = 0x1005000;
 constexpr std::int32_t kCallbackFailureLevel = QVSDBG_LEVEL_INFO;
 
 [[noreturn]] void fail(const char* file, std::int32_t line) {
