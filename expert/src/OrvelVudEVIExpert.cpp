@@ -169,12 +169,14 @@ void OrvelVudEVIExpert::construct(const ExpertLocations& locations) {
                                                    locations.deviceDirectory.c_str()));
     qverr::throwIfError(pnpStatus);
 
-    debugNotifier_.reset(new SFPDebugConfig::SFPDebugConfigNotifier(asyncHandler_.get(), &cacheFront_, sharedStateDir));
+    debugNotifier_.reset(
+        new SFPDebugConfig::SFPDebugConfigNotifier(asyncHandler_.get(), &cacheFront_, sharedStateDir));
 
     qvjsonconfig::SynchronizedConfigurationInterface* const watched[3] = {
         mainConfiguration_.get(), &headConfiguration_->configuration(), &switchConfiguration_->configuration()};
     for (std::size_t i = 0; i < handlers_.size(); ++i)
-        handlers_[i].handler.reset(new EventNotificationHandler(watched[i], &cacheFront_, asyncHandler_.get(), i == 0));
+        handlers_[i].handler.reset(
+            new EventNotificationHandler(watched[i], &cacheFront_, asyncHandler_.get(), i == 0));
 
     services_.queue = queueFront_.get();
     services_.asyncHandler = asyncHandler_.get();

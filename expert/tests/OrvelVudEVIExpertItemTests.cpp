@@ -4,12 +4,12 @@
 // onto another module's alias, the locale, changes validated then applied,
 // deletion with and without the dependents, and construction failing at the
 // start of any of its threads.
-#include "OrvelVudEVIExpertTestSupport.h"
-
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <notifysink/recordingsink.h>
 #include <orvelexpert/OrvelVudEVIExpert.h>
 #include <orvelexpert/PropertyTags.h>
-
-#include <notifysink/recordingsink.h>
+#include <pthread.h>
 #include <qvapal/thread.h>
 #include <qverr/exception.h>
 #include <qvjsonlh/CppJson.h>
@@ -20,15 +20,9 @@
 #include <vudevicpp/propertybag.h>
 #include <vudevicpp/propertybaghandle.h>
 
-#include <gtest/gtest.h>
-
-#include <dlfcn.h>
-#include <pthread.h>
-
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
-
-#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -37,6 +31,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "OrvelVudEVIExpertTestSupport.h"
 
 namespace {
 
@@ -90,7 +86,8 @@ std::vector<std::string> storedMemberNames(const std::string& file, const std::s
     const qvjsonlh::CppJson tree(readFile(file));
     const cJSON* entry = qvjsonlh::getMember(qvjsonlh::getMember(tree.get(), "devices"), token.c_str());
     std::vector<std::string> names;
-    for (const cJSON* member = entry != nullptr ? entry->child : nullptr; member != nullptr; member = member->next)
+    for (const cJSON* member = entry != nullptr ? entry->child : nullptr; member != nullptr;
+         member = member->next)
         names.push_back(member->string);
     return names;
 }
@@ -100,6 +97,11 @@ std::string storedString(const std::string& file, const std::string& token, cons
     const qvjsonlh::CppJson tree(readFile(file));
     const cJSON* entry = qvjsonlh::getMember(qvjsonlh::getMember(tree.get(), "devices"), token.c_str());
     return qvjsonlh::getString(qvjsonlh::getMember(entry, attribute));
+}
+
+std::vector<std::string> sorted(std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 bool hasEntry(const std::string& file, const std::string& token) {
@@ -120,12 +122,16 @@ class ConfiguredExpertTest : public ::testing::Test {
     }
 
     void writeConfigurations() {
-        writeFile(tree_.mainFile(),
-                  configuration(simulatedModuleMember(kModuleA, "BenchIF", "{6b0e4a52-1c3d-4e5f-8a7b-9c0d1e2f3a4b}", 2) +
-                                ", " +
-                                simulatedModuleMember(kModuleB, "SpareIF", "{0f1e2d3c-4b5a-4697-8877-665544332211}", 3)));
-        writeFile(tree_.headFile(), configuration(simulatedAccessoryMember(kHead, "rf1", kModuleA, 1, 0x4E05)));
-        writeFile(tree_.switchFile(), configuration(simulatedAccessoryMember(kSwitch, "rf1switch0", kHead, 0, 0x4E06)));
+        writeFile(
+            tree_.mainFile(),
+            configuration(
+                simulatedModuleMember(kModuleA, "BenchIF", "{6b0e4a52-1c3d-4e5f-8a7b-9c0d1e2f3a4b}", 2) +
+                ", " +
+                simulatedModuleMember(kModuleB, "SpareIF", "{0f1e2d3c-4b5a-4697-8877-665544332211}", 3)));
+        writeFile(tree_.headFile(),
+                  configuration(simulatedAccessoryMember(kHead, "rf1", kModuleA, 1, 0x4E05)));
+        writeFile(tree_.switchFile(),
+                  configuration(simulatedAccessoryMember(kSwitch, "rf1switch0", kHead, 0, 0x4E06)));
     }
 
     OrvelVudEVIExpert::OrvelVudEVIExpert& start() {
@@ -139,15 +145,13 @@ class ConfiguredExpertTest : public ::testing::Test {
         return names;
     }
 
-    // The item names once they equal `expected` (sorted), waiting a bounded
+    // The item names, sorted, once they are `expected`, waiting a bounded
     // time for the configurations' handlers; the last list otherwise.
-    std::vector<std::string> itemNamesSettlingOn(std::vector<std::string> expected) {
-        std::sort(expected.begin(), expected.end());
+    std::vector<std::string> itemNamesSettlingOn(const std::vector<std::string>& expected) {
         std::vector<std::string> names;
         for (int attempt = 0; attempt < 500; ++attempt) {
-            names = itemNames();
-            std::sort(names.begin(), names.end());
-            if (names == expected) break;
+            names = sorted(itemNames());
+            if (names == sorted(expected)) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return names;
@@ -174,7 +178,8 @@ TEST_F(ConfiguredExpertTest, FixtureEntriesHoldWhatTheExpertWrites) {
 
     EXPECT_EQ(storedMemberNames(tree_.mainFile(), kModuleA), storedMemberNames(tree_.mainFile(), moduleName));
     EXPECT_EQ(storedMemberNames(tree_.headFile(), kHead), storedMemberNames(tree_.headFile(), headName));
-    EXPECT_EQ(storedMemberNames(tree_.switchFile(), kSwitch), storedMemberNames(tree_.switchFile(), switchName));
+    EXPECT_EQ(storedMemberNames(tree_.switchFile(), kSwitch),
+              storedMemberNames(tree_.switchFile(), switchName));
     EXPECT_FALSE(storedMemberNames(tree_.mainFile(), moduleName).empty());
 }
 
@@ -254,8 +259,8 @@ TEST_F(ConfiguredExpertTest, ChangesValidatedThenAppliedReachFileAndBag) {
     vudevicpp::PropertyTagSet accepted;
     std::string message;
     expert_->validateItemChanges(kModuleA, changes, accepted, message);
-    EXPECT_EQ(accepted,
-              (vudevicpp::PropertyTagSet{kTagReferenceClock, kTagAux, kTagDebugValid, kTagDebugConfiguration}));
+    EXPECT_EQ(accepted, (vudevicpp::PropertyTagSet{kTagReferenceClock, kTagAux, kTagDebugValid,
+                                                   kTagDebugConfiguration}));
 
     bool result = false;
     expert_->applyItemChanges(kModuleA, changes, result, message);
@@ -313,11 +318,7 @@ TEST_F(ConfiguredExpertTest, DeleteModesOneAndTwo) {
                                                                      : tree_.mainFile();
             EXPECT_EQ(hasEntry(file, token), kept) << token;
         }
-        EXPECT_EQ(itemNamesSettlingOn(c.remaining), [&] {
-            std::vector<std::string> sorted = c.remaining;
-            std::sort(sorted.begin(), sorted.end());
-            return sorted;
-        }());
+        EXPECT_EQ(itemNamesSettlingOn(c.remaining), sorted(c.remaining));
     }
 }
 

@@ -70,12 +70,14 @@ inline std::map<std::string, int> threadsAdded(const std::map<std::string, int>&
 // the two).
 inline std::string simulatedModuleMember(const std::string& token, const std::string& alias,
                                          const std::string& uuid, int slot = 2) {
-    return "\"" + token + R"(": {"serial_number": "", "simulated": true, "device_id": 15761, "subsystem_id": 19972,
-        "pxi_chassis_number": 1, "pxi_slot_number": )" + std::to_string(slot) + R"(, "alias": ")" + alias +
-           R"(", "debug_session_configuration": 1, "debug_session_server_is_out_of_process": false,
-        "associated_lo": "<Not Specified>", "associated_lo2": "<Not Specified>",
-        "associated_baseband": "<Not Specified>", "refclk_source": "<Not Specified>",
-        "associated_aux": "<Not Specified>", "uuid": ")" + uuid + "\"}";
+    const std::string notSpecified = R"("<Not Specified>")";
+    return "\"" + token + R"(": {"serial_number": "", "simulated": true, "device_id": 15761, )" +
+           R"("subsystem_id": 19972, "pxi_chassis_number": 1, "pxi_slot_number": )" + std::to_string(slot) +
+           R"(, "alias": ")" + alias +
+           R"(", "debug_session_configuration": 1, "debug_session_server_is_out_of_process": false, )" +
+           R"("associated_lo": )" + notSpecified + R"(, "associated_lo2": )" + notSpecified +
+           R"(, "associated_baseband": )" + notSpecified + R"(, "refclk_source": )" + notSpecified +
+           R"(, "associated_aux": )" + notSpecified + R"(, "uuid": ")" + uuid + "\"}";
 }
 
 // The member of a simulated radio head (0x4E05) or RF switch (0x4E06) in its

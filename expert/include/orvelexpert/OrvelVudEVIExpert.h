@@ -133,8 +133,9 @@ class OrvelVudEVIExpert final : public vudevicpp::Expert {
 
   private:
     // A member built late in construction and released early in shutdown.
-    // Its address exists only while it does: nothing converts or launders
-    // the raw storage.
+    // Its object is reached only through the pointer the construction
+    // returned, and only while it is built: the raw storage is never taken
+    // for the object.
     template <class T>
     class Deferred {
       public:
@@ -167,16 +168,26 @@ class OrvelVudEVIExpert final : public vudevicpp::Expert {
       public:
         explicit CacheFront(Deferred<vudevicpp::ItemCache>& cache) noexcept : cache_(cache) {}
         void refresh() override { cache_.get().refresh(); }
-        void getItemNames(std::vector<std::string>& names) const override { cache_.get().getItemNames(names); }
+        void getItemNames(std::vector<std::string>& names) const override {
+            cache_.get().getItemNames(names);
+        }
         bool isEmpty() const override { return cache_.get().isEmpty(); }
-        vudevicpp::ItemHolderPtr getItem(const std::string& name) const override { return cache_.get().getItem(name); }
+        vudevicpp::ItemHolderPtr getItem(const std::string& name) const override {
+            return cache_.get().getItem(name);
+        }
         bool contains(const std::string& name) const override { return cache_.get().contains(name); }
         std::vector<vudevicpp::ItemHolderPtr> getItems() const override { return cache_.get().getItems(); }
-        void markItemsAdded(const std::vector<std::string>& names) override { cache_.get().markItemsAdded(names); }
+        void markItemsAdded(const std::vector<std::string>& names) override {
+            cache_.get().markItemsAdded(names);
+        }
         void markItemAdded(const std::string& name) override { cache_.get().markItemAdded(name); }
-        void markItemsChanged(const std::vector<std::string>& names) override { cache_.get().markItemsChanged(names); }
+        void markItemsChanged(const std::vector<std::string>& names) override {
+            cache_.get().markItemsChanged(names);
+        }
         void markItemChanged(const std::string& name) override { cache_.get().markItemChanged(name); }
-        void markItemsRemoved(const std::vector<std::string>& names) override { cache_.get().markItemsRemoved(names); }
+        void markItemsRemoved(const std::vector<std::string>& names) override {
+            cache_.get().markItemsRemoved(names);
+        }
         void markItemRemoved(const std::string& name) override { cache_.get().markItemRemoved(name); }
         void notify(std::uint32_t kind, const std::string& name) override { cache_.get().notify(kind, name); }
         void notify(std::uint32_t kind, const std::vector<std::string>& names) override {
