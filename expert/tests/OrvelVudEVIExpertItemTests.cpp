@@ -206,9 +206,7 @@ TEST_F(ConfiguredExpertTest, AllItemBagsCoverEveryKindOfItem) {
         const vudevicpp::PropertyBagHandle& bag = *byName[item.name];
         EXPECT_EQ(bag.getString(kTagAlias), item.alias) << item.name;
         EXPECT_EQ(bag.getString(kTagModel), item.model) << item.name;
-        if (bag->HasTag(kTagProductId) == S_OK) {
-            EXPECT_EQ(bag.getUInt(kTagProductId), item.productId) << item.name;
-        }
+        EXPECT_EQ(bag.getUInt(kTagProductId), item.productId) << item.name;
     }
     // The modules' own attributes come from their entries.
     EXPECT_EQ(byName[kModuleA]->getInt(kTagPort), 2);
