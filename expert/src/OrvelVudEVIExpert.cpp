@@ -149,9 +149,9 @@ void OrvelVudEVIExpert::construct(const ExpertLocations& locations) {
     headConfiguration_.reset(new SimulatedAccessoryConfiguration(kSimulatedHeadModel, sharedStateDir));
     switchConfiguration_.reset(new SimulatedAccessoryConfiguration(kSimulatedSwitchModel, sharedStateDir));
 
-    // The cache is built later; the resources only keep its address now.
+    // The cache is built later; the resources only keep its front now.
     accessorResources_.reset(new AccessorResources);
-    (void)accessorResources_->init(cache_.get(), *asyncHandler_, kLOSourceProductId);
+    (void)accessorResources_->init(cacheFront_, *asyncHandler_, kLOSourceProductId);
 
     pollers_[0].reset(new qvjsonconfig::DirectoryPoller(mainDirectory(sharedStateDir), *mainConfiguration_));
     pollers_[1].reset(
@@ -169,22 +169,24 @@ void OrvelVudEVIExpert::construct(const ExpertLocations& locations) {
                                                    locations.deviceDirectory.c_str()));
     qverr::throwIfError(pnpStatus);
 
-    debugNotifier_.reset(new SFPDebugConfig::SFPDebugConfigNotifier(asyncHandler_.get(), &cache_.get(), sharedStateDir));
+    debugNotifier_.reset(
+        new SFPDebugConfig::SFPDebugConfigNotifier(asyncHandler_.get(), &cacheFront_, sharedStateDir));
 
     qvjsonconfig::SynchronizedConfigurationInterface* const watched[3] = {
         mainConfiguration_.get(), &headConfiguration_->configuration(), &switchConfiguration_->configuration()};
     for (std::size_t i = 0; i < handlers_.size(); ++i)
-        handlers_[i].handler.reset(new EventNotificationHandler(watched[i], &cache_.get(), asyncHandler_.get(), i == 0));
+        handlers_[i].handler.reset(
+            new EventNotificationHandler(watched[i], &cacheFront_, asyncHandler_.get(), i == 0));
 
     services_.queue = queueFront_.get();
     services_.asyncHandler = asyncHandler_.get();
-    services_.cache = &cache_.get();
     factory_.reset(new OrvelItemFactory(
         *mainConfiguration_, headConfiguration_->configuration(), switchConfiguration_->configuration(),
         accessorResources_.get(), &services_,
         [](const IFModuleItemArguments& arguments) -> vudevicpp::Item* { return new t471XItem(arguments); }));
     services_.factory = factory_.get();
     cache_.emplace(*factory_);
+    services_.cache = &cache_.get();
 
     for (ChangeHandler& slot : handlers_) {
         qvapal::tStatus status;

@@ -13,6 +13,8 @@
 
 #include <dirent.h>
 
+#include <cstdint>
+
 #include <filesystem>
 #include <map>
 #include <string>
@@ -61,6 +63,30 @@ inline std::map<std::string, int> threadsAdded(const std::map<std::string, int>&
         if (count != 0) added[entry.first] = count;
     }
     return added;
+}
+
+// The member of the main configuration for a simulated IF module, holding
+// what the expert stores when it creates one, in its order (a test compares
+// the two).
+inline std::string simulatedModuleMember(const std::string& token, const std::string& alias,
+                                         const std::string& uuid, int slot = 2) {
+    const std::string notSpecified = R"("<Not Specified>")";
+    return "\"" + token + R"(": {"serial_number": "", "simulated": true, "device_id": 15761, )" +
+           R"("subsystem_id": 19972, "pxi_chassis_number": 1, "pxi_slot_number": )" + std::to_string(slot) +
+           R"(, "alias": ")" + alias +
+           R"(", "debug_session_configuration": 1, "debug_session_server_is_out_of_process": false, )" +
+           R"("associated_lo": )" + notSpecified + R"(, "associated_lo2": )" + notSpecified +
+           R"(, "associated_baseband": )" + notSpecified + R"(, "refclk_source": )" + notSpecified +
+           R"(, "associated_aux": )" + notSpecified + R"(, "uuid": ")" + uuid + "\"}";
+}
+
+// The member of a simulated radio head (0x4E05) or RF switch (0x4E06) in its
+// configuration, as the expert stores it when it creates one.
+inline std::string simulatedAccessoryMember(const std::string& token, const std::string& alias,
+                                            const std::string& parent, int port, std::uint32_t productId) {
+    return "\"" + token + R"(": {"simulated": true, "parentItemName": ")" + parent +
+           R"(", "pxi_slot_number": )" + std::to_string(port) + R"(, "alias": ")" + alias +
+           R"(", "subsystem_id": )" + std::to_string(productId) + "}";
 }
 
 // The expert's directories below the standard shared-state directory,

@@ -54,6 +54,7 @@ using OrvelVudEVIExpert::kTagSimulated;
 using OrvelVudEVIExpert::kTagVendor;
 
 constexpr char kParentToken[] = "{5A0B1C2D-3E4F-4A5B-8C6D-7E8F9A0B1C2D}";
+constexpr char kParentUuid[] = "{3c1d5e7f-9a2b-4c6d-8e0f-1a3b5c7d9e2f}";
 constexpr std::uint32_t kTagName = 0x101F000;
 constexpr std::uint32_t kTagParent = 0x100A000;
 constexpr std::uint32_t kTagPort = 0x100B000;
@@ -93,8 +94,7 @@ class ExpertTest : public ::testing::Test {
     void SetUp() override {
         // One simulated IF module in the main configuration: the parent of
         // the radio heads the tests create.
-        writeFile(tree_.mainFile(), configuration(std::string("\"") + kParentToken +
-                                                  R"(": {"simulated": true, "alias": "SimIF", "subsystem_id": 19972})"));
+        writeFile(tree_.mainFile(), configuration(simulatedModuleMember(kParentToken, "SimIF", kParentUuid)));
         sink_ = notifysink::RecordingSink::create();
         handler_.setSink(sink_);
     }
@@ -248,8 +248,7 @@ TEST_F(ExpertTest, FpgaDriverHostHearsAnotherProcessEditTheMainConfiguration) {
     list->registerCallback(&listener, status);
     ASSERT_EQ(status.code, 0);
 
-    const std::string edited = configuration(std::string("\"") + kParentToken +
-                                             R"(": {"simulated": true, "alias": "Renamed", "subsystem_id": 19972})");
+    const std::string edited = configuration(simulatedModuleMember(kParentToken, "Renamed", kParentUuid));
     const std::string path = tree_.mainFile();
     const pid_t child = fork();
     if (child == 0) {

@@ -32,6 +32,7 @@
 #include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace qvjsonconfig {
 class DirectoryPoller;
@@ -131,9 +132,10 @@ class OrvelVudEVIExpert final : public vudevicpp::Expert {
     vudevicpp::ItemCache& itemCache() noexcept { return cache_.get(); }
 
   private:
-    // A member whose address is handed out before it is built: the item
-    // cache is known to the accessor resources, notifier and handlers
-    // before the factory it needs exists.
+    // A member built late in construction and released early in shutdown.
+    // Its object is reached only through the pointer the construction
+    // returned, and only while it is built: the raw storage is never taken
+    // for the object.
     template <class T>
     class Deferred {
       public:
@@ -143,19 +145,57 @@ class OrvelVudEVIExpert final : public vudevicpp::Expert {
         Deferred& operator=(const Deferred&) = delete;
         template <class... Args>
         void emplace(Args&&... args) {
-            new (&storage_) T(std::forward<Args>(args)...);
-            built_ = true;
+            object_ = new (&storage_) T(std::forward<Args>(args)...);
         }
         void reset() noexcept {
-            if (built_) get().~T();
-            built_ = false;
+            if (object_ != nullptr) object_->~T();
+            object_ = nullptr;
         }
-        bool built() const noexcept { return built_; }
-        T& get() noexcept { return *std::launder(reinterpret_cast<T*>(&storage_)); }
+        bool built() const noexcept { return object_ != nullptr; }
+        // Only while built.
+        T& get() noexcept { return *object_; }
 
       private:
         alignas(T) unsigned char storage_[sizeof(T)];
-        bool built_ = false;
+        T* object_ = nullptr;
+    };
+
+    // What the accessor resources, notifier and handlers are given as the
+    // item cache: they keep its address before the factory the cache needs
+    // exists. It passes every call to the cache, which they use only while
+    // it is built (from the handlers' start to the resources' teardown).
+    class CacheFront final : public vudevicpp::ItemCacheInterface {
+      public:
+        explicit CacheFront(Deferred<vudevicpp::ItemCache>& cache) noexcept : cache_(cache) {}
+        void refresh() override { cache_.get().refresh(); }
+        void getItemNames(std::vector<std::string>& names) const override {
+            cache_.get().getItemNames(names);
+        }
+        bool isEmpty() const override { return cache_.get().isEmpty(); }
+        vudevicpp::ItemHolderPtr getItem(const std::string& name) const override {
+            return cache_.get().getItem(name);
+        }
+        bool contains(const std::string& name) const override { return cache_.get().contains(name); }
+        std::vector<vudevicpp::ItemHolderPtr> getItems() const override { return cache_.get().getItems(); }
+        void markItemsAdded(const std::vector<std::string>& names) override {
+            cache_.get().markItemsAdded(names);
+        }
+        void markItemAdded(const std::string& name) override { cache_.get().markItemAdded(name); }
+        void markItemsChanged(const std::vector<std::string>& names) override {
+            cache_.get().markItemsChanged(names);
+        }
+        void markItemChanged(const std::string& name) override { cache_.get().markItemChanged(name); }
+        void markItemsRemoved(const std::vector<std::string>& names) override {
+            cache_.get().markItemsRemoved(names);
+        }
+        void markItemRemoved(const std::string& name) override { cache_.get().markItemRemoved(name); }
+        void notify(std::uint32_t kind, const std::string& name) override { cache_.get().notify(kind, name); }
+        void notify(std::uint32_t kind, const std::vector<std::string>& names) override {
+            cache_.get().notify(kind, names);
+        }
+
+      private:
+        Deferred<vudevicpp::ItemCache>& cache_;
     };
 
     // One configuration-change handler with its thread.
@@ -192,6 +232,7 @@ class OrvelVudEVIExpert final : public vudevicpp::Expert {
     ExpertServices services_;
     std::unique_ptr<OrvelItemFactory> factory_;
     Deferred<vudevicpp::ItemCache> cache_;
+    CacheFront cacheFront_{cache_};
 };
 
 }  // namespace OrvelVudEVIExpert
