@@ -1008,23 +1008,7 @@ bool t471XItem::fillPropertyBag(const std::vector<std::uint32_t>& tags) {
     }
     if (times || ports) {
         try {
-            qv::cmn::AbsTime last;
-            std::int32_t interval = 0;
-            if (accessor.getCalibrationTime(kCalibrationPartition, last, interval, "", kFlash)) {
-                // The partition's change count is cached now, so these times are not
-                // read again: a due date that cannot be read must not drop them, it
-                // falls back to the interval.
-                qv::cmn::AbsTime due;
-                bool stored = false;
-                try {
-                    stored = accessor.getCalibrationInfoTime(due, "", kFlash);
-                } catch (const std::exception&) {
-                    stored = false;
-                }
-                if (!stored) due = qv::cmn::AbsTime::addMonths(last, interval);
-                keepCalibrationTimes({last, due, interval}, calibrationTimes_);
-                writeCalibrationTimes(calibrationTimes_, bag);
-            }
+            fillCalibrationTimes(accessor, changeCache_, "", kFlash, calibrationTimes_, bag);
         } catch (const std::exception&) {
         }
     }

@@ -116,6 +116,18 @@ bool keepCalibrationTimes(const CalibrationTimes& read, CalibrationTimes& kept) 
 // Writes the last calibration, due date and interval into the bag.
 void writeCalibrationTimes(const CalibrationTimes& times, const vudevicpp::PropertyBagHandle& bag);
 
+// Reads the calibration times of the calibration-information partition
+// behind `resourceName` into the bag and `kept`: last calibration and
+// interval from the calibration record, the due date from its own record
+// or, when that cannot be read, the last calibration plus the interval.
+// Nothing is read when the partition has not changed since `changeCache`
+// (the accessor's) last read it. The partition's change count stays
+// recorded only once the times are in the bag: after a failure (thrown) the
+// next fill reads them again. True when a kept value changed.
+bool fillCalibrationTimes(CalibrationInfoAccessor& accessor, PartitionChangeCache& changeCache,
+                          const std::string& resourceName, std::int32_t location, CalibrationTimes& kept,
+                          const vudevicpp::PropertyBagHandle& bag);
+
 // Computes the digest of the calibration-information partition, keeps it in
 // `kept` and writes it into the bag; true when it changed. A digest that
 // cannot be computed or written leaves what was kept.
