@@ -908,9 +908,15 @@ void t471XItem::applyChanges(IkzSysPropertyBag4* changes, const std::vector<std:
         settings.hasDebugSessionConfiguration = bag.getBool(kTagDebugValid) ? 1 : 0;
         settings.debugSessionConfiguration = bag.getUInt(kTagDebugConfiguration);
         settings.serverIsOutOfProcess = bag.getBool(kTagDebugOutOfProcess);
-        DebugStore debug(debugConfigurationPath_);
-        debug.store.getDevice(bag.getString(kTagName), settings, true);
-        if (debug.store.save()) invalidate();
+        bool written = false;
+        {
+            DebugStore debug(debugConfigurationPath_);
+            debug.store.getDevice(bag.getString(kTagName), settings, true);
+            written = debug.store.save();
+        }
+        // With the store's file lock released: refresh takes that lock under
+        // the item mutex.
+        if (written) invalidate();
     }
     if (firstFailure) std::rethrow_exception(firstFailure);
 }

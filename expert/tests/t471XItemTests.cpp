@@ -19,9 +19,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <map>
 #include <mutex>
@@ -569,6 +577,47 @@ TEST_F(IFModuleTest, DebugSettingsAreWrittenAndTheItemReadsThemAgain) {
     item->refresh();
     EXPECT_EQ(bagOf(*item).getUInt(0x10002000), 0u);
     EXPECT_TRUE(bagOf(*item).getBool(0x10003000));
+}
+
+TEST_F(IFModuleTest, ApplyingDebugSettingsWhileAnotherThreadReadsTheModuleNeverDeadlocks) {
+    // Both take the item mutex and the debug-session file's lock. A deadlock
+    // ends the program through the watchdog below instead of hanging it.
+    makeConfigurations(moduleJson(kSimName, kIF, true, ""));
+    auto item = makeItem(kSimName, kIF, "");
+    item->refresh();
+    constexpr int kRounds = 300;
+    auto applying = std::async(std::launch::async, [&] {
+        for (int round = 0; round < kRounds; ++round) {
+            auto changes = newBag();
+            changes.setString(0x101D000, kSimName);
+            changes.setBool(0x10001000, true);
+            changes.setUInt(0x10002000, static_cast<std::uint32_t>(round % 2));
+            changes.setBool(0x10003000, false);
+            bool result = false;
+            std::string message;
+            item->applyChanges(changes.get(), {0x10002000}, result, message);
+        }
+    });
+    auto reading = std::async(std::launch::async, [&] {
+        for (int round = 0; round < kRounds; ++round) {
+            item->invalidate();
+            item->refresh();
+            bagOf(*item);
+        }
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    for (std::future<void>* done : {&applying, &reading}) {
+        if (done->wait_until(deadline) != std::future_status::ready) {
+            std::fprintf(stderr, "DEADLOCK: applying a debug setting and refreshing the same module still wait "
+                                 "for each other after two minutes\n");
+            std::abort();
+        }
+    }
+    applying.get();
+    reading.get();
+    item->invalidate();
+    item->refresh();
+    EXPECT_EQ(bagOf(*item).getUInt(0x10002000), static_cast<std::uint32_t>((kRounds - 1) % 2));
 }
 
 TEST_F(IFModuleTest, RenameStoresTheAliasAndNamesTheModuleThatHadToGiveItUp) {

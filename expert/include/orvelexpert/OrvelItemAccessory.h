@@ -11,7 +11,9 @@
 // Locking: fills, validation and application of changes run under the
 // accessory's calibration mutex, because the cached calibration values and
 // the temperature cache are rewritten by fills on task-queue workers while
-// host threads validate. The item's own mutex is never held with it.
+// host threads validate. The item's own mutex is never held with it, and
+// neither is taken while a configuration file is locked (the order written
+// down in t471XItem.h).
 #ifndef ORVELEXPERT_ORVELITEMACCESSORY_H
 #define ORVELEXPERT_ORVELITEMACCESSORY_H
 
