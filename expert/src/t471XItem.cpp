@@ -852,14 +852,19 @@ void t471XItem::applyChanges(IkzSysPropertyBag4* changes, const std::vector<std:
                         }
                         const auto sessions = openDataSessions();
                         CalInfoAccessor::CalibrationInfoAccessor accessor(*sessions->dataAccess, changeCache_);
+                        bool written = false;
                         if (tag == kTagLastCalibration) {
-                            accessor.setCalibrationTime(kCalibrationPartition, readTimestamp(changes, tag), "", kFlash);
+                            written = accessor.setCalibrationTime(kCalibrationPartition, readTimestamp(changes, tag),
+                                                                  "", kFlash);
                         } else if (tag == kTagCalibrationDue) {
-                            accessor.setCalibrationInfoTime(readTimestamp(changes, tag), "", kFlash);
+                            written = accessor.setCalibrationInfoTime(readTimestamp(changes, tag), "", kFlash);
                         } else {
-                            accessor.setCalibrationCredential(kCalibrationPartition, bag.getString(tag).c_str(), "",
-                                                              kFlash);
+                            written = accessor.setCalibrationCredential(kCalibrationPartition,
+                                                                        bag.getString(tag).c_str(), "", kFlash);
                         }
+                        // No usable calibration group, or a credential for an empty
+                        // partition: nothing was stored.
+                        if (!written) throw vudevicpp::FailException(at(__LINE__));
                     } catch (const vudevicpp::InvCalCredentialsException&) {
                         throw;
                     } catch (const std::exception&) {

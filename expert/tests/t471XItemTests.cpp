@@ -777,6 +777,54 @@ TEST_F(IFModuleCalibrationTest, AFailedCalibrationWriteIsReportedAfterTheOtherTa
     EXPECT_EQ(storedAttribute(kToken, "associated_aux"), "aux2");
 }
 
+TEST_F(IFModuleCalibrationTest, ACalibrationChangeThatStoresNothingFailsAfterTheOtherTags) {
+    if (geteuid() != 0) GTEST_SKIP() << "the master credential is taken only from a file owned by root";
+    // The master credential passes the check whatever the partition holds.
+    const std::string master = CalInfoAccessor::MasterCredential::standardPath();
+    const char* root = std::getenv("QVRELOCATIONS_STANDIN_ROOT");
+    ASSERT_TRUE(root != nullptr && master.rfind(root, 0) == 0) << master;
+    std::filesystem::create_directories(std::filesystem::path(master).parent_path());
+    std::ofstream(master) << "MQRS\n";
+    ASSERT_EQ(chmod(master.c_str(), 0644), 0);
+    struct RemoveMaster {
+        std::string path;
+        ~RemoveMaster() { std::filesystem::remove(path); }
+    } removeMaster{master};
+
+    // A calibration group of three entries is not used; an empty partition
+    // takes times (a new partition) but no credential.
+    const auto record = [](std::uint8_t instance) {
+        return pb::Entry{CalDataC::Uid(0, instance), 0,
+                         pb::calibrationInfo("ABCD", qv::cmn::AbsTime(3'000'000'000, 0), 12)};
+    };
+    const pb::Bytes crowded = pb::partitionBytes(
+        {pb::Group{pb::kCalibrationInfoClass, {record(1), record(3), record(4)}}},
+        CalInfoAccessor::kCalibrationInfoPartitionId);
+    struct Case {
+        std::uint32_t tag;
+        pb::Bytes stored;
+    };
+    int round = 0;
+    for (const Case& c : std::vector<Case>{{0x1015000, crowded}, {0x1017000, crowded}, {0x106E000, {}}}) {
+        qv4711halsim_setPartition(kPath, accessor_, CalInfoAccessor::kCalibrationInfoPartitionId, c.stored.data(),
+                                  c.stored.size());
+        auto changes = newBag();
+        changes.setString(0x106D000, "MQRS");
+        changes.setTimestamp(0x1015000, qv::cmn::AbsTime(3'100'000'000, 0));
+        changes.setTimestamp(0x1017000, qv::cmn::AbsTime(3'200'000'000, 0));
+        changes.setString(0x106E000, "WXYZ");
+        const std::string aux = "aux" + std::to_string(++round);
+        changes.setString(0x12026000, aux);
+        bool result = false;
+        std::string message;
+        EXPECT_EQ(hr([&] { item_->applyChanges(changes.get(), {c.tag, 0x12026000}, result, message); }),
+                  0x80004005u)
+            << std::hex << c.tag;
+        EXPECT_EQ(partition(), c.stored) << std::hex << c.tag;
+        EXPECT_EQ(storedAttribute(kToken, "associated_aux"), aux) << std::hex << c.tag;
+    }
+}
+
 // ---- simulated slow attributes ------------------------------------------------------
 
 TEST_F(IFModuleTest, SimulatedSlowAttributesAreFixed) {
