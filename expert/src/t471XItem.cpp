@@ -437,7 +437,7 @@ std::int32_t readRate(const qvapal::tDeviceInterfaceIterator& iterator, const ch
 
 t471XItem::t471XItem(const IFModuleItemArguments& arguments, MainConfigurationOpener openEditing)
     : name_(arguments.name),
-      token_(deviceTokenOfItemName(arguments.name)),
+      token_(arguments.token.empty() ? deviceTokenOfItemName(arguments.name) : arguments.token),
       productId_(arguments.subsystemId),
       debugConfigurationPath_(arguments.debugConfigurationPath),
       openEditing_(std::move(openEditing)),
@@ -595,7 +595,7 @@ void t471XItem::refresh() {
     std::string revision = "C";
     if (!simulated_) {
         try {
-            revision = openPlatformSession()->getModuleRev("");
+            revision = openPlatformSession()->getModuleRev(nullptr);
         } catch (const std::exception&) {
             revision = "C";
         }

@@ -281,6 +281,8 @@ TEST_F(IFModuleTest, PresentModuleShowsTheFixedTableAndWhatTheHardwareAnswers) {
     EXPECT_EQ(number(bag, 0x1067000), 88.0);
     EXPECT_EQ(number(bag, 0x1066000), 0.0);
     EXPECT_EQ(bag.getUInt(0x10002000), 1u);  // a new debug entry
+    // The module's own revision: asked without a device, not with an empty name.
+    EXPECT_EQ(qv4711halsim_lastDeviceWasNull("rfplat_getModuleRev"), 1);
     GUID guid{};
     ASSERT_EQ(bag->GetGuid(0x1022000, &guid), S_OK);
     EXPECT_EQ(guid.Data1, 0x0A0B0C0Du);
@@ -343,6 +345,30 @@ TEST_F(IFModuleTest, TheFactoryBuildsIFModuleItemsOfThisClass) {
         item->refresh();
     }
     EXPECT_EQ(dynamic_cast<t471XItem*>(items[0]->get())->deviceToken(), kToken);
+}
+
+TEST_F(IFModuleTest, AListedNameIsBuiltOverTheEntryTheFactoryFoundForIt) {
+    // "PCI:a-b/c" is listed as "PCI:a-b-c", which the reverse rule turns into
+    // "PCI:a/b-c"; with both tokens present the first in token order keeps the
+    // name.
+    const std::string dashFirst = moduleJson("PCI:a-b/c", kIF, false, kPath, {{"alias", "\"Listed\""}});
+    const std::string slashFirst = moduleJson("PCI:a/b-c", kIF, false, "/dev/qv/if1", {{"alias", "\"Other\""}});
+    for (const std::string& modules : {dashFirst, dashFirst + "," + slashFirst}) {
+        cache_.reset();
+        factory_.reset();
+        switches_.reset();
+        heads_.reset();
+        main_.reset();
+        makeConfigurations(modules);
+        factory_->listItemNames();
+        const auto items = factory_->createItems({"PCI:a-b-c"});
+        ASSERT_EQ(items.size(), 1u) << modules;
+        auto* item = dynamic_cast<t471XItem*>(items[0]->get());
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->deviceToken(), "PCI:a-b/c");
+        item->refresh();
+        EXPECT_EQ(bagOf(*item).getString(0x101F000), "Listed") << modules;
+    }
 }
 
 // ---- associations -------------------------------------------------------------
