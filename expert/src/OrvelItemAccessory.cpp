@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <ctime>
 #include <exception>
+#include <optional>
 #include <utility>
 
 namespace OrvelVudEVIExpert {
@@ -167,6 +168,37 @@ void writeCalibrationTimes(const CalibrationTimes& times, const vudevicpp::Prope
     bag.setTimestamp(kTagLastCalibration, times.last);
     bag.setTimestamp(kTagCalibrationDue, times.due);
     bag.setInt(kTagCalibrationInterval, times.interval);
+}
+
+bool fillCalibrationTimes(CalibrationInfoAccessor& accessor, PartitionChangeCache& changeCache,
+                          const std::string& resourceName, std::int32_t location, CalibrationTimes& kept,
+                          const vudevicpp::PropertyBagHandle& bag) {
+    const auto cached = changeCache.find(kCalibrationInfoPartitionId);
+    const std::optional<std::uint32_t> before =
+        cached != changeCache.end() ? std::optional<std::uint32_t>(cached->second) : std::nullopt;
+    try {
+        CalibrationTimes read;
+        if (!accessor.getCalibrationTime(kCalibrationInfoPartitionId, read.last, read.interval, resourceName,
+                                         location)) {
+            return false;
+        }
+        bool stored = false;
+        try {
+            stored = accessor.getCalibrationInfoTime(read.due, resourceName, location);
+        } catch (const std::exception&) {
+            // No readable due-date record (a group without one fails as truncated data).
+        }
+        if (!stored) read.due = qv::cmn::AbsTime::addMonths(read.last, read.interval);
+        writeCalibrationTimes(read, bag);
+        return keepCalibrationTimes(read, kept);
+    } catch (...) {
+        if (before) {
+            changeCache[kCalibrationInfoPartitionId] = *before;
+        } else {
+            changeCache.erase(kCalibrationInfoPartitionId);
+        }
+        throw;
+    }
 }
 
 bool keepCalibrationDigest(CalibrationInfoAccessor& accessor, const std::string& resourceName,
@@ -322,8 +354,9 @@ void OrvelItemAccessory::writeSimulatedValues(const std::vector<std::uint32_t>& 
             case kTagLastCalibration:
             case kTagCalibrationDue:
             case kTagCalibrationInterval: {
-                bag.setTimestamp(kTagLastCalibration, nowWholeSeconds());
+                // One reading: the due date is exactly a year after the calibration.
                 const qv::cmn::AbsTime now = nowWholeSeconds();
+                bag.setTimestamp(kTagLastCalibration, now);
                 bag.setTimestamp(kTagCalibrationDue, qv::cmn::AbsTime(now.seconds() + kSecondsPerYear, 0));
                 bag.setInt(kTagCalibrationInterval, 12);
                 break;
@@ -385,16 +418,7 @@ bool OrvelItemAccessory::fillPropertyBag(const std::vector<std::uint32_t>& tags,
     }
     if (wantTimes) {
         try {
-            qv::cmn::AbsTime last;
-            std::int32_t interval = 0;
-            if (accessor.getCalibrationTime(kCalibrationInfoPartitionId, last, interval, resourceName_, 0)) {
-                qv::cmn::AbsTime due;
-                if (!accessor.getCalibrationInfoTime(due, resourceName_, 0)) {
-                    due = qv::cmn::AbsTime::addMonths(last, interval);
-                }
-                if (keepCalibrationTimes({last, due, interval}, calibrationTimes_)) changed = true;
-                writeCalibrationTimes(calibrationTimes_, bag);
-            }
+            if (fillCalibrationTimes(accessor, changeCache_, resourceName_, 0, calibrationTimes_, bag)) changed = true;
         } catch (const std::exception&) {
         }
     }

@@ -252,6 +252,8 @@ std::vector<vudevicpp::ItemHolderPtr> OrvelItemFactory::createItems(const std::v
                 if (entry == nullptr) continue;
                 IFModuleItemArguments arguments;
                 arguments.name = name;
+                // The name's reverse rule is lossy: the item reads the entry found here.
+                arguments.token = entry->token();
                 arguments.subsystemId =
                     qvjsonlh::getUInt32Member(entry->attributes(qvjsonconfig::kStoredAttributes), "subsystem_id");
                 arguments.present = qvjsonconfig::getEntryBool(*entry, "is_present", qvjsonconfig::kRuntimeAttributes);

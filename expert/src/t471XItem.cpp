@@ -437,7 +437,7 @@ std::int32_t readRate(const qvapal::tDeviceInterfaceIterator& iterator, const ch
 
 t471XItem::t471XItem(const IFModuleItemArguments& arguments, MainConfigurationOpener openEditing)
     : name_(arguments.name),
-      token_(deviceTokenOfItemName(arguments.name)),
+      token_(arguments.token.empty() ? deviceTokenOfItemName(arguments.name) : arguments.token),
       productId_(arguments.subsystemId),
       debugConfigurationPath_(arguments.debugConfigurationPath),
       openEditing_(std::move(openEditing)),
@@ -595,7 +595,7 @@ void t471XItem::refresh() {
     std::string revision = "C";
     if (!simulated_) {
         try {
-            revision = openPlatformSession()->getModuleRev("");
+            revision = openPlatformSession()->getModuleRev(nullptr);
         } catch (const std::exception&) {
             revision = "C";
         }
@@ -852,14 +852,19 @@ void t471XItem::applyChanges(IkzSysPropertyBag4* changes, const std::vector<std:
                         }
                         const auto sessions = openDataSessions();
                         CalInfoAccessor::CalibrationInfoAccessor accessor(*sessions->dataAccess, changeCache_);
+                        bool written = false;
                         if (tag == kTagLastCalibration) {
-                            accessor.setCalibrationTime(kCalibrationPartition, readTimestamp(changes, tag), "", kFlash);
+                            written = accessor.setCalibrationTime(kCalibrationPartition, readTimestamp(changes, tag),
+                                                                  "", kFlash);
                         } else if (tag == kTagCalibrationDue) {
-                            accessor.setCalibrationInfoTime(readTimestamp(changes, tag), "", kFlash);
+                            written = accessor.setCalibrationInfoTime(readTimestamp(changes, tag), "", kFlash);
                         } else {
-                            accessor.setCalibrationCredential(kCalibrationPartition, bag.getString(tag).c_str(), "",
-                                                              kFlash);
+                            written = accessor.setCalibrationCredential(kCalibrationPartition,
+                                                                        bag.getString(tag).c_str(), "", kFlash);
                         }
+                        // No usable calibration group, or a credential for an empty
+                        // partition: nothing was stored.
+                        if (!written) throw vudevicpp::FailException(at(__LINE__));
                     } catch (const vudevicpp::InvCalCredentialsException&) {
                         throw;
                     } catch (const std::exception&) {
@@ -908,9 +913,15 @@ void t471XItem::applyChanges(IkzSysPropertyBag4* changes, const std::vector<std:
         settings.hasDebugSessionConfiguration = bag.getBool(kTagDebugValid) ? 1 : 0;
         settings.debugSessionConfiguration = bag.getUInt(kTagDebugConfiguration);
         settings.serverIsOutOfProcess = bag.getBool(kTagDebugOutOfProcess);
-        DebugStore debug(debugConfigurationPath_);
-        debug.store.getDevice(bag.getString(kTagName), settings, true);
-        if (debug.store.save()) invalidate();
+        bool written = false;
+        {
+            DebugStore debug(debugConfigurationPath_);
+            debug.store.getDevice(bag.getString(kTagName), settings, true);
+            written = debug.store.save();
+        }
+        // With the store's file lock released: refresh takes that lock under
+        // the item mutex.
+        if (written) invalidate();
     }
     if (firstFailure) std::rethrow_exception(firstFailure);
 }
@@ -1008,23 +1019,7 @@ bool t471XItem::fillPropertyBag(const std::vector<std::uint32_t>& tags) {
     }
     if (times || ports) {
         try {
-            qv::cmn::AbsTime last;
-            std::int32_t interval = 0;
-            if (accessor.getCalibrationTime(kCalibrationPartition, last, interval, "", kFlash)) {
-                // The partition's change count is cached now, so these times are not
-                // read again: a due date that cannot be read must not drop them, it
-                // falls back to the interval.
-                qv::cmn::AbsTime due;
-                bool stored = false;
-                try {
-                    stored = accessor.getCalibrationInfoTime(due, "", kFlash);
-                } catch (const std::exception&) {
-                    stored = false;
-                }
-                if (!stored) due = qv::cmn::AbsTime::addMonths(last, interval);
-                keepCalibrationTimes({last, due, interval}, calibrationTimes_);
-                writeCalibrationTimes(calibrationTimes_, bag);
-            }
+            fillCalibrationTimes(accessor, changeCache_, "", kFlash, calibrationTimes_, bag);
         } catch (const std::exception&) {
         }
     }

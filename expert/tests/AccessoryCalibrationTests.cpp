@@ -12,6 +12,7 @@
 #include "partitionBuilder.h"
 
 #include <cmath>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -127,6 +128,30 @@ TEST_F(AccessoryCalibrationTest, CalibrationTimesComeFromTheAccessorysOwnPartiti
     store(headFlash_, kCalibrationInfoPartitionId, calibrationPartition("HEAD", AbsTime(3850000000, 0), 6));
     EXPECT_TRUE(item_->fillPropertyBag({0x1069000}));
     EXPECT_EQ(bagOf(*item_).getInt(0x1069000), 6);
+}
+
+TEST_F(AccessoryCalibrationTest, WithoutAStoredDueDateTheDueDateIsTheIntervalAfterTheCalibration) {
+    store(headFlash_, kCalibrationInfoPartitionId,
+          pb::calibrationInfoPartition(kCalibrationInfoPartitionId, "HEAD", kCalibrated, 6, std::nullopt));
+    EXPECT_TRUE(item_->fillPropertyBag({0x1017000}));
+    const auto bag = bagOf(*item_);
+    EXPECT_EQ(stamp(bag, 0x1015000).seconds, kCalibrated.seconds());
+    EXPECT_EQ(stamp(bag, 0x1017000).seconds, kCalibrated.seconds() + 6 * 2'628'000);
+    EXPECT_EQ(bag.getInt(0x1069000), 6);
+}
+
+TEST_F(AccessoryCalibrationTest, TimesThatCouldNotBeShownAreReadAgainAtTheNextFill) {
+    OrvelItemAccessory accessory("IF/2/S1", kHead, "IF", 0x4E04, kPath, *configs_->heads);
+    // A bag whose interval holds text takes no times.
+    auto refusing = newBag();
+    refusing.setString(0x1069000, "twelve");
+    EXPECT_FALSE(accessory.fillPropertyBag({0x1015000}, refusing));
+    // The partition has not changed since: its times are read all the same.
+    auto bag = newBag();
+    EXPECT_TRUE(accessory.fillPropertyBag({0x1015000}, bag));
+    EXPECT_EQ(stamp(bag, 0x1015000).seconds, kCalibrated.seconds());
+    EXPECT_EQ(stamp(bag, 0x1017000).seconds, kDue.seconds());
+    EXPECT_EQ(bag.getInt(0x1069000), 12);
 }
 
 TEST_F(AccessoryCalibrationTest, CredentialOfTheModuleGuardsChanges) {

@@ -3,10 +3,34 @@
 
 #include "AccessoryTestSupport.h"
 
+#include <atomic>
 #include <cmath>
 #include <ctime>
 #include <set>
 #include <vector>
+
+namespace {
+
+// While set, the C library's clock steps one second at every reading, so
+// that two readings of one moment differ as they would across a second
+// boundary; otherwise it is the real clock.
+std::atomic<bool> gSteppingClock{false};
+std::atomic<std::time_t> gSteppedSeconds{0};
+
+}  // namespace
+
+extern "C" std::time_t time(std::time_t* out) noexcept {
+    std::time_t now = 0;
+    if (gSteppingClock.load()) {
+        now = gSteppedSeconds.fetch_add(1);
+    } else {
+        timespec real{};
+        clock_gettime(CLOCK_REALTIME, &real);
+        now = real.tv_sec;
+    }
+    if (out != nullptr) *out = now;
+    return now;
+}
 
 namespace {
 
@@ -103,9 +127,13 @@ TEST_F(AccessoryItemsTest, CreatedSimulatedHeadAndSwitchGetGeneratedAliasesAndFi
         EXPECT_FALSE(has(*bag, 0x12021000));
     }
 
+    // Every reading of the clock is a second later than the one before.
+    gSteppedSeconds.store(std::time(nullptr));
+    gSteppingClock.store(true);
     const std::int64_t before = std::time(nullptr) + 2082844800;
     EXPECT_FALSE(headItem.fillPropertyBag({0x1015000, 0x1017000, 0x10A0000, 0x102E000, 0x1012000}));
     const std::int64_t after = std::time(nullptr) + 2082844800;
+    gSteppingClock.store(false);
     const auto filled = bagOf(headItem);
     const kzSysAttrTimestampUTC last = stamp(filled, 0x1015000);
     const kzSysAttrTimestampUTC due = stamp(filled, 0x1017000);

@@ -6,6 +6,7 @@
 
 #include <orvelexpert/storageHelpers/DAQInfoCache.h>
 #include <quovasaccessorsim.h>
+#include <qvsdbg/qvsdbg.h>
 
 #include <gtest/gtest.h>
 
@@ -353,6 +354,43 @@ TEST_F(DAQInfoCacheTest, ANotificationWithoutSuchItemsIsStillPassedOnEmpty) {
     const std::vector<Notification> expected{{3u, {}}};
     EXPECT_EQ(items_.journal.entries(), expected);
     EXPECT_EQ(handler_.journal.entries(), expected);
+}
+
+// The debug lines written while the test below runs (from the library's thread).
+std::mutex gLinesMutex;
+std::vector<std::string> gLines;
+void keepLine(const char* line) {
+    std::lock_guard<std::mutex> lock(gLinesMutex);
+    gLines.emplace_back(line);
+}
+std::size_t keptLines() {
+    std::lock_guard<std::mutex> lock(gLinesMutex);
+    return gLines.size();
+}
+
+TEST_F(DAQInfoCacheTest, AnItemWithoutAReadableProductIdIsNotReportedAtEveryNotificationByDefault) {
+    items_.add(new PlainItem("no-product-id", std::nullopt));
+    items_.add(new IFItem("if-4712", 0x4E03u));
+    start();
+    const qvsdbg_Settings saved = *qvsdbg_settings();
+    struct Restore {
+        qvsdbg_Settings settings;
+        ~Restore() { *qvsdbg_settings() = settings; }
+    } restore{saved};
+    qvsdbg_settings()->output = &keepLine;
+    {
+        std::lock_guard<std::mutex> lock(gLinesMutex);
+        gLines.clear();
+    }
+    for (int notification = 0; notification < 3; ++notification) report({makeId(5)}, {}, {});
+    EXPECT_EQ(keptLines(), 0u);
+    // Still there for whoever lowers the threshold.
+    qvsdbg_settings()->threshold = 0;
+    report({makeId(6)}, {}, {});
+    EXPECT_EQ(keptLines(), 1u);
+    // The readable item is told every time.
+    const std::vector<Notification> expected(4, Notification{3u, {"if-4712"}});
+    EXPECT_EQ(items_.journal.entries(), expected);
 }
 
 TEST_F(DAQInfoCacheTest, CallbacksDuringGetDevicesLeaveTheLibrarysFinalState) {

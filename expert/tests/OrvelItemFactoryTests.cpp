@@ -195,6 +195,9 @@ TEST_F(OrvelItemFactoryTest, ANameTwoTokensMapToIsCreatedFromTheFirstInTokenOrde
     EXPECT_EQ(created_[0].subsystemId, 0x4E03u);
     EXPECT_EQ(created_[1].interfacePath, kPath);
     EXPECT_EQ(created_[2].interfacePath, kPath);
+    // The item is handed the token found, not one derived from its name again.
+    EXPECT_EQ(created_[0].token, "USB:q/r");
+    EXPECT_EQ(created_[1].token, "PCI:a-b/c");
 }
 
 TEST_F(OrvelItemFactoryTest, IFModuleItemsAreFoundByTheirTokenMappedForward) {
@@ -211,6 +214,8 @@ TEST_F(OrvelItemFactoryTest, IFModuleItemsAreFoundByTheirTokenMappedForward) {
     EXPECT_EQ(created_[0].debugConfigurationPath,
               OrvelVudEVIExpert::debugConfigurationFile(qvsysq::getSharedStateDir()));
     EXPECT_EQ(created_[1].interfacePath, kPath9);
+    EXPECT_EQ(created_[0].token, "PCI:a-b/c/d");
+    EXPECT_EQ(created_[1].token, "SIM:x/y");
 }
 
 TEST_F(OrvelItemFactoryTest, SimulatedEntriesAreListedAndBuiltByTheirProduct) {

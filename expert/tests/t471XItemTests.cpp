@@ -19,9 +19,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <map>
 #include <mutex>
@@ -273,6 +281,8 @@ TEST_F(IFModuleTest, PresentModuleShowsTheFixedTableAndWhatTheHardwareAnswers) {
     EXPECT_EQ(number(bag, 0x1067000), 88.0);
     EXPECT_EQ(number(bag, 0x1066000), 0.0);
     EXPECT_EQ(bag.getUInt(0x10002000), 1u);  // a new debug entry
+    // The module's own revision: asked without a device, not with an empty name.
+    EXPECT_EQ(qv4711halsim_lastDeviceWasNull("rfplat_getModuleRev"), 1);
     GUID guid{};
     ASSERT_EQ(bag->GetGuid(0x1022000, &guid), S_OK);
     EXPECT_EQ(guid.Data1, 0x0A0B0C0Du);
@@ -335,6 +345,30 @@ TEST_F(IFModuleTest, TheFactoryBuildsIFModuleItemsOfThisClass) {
         item->refresh();
     }
     EXPECT_EQ(dynamic_cast<t471XItem*>(items[0]->get())->deviceToken(), kToken);
+}
+
+TEST_F(IFModuleTest, AListedNameIsBuiltOverTheEntryTheFactoryFoundForIt) {
+    // "PCI:a-b/c" is listed as "PCI:a-b-c", which the reverse rule turns into
+    // "PCI:a/b-c"; with both tokens present the first in token order keeps the
+    // name.
+    const std::string dashFirst = moduleJson("PCI:a-b/c", kIF, false, kPath, {{"alias", "\"Listed\""}});
+    const std::string slashFirst = moduleJson("PCI:a/b-c", kIF, false, "/dev/qv/if1", {{"alias", "\"Other\""}});
+    for (const std::string& modules : {dashFirst, dashFirst + "," + slashFirst}) {
+        cache_.reset();
+        factory_.reset();
+        switches_.reset();
+        heads_.reset();
+        main_.reset();
+        makeConfigurations(modules);
+        factory_->listItemNames();
+        const auto items = factory_->createItems({"PCI:a-b-c"});
+        ASSERT_EQ(items.size(), 1u) << modules;
+        auto* item = dynamic_cast<t471XItem*>(items[0]->get());
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->deviceToken(), "PCI:a-b/c");
+        item->refresh();
+        EXPECT_EQ(bagOf(*item).getString(0x101F000), "Listed") << modules;
+    }
 }
 
 // ---- associations -------------------------------------------------------------
@@ -571,6 +605,47 @@ TEST_F(IFModuleTest, DebugSettingsAreWrittenAndTheItemReadsThemAgain) {
     EXPECT_TRUE(bagOf(*item).getBool(0x10003000));
 }
 
+TEST_F(IFModuleTest, ApplyingDebugSettingsWhileAnotherThreadReadsTheModuleNeverDeadlocks) {
+    // Both take the item mutex and the debug-session file's lock. A deadlock
+    // ends the program through the watchdog below instead of hanging it.
+    makeConfigurations(moduleJson(kSimName, kIF, true, ""));
+    auto item = makeItem(kSimName, kIF, "");
+    item->refresh();
+    constexpr int kRounds = 300;
+    auto applying = std::async(std::launch::async, [&] {
+        for (int round = 0; round < kRounds; ++round) {
+            auto changes = newBag();
+            changes.setString(0x101D000, kSimName);
+            changes.setBool(0x10001000, true);
+            changes.setUInt(0x10002000, static_cast<std::uint32_t>(round % 2));
+            changes.setBool(0x10003000, false);
+            bool result = false;
+            std::string message;
+            item->applyChanges(changes.get(), {0x10002000}, result, message);
+        }
+    });
+    auto reading = std::async(std::launch::async, [&] {
+        for (int round = 0; round < kRounds; ++round) {
+            item->invalidate();
+            item->refresh();
+            bagOf(*item);
+        }
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    for (std::future<void>* done : {&applying, &reading}) {
+        if (done->wait_until(deadline) != std::future_status::ready) {
+            std::fprintf(stderr, "DEADLOCK: applying a debug setting and refreshing the same module still wait "
+                                 "for each other after two minutes\n");
+            std::abort();
+        }
+    }
+    applying.get();
+    reading.get();
+    item->invalidate();
+    item->refresh();
+    EXPECT_EQ(bagOf(*item).getUInt(0x10002000), static_cast<std::uint32_t>((kRounds - 1) % 2));
+}
+
 TEST_F(IFModuleTest, RenameStoresTheAliasAndNamesTheModuleThatHadToGiveItUp) {
     makeConfigurations(moduleJson(kToken, kIF, false, kPath) + "," +
                        moduleJson("PCI:x/y-z", kIF, false, "/dev/qv/if1", {{"alias", "\"Other\""}}));
@@ -726,6 +801,54 @@ TEST_F(IFModuleCalibrationTest, AFailedCalibrationWriteIsReportedAfterTheOtherTa
     std::string message;
     EXPECT_ANY_THROW(item_->applyChanges(changes.get(), {0x1015000, 0x12026000}, result, message));
     EXPECT_EQ(storedAttribute(kToken, "associated_aux"), "aux2");
+}
+
+TEST_F(IFModuleCalibrationTest, ACalibrationChangeThatStoresNothingFailsAfterTheOtherTags) {
+    if (geteuid() != 0) GTEST_SKIP() << "the master credential is taken only from a file owned by root";
+    // The master credential passes the check whatever the partition holds.
+    const std::string master = CalInfoAccessor::MasterCredential::standardPath();
+    const char* root = std::getenv("QVRELOCATIONS_STANDIN_ROOT");
+    ASSERT_TRUE(root != nullptr && master.rfind(root, 0) == 0) << master;
+    std::filesystem::create_directories(std::filesystem::path(master).parent_path());
+    std::ofstream(master) << "MQRS\n";
+    ASSERT_EQ(chmod(master.c_str(), 0644), 0);
+    struct RemoveMaster {
+        std::string path;
+        ~RemoveMaster() { std::filesystem::remove(path); }
+    } removeMaster{master};
+
+    // A calibration group of three entries is not used; an empty partition
+    // takes times (a new partition) but no credential.
+    const auto record = [](std::uint8_t instance) {
+        return pb::Entry{CalDataC::Uid(0, instance), 0,
+                         pb::calibrationInfo("ABCD", qv::cmn::AbsTime(3'000'000'000, 0), 12)};
+    };
+    const pb::Bytes crowded = pb::partitionBytes(
+        {pb::Group{pb::kCalibrationInfoClass, {record(1), record(3), record(4)}}},
+        CalInfoAccessor::kCalibrationInfoPartitionId);
+    struct Case {
+        std::uint32_t tag;
+        pb::Bytes stored;
+    };
+    int round = 0;
+    for (const Case& c : std::vector<Case>{{0x1015000, crowded}, {0x1017000, crowded}, {0x106E000, {}}}) {
+        qv4711halsim_setPartition(kPath, accessor_, CalInfoAccessor::kCalibrationInfoPartitionId, c.stored.data(),
+                                  c.stored.size());
+        auto changes = newBag();
+        changes.setString(0x106D000, "MQRS");
+        changes.setTimestamp(0x1015000, qv::cmn::AbsTime(3'100'000'000, 0));
+        changes.setTimestamp(0x1017000, qv::cmn::AbsTime(3'200'000'000, 0));
+        changes.setString(0x106E000, "WXYZ");
+        const std::string aux = "aux" + std::to_string(++round);
+        changes.setString(0x12026000, aux);
+        bool result = false;
+        std::string message;
+        EXPECT_EQ(hr([&] { item_->applyChanges(changes.get(), {c.tag, 0x12026000}, result, message); }),
+                  0x80004005u)
+            << std::hex << c.tag;
+        EXPECT_EQ(partition(), c.stored) << std::hex << c.tag;
+        EXPECT_EQ(storedAttribute(kToken, "associated_aux"), aux) << std::hex << c.tag;
+    }
 }
 
 // ---- simulated slow attributes ------------------------------------------------------

@@ -118,6 +118,8 @@ struct State {
     std::string lastSelfTestTarget;
     std::uint32_t lastContextId = 0;
     std::int32_t lastWriteFlag = -1;
+    // Per identity function: whether its last call passed a null device.
+    std::map<std::string, bool> nullDevice;
 };
 
 std::recursive_mutex gMutex;
@@ -156,6 +158,8 @@ std::int32_t enter(const char* function, bool withBuffer = true) {
     --it->second.times;
     return it->second.code;
 }
+
+void noteDevice(const char* function, const char* device) { state().nullDevice[function] = device == nullptr; }
 
 void raise(qverr::Status* status, std::int32_t code, const char* function) {
     if (status == nullptr || code == 0) return;
@@ -339,6 +343,7 @@ QV_EXPORT std::int32_t rfplat_getFirmwareRev2(void* handle, const char* componen
 
 QV_EXPORT std::int32_t rfplat_getFirmwareRev(void* handle, const char* device, char* buffer, std::uint32_t* length) {
     QV_CODE_FRAME("rfplat_getFirmwareRev", buffer != nullptr) {
+        noteDevice("rfplat_getFirmwareRev", device);
         Module* m = module(handle);
         if (m == nullptr) return qvapalerr_invalidParameter;
         return answerText(identity(*m, device).firmwareRev, buffer, length);
@@ -347,6 +352,7 @@ QV_EXPORT std::int32_t rfplat_getFirmwareRev(void* handle, const char* device, c
 
 QV_EXPORT std::int32_t rfplat_getModuleRev(void* handle, const char* device, char* buffer, std::uint32_t* length) {
     QV_CODE_FRAME("rfplat_getModuleRev", buffer != nullptr) {
+        noteDevice("rfplat_getModuleRev", device);
         Module* m = module(handle);
         if (m == nullptr) return qvapalerr_invalidParameter;
         return answerText(identity(*m, device).moduleRev, buffer, length);
@@ -383,6 +389,7 @@ QV_EXPORT std::int32_t rfplat_getModulePartNumber(void* handle, const char* name
                                                   std::uint32_t* value) {
     (void)selector;
     QV_CODE_FRAME("rfplat_getModulePartNumber", true) {
+        noteDevice("rfplat_getModulePartNumber", name);
         Module* m = module(handle);
         if (m == nullptr || value == nullptr) return qvapalerr_invalidParameter;
         *value = identity(*m, name).partNumber;
@@ -821,6 +828,7 @@ QV_EXPORT void qv4711halsim_reset(void) {
     s.lastSelfTestTarget.clear();
     s.lastContextId = 0;
     s.lastWriteFlag = -1;
+    s.nullDevice.clear();
 }
 
 QV_EXPORT void qv4711halsim_failNext(const char* function, std::int32_t code, std::uint32_t times,
@@ -943,6 +951,13 @@ QV_EXPORT void qv4711halsim_changeAfterSizeQuery(const char* device, std::uint32
     change.bytes.assign(bytes, bytes + (bytes != nullptr ? size : 0));
     change.times = times;
     change.append = append != 0;
+}
+
+QV_EXPORT std::int32_t qv4711halsim_lastDeviceWasNull(const char* function) {
+    std::lock_guard<std::recursive_mutex> lock(gMutex);
+    const auto it = state().nullDevice.find(text(function));
+    if (it == state().nullDevice.end()) return -1;
+    return it->second ? 1 : 0;
 }
 
 QV_EXPORT std::size_t qv4711halsim_callLog(char* buffer, std::size_t capacity) {

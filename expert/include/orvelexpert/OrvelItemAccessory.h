@@ -11,7 +11,9 @@
 // Locking: fills, validation and application of changes run under the
 // accessory's calibration mutex, because the cached calibration values and
 // the temperature cache are rewritten by fills on task-queue workers while
-// host threads validate. The item's own mutex is never held with it.
+// host threads validate. The item's own mutex is never held with it, and
+// neither is taken while a configuration file is locked (the order written
+// down in t471XItem.h).
 #ifndef ORVELEXPERT_ORVELITEMACCESSORY_H
 #define ORVELEXPERT_ORVELITEMACCESSORY_H
 
@@ -115,6 +117,18 @@ bool keepCalibrationTimes(const CalibrationTimes& read, CalibrationTimes& kept) 
 
 // Writes the last calibration, due date and interval into the bag.
 void writeCalibrationTimes(const CalibrationTimes& times, const vudevicpp::PropertyBagHandle& bag);
+
+// Reads the calibration times of the calibration-information partition
+// behind `resourceName` into the bag and `kept`: last calibration and
+// interval from the calibration record, the due date from its own record
+// or, when that cannot be read, the last calibration plus the interval.
+// Nothing is read when the partition has not changed since `changeCache`
+// (the accessor's) last read it. The partition's change count stays
+// recorded only once the times are in the bag: after a failure (thrown) the
+// next fill reads them again. True when a kept value changed.
+bool fillCalibrationTimes(CalibrationInfoAccessor& accessor, PartitionChangeCache& changeCache,
+                          const std::string& resourceName, std::int32_t location, CalibrationTimes& kept,
+                          const vudevicpp::PropertyBagHandle& bag);
 
 // Computes the digest of the calibration-information partition, keeps it in
 // `kept` and writes it into the bag; true when it changed. A digest that

@@ -49,6 +49,10 @@ struct ExpertServices {
 // What an IF-module item is built from.
 struct IFModuleItemArguments {
     std::string name;
+    // The key of the module's main-configuration entry, as the factory found
+    // it; empty: derived from the name (deviceTokenOfItemName), which is
+    // exact only for names without a '-' before the bus name's first '/'.
+    std::string token;
     std::uint32_t subsystemId = 0;
     bool present = false;
     qvjsonconfig::SynchronizedConfiguration* mainConfiguration = nullptr;

@@ -23,6 +23,15 @@
 // (slow fills, validation and application of changes) is never held with
 // the item mutex; the head-session and accessory-list mutexes are never held
 // together; the tracker's description mutex is a leaf.
+//
+// Lock order of the items of this expert: a mutex (item, candidate,
+// calibration, tracker) first, a configuration file's whole-file lock
+// (main, head or switch configuration, debug-session store; held while an
+// edit or a store is open) after it. Refresh takes the main and
+// debug-session locks under the item mutex, so no item or calibration
+// mutex is ever taken while such a file lock is held: an operation closes
+// its edit or store before it invalidates. Two file locks are never held
+// together.
 #ifndef ORVELEXPERT_T471XITEM_H
 #define ORVELEXPERT_T471XITEM_H
 

@@ -27,6 +27,16 @@ void logCallbackFailure() noexcept {
     qverr::logCurrentException(kCallbackFailureLevel, site);
 }
 
+// An item whose product id cannot be read is looked at again at every
+// storage notification, and a busy host sends many: its failure is written
+// below the default threshold, for whoever lowers it.
+constexpr std::int32_t kUnreadableItemLevel = QVSDBG_LEVEL_INFO / 2;
+
+void logUnreadableItem() noexcept {
+    static const qvsdbg_CallSite site = QVSDBG_CALL_SITE;
+    qverr::logCurrentException(kUnreadableItemLevel, site);
+}
+
 void append(std::vector<StorageChange>& out, StorageChange::Kind kind, const GUID* ids, std::uint32_t count) {
     if (ids == nullptr) return;
     for (std::uint32_t i = 0; i < count; ++i) out.push_back(StorageChange{kind, ids[i]});
@@ -48,7 +58,7 @@ std::vector<std::string> itemsTakingLOAssociation(const vudevicpp::ItemCacheInte
         } catch (const std::bad_alloc&) {
             throw;
         } catch (...) {
-            logCallbackFailure();
+            logUnreadableItem();
         }
     }
     return names;

@@ -99,6 +99,10 @@ const char* qv4711halsim_lastSelfTestTarget(void);
 uint32_t qv4711halsim_lastContextId(void);
 /* The flag given to the last da_writePartition; -1 when none was called. */
 int32_t qv4711halsim_lastWriteFlag(void);
+/* Whether the last call of rfplat_getFirmwareRev, rfplat_getModuleRev or
+ * rfplat_getModulePartNumber (named by `function`) passed a null device:
+ * 1 null, 0 a text, -1 not called since the last reset. */
+int32_t qv4711halsim_lastDeviceWasNull(const char* function);
 
 /* Calls, on a thread of the library's own, the notification callback of
  * every radio-head session open on `interfacePath`, and returns once they
