@@ -94,7 +94,8 @@ std::uint64_t DataAccessAdapter::readPartition(std::uint32_t partitionId, qvapal
     std::uint32_t* const countOut = changeCount != nullptr ? &readCount : nullptr;
     try {
         const std::uint64_t size = inSessions([&](dataaccesshal::DataAccessHALInterface& proxy, void* accessor) {
-            const std::uint64_t read = detail::readWholePartition(proxy, accessor, partitionId, bytes, countOut, sized);
+            const std::uint64_t read =
+                detail::readWholePartition(proxy, accessor, partitionId, bytes, countOut, sized);
             if (read == 0) bytes.erase(0, bytes.length());
             return read;
         });
