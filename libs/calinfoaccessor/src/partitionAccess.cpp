@@ -38,7 +38,6 @@ void sizeForRead(std::vector<std::uint8_t>& bytes, std::uint64_t size) {
 }
 
 void sizeForRead(qvapal::tBasicString& bytes, std::uint64_t size) {
-    wipe(bytes);
     qvapal::tStatus status;
     bytes.resizeWithStatus(size, status);
     qverr::throwIfError(status);

@@ -52,7 +52,8 @@ bool visitMatchingAccessors(dataaccesshal::DataAccessHALInterface& proxy, std::i
 void wipe(std::vector<std::uint8_t>& bytes) noexcept;
 void wipe(qvapal::tBasicString& bytes) noexcept;
 
-// Room for `size` bytes to be read into; the old content is wiped, not kept.
+// Room for `size` bytes to be read into; the old content is not kept (in a
+// vector, the calibration accessor's, it is wiped first).
 void sizeForRead(std::vector<std::uint8_t>& bytes, std::uint64_t size);
 void sizeForRead(qvapal::tBasicString& bytes, std::uint64_t size);
 inline void* bufferOf(std::vector<std::uint8_t>& bytes) { return bytes.data(); }
