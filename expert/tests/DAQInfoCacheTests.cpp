@@ -270,7 +270,7 @@ TEST_F(DAQInfoCacheTest, FindByAliasTakesTheSmallerIdentifierAndNeverAppliesReco
 TEST_F(DAQInfoCacheTest, RecordedChangesApplyInArrivalOrder) {
     const GUID x = makeId(0x42);
     struct Step {
-        enum Kind { kAdd, kChange, kRemove, kLibraryAdd, kLibraryDrop, kLibraryRename } kind;
+        enum Kind { kAdd, kChange, kRemove, kAddAndRemove, kLibraryAdd, kLibraryDrop, kLibraryRename } kind;
     };
     struct Case {
         const char* what;
@@ -287,6 +287,12 @@ TEST_F(DAQInfoCacheTest, RecordedChangesApplyInArrivalOrder) {
         {"changed but unknown", false, {S::kLibraryAdd, S::kChange}, std::nullopt},
         {"added but gone again in the library", false, {S::kLibraryAdd, S::kAdd, S::kLibraryDrop}, std::nullopt},
         {"added twice", false, {S::kLibraryAdd, S::kAdd, S::kAdd}, "x"},
+        // One notification listing the device as added and as removed.
+        {"unplugged and plugged back in one notification", true,
+         {S::kLibraryDrop, S::kLibraryRename, S::kAddAndRemove}, "renamed"},
+        {"plugged and unplugged in one notification", false, {S::kLibraryAdd, S::kAddAndRemove}, std::nullopt},
+        {"known but gone from the library, in both lists of one notification", false,
+         {S::kLibraryAdd, S::kAdd, S::kLibraryDrop, S::kAddAndRemove}, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -298,6 +304,7 @@ TEST_F(DAQInfoCacheTest, RecordedChangesApplyInArrivalOrder) {
                 case S::kAdd: report({x}, {}, {}); break;
                 case S::kChange: report({}, {x}, {}); break;
                 case S::kRemove: report({}, {}, {x}); break;
+                case S::kAddAndRemove: report({x}, {}, {x}); break;
                 case S::kLibraryAdd: setDevice(x, "x"); break;
                 case S::kLibraryDrop: quovassim_removeDevice(&x); break;
                 case S::kLibraryRename: setDevice(x, "renamed", false); break;

@@ -42,6 +42,14 @@ void append(std::vector<StorageChange>& out, StorageChange::Kind kind, const GUI
     for (std::uint32_t i = 0; i < count; ++i) out.push_back(StorageChange{kind, ids[i]});
 }
 
+bool lists(const GUID* ids, std::uint32_t count, const GUID& identifier) {
+    if (ids == nullptr) return false;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (std::memcmp(&ids[i], &identifier, sizeof(GUID)) == 0) return true;
+    }
+    return false;
+}
+
 // The names of the IF-module items that take an LO association. An item
 // whose product id cannot be read is passed over, so that it does not keep
 // the others from being told.
@@ -105,10 +113,23 @@ void StradaObserver::record(const GUID* added, const GUID* changed, const GUID* 
                             std::uint32_t changedCount, std::uint32_t removedCount) {
     std::lock_guard<std::mutex> lock(mutex_);
     // One notification carries no order between its three lists: added,
-    // changed, removed, as the library hands them over.
-    append(received_, StorageChange::kAdded, added, addedCount);
+    // changed, removed, as the library hands them over, except that an
+    // identifier in both the added and the removed list is kept as one
+    // change, whose order applying it works out.
+    if (added != nullptr) {
+        for (std::uint32_t i = 0; i < addedCount; ++i) {
+            const bool alsoRemoved = lists(removed, removedCount, added[i]);
+            received_.push_back(
+                StorageChange{alsoRemoved ? StorageChange::kRemovedAndAdded : StorageChange::kAdded, added[i]});
+        }
+    }
     append(received_, StorageChange::kChanged, changed, changedCount);
-    append(received_, StorageChange::kRemoved, removed, removedCount);
+    if (removed != nullptr) {
+        for (std::uint32_t i = 0; i < removedCount; ++i) {
+            if (lists(added, addedCount, removed[i])) continue;
+            received_.push_back(StorageChange{StorageChange::kRemoved, removed[i]});
+        }
+    }
 }
 
 void StradaObserver::storageChanged(void* itemCache, void* notificationHandler, void* observer, const GUID* added,
@@ -201,6 +222,16 @@ void DAQInfoCache::apply(const StorageChange& change) {
         case StorageChange::kRemoved:
             devices_.erase(change.identifier);
             return;
+        case StorageChange::kRemovedAndAdded: {
+            // Unknown: added, then removed again. Known: removed, then
+            // added back, so it is read anew.
+            const auto found = devices_.find(change.identifier);
+            if (found == devices_.end()) return;
+            devices_.erase(found);
+            DAQDeviceRecord record;
+            if (query(change.identifier, record)) devices_.emplace(change.identifier, std::move(record));
+            return;
+        }
     }
 }
 

@@ -43,6 +43,30 @@ struct WipedText {
     ~WipedText() { OPENSSL_cleanse(text.data(), text.size()); }
 };
 
+// What may hold a stored credential: the whole partition's bytes, the
+// entries of the parsed partition, a calibration record.
+void wipe(std::vector<std::uint8_t>& bytes) noexcept { detail::wipe(bytes); }
+void wipe(CalDataC::CalibrationInfo& record) noexcept { detail::wipe(record.credential); }
+void wipe(CalDataC::Partition& partition) noexcept {
+    for (auto& group : partition.groups) {
+        for (auto& entry : group.entries) detail::wipe(entry.bytes);
+    }
+}
+
+// Wipes its object when the scope ends; declared right after the object, so
+// it runs before the object is freed, also when an exception passes.
+template <class T>
+class WipedOnExit {
+public:
+    explicit WipedOnExit(T& object) noexcept : object_(object) {}
+    WipedOnExit(const WipedOnExit&) = delete;
+    WipedOnExit& operator=(const WipedOnExit&) = delete;
+    ~WipedOnExit() { wipe(object_); }
+
+private:
+    T& object_;
+};
+
 struct DigestContextFree {
     void operator()(EVP_MD_CTX* context) const noexcept { EVP_MD_CTX_free(context); }
 };
@@ -112,6 +136,7 @@ void CalibrationInfoAccessor::readPartitionBytes(std::uint64_t accessorId, std::
 bool CalibrationInfoAccessor::readPartition(std::uint64_t accessorId, std::uint32_t partitionId,
                                             CalDataC::Partition& out, std::uint32_t& changeCount) {
     std::vector<std::uint8_t> bytes;
+    const WipedOnExit<std::vector<std::uint8_t>> wipeBytes(bytes);
     readPartitionBytes(accessorId, partitionId, bytes, changeCount);
     if (bytes.empty()) return false;
     tArrayReader source(bytes.data(), bytes.size());
@@ -129,8 +154,10 @@ bool CalibrationInfoAccessor::readPartitionNoCount(std::uint64_t accessorId, std
 void CalibrationInfoAccessor::serializePartition(const CalDataC::Partition& partition,
                                                  std::vector<std::uint8_t>& out) {
     qvapal::tByteBuffer buffer;
+    buffer.wipeOnRelease();
     tDataWriter writer(buffer, true);
     partition.serialize(writer);
+    wipe(out);
     out.assign(buffer.data(), buffer.data() + buffer.length());
 }
 
@@ -177,11 +204,14 @@ bool CalibrationInfoAccessor::storeCalibrationInfo(const CalDataC::CalibrationIn
     for (auto& group : partition.groups) {
         if (!isCalibrationGroup(group)) continue;
         qvapal::tByteBuffer buffer;
+        buffer.wipeOnRelease();
         tDataWriter writer(buffer, true);
         record.serialize(writer);
         if (group.entries.size() >= 3) return false;
         for (auto& entry : group.entries) {
             if (entry.uid.instance != instance) continue;
+            // The old record goes: wiped before its block may be freed.
+            detail::wipe(entry.bytes);
             entry.bytes.assign(reinterpret_cast<const char*>(buffer.data()), buffer.length());
             if (entry.bytes.allocationFailed()) {
                 qvapal::tStatus status;
@@ -227,6 +257,7 @@ void CalibrationInfoAccessor::computeCalibrationDigest(std::uint32_t partitionId
     std::vector<PartitionRef> refs;
     if (!listPartitions(refs, deviceDescriptor, location)) return;
     std::vector<std::uint8_t> bytes;
+    const WipedOnExit<std::vector<std::uint8_t>> wipeBytes(bytes);
     for (const PartitionRef& ref : refs) {
         const std::uint32_t partitionClass = ref.partitionId & 0xFFFFu;
         if (partitionClass < kDigestFirstClass || partitionClass > kDigestLastClass) continue;
@@ -234,9 +265,12 @@ void CalibrationInfoAccessor::computeCalibrationDigest(std::uint32_t partitionId
             // Hashed as written back with an empty credential, so that the
             // credential never changes the digest.
             CalDataC::Partition partition;
+            const WipedOnExit<CalDataC::Partition> wipePartition(partition);
             CalDataC::CalibrationInfo record;
+            const WipedOnExit<CalDataC::CalibrationInfo> wipeRecord(record);
             if (!readPartitionNoCount(ref.accessorId, ref.partitionId, partition)) return;
             if (!findCalibrationInfo(partition, record, kCalibrationRecordInstance)) return;
+            wipe(record);
             record.credential = qvapal::tBasicString();
             if (!storeCalibrationInfo(record, partition, kCalibrationRecordInstance)) return;
             serializePartition(partition, bytes);
@@ -263,9 +297,11 @@ bool CalibrationInfoAccessor::getCalibrationTime(std::uint32_t partitionId, qv::
     const std::optional<PartitionRef> ref = findListed(partitionId, deviceDescriptor, location);
     if (!ref || !hasPartitionChanged(ref->accessorId, partitionId)) return false;
     CalDataC::Partition partition;
+    const WipedOnExit<CalDataC::Partition> wipePartition(partition);
     std::uint32_t changeCount = 0;
     if (!readPartition(ref->accessorId, partitionId, partition, changeCount)) return false;
     CalDataC::CalibrationInfo record;
+    const WipedOnExit<CalDataC::CalibrationInfo> wipeRecord(record);
     if (!findCalibrationInfo(partition, record, kCalibrationRecordInstance)) return false;
     changeCache_[partitionId] = changeCount;
     time = record.calibrationTime;
@@ -278,8 +314,10 @@ bool CalibrationInfoAccessor::getCalibrationTimeOf(std::uint32_t partitionId, qv
     const std::optional<PartitionRef> ref = findListed(partitionId, deviceDescriptor, location);
     if (!ref) return false;
     CalDataC::Partition partition;
+    const WipedOnExit<CalDataC::Partition> wipePartition(partition);
     if (!readPartitionNoCount(ref->accessorId, partitionId, partition)) return false;
     CalDataC::CalibrationInfo record;
+    const WipedOnExit<CalDataC::CalibrationInfo> wipeRecord(record);
     if (!findCalibrationInfo(partition, record, kDueDateInstance)) return false;
     time = record.calibrationTime;
     return true;
@@ -296,7 +334,9 @@ bool CalibrationInfoAccessor::setCalibrationTimeFor(const qv::cmn::AbsTime& time
     const std::optional<PartitionRef> ref = findListed(partitionId, deviceDescriptor, location);
     if (!ref) throwFail(kPartitionNotListedLine);
     CalDataC::Partition partition;
+    const WipedOnExit<CalDataC::Partition> wipePartition(partition);
     CalDataC::CalibrationInfo record;
+    const WipedOnExit<CalDataC::CalibrationInfo> wipeRecord(record);
     std::uint32_t changeCount = 0;
     if (readPartition(ref->accessorId, partitionId, partition, changeCount)) {
         if (!findCalibrationInfo(partition, record, instance)) return false;
@@ -307,6 +347,7 @@ bool CalibrationInfoAccessor::setCalibrationTimeFor(const qv::cmn::AbsTime& time
         createCalibrationInfoPartition(record, partition);
     }
     std::vector<std::uint8_t> bytes;
+    const WipedOnExit<std::vector<std::uint8_t>> wipeBytes(bytes);
     serializePartition(partition, bytes);
     writePartitionBytes(ref->accessorId, partitionId, bytes, changeCount);
     return true;
@@ -327,14 +368,18 @@ bool CalibrationInfoAccessor::setCalibrationCredential(std::uint32_t partitionId
     const std::optional<PartitionRef> ref = findListed(partitionId, deviceDescriptor, location);
     if (!ref) throwFail(kPartitionNotListedLine);
     CalDataC::Partition partition;
+    const WipedOnExit<CalDataC::Partition> wipePartition(partition);
     CalDataC::CalibrationInfo record;
+    const WipedOnExit<CalDataC::CalibrationInfo> wipeRecord(record);
     std::uint32_t changeCount = 0;
     if (!readPartition(ref->accessorId, partitionId, partition, changeCount)) return false;
     if (!findCalibrationInfo(partition, record, kCalibrationRecordInstance)) return false;
     const char* text = credential != nullptr ? credential : "";
+    wipe(record);
     record.credential.assign(text, std::strlen(text));
     if (!storeCalibrationInfo(record, partition, kCalibrationRecordInstance)) return false;
     std::vector<std::uint8_t> bytes;
+    const WipedOnExit<std::vector<std::uint8_t>> wipeBytes(bytes);
     serializePartition(partition, bytes);
     writePartitionBytes(ref->accessorId, partitionId, bytes, changeCount);
     return true;
@@ -346,11 +391,12 @@ bool CalibrationInfoAccessor::checkCalibrationCredential(std::uint32_t partition
     const std::optional<PartitionRef> ref = findListed(partitionId, deviceDescriptor, location);
     if (!ref) throwFail(kCredentialUnreachableLine);
     CalDataC::Partition partition;
+    const WipedOnExit<CalDataC::Partition> wipePartition(partition);
     if (!readPartitionNoCount(ref->accessorId, partitionId, partition)) throwFail(kCredentialUnreachableLine);
     CalDataC::CalibrationInfo record;
+    const WipedOnExit<CalDataC::CalibrationInfo> wipeRecord(record);
     if (!findCalibrationInfo(partition, record, kCalibrationRecordInstance)) throwFail(kCredentialUnreachableLine);
     const WipedText stored{record.credential.c_str()};
-    OPENSSL_cleanse(record.credential.data(), record.credential.length());
     return credentialsEqual(credential, stored.text);
 }
 

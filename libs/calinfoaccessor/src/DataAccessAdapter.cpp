@@ -87,18 +87,26 @@ std::uint32_t DataAccessAdapter::getPartitionChangeCount(std::uint32_t partition
 std::uint64_t DataAccessAdapter::readPartition(std::uint32_t partitionId, qvapal::tBasicString& bytes,
                                                std::uint32_t* changeCount) {
     bool sized = false;
+    // The library reports a count with the size query already: it reaches
+    // the caller only with a read that succeeded, so that a failed read is
+    // never taken for a read of that count.
+    std::uint32_t readCount = changeCount != nullptr ? *changeCount : 0;
+    std::uint32_t* const countOut = changeCount != nullptr ? &readCount : nullptr;
     try {
-        return inSessions([&](dataaccesshal::DataAccessHALInterface& proxy, void* accessor) {
-            const std::uint64_t size =
-                detail::readWholePartition(proxy, accessor, partitionId, bytes, changeCount, sized);
-            if (size == 0) bytes.erase(0, bytes.length());
-            return size;
+        const std::uint64_t size = inSessions([&](dataaccesshal::DataAccessHALInterface& proxy, void* accessor) {
+            const std::uint64_t read =
+                detail::readWholePartition(proxy, accessor, partitionId, bytes, countOut, sized);
+            if (read == 0) bytes.erase(0, bytes.length());
+            return read;
         });
+        if (changeCount != nullptr) *changeCount = readCount;
+        return size;
     } catch (const qverr::Exception& error) {
         if (error.code() == detail::kPartitionEmpty) {
             // Once sized for the read the bytes hold nothing defined: they
             // are emptied rather than handed back.
             if (sized) bytes.erase(0, bytes.length());
+            if (changeCount != nullptr) *changeCount = readCount;
             return 0;
         }
         bytes.erase(0, bytes.length());

@@ -2,6 +2,8 @@
 
 #include <qvkzl/raise.h>
 
+#include <openssl/crypto.h>
+
 namespace CalInfoAccessor {
 namespace detail {
 namespace {
@@ -18,7 +20,19 @@ std::vector<std::uint32_t> partitionListOf(dataaccesshal::DataAccessHALInterface
     return ids;
 }
 
+void wipe(std::vector<std::uint8_t>& bytes) noexcept {
+    // Growing to the capacity (never a new block) zeroes what lies beyond
+    // the size; the cleanse covers the rest.
+    bytes.resize(bytes.capacity());
+    if (!bytes.empty()) OPENSSL_cleanse(bytes.data(), bytes.size());
+}
+
+void wipe(qvapal::tBasicString& bytes) noexcept {
+    if (bytes.data() != nullptr) OPENSSL_cleanse(bytes.data(), bytes.capacity());
+}
+
 void sizeForRead(std::vector<std::uint8_t>& bytes, std::uint64_t size) {
+    wipe(bytes);
     bytes.clear();
     bytes.resize(size);
 }

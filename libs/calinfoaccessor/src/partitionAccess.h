@@ -47,7 +47,13 @@ bool visitMatchingAccessors(dataaccesshal::DataAccessHALInterface& proxy, std::i
     return true;
 }
 
-// Room for `size` bytes to be read into; the old content is not kept.
+// Zero every byte a buffer holds or held, so that nothing of a partition
+// (a stored credential) is left in memory the buffer gives back.
+void wipe(std::vector<std::uint8_t>& bytes) noexcept;
+void wipe(qvapal::tBasicString& bytes) noexcept;
+
+// Room for `size` bytes to be read into; the old content is not kept (in a
+// vector, the calibration accessor's, it is wiped first).
 void sizeForRead(std::vector<std::uint8_t>& bytes, std::uint64_t size);
 void sizeForRead(qvapal::tBasicString& bytes, std::uint64_t size);
 inline void* bufferOf(std::vector<std::uint8_t>& bytes) { return bytes.data(); }

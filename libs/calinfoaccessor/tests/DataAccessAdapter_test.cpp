@@ -137,6 +137,22 @@ TEST_F(AdapterTest, ReadingEmptyAndGrowingPartitions) {
     EXPECT_EQ(bytes.length(), 0u);
 }
 
+TEST_F(AdapterTest, AFailedReadLeavesTheCallersChangeCount) {
+    qv4711halsim_addAccessor(kDevice, 1, "");
+    DataAccessAdapter a = adapter();
+    store(0, kPartition, {1, 2});
+    store(0, kPartition, {1, 2, 3});
+    qvapal::tBasicString bytes;
+    std::uint32_t changeCount = 77;
+    // The size query answers (with the device's count), the read fails.
+    qv4711halsim_failNext("da_readPartition", -7, 1, 1);
+    EXPECT_EQ(thrownCode([&] { a.readPartition(kPartition, bytes, &changeCount); }), -7);
+    EXPECT_EQ(changeCount, 77u);
+    EXPECT_EQ(a.readPartition(kPartition, bytes, &changeCount), 3u);
+    EXPECT_EQ(changeCount, a.getPartitionChangeCount(kPartition));
+    EXPECT_NE(changeCount, 77u);
+}
+
 TEST_F(AdapterTest, OtherReadErrorsEmptyTheBytesAndPassOn) {
     qv4711halsim_addAccessor(kDevice, 1, "");
     store(0, kPartition, {1, 2});

@@ -30,20 +30,28 @@ tByteBuffer::tByteBuffer(tByteBuffer&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       capacity_(std::exchange(other.capacity_, 0)),
       length_(std::exchange(other.length_, 0)),
-      allocationFailed_(std::exchange(other.allocationFailed_, false)) {}
+      allocationFailed_(std::exchange(other.allocationFailed_, false)),
+      wipeOnRelease_(other.wipeOnRelease_) {}
 
 tByteBuffer& tByteBuffer::operator=(tByteBuffer&& other) noexcept {
     if (this != &other) {
-        delete[] data_;
+        release(data_, capacity_);
         data_ = std::exchange(other.data_, nullptr);
         capacity_ = std::exchange(other.capacity_, 0);
         length_ = std::exchange(other.length_, 0);
         allocationFailed_ = std::exchange(other.allocationFailed_, false);
+        wipeOnRelease_ = wipeOnRelease_ || other.wipeOnRelease_;
     }
     return *this;
 }
 
-tByteBuffer::~tByteBuffer() { delete[] data_; }
+tByteBuffer::~tByteBuffer() { release(data_, capacity_); }
+
+void tByteBuffer::release(std::uint8_t* block, std::size_t capacity) const noexcept {
+    // explicit_bzero, unlike memset, is not dropped for a block about to be freed.
+    if (wipeOnRelease_ && block != nullptr) explicit_bzero(block, capacity);
+    delete[] block;
+}
 
 bool tByteBuffer::growFor(std::size_t n) noexcept {
     if (n > static_cast<std::size_t>(-1) - length_) {
@@ -60,7 +68,7 @@ bool tByteBuffer::growFor(std::size_t n) noexcept {
         return false;
     }
     if (length_ > 0) std::memcpy(fresh, data_, length_);
-    delete[] data_;
+    release(data_, capacity_);
     data_ = fresh;
     capacity_ = newCapacity;
     return true;

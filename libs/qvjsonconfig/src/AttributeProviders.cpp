@@ -140,13 +140,18 @@ void PCIAttributeProvider::provide(const DeviceIteratorInterface* device, const 
 }
 
 void PCIAttributeProvider::provideIdentity(const DeviceIteratorInterface* device, cJSON* stored) {
-    if (hasMember(stored, "device_id") && hasMember(stored, "subsystem_id")) return;
-    std::uint32_t deviceId = 0;
-    std::uint32_t subsystemId = 0;
-    if (device != nullptr) {
-        deviceId = busValue(*device, "pciDeviceID");
-        subsystemId = busValue(*device, "pciSubsystemID");
+    const bool hasDeviceId = hasMember(stored, "device_id");
+    const bool hasSubsystemId = hasMember(stored, "subsystem_id");
+    if (hasDeviceId && hasSubsystemId) return;
+    if (device == nullptr) {
+        // Nothing to read them from: a stored value (a simulated entry
+        // written by hand) is kept, only a missing one becomes 0.
+        if (!hasDeviceId) setMember(stored, "device_id", jsonValue(0u));
+        if (!hasSubsystemId) setMember(stored, "subsystem_id", jsonValue(0u));
+        return;
     }
+    const std::uint32_t deviceId = busValue(*device, "pciDeviceID");
+    const std::uint32_t subsystemId = busValue(*device, "pciSubsystemID");
     setMember(stored, "device_id", jsonValue(deviceId));
     setMember(stored, "subsystem_id", jsonValue(subsystemId));
 }

@@ -134,17 +134,18 @@ void ConfigDataProvider::insertRecord(const std::shared_ptr<ConfigData>& record)
     onRecordsChanged();
 }
 
-void ConfigDataProvider::loadPartition(const std::vector<ConfigDataRequest>& requests, std::uint32_t& changeCount) {
+CalDataC::Partition ConfigDataProvider::readPartition(std::uint32_t& readCount) {
     qvapal::tBasicString bytes;
     std::uint64_t size = 0;
     try {
-        size = accessor_.readPartition(partitionId_, bytes, &changeCount);
+        size = accessor_.readPartition(partitionId_, bytes, &readCount);
     } catch (const qverr::Exception& error) {
         if (error.code() != kPartitionEmpty) throw;
         bytes.erase(0, bytes.length());
         size = 0;
     }
     if (size == 0) {
+        // Known to hold nothing: no record of it is current any more.
         bytes.erase(0, bytes.length());
         clearRecords();
     }
@@ -154,11 +155,16 @@ void ConfigDataProvider::loadPartition(const std::vector<ConfigDataRequest>& req
     tDataReader reader(bytes.c_str(), bytes.length(), true);
     partition.deserialize(reader);
     partition.header.id = partitionId_;
+    return partition;
+}
 
+ConfigDataList ConfigDataProvider::createRecords(CalDataC::Partition& partition,
+                                                 const std::vector<ConfigDataRequest>& requests) {
     // An entry gives its bytes to the record made from it, so each entry is
     // taken at most once per read: requests that match the same entries (the
     // entries are matched on UID type, instance and record type only) are
     // handled once.
+    ConfigDataList created;
     std::set<std::tuple<std::uint16_t, std::uint8_t, std::int32_t>> handled;
     const ConfigDataUtilities utilities;
     for (const ConfigDataRequest& request : requests) {
@@ -170,13 +176,16 @@ void ConfigDataProvider::loadPartition(const std::vector<ConfigDataRequest>& req
                 if (entry.uid.type != request.key.uid.type || entry.uid.instance != request.key.uid.instance) {
                     continue;
                 }
-                if (auto record = utilities.createConfigData(className, entry, false)) insertRecord(record);
+                if (auto record = utilities.createConfigData(className, entry, false)) {
+                    created.push_back(std::move(record));
+                }
             }
         }
     }
+    return created;
 }
 
-void ConfigDataProvider::reloadRecords(std::uint32_t& changeCount) {
+std::vector<ConfigDataRequest> ConfigDataProvider::keptRequests() const {
     std::vector<ConfigDataRequest> requests;
     requests.reserve(records_.size());
     for (const auto& kept : records_) {
@@ -186,8 +195,34 @@ void ConfigDataProvider::reloadRecords(std::uint32_t& changeCount) {
         if (!requests.empty() && requests.back().type == type && requests.back().key == key) continue;
         requests.push_back(ConfigDataRequest{key, type});
     }
-    loadPartition(requests, changeCount);
+    return requests;
 }
+
+void ConfigDataProvider::loadPartition(const std::vector<ConfigDataRequest>& requests, std::uint32_t& changeCount,
+                                       bool rebuild) {
+    std::uint32_t readCount = changeCount;
+    CalDataC::Partition partition = readPartition(readCount);
+    // The kept records came from the read of `changeCount`: when this read
+    // is of another, they are made again from it as well, so that none of
+    // an older read is served under the new count.
+    if (readCount != changeCount) rebuild = true;
+    if (rebuild) {
+        std::vector<ConfigDataRequest> all = keptRequests();
+        all.insert(all.end(), requests.begin(), requests.end());
+        const ConfigDataList created = createRecords(partition, all);
+        // Rebuilt from scratch: a record whose entry has left the partition
+        // goes with it.
+        clearRecords();
+        for (const auto& record : created) insertRecord(record);
+    } else {
+        for (const auto& record : createRecords(partition, requests)) insertRecord(record);
+    }
+    // Only now that the partition was read and parsed: a failed load leaves
+    // the count as it was, so that the next request tries again.
+    changeCount = readCount;
+}
+
+void ConfigDataProvider::reloadRecords(std::uint32_t& changeCount) { loadPartition({}, changeCount, true); }
 
 void ConfigDataProvider::findRecords(const ConfigDataRequest& request, ConfigDataList& out) {
     ResolvingChain resolving;

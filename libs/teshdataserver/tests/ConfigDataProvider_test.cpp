@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <utility>
 
 #include "partitionBuilder.h"
 #include "testSupport.h"
@@ -45,11 +46,19 @@ public:
     std::string getPartitionPath(std::uint32_t id) override { return "/mem/" + std::to_string(id) + std::string(1, '\0') + "x"; }
     std::uint32_t getPartitionChangeCount(std::uint32_t) override {
         ++countQueries;
-        return changeCount_;
+        const std::uint32_t count = changeCount_;
+        // The device changes right after answering.
+        if (storeAfterCountQuery) store(*std::exchange(storeAfterCountQuery, std::nullopt));
+        return count;
     }
     std::uint64_t readPartition(std::uint32_t, qvapal::tBasicString& bytes, std::uint32_t* changeCount) override {
         ++reads;
+        // The count is reported before the read fails, as a device may.
         *changeCount = changeCount_;
+        if (failingReads > 0) {
+            --failingReads;
+            throw qverr::Exception(-52008, qverr::SourceLocation{"memory", 2, "test", "read failed"});
+        }
         if (!bytes_) throw qverr::Exception(kPartitionEmpty, qverr::SourceLocation{"memory", 1, "test", "empty"});
         bytes.assign(reinterpret_cast<const char*>(bytes_->data()), bytes_->size());
         return bytes_->size();
@@ -59,6 +68,8 @@ public:
 
     int reads = 0;
     int countQueries = 0;
+    int failingReads = 0;
+    std::optional<std::optional<pb::Bytes>> storeAfterCountQuery;
 
 private:
     TeshDataServer::PartitionLocation location_;
@@ -190,6 +201,94 @@ TEST(Provider, AReloadKeepsEveryRecordOfOneKeyAndType) {
     EXPECT_EQ(textsOf(out), (std::vector<std::string>{"one", "two", "three"}));
     // Those handed out before stay as they were.
     EXPECT_EQ(provider.recordCount(), 3u);
+}
+
+// A reload that fails leaves the count as it was: the request fails, and
+// the next one reads again instead of serving the records of the older read.
+TEST(Provider, AFailedReloadIsTriedAgainAtTheNextRequest) {
+    const auto partitionOf = [](const std::string& text) {
+        return pb::partitionBytes({jsonGroup({{CalDataC::Uid(4, 1), 0, pb::jsonText(text)}})});
+    };
+    pb::Bytes newerRevision = partitionOf("b");
+    newerRevision.at(0) = newerRevision.at(1) = newerRevision.at(2) = 9;  // the partition's revision bytes
+    pb::Bytes corruptDirectory = partitionOf("b");
+    corruptDirectory.resize(corruptDirectory.size() - 5);
+    const struct {
+        const char* what;
+        pb::Bytes stored;
+        int failingReads;
+        std::int32_t code;
+        std::optional<std::string> next;  // what the next request gets; none: the same failure
+    } cases[] = {
+        {"a read error once", partitionOf("b"), 1, -52008, "b"},
+        {"a partition of a newer revision", newerRevision, 0, qvkzl::kErrorCalDataRevisionTooNew, std::nullopt},
+        {"a corrupt directory", corruptDirectory, 0, qvkzl::kErrorCalDataTruncated, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryAccessor accessor;
+        accessor.store(partitionOf("a"));
+        SelectiveConfigDataProvider provider(false, 0x000100A0, accessor);
+        ConfigDataList out;
+        provider.getConfigData(request(4, 1), out);
+        ASSERT_EQ(textsOf(out), std::vector<std::string>{"a"});
+
+        accessor.store(c.stored);
+        accessor.failingReads = c.failingReads;
+        EXPECT_EQ(raisedBy([&] { provider.getConfigData(request(4, 1), out); }).code, c.code);
+        if (c.next) {
+            provider.getConfigData(request(4, 1), out);
+            EXPECT_EQ(textsOf(out), std::vector<std::string>{*c.next});
+        } else {
+            EXPECT_EQ(raisedBy([&] { provider.getConfigData(request(4, 1), out); }).code, c.code);
+        }
+        // Mended on the device: its new content.
+        accessor.store(partitionOf("c"));
+        provider.getConfigData(request(4, 1), out);
+        EXPECT_EQ(textsOf(out), std::vector<std::string>{"c"});
+    }
+}
+
+TEST(Provider, ARecordDeletedOnTheDeviceGoesAwayAtTheReload) {
+    MemoryAccessor accessor;
+    accessor.store(pb::partitionBytes({jsonGroup(
+        {{CalDataC::Uid(4, 1), 0, pb::jsonText("one")}, {CalDataC::Uid(4, 2), 0, pb::jsonText("two")}})}));
+    SelectiveConfigDataProvider provider(false, 0x000100A0, accessor);
+    ConfigDataList out;
+    provider.getConfigData(request(4, 2), out);
+    ASSERT_EQ(textsOf(out), std::vector<std::string>{"two"});
+    const auto handedOut = out.front();
+    provider.getConfigData(request(4, 1), out);
+    ASSERT_EQ(provider.recordCount(), 2u);
+
+    accessor.store(pb::partitionBytes({jsonGroup({{CalDataC::Uid(4, 1), 0, pb::jsonText("one")}})}));
+    provider.getConfigData(request(4, 2), out);
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(provider.recordCount(), 1u);
+    provider.getConfigData(request(4, 1), out);
+    EXPECT_EQ(textsOf(out), std::vector<std::string>{"one"});
+    EXPECT_EQ(textOf(handedOut), "two");  // a record handed out stays usable
+}
+
+// The partition changes between the count query and the read of a miss: the
+// kept records are made again from that read, which the count now names.
+TEST(Provider, AMissReadingANewerCountRebuildsTheKeptRecords) {
+    const auto partitionOf = [](const std::string& first) {
+        return pb::partitionBytes({jsonGroup(
+            {{CalDataC::Uid(4, 1), 0, pb::jsonText(first)}, {CalDataC::Uid(4, 2), 0, pb::jsonText("two")}})});
+    };
+    MemoryAccessor accessor;
+    accessor.store(partitionOf("one"));
+    SelectiveConfigDataProvider provider(false, 0x000100A0, accessor);
+    ConfigDataList out;
+    provider.getConfigData(request(4, 1), out);
+    ASSERT_EQ(textsOf(out), std::vector<std::string>{"one"});
+
+    accessor.storeAfterCountQuery = partitionOf("one, rewritten");
+    provider.getConfigData(request(4, 2), out);
+    EXPECT_EQ(textsOf(out), std::vector<std::string>{"two"});
+    provider.getConfigData(request(4, 1), out);
+    EXPECT_EQ(textsOf(out), std::vector<std::string>{"one, rewritten"});
 }
 
 TEST(Provider, OfTwoEqualEntriesTheLaterWins) {

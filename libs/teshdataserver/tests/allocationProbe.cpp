@@ -1,7 +1,9 @@
 #include "allocationProbe.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -25,12 +27,71 @@ bool admit(std::size_t size) noexcept {
     return true;
 }
 
+// Each block starts with its requested size, so that a released block can
+// be searched whole; the header keeps the standard alignment.
+constexpr std::size_t kHeader = alignof(std::max_align_t);
+
 void* allocate(std::size_t size) noexcept {
     if (!admit(size)) return nullptr;
-    return std::malloc(size == 0 ? 1 : size);
+    if (size > static_cast<std::size_t>(-1) - kHeader) return nullptr;
+    auto* block = static_cast<unsigned char*>(std::malloc(kHeader + size));
+    if (block == nullptr) return nullptr;
+    std::memcpy(block, &size, sizeof size);
+    return block + kHeader;
+}
+
+constexpr std::size_t kMaxPatterns = 4;
+constexpr std::size_t kMaxPatternLength = 64;
+struct Pattern {
+    unsigned char bytes[kMaxPatternLength];
+    std::size_t length;
+};
+Pattern gPatterns[kMaxPatterns];
+std::atomic<std::size_t> gPatternCount{0};
+std::atomic<bool> gWatching{false};
+std::atomic<std::size_t> gHolding{0};
+std::atomic<std::size_t> gSearched{0};
+
+void release(void* p) noexcept {
+    if (p == nullptr) return;
+    auto* block = static_cast<unsigned char*>(p) - kHeader;
+    if (gWatching.load(std::memory_order_acquire)) {
+        std::size_t size = 0;
+        std::memcpy(&size, block, sizeof size);
+        gSearched.fetch_add(1, std::memory_order_relaxed);
+        const std::size_t count = gPatternCount.load(std::memory_order_relaxed);
+        for (std::size_t i = 0; i < count; ++i) {
+            const Pattern& pattern = gPatterns[i];
+            if (memmem(p, size, pattern.bytes, pattern.length) != nullptr) {
+                gHolding.fetch_add(1, std::memory_order_relaxed);
+                break;
+            }
+        }
+    }
+    std::free(block);
 }
 
 }  // namespace
+
+FreedBlockWatch::FreedBlockWatch(const std::vector<std::string>& patterns) {
+    std::size_t count = 0;
+    for (const std::string& text : patterns) {
+        if (count == kMaxPatterns || text.empty() || text.size() > kMaxPatternLength) std::abort();
+        std::memcpy(gPatterns[count].bytes, text.data(), text.size());
+        gPatterns[count].length = text.size();
+        ++count;
+    }
+    gPatternCount.store(count);
+    gHolding.store(0);
+    gSearched.store(0);
+    gWatching.store(true, std::memory_order_release);
+}
+
+FreedBlockWatch::~FreedBlockWatch() { gWatching.store(false, std::memory_order_release); }
+
+std::size_t FreedBlockWatch::blocksHolding() const { return gHolding.load(); }
+
+std::size_t FreedBlockWatch::blocksSearched() const { return gSearched.load(); }
 
 AllocationProbe::AllocationProbe(std::size_t refuseSize, std::size_t cap, std::size_t refuseIndex) {
     gRefuseSize.store(refuseSize);
@@ -61,9 +122,9 @@ void* operator new[](std::size_t size) {
 }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { release(p); }
+void operator delete[](void* p) noexcept { release(p); }
+void operator delete(void* p, std::size_t) noexcept { release(p); }
+void operator delete[](void* p, std::size_t) noexcept { release(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { release(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { release(p); }

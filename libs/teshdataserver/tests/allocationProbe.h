@@ -1,10 +1,13 @@
-// Fault injection for heap requests. While a probe is alive every request
-// is counted, and the requests it is set to refuse fail (std::bad_alloc, or
-// null from the non-throwing forms) instead of being attempted.
+// Fault injection for heap requests, and a watch over freed blocks. While a
+// probe is alive every request is counted, and the requests it is set to
+// refuse fail (std::bad_alloc, or null from the non-throwing forms) instead
+// of being attempted.
 #ifndef TESHDATASERVER_TESTS_ALLOCATIONPROBE_H
 #define TESHDATASERVER_TESTS_ALLOCATIONPROBE_H
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 class AllocationProbe {
 public:
@@ -30,6 +33,24 @@ private:
     AllocationProbe(std::size_t refuseSize, std::size_t cap, std::size_t refuseIndex = 0);
 
     bool owner_ = true;
+};
+
+// Watches the heap blocks released through the global operator delete
+// while it is alive: each is searched, before it is freed, for the watched
+// byte strings (at most four, of at most 64 bytes each). For content that
+// must be wiped before its memory is given back.
+class FreedBlockWatch {
+public:
+    explicit FreedBlockWatch(const std::vector<std::string>& patterns);
+    ~FreedBlockWatch();
+    FreedBlockWatch(const FreedBlockWatch&) = delete;
+    FreedBlockWatch& operator=(const FreedBlockWatch&) = delete;
+
+    // Blocks freed so far that held one of the strings, and whether a
+    // block was searched at all (so that a watch seeing nothing is told
+    // from one that works).
+    std::size_t blocksHolding() const;
+    std::size_t blocksSearched() const;
 };
 
 #endif

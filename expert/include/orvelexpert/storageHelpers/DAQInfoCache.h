@@ -44,9 +44,12 @@ struct DAQDeviceRecord {
 
 typedef std::map<GUID, DAQDeviceRecord, DeviceIdentifierLess> DAQDeviceMap;
 
-// One identifier as a change notification reported it.
+// One identifier as a change notification reported it. An identifier in
+// both the added and the removed list of one notification is
+// kRemovedAndAdded: the lists carry no order, but a known device can only
+// have been removed first and an unknown one only added first.
 struct StorageChange {
-    enum Kind { kAdded, kChanged, kRemoved };
+    enum Kind { kAdded, kChanged, kRemoved, kRemovedAndAdded };
     Kind kind;
     GUID identifier;
 };

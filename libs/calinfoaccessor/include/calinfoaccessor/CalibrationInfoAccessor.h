@@ -26,7 +26,8 @@
 // usable calibration group. checkCalibrationCredential throws
 // vudevicpp::FailException when the stored credential cannot be reached.
 // No credential, given, stored or master, is put into an error or a debug
-// line.
+// line, and every buffer that held a stored or a new one (partition bytes,
+// parsed entries, records, written bytes) is wiped before it is freed.
 //
 // One thread at a time; the change cache is the item's and shared by its
 // accessors, also one thread at a time.

@@ -19,7 +19,9 @@
 // the read after a successful size query did. A partition that grows
 // between the size query and the read is read again, a bounded number of
 // times, then the read fails with -52031 (the data is never padded); any
-// other qverr::Exception empties the bytes and passes on.
+// other qverr::Exception empties the bytes and passes on. The change count
+// is handed back only with a read that succeeded (nothing stored included);
+// a failed read leaves the caller's count as it was.
 #ifndef CALINFOACCESSOR_DATAACCESSADAPTER_H
 #define CALINFOACCESSOR_DATAACCESSADAPTER_H
 

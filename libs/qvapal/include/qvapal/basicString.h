@@ -23,8 +23,9 @@ public:
     // Builds the copy in a temporary and swaps it in; on exhaustion sets
     // -52000 in the status and leaves the string empty.
     tBasicString(const char* text, tStatus& status) noexcept;
-    // Copies the characters and the allocation-failed flag; a source whose
-    // flag is set gives an empty copy with the flag set.
+    // Copies the characters and the allocation-failed flag: a source whose
+    // flag is set gives a copy of its characters with the flag set. When the
+    // copy's own buffer cannot be had, the copy is empty with the flag set.
     tBasicString(const tBasicString& other) noexcept;
     tBasicString(tBasicString&& other) noexcept;
     // Copy-and-swap; on exhaustion the target is left empty with its flag set.

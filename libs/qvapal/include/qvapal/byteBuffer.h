@@ -62,15 +62,23 @@ public:
     // for the next record.
     void clear() noexcept { length_ = 0; }
 
+    // For content that must not linger in freed memory (a credential): from
+    // now on every block the buffer lets go, on a growth, a move-assignment
+    // over it or its destruction, is zeroed before it is freed.
+    void wipeOnRelease() noexcept { wipeOnRelease_ = true; }
+
 private:
     // Makes room for n more bytes after the content (doubling), copying only
     // the content; false and the flag on overflow or allocation failure.
     bool growFor(std::size_t n) noexcept;
+    // Frees a block of this buffer's, zeroed first when asked.
+    void release(std::uint8_t* block, std::size_t capacity) const noexcept;
 
     std::uint8_t* data_ = nullptr;
     std::size_t capacity_ = 0;
     std::size_t length_ = 0;
     bool allocationFailed_ = false;
+    bool wipeOnRelease_ = false;
 };
 
 }  // namespace qvapal

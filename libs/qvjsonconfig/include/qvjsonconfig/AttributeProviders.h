@@ -170,8 +170,9 @@ class SerialNumberAttributeProvider : public AttributeProviderInterface {
 
 // The device's PCI identity and location.
 //   identity (stored): "device_id", "subsystem_id" from the bus properties
-//     "pciDeviceID", "pciSubsystemID" (0 without a device), both set once,
-//     when either is missing;
+//     "pciDeviceID", "pciSubsystemID", both set once, when either is
+//     missing; without a device a stored one is kept and only a missing one
+//     is set, to 0;
 //   location (runtime): "pci_bus", "pci_device", "pci_function" (0 without a
 //     device), "pci_link_width", "pci_max_link_width" (-1 without a device;
 //     the driver's 32 bits taken as a signed number, so that its unknown

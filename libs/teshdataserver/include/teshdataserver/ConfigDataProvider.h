@@ -5,8 +5,9 @@
 // partition's directory, and turns the entries a request names into typed
 // records (ConfigDataUtilities.h), which it keeps. A request asks for the
 // records of one key and one record type:
-//   1. when the partition's change count moved since the last read, every
-//      kept record is loaded again from the partition;
+//   1. when the partition's change count moved since the last read, the
+//      kept records are made anew from the partition, and those whose
+//      entries have left it are dropped;
 //   2. the kept records of that key and type are parsed and returned in
 //      identity order (data instance, then priority);
 //   3. none kept: the partition is read for this request and step 2 runs
@@ -14,6 +15,10 @@
 //   4. still none: redirect records ("Redirect.dqclass") of the key name
 //      other keys holding the records; the last pair naming a class of the
 //      requested type decides.
+// A change count is taken only once its read was parsed: after a failed
+// read or parse (an error, a newer revision, a corrupt directory) the
+// request fails and the next one reads again, never serving the records of
+// an older read as current.
 // A redirect chain that comes back to a key and type it is resolving raises
 // kErrorSoftwareFault "redirect records form a loop" instead of recursing.
 //
@@ -30,6 +35,7 @@
 #include <teshdataserver/CalDataStructWrapper.h>
 #include <teshdataserver/ConfigData.h>
 
+#include <caldatac/partition.h>
 #include <qvapal/basicString.h>
 
 #include <cstddef>
@@ -167,9 +173,15 @@ protected:
     // The kept records of the request's key and type, parsed, in identity
     // order, following redirect records when there are none (see above).
     void findRecords(const ConfigDataRequest& request, ConfigDataList& out);
-    // Reads the partition and creates the records the requests name.
-    void loadPartition(const std::vector<ConfigDataRequest>& requests, std::uint32_t& changeCount);
-    // Loads every kept record again.
+    // Reads the partition and creates the records the requests name. With
+    // `rebuild`, or when the read's change count is not `changeCount`, every
+    // kept record is made anew from this read and those whose entries are
+    // gone are dropped. `changeCount` takes the read's count only once the
+    // partition was read and parsed; whatever fails before leaves it (and
+    // the kept records, unless the partition was found empty) as it was.
+    void loadPartition(const std::vector<ConfigDataRequest>& requests, std::uint32_t& changeCount,
+                       bool rebuild = false);
+    // Loads every kept record again from the partition (see loadPartition).
     void reloadRecords(std::uint32_t& changeCount);
     void clearRecords();
 
@@ -190,6 +202,14 @@ private:
     void findRecords(const ConfigDataRequest& request, ConfigDataList& out, ResolvingChain& resolving);
     void followRedirects(const ConfigDataRequest& request, ConfigDataList& out, ResolvingChain& resolving);
     void insertRecord(const std::shared_ptr<ConfigData>& record);
+    // The whole partition, read and parsed; `readCount` takes the read's
+    // count. Found empty, the kept records are dropped and the parse fails
+    // as truncated.
+    CalDataC::Partition readPartition(std::uint32_t& readCount);
+    // The records of the requests, made from the partition's entries.
+    ConfigDataList createRecords(CalDataC::Partition& partition, const std::vector<ConfigDataRequest>& requests);
+    // One request per key and type kept.
+    std::vector<ConfigDataRequest> keptRequests() const;
 
     std::uint32_t partitionId_;
     std::int16_t partitionClass_;
