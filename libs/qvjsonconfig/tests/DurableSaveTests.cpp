@@ -531,6 +531,11 @@ TEST_F(DurableSave, WhatLiesUnderTheSideFilesNamesNeitherBlocksNorLeaksNorStopsS
         {"a symbolic link to a private file", [&] { ASSERT_EQ(::symlink(secret.c_str(), side.c_str()), 0); }},
         {"a directory", [&] { ASSERT_EQ(::mkdir(side.c_str(), 0777), 0); }},
         {"a directory under the part name", [&] { ASSERT_EQ(::mkdir(partOf(path_).c_str(), 0777), 0); }},
+        {"a complete side file with a second link",
+         [&] {
+             crashAfterSideFile(path_, documentOf(70, "planted"), FileStep::kReserve);
+             ASSERT_EQ(::link(side.c_str(), dir_.file("elsewhere").c_str()), 0);
+         }},
         {"a complete side file of another user",
          [&] {
              if (!root) return;
@@ -652,20 +657,21 @@ int editByRename(const std::string& path, int times) {
     return 0;
 }
 
-TEST(LockableFileFollow, ProcessesIncrementingBesideAnEditorThatSavesByRenameLoseNothing) {
+TEST(LockableFileFollow, ProcessesIncrementingBesideEditorsThatSaveByRenameLoseNothing) {
     TempDir dir;
     const std::string path = dir.file("count");
     writeFile(path, "0");
     constexpr int kProcesses = 3;
-    constexpr int kIncrements = 150;
+    constexpr int kIncrements = 80;
+    constexpr int kEditors = 2;
     std::vector<pid_t> children;
-    for (int p = 0; p <= kProcesses; ++p) {
+    for (int p = 0; p < kProcesses + kEditors; ++p) {
         const pid_t child = fork();
         if (child == 0) {
             alarm(60);  // a deadlock fails instead of hanging
             int code = 99;
             try {
-                code = p < kProcesses ? increment(path, kIncrements) : editByRename(path, 200);
+                code = p < kProcesses ? increment(path, kIncrements) : editByRename(path, 100);
             } catch (...) {
             }
             _exit(code);
