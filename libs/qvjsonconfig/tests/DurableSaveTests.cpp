@@ -365,6 +365,32 @@ TEST_F(DurableSave, ASaveIntoAFileReplacedWhileLockedIsRefusedAndTheNextLockSees
     EXPECT_NE(readFile(path_).find("\"again\""), std::string::npos) << "and saves into it";
 }
 
+TEST_F(DurableSave, AHolderOfAReplacedFileLeavesTheSideFilesToTheHolderOfThePath) {
+    const Edit& edit = edits().front();
+    const std::string edited = documentOf(60, "edited");
+    LockableFile holder(path_.c_str(), false);
+    holder.lock();
+    SecondChunk fault{1};
+    {
+        FileStepHookScope hook(failSecondChunk, &fault);
+        EXPECT_THROW(editAndSave(holder, edit.apply), qverr::Exception);
+    }
+    ASSERT_TRUE(exists(sideOf(path_)));
+    replaceByRename(path_, edited);
+    // The file the path names now is being saved by its own holder.
+    writeFile(partOf(path_), "another holder's save");
+    std::string text;
+    holder.read(text);
+    EXPECT_EQ(readFile(partOf(path_)), "another holder's save");
+    holder.unlock();
+
+    ::unlink(partOf(path_).c_str());
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(textUnderLock(path_) == edited) << "the replaced file's side file is not copied into the new one";
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(exists(sideOf(path_)));
+}
+
 // ---- the side file ------------------------------------------------------------------
 
 // Saves `text` in a child process that dies at the first `step` after the
