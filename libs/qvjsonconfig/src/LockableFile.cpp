@@ -522,10 +522,13 @@ void LockableFile::followRename() {
 
 void LockableFile::finishInterruptedSave() {
     struct stat held;
+    struct stat atPath;
     if (fstat(descriptor(), &held) != 0 || !S_ISREG(held.st_mode)) return;
-    // Called only while this process holds the file the path names: a side
-    // file still being written when a save stopped never reached the file,
-    // which holds the old text.
+    // The side files belong to the holder of the file the path names; a
+    // file replaced while it was held is left alone with them.
+    if (::stat(path_.c_str(), &atPath) != 0 || !sameFile(held, atPath)) return;
+    // A side file still being written when a save stopped never reached the
+    // file, which holds the old text.
     removeQuietly(partPath());
 
     const std::string side = sidePath();
