@@ -35,9 +35,11 @@
 // text, or, beyond the old length, zeros of the reserved room. Anything
 // else (a torn or foreign side file, a file changed after the crash, by
 // hand or replaced) keeps the file as it is and discards the side file with
-// a debug line naming it. A directory at the side file's name, or one that
-// refuses new files, makes a save fall back to the plain in-place rewrite,
-// with a debug line saying that it is not crash-safe and why.
+// a debug line naming it. A directory at the side file's name, a directory
+// that refuses new files, or a file-size limit that the side file (a little
+// longer than the text) exceeds, makes a save fall back to the plain
+// in-place rewrite, with a debug line saying that it is not crash-safe and
+// why.
 //
 // Only the holder of the lock on the file the path names writes or cleans
 // up the side files. The outermost `lock` follows a file that was replaced
@@ -45,7 +47,7 @@
 // another file than the one held open, the held one is let go and the one
 // the path names is opened and locked, until the two agree. Every
 // replacement is another writer's finished save, so this ends; a path that
-// keeps being replaced for seconds (time spent waiting for the lock not
+// keeps being replaced for 5 s (time spent waiting for the lock not
 // counted) fails the lock. A path that names nothing leaves the held file
 // as it is.
 //
