@@ -259,6 +259,61 @@ TEST_F(DebugConfigurationStore, ASaveThatFailedPartWayIsFinishedWhenTheFileIsOpe
     EXPECT_NE(::access((path_ + ".saving").c_str(), F_OK), 0);
 }
 
+TEST_F(DebugConfigurationStore, AnEditMadeAfterAFailedSaveIsKept) {
+    const auto nameOf = [](int i) { return "device-" + std::to_string(i); };
+    {
+        auto store = open();
+        for (int i = 0; i < 300; ++i) store->getDevice(nameOf(i), settings(i, false), false);
+        ASSERT_TRUE(store->save());
+    }
+    {
+        auto store = open();
+        for (int i = 0; i < 300; ++i) store->getDevice(nameOf(i), settings(1000 + i, true), true);
+        int writesAfterRename = -1;
+        qvjsonconfig::testing::setFileStepHook(failSecondChunkOfTheFile, &writesAfterRename);
+        EXPECT_THROW(store->save(), qverr::Exception);
+        qvjsonconfig::testing::setFileStepHook(nullptr, nullptr);
+    }
+    // Someone repairs the file by hand before the store is opened again.
+    write(R"({"version": 1, "devices": {"edited": {"debugSessionConfiguration": 5}}})");
+    const std::string edited = content();
+    ::testing::internal::CaptureStderr();
+    auto store = open();
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(content(), edited);
+    EXPECT_EQ(store->getDevice("edited", settings(0, false), false)->getDebugSessionConfiguration(), 5);
+    EXPECT_NE(::access((path_ + ".saving").c_str(), F_OK), 0);
+}
+
+TEST_F(DebugConfigurationStore, ASaveIntoAFileReplacedWithoutTheLockIsRefused) {
+    write(R"({"version": 1, "devices": {"A": {"debugSessionConfiguration": 1}}})");
+    const std::string replacement = R"({"version": 1, "devices": {"B": {"debugSessionConfiguration": 2}}})";
+    {
+        auto store = open();
+        store->getDevice("A", settings(9, true), true);
+        const std::string fresh = path_ + ".edit";
+        writeFile(fresh, replacement);
+        ASSERT_EQ(::rename(fresh.c_str(), path_.c_str()), 0);
+        try {
+            store->save();
+            ADD_FAILURE() << "the save went into the replaced file";
+        } catch (const qverr::ExceptionBase& error) {
+            EXPECT_EQ(error.code(), -52012);
+            const std::string payload = error.status().payload();
+            EXPECT_NE(payload.find("File was replaced by another file; reload it and save again"), std::string::npos);
+            EXPECT_NE(payload.find(path_), std::string::npos) << payload;
+        }
+        EXPECT_EQ(content(), replacement);
+    }
+    auto store = open();
+    EXPECT_EQ(store->getDevice("B", settings(0, false), false)->getDebugSessionConfiguration(), 2)
+        << "the next store reads the file the path names";
+    store->getDevice("A", settings(9, true), true);
+    EXPECT_TRUE(store->save());
+    EXPECT_NE(content().find("\"B\""), std::string::npos);
+    EXPECT_NE(content().find("\"A\""), std::string::npos);
+}
+
 TEST_F(DebugConfigurationStore, VersionsOtherThanOneAreRefused) {
     struct Case {
         const char* version;

@@ -4,11 +4,13 @@
 #include <qverr/exception.h>
 #include <qvjsonconfig/afaWrappers/LockableFile.h>
 #include <qvkzl/errors.h>
+#include <qvsdbg/qvsdbg.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -37,11 +39,16 @@ const qverr::SourceLocation kWriteFailed = {kLockableFileHeader, 185, kComponent
 const qverr::SourceLocation kTruncateFailed = {kLockableFileHeader, 199, kComponent, kEndOfDataName};
 const qverr::SourceLocation kFsyncFailed = {kLockableFileHeader, 204, kComponent, kEndOfDataName};
 const qverr::SourceLocation kReadFailed = {kLockableFileHeader, 240, kComponent, kEndOfDataName};
+const qverr::SourceLocation kFollowFailed = {kLockableFileSource, 150, kComponent, "qvapalerr_operationTimedOut"};
 
 constexpr const char kOpenComment[] = "Failed to open file";
 constexpr const char kWriteComment[] = "Failed to write file";
 constexpr const char kFsyncComment[] = "Failed to fsync file";
 constexpr const char kReadComment[] = "Failed to read file";
+constexpr const char kReplacedComment[] = "File was replaced by another file; reload it and save again";
+constexpr const char kUnsettledComment[] = "File kept being replaced while it was being locked";
+
+constexpr std::int32_t kDebugLevel = QVSDBG_LEVEL_INFO;
 
 // Attempts after the first when a file has to be created, and the pause
 // after each failed attempt.
@@ -51,12 +58,15 @@ constexpr std::uint32_t kCreatePauseMilliseconds = 10;
 // Bytes handed to the system per write call.
 constexpr std::size_t kWriteChunk = 4096;
 
-// How often the outermost lock follows a path that keeps being replaced
-// before it settles for the file it holds.
-constexpr int kFollowAttempts = 8;
+// How long the outermost lock follows a path that keeps being replaced,
+// not counting the waits for the lock, before it gives up.
+constexpr std::chrono::milliseconds kFollowTimeLimit{5000};
 
 std::atomic<FileStepHook> gStepHook{nullptr};
 std::atomic<void*> gStepContext{nullptr};
+std::atomic<qvjsonconfig::testing::FollowHook> gFollowHook{nullptr};
+std::atomic<void*> gFollowContext{nullptr};
+std::atomic<std::int64_t> gFollowTimeLimitMs{0};
 
 // 0 to go ahead with `step`, or the errno value a test seam asks for.
 int injectedFailure(FileStep step) noexcept {
@@ -64,9 +74,10 @@ int injectedFailure(FileStep step) noexcept {
     return hook != nullptr ? hook(step, gStepContext.load()) : 0;
 }
 
-[[noreturn]] void throwEndOfData(const qverr::SourceLocation& site, const char* comment, int errorNumber) {
+[[noreturn]] void throwEndOfData(const qverr::SourceLocation& site, const char* comment, int errorNumber,
+                                 const char* path = nullptr) {
     throwFileFailure(static_cast<std::int32_t>(nQVAPALS100::tStatus::kEndOfData), site,
-                     FileFailure{comment, nullptr, errorNumber, true});
+                     FileFailure{comment, path, errorNumber, true});
 }
 
 void pauseBeforeRetry() { qv::cmn::osdep::sleepMilliseconds(kCreatePauseMilliseconds); }
@@ -151,30 +162,32 @@ int readFromStart(int descriptor, std::string& text) {
     return 0;
 }
 
+// Reserves the room a text of `length` bytes needs before anything is
+// overwritten, so that a full disk or the file-size limit leaves the old
+// content as it was. 0 or the errno value.
+int reserveRoom(int descriptor, std::size_t length) {
+    struct stat info;
+    if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+    const off_t oldSize = info.st_size;
+    if (static_cast<std::uintmax_t>(length) <= static_cast<std::uintmax_t>(oldSize)) return 0;
+    if (const int injected = injectedFailure(FileStep::kReserve)) return injected;
+    int result;
+    do {
+        result = posix_fallocate(descriptor, 0, static_cast<off_t>(length));
+    } while (result == EINTR);
+    if (result != 0) {
+        // An emulated reservation may have extended the file before it
+        // failed.
+        if (ftruncate(descriptor, oldSize) != 0) {
+        }
+    }
+    return result;
+}
+
 // Replaces the content of the open file in place: reserve the room a longer
 // text needs, write, truncate, sync. Throws the matching failure.
 void rewriteInPlace(int descriptor, const char* data, std::size_t length) {
-    // Reserve the room a longer text needs before overwriting anything: when
-    // the disk is full or the file-size limit is reached, the old content
-    // stays as it was.
-    off_t oldSize = -1;
-    struct stat info;
-    if (fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode)) oldSize = info.st_size;
-    const bool grows =
-        oldSize >= 0 && static_cast<std::uintmax_t>(length) > static_cast<std::uintmax_t>(oldSize);
-    if (grows) {
-        int result;
-        do {
-            result = posix_fallocate(descriptor, 0, static_cast<off_t>(length));
-        } while (result == EINTR);
-        if (result != 0) {
-            // An emulated reservation may have extended the file before it
-            // failed.
-            if (ftruncate(descriptor, oldSize) != 0) {
-            }
-            throwEndOfData(kWriteFailed, kWriteComment, result);
-        }
-    }
+    if (const int error = reserveRoom(descriptor, length)) throwEndOfData(kWriteFailed, kWriteComment, error);
     if (const int error = writeFromStart(descriptor, data, length)) {
         throwEndOfData(kWriteFailed, kWriteComment, error);
     }
@@ -189,9 +202,166 @@ void removeQuietly(const std::string& path) noexcept {
     }
 }
 
-bool isRegularFile(int descriptor) {
-    struct stat info;
-    return fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode);
+bool sameFile(const struct stat& one, const struct stat& other) {
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+// ---- the side file (its layout is described in the header) ----
+
+constexpr char kSideMagic[8] = {'q', 'v', 's', 'a', 'v', 'e', '1', '\n'};
+constexpr std::size_t kDeviceAt = 8;
+constexpr std::size_t kInodeAt = 16;
+constexpr std::size_t kOldLengthAt = 24;
+constexpr std::size_t kNewLengthAt = 32;
+constexpr std::size_t kChecksumAt = 40;
+constexpr std::size_t kHeaderSize = 48;
+constexpr std::size_t kPiece = 512;
+
+// A fast checksum, word by word; continues from `seed`.
+std::uint64_t checksum(std::uint64_t seed, const char* data, std::size_t length) noexcept {
+    std::uint64_t sum = seed ^ (0x9E3779B97F4A7C15ull * (length + 1));
+    std::size_t done = 0;
+    for (; done + 8 <= length; done += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, data + done, 8);
+        sum = (sum ^ word) * 0xFF51AFD7ED558CCDull;
+        sum ^= sum >> 32;
+    }
+    std::uint64_t tail = 0;
+    if (done < length) std::memcpy(&tail, data + done, length - done);
+    sum = (sum ^ tail) * 0xC4CEB9FE1A85EC53ull;
+    return sum ^ (sum >> 29);
+}
+
+// The end of the piece that starts at `offset`: the next multiple of the
+// piece size, the old length or the new length, whichever comes first. A
+// rewrite cut at any write call or at the truncation so leaves every piece
+// whole old or whole new.
+std::size_t pieceEnd(std::size_t offset, std::size_t oldLength, std::size_t newLength) noexcept {
+    std::size_t end = (offset / kPiece + 1) * kPiece;
+    if (oldLength > offset) end = std::min(end, oldLength);
+    if (newLength > offset) end = std::min(end, newLength);
+    return end;
+}
+
+std::uint64_t fieldAt(const std::string& side, std::size_t at) noexcept {
+    std::uint64_t value;
+    std::memcpy(&value, side.data() + at, sizeof value);
+    return value;
+}
+
+void putField(std::string& side, std::size_t at, std::uint64_t value) noexcept {
+    std::memcpy(&side[at], &value, sizeof value);
+}
+
+std::uint64_t sideChecksum(const std::string& side) noexcept {
+    return checksum(checksum(0, side.data(), kChecksumAt), side.data() + kHeaderSize, side.size() - kHeaderSize);
+}
+
+// The side file of a save of `text` over `old` into the file `file`.
+std::string sideContent(const struct stat& file, const std::string& old, const char* text, std::size_t length) {
+    std::string side(kHeaderSize, '\0');
+    side.reserve(kHeaderSize + (old.size() / kPiece + 2) * 8 + length);
+    std::memcpy(&side[0], kSideMagic, sizeof kSideMagic);
+    putField(side, kDeviceAt, static_cast<std::uint64_t>(file.st_dev));
+    putField(side, kInodeAt, static_cast<std::uint64_t>(file.st_ino));
+    putField(side, kOldLengthAt, old.size());
+    putField(side, kNewLengthAt, length);
+    for (std::size_t offset = 0; offset < old.size();) {
+        const std::size_t end = pieceEnd(offset, old.size(), length);
+        const std::uint64_t sum = checksum(0, old.data() + offset, end - offset);
+        side.append(reinterpret_cast<const char*>(&sum), sizeof sum);
+        offset = end;
+    }
+    side.append(text, length);
+    putField(side, kChecksumAt, sideChecksum(side));
+    return side;
+}
+
+// A side file read back, its parts in place.
+struct SideView {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::size_t oldLength = 0;
+    const char* sums = nullptr;  // one 8-byte checksum per piece of the old text
+    const char* text = nullptr;
+    std::size_t length = 0;
+};
+
+// Null when `side` is a complete side file (then described by `view`), or
+// why it is not.
+const char* sideDefect(const std::string& side, SideView& view) {
+    if (side.size() < kHeaderSize) return "it is shorter than a side file's header";
+    if (std::memcmp(side.data(), kSideMagic, sizeof kSideMagic) != 0) return "it is not a side file";
+    const std::uint64_t oldLength = fieldAt(side, kOldLengthAt);
+    const std::uint64_t length = fieldAt(side, kNewLengthAt);
+    // Bounded first, so that a damaged header costs no long count.
+    if (length > side.size() || oldLength / kPiece > side.size() / 8) return "its length does not match its header";
+    std::size_t pieces = 0;
+    for (std::size_t offset = 0; offset < oldLength; ++pieces) offset = pieceEnd(offset, oldLength, length);
+    if (kHeaderSize + pieces * 8 + length != side.size()) return "its length does not match its header";
+    if (sideChecksum(side) != fieldAt(side, kChecksumAt)) return "its checksum does not match its content";
+    view.device = fieldAt(side, kDeviceAt);
+    view.inode = fieldAt(side, kInodeAt);
+    view.oldLength = oldLength;
+    view.sums = side.data() + kHeaderSize;
+    view.text = view.sums + pieces * 8;
+    view.length = length;
+    return nullptr;
+}
+
+// Whether `current` is what a rewrite from the old text of `view` to its
+// new text leaves when cut short: every piece old, new, or (beyond the old
+// length, in the reserved room) zeros. `wholeOld` tells whether it is the
+// old text untouched.
+bool isInterruptedRewrite(const std::string& current, const SideView& view, bool& wholeOld) {
+    const std::size_t size = current.size();
+    const std::size_t oldLength = view.oldLength;
+    if (size < std::min(oldLength, view.length) || size > std::max(oldLength, view.length)) return false;
+    wholeOld = size == oldLength;
+    std::size_t piece = 0;
+    for (std::size_t offset = 0; offset < size; ++piece) {
+        const std::size_t end = pieceEnd(offset, oldLength, view.length);
+        const std::size_t bytes = std::min(end, size) - offset;
+        const char* here = current.data() + offset;
+        bool known = false;
+        if (offset < oldLength) {
+            std::uint64_t sum;
+            std::memcpy(&sum, view.sums + piece * 8, sizeof sum);
+            known = end <= size && checksum(0, here, bytes) == sum;
+        } else {
+            known = std::all_of(here, here + bytes, [](char c) { return c == '\0'; });
+            wholeOld = false;
+        }
+        if (!known) {
+            wholeOld = false;
+            known = offset + bytes <= view.length && std::memcmp(here, view.text + offset, bytes) == 0;
+        }
+        if (!known) return false;
+        offset = end;
+    }
+    return true;
+}
+
+// Errors of a side file's name that mean this directory cannot take it
+// (read-only, not ours, or something else under the name): the save goes
+// in place instead.
+bool cannotHoldSideFile(int error) noexcept {
+    return error == EACCES || error == EPERM || error == EROFS || error == EEXIST || error == EISDIR ||
+           error == ENOTEMPTY;
+}
+
+const char* errorText(int error, char* buffer, std::size_t size) noexcept {
+    // The GNU strerror_r returns the text, which may not be in `buffer`.
+    return strerror_r(error, buffer, size);
+}
+
+// Removes a side file that is not restored, saying why.
+void discardSideFile(const std::string& side, const std::string& path, const char* why) {
+    static const qvsdbg_CallSite site = QVSDBG_CALL_SITE;
+    removeQuietly(side);
+    qvsdbg_printMessage(kDebugLevel, &site, "Discarded side file %s (%s); %s is kept as it is.", side.c_str(), why,
+                        path.c_str());
 }
 
 }  // namespace
@@ -203,6 +373,13 @@ void setFileStepHook(FileStepHook hook, void* context) noexcept {
     gStepContext.store(context);
     gStepHook.store(hook);
 }
+
+void setFollowHook(FollowHook hook, void* context) noexcept {
+    gFollowContext.store(context);
+    gFollowHook.store(hook);
+}
+
+void setFollowTimeLimit(std::chrono::milliseconds limit) noexcept { gFollowTimeLimitMs.store(limit.count()); }
 
 }  // namespace testing
 }  // namespace qvjsonconfig
@@ -305,71 +482,139 @@ void LockableFile::unlock() {
 }
 
 void LockableFile::followRename() {
-    for (int attempt = 0; attempt < kFollowAttempts; ++attempt) {
+    using Clock = std::chrono::steady_clock;
+    const std::int64_t limitMs = gFollowTimeLimitMs.load();
+    Clock::time_point deadline =
+        Clock::now() + (limitMs > 0 ? std::chrono::milliseconds(limitMs) : kFollowTimeLimit);
+    for (;;) {
         struct stat atPath;
         struct stat held;
         // A path that names nothing (the file was deleted) leaves the file
         // held as it is.
         if (::stat(path_.c_str(), &atPath) != 0 || fstat(descriptor(), &held) != 0) return;
-        if (atPath.st_dev == held.st_dev && atPath.st_ino == held.st_ino) return;
+        if (sameFile(atPath, held)) return;
+        if (Clock::now() > deadline) {
+            throwFileFailure(qvapalerr_operationTimedOut, kFollowFailed,
+                             FileFailure{kUnsettledComment, path_.c_str(), 0, false});
+        }
 
-        // Lock the file the path names now before letting go of the old one,
-        // then look again: it may have been replaced meanwhile.
+        // The held file is let go before the one the path names is locked,
+        // so that no process ever holds two of these locks: a file that is
+        // no longer at the path guards nothing.
         std::FILE* stream = openFile(path_.c_str(), false);
-        std::unique_ptr<qvafa::FileLock> fileLock;
+        auto fileLock = std::make_unique<qvafa::FileLock>(stream);
+        fileLock_->unlock();
+        const Clock::time_point waitStart = Clock::now();
         try {
-            fileLock = std::make_unique<qvafa::FileLock>(stream);
             fileLock->lock();
         } catch (...) {
             std::fclose(stream);
             throw;
         }
-        fileLock_->unlock();
+        deadline += Clock::now() - waitStart;
         std::fclose(stream_);
         stream_ = stream;
         fileLock_ = std::move(fileLock);
         restorePending_ = false;
+        if (const qvjsonconfig::testing::FollowHook hook = gFollowHook.load()) hook(gFollowContext.load());
     }
 }
 
 void LockableFile::finishInterruptedSave() {
-    if (!isRegularFile(descriptor())) return;
-    // A side file still being written when the save stopped never reached
-    // the file: the file holds the old text.
+    struct stat held;
+    struct stat atPath;
+    if (fstat(descriptor(), &held) != 0 || !S_ISREG(held.st_mode)) return;
+    // The side files belong to the holder of the file the path names; a
+    // file replaced while it was held is left alone with them.
+    if (::stat(path_.c_str(), &atPath) != 0 || !sameFile(held, atPath)) return;
+    // A side file still being written when a save stopped never reached the
+    // file, which holds the old text.
     removeQuietly(partPath());
 
     const std::string side = sidePath();
-    const int sideDescriptor = ::open(side.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Never blocks (a FIFO under the name) and never follows a link.
+    const int sideDescriptor = ::open(side.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     if (sideDescriptor < 0) {
         const int error = errno;
-        if (error == ENOENT) {
-            restorePending_ = false;
-            return;
+        if (error != ENOENT && error != ELOOP && error != EACCES && error != EPERM && error != ENXIO) {
+            throwEndOfData(kReadFailed, kReadComment, error, side.c_str());
         }
-        // Not a file a save made: discarded.
-        if (error == ELOOP) {
-            removeQuietly(side);
-            return;
-        }
-        throwEndOfData(kReadFailed, kReadComment, error);
-    }
-    std::string text;
-    const bool regular = isRegularFile(sideDescriptor);
-    const int error = regular ? readFromStart(sideDescriptor, text) : 0;
-    ::close(sideDescriptor);
-    if (!regular) {
-        removeQuietly(side);
+        restorePending_ = false;
+        if (error != ENOENT) discardSideFile(side, path_, error == ELOOP ? "a symbolic link" : "not readable");
         return;
     }
-    if (error != 0) throwEndOfData(kReadFailed, kReadComment, error);
+    struct stat info;
+    if (fstat(sideDescriptor, &info) != 0) {
+        const int error = errno;
+        ::close(sideDescriptor);
+        throwEndOfData(kReadFailed, kReadComment, error, side.c_str());
+    }
+    const char* why = nullptr;
+    if (S_ISDIR(info.st_mode)) {
+        // Cannot be removed here; saves go in place while it is there.
+        ::close(sideDescriptor);
+        restorePending_ = false;
+        return;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        why = "not a regular file";
+    } else if (info.st_nlink != 1) {
+        why = "a file with other links";
+    } else if (info.st_uid != held.st_uid && info.st_uid != geteuid()) {
+        why = "owned by another user";
+    }
+    std::string content;
+    const int error = why == nullptr ? readFromStart(sideDescriptor, content) : 0;
+    ::close(sideDescriptor);
+    if (error != 0) throwEndOfData(kReadFailed, kReadComment, error, side.c_str());
 
-    // A complete side file: the rewrite of the file was interrupted.
-    restorePending_ = true;
-    rewriteInPlace(descriptor(), text.data(), text.size());
+    SideView view;
+    if (why == nullptr) why = sideDefect(content, view);
+    if (why == nullptr && (view.device != static_cast<std::uint64_t>(held.st_dev) ||
+                           view.inode != static_cast<std::uint64_t>(held.st_ino))) {
+        why = "it belongs to another file";
+    }
+    if (why != nullptr) {
+        restorePending_ = false;
+        discardSideFile(side, path_, why);
+        return;
+    }
+
+    std::string current;
+    if (const int readError = readFromStart(descriptor(), current)) {
+        throwEndOfData(kReadFailed, kReadComment, readError);
+    }
+    bool wholeOld = false;
+    const bool finished = current.size() == view.length && std::memcmp(current.data(), view.text, view.length) == 0;
+    if (!finished) {
+        if (!isInterruptedRewrite(current, view, wholeOld)) {
+            restorePending_ = false;
+            discardSideFile(side, path_, "the file was changed after the save that wrote it");
+            return;
+        }
+        // Untouched old text that cannot grow: the save did not happen.
+        if (wholeOld && reserveRoom(descriptor(), view.length) != 0) {
+            restorePending_ = false;
+            discardSideFile(side, path_, "no room for its text");
+            return;
+        }
+        // The rewrite was interrupted: finish it.
+        restorePending_ = true;
+        rewriteInPlace(descriptor(), view.text, view.length);
+    }
     restorePending_ = false;
     if (injectedFailure(FileStep::kRemove) == 0) removeQuietly(side);
     if (syncDirectory(directory()) != 0) {
     }
+}
+
+void LockableFile::saveInPlace(const char* begin, std::size_t length, const char* why, const std::string& name,
+                               int error) {
+    static const qvsdbg_CallSite site = QVSDBG_CALL_SITE;
+    char buffer[128];
+    qvsdbg_printMessage(kDebugLevel, &site, "Saving %s in place, not crash-safe: %s %s: %s", path_.c_str(), why,
+                        name.c_str(), errorText(error, buffer, sizeof buffer));
+    rewriteInPlace(descriptor(), begin, length);
 }
 
 void LockableFile::read(std::string& text) {
@@ -385,61 +630,90 @@ void LockableFile::write(const char* begin, const char* end) {
     const int fd = descriptor();
     struct stat info;
     struct stat atPath;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::stat(path_.c_str(), &atPath) != 0 ||
-        atPath.st_dev != info.st_dev || atPath.st_ino != info.st_ino) {
-        // Devices and pipes cannot be replaced through a side file. Nor can a
-        // file that no longer has the path (replaced or deleted while locked):
-        // the side file belongs to the file the path names now.
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::stat(path_.c_str(), &atPath) != 0) {
+        // Devices and pipes cannot be replaced through a side file; nor can
+        // a file whose path was removed, which is all its holder has.
         rewriteInPlace(fd, begin, length);
         return;
     }
+    if (!sameFile(info, atPath)) {
+        // Replaced without the lock: the text was made from a file no one
+        // will read again. Refused, so that the caller reloads.
+        throwFileFailure(static_cast<std::int32_t>(nQVAPALS100::tStatus::kEndOfData), kWriteFailed,
+                         FileFailure{kReplacedComment, path_.c_str(), 0, false});
+    }
+    // The old text, whose pieces the side file vouches for.
+    std::string old;
+    if (const int error = readFromStart(fd, old)) throwEndOfData(kReadFailed, kReadComment, error);
 
     // 1. The complete new text in a side file, synced, then renamed into
     //    place: a side file under its final name is always complete.
     const std::string part = partPath();
     const std::string side = sidePath();
-    const std::string folder = directory();
     removeQuietly(part);
     // O_EXCL and O_NOFOLLOW: never write through something planted under
     // the side file's name.
     const int partDescriptor = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (partDescriptor < 0) throwEndOfData(kWriteFailed, kWriteComment, errno);
+    if (partDescriptor < 0) {
+        const int error = errno;
+        if (cannotHoldSideFile(error)) return saveInPlace(begin, length, "cannot create", part, error);
+        throwEndOfData(kWriteFailed, kWriteComment, error, part.c_str());
+    }
     // Readable and removable by whoever may use the file itself.
     if (fchmod(partDescriptor, info.st_mode & 0777) != 0) {
     }
-    int error = writeFromStart(partDescriptor, begin, length);
+    const std::string content = sideContent(info, old, begin, length);
+    old.clear();
+    int error = writeFromStart(partDescriptor, content.data(), content.size());
     const qverr::SourceLocation* site = &kWriteFailed;
     const char* comment = kWriteComment;
+    const std::string* failed = &part;
     if (error == 0) {
         error = syncDescriptor(partDescriptor);
         site = &kFsyncFailed;
         comment = kFsyncComment;
     }
     ::close(partDescriptor);
+    bool renaming = false;
     if (error == 0) {
         error = injectedFailure(FileStep::kRename);
         if (error == 0 && ::rename(part.c_str(), side.c_str()) != 0) error = errno;
         site = &kWriteFailed;
         comment = kWriteComment;
+        failed = &side;
+        renaming = true;
     }
     if (error != 0) {
         removeQuietly(part);
-        throwEndOfData(*site, comment, error);
+        if (renaming && cannotHoldSideFile(error)) return saveInPlace(begin, length, "cannot replace", side, error);
+        // The side file is longer than the text by its header: a text that
+        // just fits the file-size limit still goes in place, where the
+        // reservation keeps the old content should it not fit either.
+        if (!renaming && error == EFBIG) return saveInPlace(begin, length, "cannot write", part, error);
+        throwEndOfData(*site, comment, error, failed->c_str());
     }
-    if ((error = syncDirectory(folder)) != 0) {
+    if ((error = syncDirectory(directory())) != 0) {
         // Not known to be durable: the file is not touched.
         removeQuietly(side);
-        throwEndOfData(kFsyncFailed, kFsyncComment, error);
+        throwEndOfData(kFsyncFailed, kFsyncComment, error, side.c_str());
     }
 
-    // 2. The file rewritten in place. When this fails part-way, the side
+    // 2. Room for a longer text, before anything of the file is touched: a
+    //    save that cannot grow the file leaves it and no side file.
+    if ((error = reserveRoom(fd, length)) != 0) {
+        removeQuietly(side);
+        throwEndOfData(kWriteFailed, kWriteComment, error);
+    }
+
+    // 3. The file rewritten in place. When this fails part-way, the side
     //    file stays and the next lock or read copies it back.
     restorePending_ = true;
     rewriteInPlace(fd, begin, length);
     restorePending_ = false;
 
-    // 3. Done: the side file goes. Should that fail, or a crash undo the
-    //    removal before the directory reaches the disk, copying it back
-    //    later writes the same text again; so the removal is not synced.
+    // 4. Done: the side file goes. Should that fail, or a crash undo the
+    //    removal before the directory reaches the disk, the next lock finds
+    //    the file already holding its text and only removes it; so the
+    //    removal is not synced.
     if (injectedFailure(FileStep::kRemove) == 0) removeQuietly(side);
 }

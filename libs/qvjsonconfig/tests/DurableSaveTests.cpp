@@ -3,6 +3,9 @@
 #include <qvjsonconfig/Configuration.h>
 #include <qvjsonconfig/ConfigurationHelper.h>
 #include <qvjsonconfig/afaWrappers/LockableFile.h>
+#include <fcntl.h>
+#include <qvsdbg/qvsdbg.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -203,13 +206,16 @@ TEST_F(DurableSave, AWriteErrorOnTheSecondChunkIsReportedAndLeavesAWholeDocument
     const Edit& edit = edits().front();
     const std::string before = readFile(path_);
     const std::string after = savedText(edit);
+    const std::string part = partOf(path_);
     struct Case {
         const char* where;
         int phase;
         const std::string& reopened;  // what the next holder sees
+        std::vector<std::string> orderedData;
     } const cases[] = {
-        {"in the side file: the file was not touched", 0, before},
-        {"in the file: the complete side file is copied back", 1, after},
+        {"in the side file: the file was not touched, the error names the side file", 0, before,
+         {commentElement("Failed to write file"), pathUsage(part)}},
+        {"in the file: the complete side file is copied back", 1, after, {commentElement("Failed to write file")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
@@ -222,6 +228,7 @@ TEST_F(DurableSave, AWriteErrorOnTheSecondChunkIsReportedAndLeavesAWholeDocument
             EXPECT_EQ(payload.code(), kEndOfData);
             EXPECT_EQ(payload.line(), 185);
             EXPECT_EQ(payload.errorNumber(), EIO);
+            EXPECT_EQ(payload.orderedData(), c.orderedData);
         }
         EXPECT_EQ(textUnderLock(path_), c.reopened);
         EXPECT_FALSE(exists(sideOf(path_)));
@@ -246,17 +253,11 @@ TEST_F(DurableSave, AFailedSaveIsFinishedBeforeTheSameHolderReadsAgain) {
     EXPECT_EQ(text, after);
 }
 
-TEST_F(DurableSave, ATornSideFileIsDiscardedAndACompleteOneIsCopiedBack) {
+TEST_F(DurableSave, APartSideFileIsDiscarded) {
     const std::string before = readFile(path_);
     writeFile(partOf(path_), before.substr(0, 100));
     EXPECT_EQ(textUnderLock(path_), before);
     EXPECT_FALSE(exists(partOf(path_)));
-
-    const std::string saved = documentOf(3, "saved");
-    writeFile(sideOf(path_), saved);
-    EXPECT_EQ(readFile(path_), before) << "nothing happens before the lock is taken";
-    EXPECT_EQ(textUnderLock(path_), saved);
-    EXPECT_FALSE(exists(sideOf(path_)));
 }
 
 TEST_F(DurableSave, TheFileKeepsItsInodeAndPermissions) {
@@ -332,7 +333,7 @@ TEST_F(DurableSave, AHolderFollowsAFileReplacedByRenameForItsViewItsSavesAndItsL
     EXPECT_TRUE(otherProcessCanLock(path_));
 }
 
-TEST_F(DurableSave, ASaveIntoAFileReplacedWhileLockedLeavesTheNewFileAlone) {
+TEST_F(DurableSave, ASaveIntoAFileReplacedWhileLockedIsRefusedAndTheNextLockSeesTheReplacement) {
     const std::string token = "PCI:VEN_7F3A&DEV_3D91/PXI1/5";
     const std::string edited = documentOf(60, "edited");
     LockableFile holder(path_.c_str(), false);
@@ -343,15 +344,401 @@ TEST_F(DurableSave, ASaveIntoAFileReplacedWhileLockedLeavesTheNewFileAlone) {
         replaceByRename(path_, edited);
         qvjsonlh::replaceStringMember(configuration.data().getEntry(token).attributes(kStoredAttributes), "alias",
                                       "late");
-        configuration.save();
+        const Payload payload = expectQverr([&] { configuration.save(); });
+        EXPECT_EQ(payload.code(), kEndOfData);
+        EXPECT_EQ(payload.orderedData(),
+                  (std::vector<std::string>{
+                      commentElement("File was replaced by another file; reload it and save again"),
+                      pathUsage(path_)}));
         // Neither the save nor its side file reached the file the path names.
         EXPECT_TRUE(readFile(path_) == edited);
         EXPECT_FALSE(exists(sideOf(path_)));
+        EXPECT_FALSE(exists(partOf(path_)));
     }
     EXPECT_TRUE(textUnderLock(path_) == edited);
     FakeIterator none({});
     Configuration configuration(holder, none, provider);
-    EXPECT_EQ(aliasOf(configuration.data(), token), "edited5");
+    EXPECT_EQ(aliasOf(configuration.data(), token), "edited5") << "reloaded, the holder sees the replacement";
+    qvjsonlh::replaceStringMember(configuration.data().getEntry(token).attributes(kStoredAttributes), "alias",
+                                  "again");
+    configuration.save();
+    EXPECT_NE(readFile(path_).find("\"again\""), std::string::npos) << "and saves into it";
+}
+
+TEST_F(DurableSave, AHolderOfAReplacedFileLeavesTheSideFilesToTheHolderOfThePath) {
+    const Edit& edit = edits().front();
+    const std::string edited = documentOf(60, "edited");
+    LockableFile holder(path_.c_str(), false);
+    holder.lock();
+    SecondChunk fault{1};
+    {
+        FileStepHookScope hook(failSecondChunk, &fault);
+        EXPECT_THROW(editAndSave(holder, edit.apply), qverr::Exception);
+    }
+    ASSERT_TRUE(exists(sideOf(path_)));
+    replaceByRename(path_, edited);
+    // The file the path names now is being saved by its own holder.
+    writeFile(partOf(path_), "another holder's save");
+    std::string text;
+    holder.read(text);
+    EXPECT_EQ(readFile(partOf(path_)), "another holder's save");
+    holder.unlock();
+
+    ::unlink(partOf(path_).c_str());
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(textUnderLock(path_) == edited) << "the replaced file's side file is not copied into the new one";
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(exists(sideOf(path_)));
+}
+
+// ---- the side file ------------------------------------------------------------------
+
+// Saves `text` in a child process that dies at the first `step` after the
+// side file was renamed into place: a complete side file is left beside a
+// file the rewrite has not touched (or, at a later step, a torn one).
+void crashAfterSideFile(const std::string& path, const std::string& text, FileStep step) {
+    struct Crash {
+        FileStep step;
+        bool renamed = false;
+    };
+    const pid_t child = fork();
+    if (child == 0) {
+        static Crash crash;
+        crash.step = step;
+        testing::setFileStepHook(
+            [](FileStep now, void*) {
+                if (now == FileStep::kRename) crash.renamed = true;
+                if (crash.renamed && now == crash.step) ::kill(::getpid(), SIGKILL);
+                return 0;
+            },
+            nullptr);
+        try {
+            LockableFile file(path.c_str(), false);
+            file.lock();
+            file.write(text.data(), text.data() + text.size());
+        } catch (...) {
+            _exit(2);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the save was not stopped";
+    ASSERT_TRUE(exists(sideOf(path)));
+}
+
+TEST_F(DurableSave, ASideFileIsRestoredOnlyWhenItIsCompleteAndMeantForTheFileAsAnInterruptedRewriteLeftIt) {
+    const std::string before = readFile(path_);
+    const std::string saved = documentOf(70, "saved");
+    ASSERT_GT(saved.size(), before.size());
+    const std::string copy = dir_.file("other.config");
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+        const std::string& expected;
+    } const cases[] = {
+        {"complete, the file untouched", [&] { crashAfterSideFile(path_, saved, FileStep::kWrite); }, saved},
+        {"complete, the file torn after its first chunk",
+         [&] {
+             crashAfterSideFile(path_, saved, FileStep::kWrite);
+             writeFile(path_, saved.substr(0, 4096) + before.substr(4096));
+         },
+         saved},
+        {"empty", [&] { writeFile(sideOf(path_), ""); }, before},
+        {"a bare document", [&] { writeFile(sideOf(path_), saved); }, before},
+        {"torn",
+         [&] {
+             crashAfterSideFile(path_, saved, FileStep::kReserve);
+             const std::string side = readFile(sideOf(path_));
+             writeFile(sideOf(path_), side.substr(0, side.size() - 100));
+         },
+         before},
+        {"a changed byte",
+         [&] {
+             crashAfterSideFile(path_, saved, FileStep::kReserve);
+             std::string side = readFile(sideOf(path_));
+             side[side.size() - 10] ^= 1;
+             writeFile(sideOf(path_), side);
+         },
+         before},
+        {"another file's",
+         [&] {
+             writeFile(copy, before);
+             crashAfterSideFile(copy, saved, FileStep::kWrite);
+             ASSERT_EQ(::rename(sideOf(copy).c_str(), sideOf(path_).c_str()), 0);
+         },
+         before},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(path_, before);
+        c.plant();
+        ::testing::internal::CaptureStderr();
+        const std::string seen = textUnderLock(path_);
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(seen == c.expected) << seen.size() << " bytes";
+        EXPECT_FALSE(exists(sideOf(path_)));
+        if (&c.expected == &before) {
+            EXPECT_NE(printed.find("Discarded side file " + sideOf(path_)), std::string::npos) << printed;
+        }
+    }
+}
+
+TEST_F(DurableSave, AnEditAfterAnInterruptedSaveIsKept) {
+    const std::string saved = documentOf(70, "saved");
+    const std::string edited = documentOf(60, "edited");
+    struct Case {
+        const char* how;
+        std::function<void()> edit;
+    } const cases[] = {
+        {"in place", [&] { writeFile(path_, edited); }},
+        {"by rename", [&] { replaceByRename(path_, edited); }},
+        {"in place, one byte", [&] {
+             std::string text = readFile(path_);
+             text[10] = ' ';
+             writeFile(path_, text);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        writeFile(path_, documentOf(60, "old"));
+        crashAfterSideFile(path_, saved, FileStep::kWrite);
+        c.edit();
+        const std::string expected = readFile(path_);
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(textUnderLock(path_) == expected);
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(exists(sideOf(path_)));
+    }
+}
+
+// Runs `body` in a child process that is killed after 20 s; returns its exit
+// code, or -signal.
+int inChild(const std::function<int()>& body) {
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(20);
+        int code = 99;
+        try {
+            code = body();
+        } catch (...) {
+        }
+        _exit(code);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) return -1000;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+// Locks, checks that `expected` is read, saves `text`. 0 when all went well.
+int lockReadAndSave(const std::string& path, const std::string& expected, const std::string& text) {
+    LockableFile file(path.c_str(), false);
+    file.lock();
+    std::string seen;
+    file.read(seen);
+    if (seen != expected) return 1;
+    file.write(text.data(), text.data() + text.size());
+    file.unlock();
+    return 0;
+}
+
+TEST_F(DurableSave, WhatLiesUnderTheSideFilesNamesNeitherBlocksNorLeaksNorStopsSaves) {
+    const std::string before = readFile(path_);
+    const std::string after = documentOf(3, "after");
+    const std::string secret = dir_.file("secret");
+    const std::string side = sideOf(path_);
+    const bool root = geteuid() == 0;
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+    } const cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(side.c_str(), 0666), 0); }},
+        {"a hard link to a private file", [&] { ASSERT_EQ(::link(secret.c_str(), side.c_str()), 0); }},
+        {"a symbolic link to a private file", [&] { ASSERT_EQ(::symlink(secret.c_str(), side.c_str()), 0); }},
+        {"a directory", [&] { ASSERT_EQ(::mkdir(side.c_str(), 0777), 0); }},
+        {"a directory under the part name", [&] { ASSERT_EQ(::mkdir(partOf(path_).c_str(), 0777), 0); }},
+        {"a complete side file with a second link",
+         [&] {
+             crashAfterSideFile(path_, documentOf(70, "planted"), FileStep::kReserve);
+             ASSERT_EQ(::link(side.c_str(), dir_.file("elsewhere").c_str()), 0);
+         }},
+        {"a complete side file of another user",
+         [&] {
+             if (!root) return;
+             crashAfterSideFile(path_, documentOf(70, "planted"), FileStep::kReserve);
+             ASSERT_EQ(::chown(side.c_str(), 65534, 65534), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(path_, before);
+        writeFile(secret, "{\"secret\": 1}");
+        ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+        if (root) {
+            ASSERT_EQ(::chown(secret.c_str(), 65534, 65534), 0);
+        }
+        c.plant();
+        ::testing::internal::CaptureStderr();
+        // A second save finds what the first one left.
+        EXPECT_EQ(inChild([&] {
+                      return lockReadAndSave(path_, before, after) * 10 + lockReadAndSave(path_, after, after + " ");
+                  }),
+                  0);
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(readFile(path_) == after + " ");
+        EXPECT_EQ(readFile(secret), "{\"secret\": 1}");
+        ::rmdir(side.c_str());
+        ::rmdir(partOf(path_).c_str());
+        ::unlink(side.c_str());
+    }
+}
+
+TEST_F(DurableSave, ASaveThatCannotGrowTheFileLeavesItAndNoSideFile) {
+    const std::string before = readFile(path_);
+    const std::string longer = documentOf(70, "longer");
+    {
+        LockableFile file(path_.c_str(), false);
+        FileStepHookScope hook([](FileStep step, void*) { return step == FileStep::kReserve ? ENOSPC : 0; },
+                               nullptr);
+        file.lock();
+        const Payload payload = expectQverr([&] { file.write(longer.data(), longer.data() + longer.size()); });
+        EXPECT_EQ(payload.errorNumber(), ENOSPC);
+        file.unlock();
+    }
+    EXPECT_TRUE(readFile(path_) == before);
+    EXPECT_FALSE(exists(sideOf(path_))) << "left behind, it would hold the room the next save needs";
+    EXPECT_FALSE(exists(partOf(path_)));
+
+    // A save stopped before it reserved the room, finished where the room is
+    // lacking: the old text stays, the side file goes, the lock is taken.
+    crashAfterSideFile(path_, longer, FileStep::kReserve);
+    {
+        FileStepHookScope hook([](FileStep step, void*) { return step == FileStep::kReserve ? ENOSPC : 0; },
+                               nullptr);
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(textUnderLock(path_) == before);
+        ::testing::internal::GetCapturedStderr();
+    }
+    EXPECT_FALSE(exists(sideOf(path_)));
+}
+
+// Debug lines printed in this process, for a child that checks them.
+std::string gPrinted;
+
+TEST_F(DurableSave, AUserWhoCannotWriteTheDirectorySavesInPlace) {
+    const std::string before = readFile(path_);
+    const std::string after = documentOf(3, "after");
+    ASSERT_EQ(::chmod(path_.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(dir_.path().c_str(), 0555), 0);
+    const int code = inChild([&] {
+        if (geteuid() == 0 && setresuid(65534, 65534, 65534) != 0) return 1;
+        qvsdbg_settings()->output = [](const char* line) { gPrinted += line; };
+        if (lockReadAndSave(path_, before, after) != 0) return 2;
+        if (readFile(path_) != after) return 3;
+        const std::string said = "Saving " + path_ + " in place, not crash-safe: cannot create " + partOf(path_);
+        if (gPrinted.find(said) == std::string::npos || gPrinted.find('\n') != gPrinted.size() - 1) return 4;
+        return 0;
+    });
+    ::chmod(dir_.path().c_str(), 0755);
+    EXPECT_EQ(code, 0);
+}
+
+// ---- a file replaced while processes wait for it ---------------------------------------
+
+// Adds one to the count the file holds, under the lock, `times` times.
+int increment(const std::string& path, int times) {
+    LockableFile file(path.c_str(), false);
+    for (int i = 0; i < times; ++i) {
+        file.lock();
+        std::string text;
+        file.read(text);
+        const std::string next = std::to_string(std::stoi(text) + 1);
+        file.write(next.data(), next.data() + next.size());
+        file.unlock();
+    }
+    return 0;
+}
+
+// An outside editor that plays by the rules: it locks the file the path
+// names, writes what it read to a new file and renames that over the path.
+int editByRename(const std::string& path, int times) {
+    for (int i = 0; i < times; ++i) {
+        int fd = -1;
+        for (;;) {
+            fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 || ::flock(fd, LOCK_EX) != 0) return 1;
+            struct stat held;
+            struct stat atPath;
+            if (fstat(fd, &held) == 0 && ::stat(path.c_str(), &atPath) == 0 && held.st_ino == atPath.st_ino) break;
+            ::close(fd);
+        }
+        char buffer[64];
+        const ssize_t count = ::pread(fd, buffer, sizeof buffer, 0);
+        if (count <= 0) return 2;
+        const std::string fresh = path + ".edit";
+        writeFile(fresh, std::string(buffer, static_cast<std::size_t>(count)));
+        if (::rename(fresh.c_str(), path.c_str()) != 0) return 3;
+        ::close(fd);
+    }
+    return 0;
+}
+
+TEST(LockableFileFollow, ProcessesIncrementingBesideEditorsThatSaveByRenameLoseNothing) {
+    TempDir dir;
+    const std::string path = dir.file("count");
+    writeFile(path, "0");
+    constexpr int kProcesses = 3;
+    constexpr int kIncrements = 80;
+    constexpr int kEditors = 2;
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses + kEditors; ++p) {
+        const pid_t child = fork();
+        if (child == 0) {
+            alarm(60);  // a deadlock fails instead of hanging
+            int code = 99;
+            try {
+                code = p < kProcesses ? increment(path, kIncrements) : editByRename(path, 100);
+            } catch (...) {
+            }
+            _exit(code);
+        }
+        ASSERT_GT(child, 0);
+        children.push_back(child);
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+    EXPECT_EQ(readFile(path), std::to_string(kProcesses * kIncrements));
+}
+
+TEST(LockableFileFollow, APathThatNeverSettlesFailsTheLockAndLeavesTheSideFilesAlone) {
+    TempDir dir;
+    const std::string path = dir.file("busy.config");
+    writeFile(path, "first");
+    LockableFile file(path.c_str(), false);
+    replaceByRename(path, "second");
+    // The holder of the file the path names is saving.
+    writeFile(partOf(path), "another holder's save");
+    static std::string replaced;
+    replaced = path;
+    testing::setFollowTimeLimit(std::chrono::milliseconds(200));
+    testing::setFollowHook([](void*) { replaceByRename(replaced, "again"); }, nullptr);
+    const Payload payload = expectQverr([&] { file.lock(); });
+    testing::setFollowHook(nullptr, nullptr);
+    testing::setFollowTimeLimit(std::chrono::milliseconds(0));
+    EXPECT_EQ(payload.code(), -52007);
+    EXPECT_EQ(payload.orderedData(),
+              (std::vector<std::string>{commentElement("File kept being replaced while it was being locked"),
+                                        pathUsage(path)}));
+    EXPECT_EQ(readFile(partOf(path)), "another holder's save");
+    EXPECT_TRUE(otherProcessCanLock(path));
+    file.lock();
+    std::string text;
+    file.read(text);
+    file.unlock();
+    EXPECT_EQ(text, "again") << "once the path settles, the lock follows it";
 }
 
 }  // namespace

@@ -40,14 +40,6 @@ constexpr std::int32_t kResourceNotFound = -52006;
 constexpr std::int32_t kEndOfData = -52012;
 constexpr std::int32_t kOsFault = -52008;
 
-std::string commentElement(const char* text) {
-    return std::string(R"({"type":"comment","comment":")") + text + "\"}";
-}
-
-std::string pathUsage(const std::string& path) {
-    return R"({"type":"usage","usage":"kUsageTypeFilePath","value":")" + path + R"(","value_type":"string"})";
-}
-
 void writeText(LockableFile& file, const std::string& text) {
     file.write(text.data(), text.data() + text.size());
 }

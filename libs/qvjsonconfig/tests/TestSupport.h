@@ -259,6 +259,14 @@ class Payload {
     qvjsonlh::CppJson tree_;
 };
 
+inline std::string commentElement(const std::string& text) {
+    return R"({"type":"comment","comment":")" + text + "\"}";
+}
+
+inline std::string pathUsage(const std::string& path) {
+    return R"({"type":"usage","usage":"kUsageTypeFilePath","value":")" + path + R"(","value_type":"string"})";
+}
+
 inline std::string tokenUsage(const std::string& token) {
     return R"({"type":"usage","usage":"kUsageTypeToken","value":")" + token + R"(","value_type":"string"})";
 }

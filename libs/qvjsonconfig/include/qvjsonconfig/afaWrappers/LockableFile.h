@@ -12,13 +12,44 @@
 // "<path>.saving.part"), and only then is the file rewritten in place and
 // the side file removed. The file itself keeps its path, inode and
 // permissions, so other processes lock and read the same file throughout.
-// The outermost `lock` finishes an interrupted rewrite from a complete side
-// file and discards a torn one, so that a reader under the lock always sees
-// either the old or the new text.
+// The outermost `lock` finishes an interrupted rewrite from the side file,
+// so that a reader under the lock always sees either the old or the new
+// text.
 //
-// The outermost `lock` also follows a file that was replaced by rename (as
-// many editors and "sed -i" save): when the path names another file than the
-// one held open, that file is opened and locked, and work continues there.
+// The side file is (integers in host byte order):
+//
+//     bytes 0-7    "qvsave1\n"
+//     8-15, 16-23  st_dev and st_ino of the file it belongs to
+//     24-31        length of the old text
+//     32-39        length of the new text
+//     40-47        checksum of every other byte of the side file
+//     48-          one 8-byte checksum per piece of the old text, then
+//                  the new text
+//
+// The pieces cut the file at every multiple of 512 bytes and at the old and
+// the new length. The side file is taken only when it is a regular file
+// with one link, owned by the file's owner or by this process's user, whose
+// length and checksum prove it complete, and which belongs to the file the
+// path names. The file is then restored only when it is what an interrupted
+// rewrite leaves: each piece holds the old text (by its checksum), the new
+// text, or, beyond the old length, zeros of the reserved room. Anything
+// else (a torn or foreign side file, a file changed after the crash, by
+// hand or replaced) keeps the file as it is and discards the side file with
+// a debug line naming it. A directory at the side file's name, a directory
+// that refuses new files, or a file-size limit that the side file (a little
+// longer than the text) exceeds, makes a save fall back to the plain
+// in-place rewrite, with a debug line saying that it is not crash-safe and
+// why.
+//
+// Only the holder of the lock on the file the path names writes or cleans
+// up the side files. The outermost `lock` follows a file that was replaced
+// by rename (as many editors and "sed -i" save): while the path names
+// another file than the one held open, the held one is let go and the one
+// the path names is opened and locked, until the two agree. Every
+// replacement is another writer's finished save, so this ends; a path that
+// keeps being replaced for 5 s (time spent waiting for the lock not
+// counted) fails the lock. A path that names nothing leaves the held file
+// as it is.
 //
 // The lock nests: a thread that holds it may lock again, and the whole-file
 // lock is released only by the unlock that matches the outermost lock, so a
@@ -27,8 +58,11 @@
 //
 // Failures are thrown as qverr::Exception:
 //   -52006  the file cannot be opened or created ("Failed to open file")
-//   -52012  a read, write, truncation or fsync failed
+//   -52012  a read, write, truncation or fsync failed (naming the side
+//           file when it was the one that failed), or a save was refused
+//           because the path names another file than the one held
 //   -52008  the whole-file lock cannot be taken
+//   -52007  the path kept being replaced while it was being locked
 //   -52003  the mutex cannot be created
 #ifndef QVJSONCONFIG_AFAWRAPPERS_LOCKABLEFILE_H
 #define QVJSONCONFIG_AFAWRAPPERS_LOCKABLEFILE_H
@@ -36,6 +70,7 @@
 #include <qvafa/FileLock.h>
 #include <qvapal/synchronization.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -45,15 +80,24 @@ namespace testing {
 
 // The steps by which a write changes files on disk, in the order a save of a
 // regular file runs them: the side file's chunks, its sync and its renaming
-// into place, then the file's chunks, truncation and sync, and the removal
-// of the side file.
-enum class FileStep { kWrite, kTruncate, kSync, kRename, kRemove };
+// into place, the reservation of the room a longer text needs, then the
+// file's chunks, truncation and sync, and the removal of the side file.
+enum class FileStep { kWrite, kTruncate, kSync, kRename, kReserve, kRemove };
 
 // Test seam: when set, `hook` is called before every step with `context`; a
 // non-zero result makes the step fail with that errno value. Process-wide;
 // pass null to remove it. Not for use outside tests.
 using FileStepHook = int (*)(FileStep step, void* context);
 void setFileStepHook(FileStepHook hook, void* context) noexcept;
+
+// Test seam: called with `context` each time the outermost lock has taken
+// the file that replaced the one it held, before it looks at the path again. Process-wide; null removes it.
+using FollowHook = void (*)(void* context);
+void setFollowHook(FollowHook hook, void* context) noexcept;
+
+// Test seam: how long a lock follows a path that keeps being replaced
+// before it fails; zero restores the default. Process-wide.
+void setFollowTimeLimit(std::chrono::milliseconds limit) noexcept;
 
 }  // namespace testing
 }  // namespace qvjsonconfig
@@ -76,8 +120,8 @@ class LockableFile {
     // follows a file renamed over the path and finishes or discards an
     // interrupted save (see above). A renamed file that cannot be opened
     // fails as the constructor does (-52006), a side file that cannot be
-    // read or copied back as `read` and `write` do (-52012). On a failure
-    // nothing stays locked.
+    // read or copied back as `read` and `write` do (-52012), a path that
+    // never settles with -52007. On a failure nothing stays locked.
     void lock();
     // Releases one level; the outermost unlock releases the whole-file lock,
     // then the mutex. Only the thread that holds the lock may call it.
@@ -94,7 +138,15 @@ class LockableFile {
     // leaves the old text or, once the side file is complete, the new one
     // (the next `lock` or `read` finishes the rewrite). A file that has to
     // grow gets its room reserved first, so that running out of space or
-    // hitting the file-size limit leaves the old content untouched.
+    // hitting the file-size limit leaves the old content untouched and no
+    // side file behind.
+    //
+    // When the path now names another file than the one held (replaced by
+    // a writer that did not take the lock), nothing is written: the save
+    // fails with -52012, the comment "File was replaced by another file;
+    // reload it and save again" and the path, and the next outermost
+    // `lock` takes the file the path names. A path that names nothing
+    // leaves the held file to be rewritten.
     void write(const char* begin, const char* end);
 
   private:
@@ -105,6 +157,8 @@ class LockableFile {
     int descriptor() const;
     void followRename();
     void finishInterruptedSave();
+    void saveInPlace(const char* begin, std::size_t length, const char* why, const std::string& name,
+                     int error);
     std::string sidePath() const;
     std::string partPath() const;
     std::string directory() const;
