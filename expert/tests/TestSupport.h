@@ -10,6 +10,9 @@
 #include <qverr/exception.h>
 #include <qvjsonlh/CppJson.h>
 #include <qvjsonlh/cJSONUtils.h>
+#include <qvtestsupport/Files.h>
+#include <qvtestsupport/ScratchDir.h>
+#include <qvtestsupport/ThrownCode.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -28,49 +31,22 @@ namespace orvelexperttest {
 
 // A fresh directory standing for sharedstatedir, removed with everything in
 // it at the end of the test.
-class TempRoot {
+class TempRoot : public qvtestsupport::ScratchDir {
   public:
-    TempRoot() {
-        std::string pattern = ::testing::TempDir() + "orvelexpert-XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = buffer.data();
-    }
-    ~TempRoot() {
-        const std::string command = "rm -rf '" + path_ + "'";
-        if (std::system(command.c_str()) != 0) {
-        }
-    }
-    TempRoot(const TempRoot&) = delete;
-    TempRoot& operator=(const TempRoot&) = delete;
-
-    const std::string& path() const { return path_; }
+    TempRoot() : ScratchDir("orvelexpert") {}
 
     // Creates the main configuration directory below the root.
-    void makeMainDirectory() const { makeDirectory(OrvelVudEVIExpert::mainDirectory(path_)); }
+    void makeMainDirectory() const { makeDirectory(OrvelVudEVIExpert::mainDirectory(path())); }
 
     // Creates `directory` with its parents (the expert creates none).
     static void makeDirectory(const std::string& directory) {
         const std::string command = "mkdir -p '" + directory + "'";
         if (std::system(command.c_str()) != 0) throw std::runtime_error("mkdir failed");
     }
-
-  private:
-    std::string path_;
 };
 
-inline std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-inline void writeFile(const std::string& path, const std::string& content) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
-}
+using qvtestsupport::readFile;
+using qvtestsupport::writeFile;
 
 // Rewrites an existing file under its whole-file lock, as a careful editor
 // would: a configuration loading it meanwhile waits and then sees all of it.
@@ -88,20 +64,7 @@ inline bool fileExists(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0;
 }
 
-// The code of the qverr exception `action` throws; a test failure and 0
-// when it throws nothing or something else.
-template <typename Action>
-std::int32_t thrownCode(Action&& action) {
-    try {
-        action();
-        ADD_FAILURE() << "nothing thrown";
-    } catch (const qverr::ExceptionBase& error) {
-        return error.code();
-    } catch (...) {
-        ADD_FAILURE() << "not a qverr exception";
-    }
-    return 0;
-}
+using qvtestsupport::thrownCode;
 
 // cJSON's formatted print of a JSON text, as configuration files are written.
 inline std::string formatted(const std::string& json) {

@@ -6,6 +6,8 @@
 #include <qverr/json.h>
 #include <qvjsonlh/cJSONUtils.h>
 #include <qvkzl/errors.h>
+#include <qvtestsupport/Files.h>
+#include <qvtestsupport/ScratchDir.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -33,40 +35,13 @@ using nQVJYVudEVICommon100::DebugDeviceSettings;
 
 // ---- fixtures ------------------------------------------------------------------
 
-class TempDir {
+class TempDir : public qvtestsupport::ScratchDir {
   public:
-    TempDir() {
-        std::string pattern = ::testing::TempDir() + "jyvudevicommon-XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = buffer.data();
-    }
-    ~TempDir() {
-        const std::string command = "rm -rf '" + path_ + "'";
-        if (std::system(command.c_str()) != 0) {
-        }
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-  private:
-    std::string path_;
+    TempDir() : ScratchDir("jyvudevicommon") {}
 };
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-void writeFile(const std::string& path, const std::string& content) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
-}
+using qvtestsupport::readFile;
+using qvtestsupport::writeFile;
 
 // cJSON's formatted print of a JSON text: what the store writes.
 std::string formatted(const std::string& json) {

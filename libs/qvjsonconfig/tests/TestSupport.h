@@ -13,6 +13,8 @@
 #include <qvjsonconfig/DeviceIterator.h>
 #include <qvjsonlh/CppJson.h>
 #include <qvjsonlh/cJSONUtils.h>
+#include <qvtestsupport/Files.h>
+#include <qvtestsupport/ScratchDir.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -32,41 +34,13 @@ namespace test {
 
 // A fresh directory under the system's temporary directory, removed with
 // everything in it at the end of the test.
-class TempDir {
+class TempDir : public qvtestsupport::ScratchDir {
   public:
-    TempDir() {
-        std::string pattern = ::testing::TempDir() + "qvjsonconfig-XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = buffer.data();
-    }
-    ~TempDir() {
-        const std::string command = "rm -rf '" + path_ + "'";
-        if (std::system(command.c_str()) != 0) {
-        }
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-  private:
-    std::string path_;
+    TempDir() : ScratchDir("qvjsonconfig") {}
 };
 
-inline std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-inline void writeFile(const std::string& path, const std::string& content) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
-}
+using qvtestsupport::readFile;
+using qvtestsupport::writeFile;
 
 // cJSON's formatted print of a JSON text, as the configuration writes it.
 inline std::string canonical(const std::string& json) {
