@@ -125,8 +125,14 @@ TEST(WriteFile, AFailureNamesThePath) {
 }
 
 TEST(ThrownCode, GivesTheCodeAndFailsWhenNothingOrSomethingElseIsThrown) {
-    EXPECT_EQ(qvtestsupport::thrownCode([] { throw qverr::Exception(-52005, qverr::SourceLocation{}); }),
-              -52005);
+    const auto raise = [] {
+        static const qverr::SourceLocation location{"raise.cpp", 7, nullptr, nullptr};
+        throw qverr::Exception(-52005, location);
+    };
+    EXPECT_EQ(qvtestsupport::thrownCode(raise), -52005);
+    std::string payload;
+    EXPECT_EQ(qvtestsupport::thrownCode(raise, &payload), -52005);
+    EXPECT_NE(payload.find("raise.cpp"), std::string::npos) << payload;
     std::int32_t code = 1;
     EXPECT_NONFATAL_FAILURE(code = qvtestsupport::thrownCode([] {}), "nothing thrown");
     EXPECT_EQ(code, 0);
