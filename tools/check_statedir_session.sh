@@ -19,7 +19,7 @@ expect() {
     grep -qxF -- "$1" "$2" || { printf 'missing line: %s\n--- %s:\n' "$1" "$2" >&2; cat "$2" >&2; exit 1; }
 }
 # A property line of qvexpertrun (indent 4) or qvhost (indent 2): tag, name, type, value.
-property() { printf '%*s%s %-24s %-9s %s' "$1" '' "$2" "$3" "$4" "$5"; }
+property() { printf '%*s%s %-27s %-9s %s' "$1" '' "$2" "$3" "$4" "$5"; }
 
 # A configuration path that is not the expert's: reported after the start,
 # with the reason, and the run fails.

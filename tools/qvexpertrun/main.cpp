@@ -65,7 +65,7 @@ void printBag(const std::string& label, IkzSysPropertyBag* bag) {
     std::lock_guard<std::mutex> hold(g_output);
     std::printf("%s: %zu properties\n", label.c_str(), properties.size());
     for (const qvhost::Property& p : properties)
-        std::printf("    0x%08" PRIX32 " %-24s %-9s %s\n", p.tag, OrvelVudEVIExpert::tagName(p.tag).c_str(),
+        std::printf("    0x%08" PRIX32 " %-27s %-9s %s\n", p.tag, OrvelVudEVIExpert::tagName(p.tag).c_str(),
                     qvhost::propertyTypeName(p.type).c_str(), p.value.c_str());
     std::fflush(stdout);
 }

@@ -141,7 +141,7 @@ expect_start() {
 expect "  notification: added: $token"
 expect_start "item $token: "
 # A property line of a bag: tag, its name, type, value.
-property() { printf '    %s %-24s %-9s %s' "$@"; }
+property() { printf '    %s %-27s %-9s %s' "$@"; }
 expect "$(property 0x01006000 model string '"QV PXIe-4711"')"
 expect "$(property 0x01007000 'serial number' string "\"$serial\"")"
 expect "$(property 0x01070000 'interface path' string "\"$node\"")"
