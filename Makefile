@@ -1,5 +1,8 @@
 # The two commands of the README: `make run` and `make test`. Both install
-# what is missing (Debian packages), configure with CMake + Ninja and build.
+# what is missing (Debian packages), configure with CMake + Ninja and build:
+# `make run` only what tools/run.sh runs, `make test` everything. Compiler
+# warnings are errors here (WERROR=OFF turns that off); both share one
+# build directory with the same flags, so neither rebuilds the other's work.
 
 BUILD      ?= build
 JOBS       ?= $(shell nproc)
@@ -7,6 +10,7 @@ PACKAGES   := cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev \
               libcjson-dev libboost-dev libssl-dev pkg-config
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 FUZZ_SECONDS ?= 20
+WERROR     ?= ON
 SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 .PHONY: all deps configure build test run sanitize tsan bench fuzz clean
@@ -24,7 +28,7 @@ deps:
 	fi
 
 configure: deps
-	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_ARGS)
+	cmake -S . -B $(BUILD) -G Ninja -DQV_WERROR=$(WERROR) $(CMAKE_ARGS)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -32,16 +36,18 @@ build: configure
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
-run: build
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target runnable
 	./tools/run.sh $(BUILD)
 
 # The same tests under AddressSanitizer + UndefinedBehaviorSanitizer, then
-# under ThreadSanitizer.
+# under ThreadSanitizer (warnings stay warnings there: these builds look for
+# faults at run time).
 sanitize:
-	$(MAKE) test BUILD=build-asan CMAKE_ARGS="-DQV_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=Debug"
+	$(MAKE) test BUILD=build-asan WERROR=OFF CMAKE_ARGS="-DQV_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=Debug"
 
 tsan:
-	$(MAKE) test BUILD=build-tsan CMAKE_ARGS="-DQV_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug"
+	$(MAKE) test BUILD=build-tsan WERROR=OFF CMAKE_ARGS="-DQV_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug"
 
 bench: build
 	@for b in $$(find $(BUILD)/bench -maxdepth 2 -type f -executable -name 'bench_*'); do echo "== $$b"; $$b; done
@@ -54,7 +60,7 @@ bench: build
 FUZZ_TARGETS ?=
 FUZZ_FLAGS := -rss_limit_mb=512 -malloc_limit_mb=64
 fuzz:
-	$(MAKE) configure BUILD=build-fuzz EXTRA_PACKAGES="$(FUZZ_PACKAGES)" \
+	$(MAKE) configure BUILD=build-fuzz WERROR=OFF EXTRA_PACKAGES="$(FUZZ_PACKAGES)" \
 	  CMAKE_ARGS="-DQV_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++"
 	cmake --build build-fuzz -j $(JOBS) --target fuzzers
 	@set -e; for f in $$(find build-fuzz/fuzz -maxdepth 2 -type f -executable -name 'fuzz_*' | sort); do \

@@ -28,13 +28,14 @@ echo
 tools/qvdevlist/make_fixture.sh "$scratch/qv"
 "$build/tools/qvdevlist/qvdevlist" --root "$scratch/qv"
 
-# Simulated devices: a scratch state directory holds the main device
-# configuration with two simulated IF modules; the stand-in FPGA-driver host
-# loads the plug-in library (its standard directories relocated into the
-# scratch root by the stand-in relocation library) and lists them.
+# Simulated devices: a scratch state directory (prepared by statedir.sh,
+# which also gives the environment: the standard directories relocated into
+# it by the stand-in relocation library, the stand-in libraries on the
+# library path) holds the main device configuration with two simulated IF
+# modules; the stand-in FPGA-driver host loads the plug-in library and
+# lists them.
 state="$scratch/state"
-mkdir -p "$state/var/lib/qvtolm/config/qv-orvel/simdev/orvelhead" \
-         "$state/var/lib/qvtolm/config/qv-orvel/simdev/orvelrfswitch"
+eval "$("$(dirname "$0")/statedir.sh" "$state" "$build")"
 cat > "$state/var/lib/qvtolm/config/qv-orvel/qvorvel.config" <<'JSON'
 {
 	"version":	1,
@@ -49,12 +50,10 @@ cat > "$state/var/lib/qvtolm/config/qv-orvel/qvorvel.config" <<'JSON'
 JSON
 echo
 echo "simulated FPGA devices of $state:"
-QVRELOCATIONS_STANDIN_ROOT="$state" QVRELOCATIONS_STANDIN_NAMES=sharedstatedir \
-    "$build/standins/zarphost/zarphost" "$build/expert/libqvOrvelVudEVIExpert.so"
+"$build/standins/zarphost/zarphost" "$build/expert/libqvOrvelVudEVIExpert.so"
 
-# The expert itself in the stand-in host, over the same scratch state (the
-# standard directories relocated into it, the stand-in hardware and storage
-# libraries on the library path, no FPGA-I/O expert registered): the host
+# The expert itself in the stand-in host, over the same scratch state and
+# environment (no FPGA-I/O expert registered there): the host
 # initialises the expert and lists its items, the two simulated IF modules,
 # with their property bags. Then a scripted host session creates through
 # CreateItem a simulated IF module, a radio head behind it and an RF switch
@@ -62,11 +61,10 @@ QVRELOCATIONS_STANDIN_ROOT="$state" QVRELOCATIONS_STANDIN_NAMES=sharedstatedir \
 # (answered as pending, then delivered with a change notification), renames
 # the head, and edits the main configuration from outside, which arrives as
 # a change notification.
-relocated=(env QVRELOCATIONS_STANDIN_ROOT="$state" QVRELOCATIONS_STANDIN_NAMES=sharedstatedir,multiarchlibdir)
 echo
-"${relocated[@]}" "$build/tools/qvhost/qvhost" "$build/expert/libqvOrvelVudEVIExpert.so"
+"$build/tools/qvhost/qvhost" "$build/expert/libqvOrvelVudEVIExpert.so"
 echo
-"${relocated[@]}" "$build/tools/qvexpertrun/qvexpertrun" "$build/expert/libqvOrvelVudEVIExpert.so" \
+"$build/tools/qvexpertrun/qvexpertrun" "$build/expert/libqvOrvelVudEVIExpert.so" \
     "$state/var/lib/qvtolm/config/qv-orvel/qvorvel.config"
 
 # A present module: in a private mount namespace, fresh mounts over

@@ -33,14 +33,14 @@ constexpr char kUnit[] = "source/qvOrvelVudEVIExpert/OrvelItemAccessory";
 
 constexpr vudevicpp::ErrorLocation at(std::int32_t line) { return {kUnit, line, qvapal::kComponentName}; }
 
-// Tags.
-constexpr std::uint32_t kTagPortCount = 0x10B3000;
-constexpr std::uint32_t kTagResourceName = 0x101F000;
-constexpr std::uint32_t kTagParent = 0x100A000;
-constexpr std::uint32_t kTagSlot = 0x100B000;
+// The names an accessory gives the tags whose meaning depends on the item.
+constexpr std::uint32_t kTagResourceName = kTagAliasOrResourceName;
+constexpr std::uint32_t kTagParent = kTagParentOrChassis;
+constexpr std::uint32_t kTagSlot = kTagSlotOrPort;
 
-constexpr std::uint32_t kSlowTags[] = {0x102E000, 0x10A0000, 0x1015000, 0x1017000,
-                                       0x1069000, 0x1011000, 0x1012000, 0x1200C000};
+constexpr std::uint32_t kSlowTags[] = {kTagTemperature,         kTagDigest,   kTagLastCalibration,
+                                       kTagCalibrationDue,      kTagCalibrationInterval,
+                                       kTagPortTime,            kTagPortValue, kTagPortNames};
 
 constexpr std::uint32_t kPortJsonPartition = 0x100A0;
 constexpr std::uint32_t kHeadPortLayoutId = 0x4E07;

@@ -49,9 +49,9 @@ constexpr std::int32_t kThreadPriority = 0;
 constexpr std::uint32_t kDescriptionFlags = 11;
 
 // Tags of a creation request.
-constexpr std::uint32_t kTagName = 0x101F000;
-constexpr std::uint32_t kTagParent = 0x100A000;
-constexpr std::uint32_t kTagPort = 0x100B000;
+constexpr std::uint32_t kTagName = kTagAliasOrResourceName;
+constexpr std::uint32_t kTagParent = kTagParentOrChassis;
+constexpr std::uint32_t kTagPort = kTagSlotOrPort;
 
 constexpr char kOwnVendor[] = "Tavrix";
 constexpr std::uint32_t kSimulatedHeadId = 0x4E05;

@@ -62,28 +62,15 @@ constexpr std::uint32_t kLOProductId = 0x4E01;
 constexpr std::uint32_t kBasebandProductId = 0x4E02;
 constexpr std::uint32_t kNoLOProductId = 0x4E04;
 
-// Tags.
-constexpr std::uint32_t kTagName = 0x101D000;
-constexpr std::uint32_t kTagAlias = 0x101F000;
-constexpr std::uint32_t kTagChassis = 0x100A000;
-constexpr std::uint32_t kTagSlot = 0x100B000;
-constexpr std::uint32_t kTagNewCredential = 0x106E000;
-constexpr std::uint32_t kTagSignalPath = 0x1065000;
-constexpr std::uint32_t kTagDebugValid = 0x10001000;
-constexpr std::uint32_t kTagDebugConfiguration = 0x10002000;
-constexpr std::uint32_t kTagDebugOutOfProcess = 0x10003000;
-constexpr std::uint32_t kTagLO = 0x12003000;
-constexpr std::uint32_t kTagLOCandidates = 0x12007000;
-constexpr std::uint32_t kTagLO2 = 0x12024000;
-constexpr std::uint32_t kTagLO2Candidates = 0x12025000;
-constexpr std::uint32_t kTagBaseband = 0x12019000;
-constexpr std::uint32_t kTagBasebandCandidates = 0x1201A000;
-constexpr std::uint32_t kTagReferenceClock = 0x12022000;
-constexpr std::uint32_t kTagReferenceClocks = 0x12023000;
-constexpr std::uint32_t kTagAux = 0x12026000;
+// The short names this item uses; the meaning of the last three depends on the item.
+constexpr std::uint32_t kTagName = kTagItemName;
+constexpr std::uint32_t kTagAlias = kTagAliasOrResourceName;
+constexpr std::uint32_t kTagChassis = kTagParentOrChassis;
+constexpr std::uint32_t kTagSlot = kTagSlotOrPort;
 
-constexpr std::uint32_t kSlowTags[] = {0x102E000, 0x1065000, 0x10A0000, 0x1015000, 0x1017000,
-                                       0x1069000, 0x1011000, 0x1012000, 0x1200C000};
+constexpr std::uint32_t kSlowTags[] = {kTagTemperature,     kTagSignalPath,          kTagDigest,
+                                       kTagLastCalibration, kTagCalibrationDue,      kTagCalibrationInterval,
+                                       kTagPortTime,        kTagPortValue,           kTagPortNames};
 
 constexpr std::uint32_t kCalibrationPartition = CalInfoAccessor::kCalibrationInfoPartitionId;
 constexpr std::int32_t kFlash = CalInfoAccessor::kFlashLocation;

@@ -55,11 +55,11 @@ using OrvelVudEVIExpert::kTagVendor;
 
 constexpr char kParentToken[] = "{5A0B1C2D-3E4F-4A5B-8C6D-7E8F9A0B1C2D}";
 constexpr char kParentUuid[] = "{3c1d5e7f-9a2b-4c6d-8e0f-1a3b5c7d9e2f}";
-constexpr std::uint32_t kTagName = 0x101F000;
-constexpr std::uint32_t kTagParent = 0x100A000;
-constexpr std::uint32_t kTagPort = 0x100B000;
-// A slowly filled accessory property (calibration digest list) and a fast one.
-constexpr std::uint32_t kSlowTag = 0x1015000;
+constexpr std::uint32_t kTagName = OrvelVudEVIExpert::kTagAliasOrResourceName;
+constexpr std::uint32_t kTagParent = OrvelVudEVIExpert::kTagParentOrChassis;
+constexpr std::uint32_t kTagPort = OrvelVudEVIExpert::kTagSlotOrPort;
+// A slowly filled accessory property (last calibration time) and a fast one.
+constexpr std::uint32_t kSlowTag = OrvelVudEVIExpert::kTagLastCalibration;
 constexpr std::uint32_t kFastTag = kTagModel;
 
 const qverr::SourceLocation kHere = {__FILE__, __LINE__, "qvorvelvudeviexpert", "test"};

@@ -79,12 +79,23 @@ bool parseLanguage(const char* text, std::int32_t& language) {
     return true;
 }
 
-int usage() {
+void usage(std::FILE* to) {
     std::fputs("usage: qvdescribe [--share-dir DIR] [--language N|NAME] [--flags N] [--translator NAME]\n"
-               "                  [--elaboration TEXT] [--usage NAME=VALUE]... [--nested CODE]... CODE...\n",
-               stderr);
+               "                  [--elaboration TEXT] [--usage NAME=VALUE]... [--nested CODE]... CODE...\n"
+               "  Prints the description of each status CODE (decimal or 0x hexadecimal) in\n"
+               "  the chosen language (0..5 or English, French, German, Japanese, Korean,\n"
+               "  ChineseS), from the explanation files under DIR/errors when given.\n",
+               to);
+}
+
+// Names what is wrong on the command line; the exit status of a misuse.
+int misuse(const std::string& what) {
+    std::fprintf(stderr, "qvdescribe: %s\n", what.c_str());
+    usage(stderr);
     return 2;
 }
+
+std::string quoted(const char* text) { return std::string("\"") + text + "\""; }
 
 // A status raised as a raise site of the system would raise `code`.
 void raise(qverr::Status& status, std::int32_t code) {
@@ -108,38 +119,46 @@ int main(int argc, char** argv) {
     const char* shareDir = nullptr;
 
     for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (std::strcmp(arg, "--share-dir") == 0 && hasValue) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            usage(stdout);
+            return 0;
+        }
+        const bool takesValue = arg == "--share-dir" || arg == "--language" || arg == "--flags" ||
+                                arg == "--translator" || arg == "--elaboration" || arg == "--usage" ||
+                                arg == "--nested";
+        if (takesValue && i + 1 >= argc) return misuse(arg + " needs a value");
+        if (arg == "--share-dir") {
             shareDir = argv[++i];
-        } else if (std::strcmp(arg, "--language") == 0 && hasValue) {
-            if (!parseLanguage(argv[++i], language)) return usage();
-        } else if (std::strcmp(arg, "--flags") == 0 && hasValue) {
+        } else if (arg == "--language") {
+            if (!parseLanguage(argv[++i], language)) return misuse("not a language: " + quoted(argv[i]));
+        } else if (arg == "--flags") {
             std::int32_t value = 0;
-            if (!parseCode(argv[++i], value)) return usage();
+            if (!parseCode(argv[++i], value)) return misuse("--flags takes a 32-bit number, not " + quoted(argv[i]));
             flags = static_cast<std::uint32_t>(value);
-        } else if (std::strcmp(arg, "--translator") == 0 && hasValue) {
+        } else if (arg == "--translator") {
             translator = argv[++i];
-        } else if (std::strcmp(arg, "--elaboration") == 0 && hasValue) {
+        } else if (arg == "--elaboration") {
             elaborations.push_back(argv[++i]);
-        } else if (std::strcmp(arg, "--usage") == 0 && hasValue) {
+        } else if (arg == "--usage") {
             const std::string pair = argv[++i];
             const std::size_t equals = pair.find('=');
-            if (equals == std::string::npos || equals == 0) return usage();
+            if (equals == std::string::npos || equals == 0)
+                return misuse("--usage takes NAME=VALUE, not " + quoted(argv[i]));
             usages.emplace_back(pair.substr(0, equals), pair.substr(equals + 1));
-        } else if (std::strcmp(arg, "--nested") == 0 && hasValue) {
+        } else if (arg == "--nested") {
             std::int32_t code = 0;
-            if (!parseCode(argv[++i], code)) return usage();
+            if (!parseCode(argv[++i], code)) return misuse("not a 32-bit status code: " + quoted(argv[i]));
             nested.push_back(code);
-        } else if (arg[0] == '-' && arg[1] == '-') {
-            return usage();
+        } else if (arg.size() > 1 && arg[0] == '-' && arg[1] == '-') {
+            return misuse("unknown option " + arg);
         } else {
             std::int32_t code = 0;
-            if (!parseCode(arg, code)) return usage();
+            if (!parseCode(argv[i], code)) return misuse("not a 32-bit status code: " + quoted(argv[i]));
             codes.push_back(code);
         }
     }
-    if (codes.empty()) return usage();
+    if (codes.empty()) return misuse("no status code given");
 
     // The default translator reads the chosen share directory: a
     // registration of the same name hides the built-in one.

@@ -9,9 +9,11 @@
 #include <qvapal/status.h>
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -120,6 +122,14 @@ bool printProperties(const tDeviceInterfaceIterator& it, const char* kind) {
 }
 
 int list(const Options& options) {
+    // A tree that is not there would list as an empty one.
+    struct stat root {};
+    const bool found = ::stat(options.root.c_str(), &root) == 0;
+    if (!found || !S_ISDIR(root.st_mode)) {
+        std::fprintf(stderr, "qvdevlist: cannot list %s: %s\n", options.root.c_str(),
+                     found ? "not a directory" : std::strerror(errno));
+        return 1;
+    }
     tDeviceInterfaceIterator it(options.root.c_str());
     tStatus s;
     const qvapal::tInterfaceType type(options.type.c_str());
@@ -171,6 +181,7 @@ int main(int argc, char** argv) {
             return true;
         };
         bool ok = true;
+        std::string problem = arg + " needs a value";
         if (arg == "--root") {
             ok = value(options.root);
         } else if (arg == "--type") {
@@ -183,8 +194,10 @@ int main(int argc, char** argv) {
             return 0;
         } else {
             ok = false;
+            problem = "unknown argument " + arg;
         }
         if (!ok) {
+            std::fprintf(stderr, "qvdevlist: %s\n", problem.c_str());
             usage(stderr);
             return 2;
         }

@@ -9,6 +9,7 @@
 // expert runs. With --present-module the session waits for a module to
 // arrive and leave (see present_module.sh, which lays and removes it).
 #include <notifysink/recordingsink.h>
+#include <orvelexpert/PropertyTags.h>
 #include <qvhost/host.h>
 #include <vudevicpp/propertybag.h>
 
@@ -17,9 +18,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <fstream>
 #include <memory>
@@ -28,15 +31,16 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
-constexpr std::uint32_t kTagModel = 0x1006000;
-constexpr std::uint32_t kTagSimulated = 0x1009000;
-constexpr std::uint32_t kTagVendor = 0x1004000;
-constexpr std::uint32_t kTagParent = 0x100A000;
-constexpr std::uint32_t kTagPort = 0x100B000;
-constexpr std::uint32_t kSlowTag = 0x1015000;
+using OrvelVudEVIExpert::kTagModel;
+using OrvelVudEVIExpert::kTagSimulated;
+using OrvelVudEVIExpert::kTagVendor;
+constexpr std::uint32_t kTagParent = OrvelVudEVIExpert::kTagParentOrChassis;
+constexpr std::uint32_t kTagPort = OrvelVudEVIExpert::kTagSlotOrPort;
+constexpr std::uint32_t kSlowTag = OrvelVudEVIExpert::kTagLastCalibration;
 constexpr std::uint32_t kAdded = 1;
 constexpr std::uint32_t kRemoved = 2;
 constexpr std::uint32_t kChanged = 3;
@@ -61,8 +65,8 @@ void printBag(const std::string& label, IkzSysPropertyBag* bag) {
     std::lock_guard<std::mutex> hold(g_output);
     std::printf("%s: %zu properties\n", label.c_str(), properties.size());
     for (const qvhost::Property& p : properties)
-        std::printf("    0x%08" PRIX32 " %-9s %s\n", p.tag, qvhost::propertyTypeName(p.type).c_str(),
-                    p.value.c_str());
+        std::printf("    0x%08" PRIX32 " %-27s %-9s %s\n", p.tag, OrvelVudEVIExpert::tagName(p.tag).c_str(),
+                    qvhost::propertyTypeName(p.type).c_str(), p.value.c_str());
     std::fflush(stdout);
 }
 
@@ -246,6 +250,15 @@ int run(const std::string& plugin, const std::string& config) {
     IkzSysExpertCreateDelete* creator = session.creator.get();
     notifysink::RecordingSink* sink = session.sink.get();
     if (!initialize(session)) return 1;
+    // The session edits the configuration in place. Once the expert has
+    // started, its main configuration exists (it creates a missing one), so
+    // a path that leads to no file it may read and write is not that file.
+    if (::access(config.c_str(), R_OK | W_OK) != 0) {
+        const int error = errno;
+        std::fprintf(stderr, "qvexpertrun: configuration file %s: %s\n", config.c_str(), std::strerror(error));
+        session.finish();
+        return 1;
+    }
 
     // A simulated IF module in chassis PXI1, slot 3; a radio head on its
     // port 0; an RF switch on the head's port 1.
@@ -279,7 +292,7 @@ int run(const std::string& plugin, const std::string& config) {
         qvhost::Ref<IkzSysPropertyBag4> after;
         if (SUCCEEDED(expert->GetItem(qvhost::wide(ifModule).c_str(), after.out()))) {
             wchar_t* alias = nullptr;
-            if (SUCCEEDED(after->GetString(0x101F000, &alias)))
+            if (SUCCEEDED(after->GetString(OrvelVudEVIExpert::kTagAliasOrResourceName, &alias)))
                 say("  alias now: " + qvhost::utf8(qvhost::takeText(alias)));
         }
     }
@@ -288,7 +301,9 @@ int run(const std::string& plugin, const std::string& config) {
     const std::string before = readText(config);
     std::string edited = before;
     const std::size_t at = edited.find("\"qv-orvel2\"");
-    if (at != std::string::npos) {
+    if (at == std::string::npos) {
+        say("no alias \"qv-orvel2\" in " + config + ": the edit from outside is skipped");
+    } else {
         edited.replace(at, 11, "\"bench-if\"");
         const std::size_t seen = sink->deliveryCount();
         say("editing " + config + " from outside (alias qv-orvel2 -> bench-if)");
@@ -300,16 +315,48 @@ int run(const std::string& plugin, const std::string& config) {
     return 0;
 }
 
+void usage(std::FILE* to) {
+    std::fprintf(to,
+                 "usage: qvexpertrun PLUGIN CONFIG\n"
+                 "       qvexpertrun --present-module PLUGIN\n"
+                 "  Drives a host session over the expert plug-in PLUGIN step by step and\n"
+                 "  prints every answer and notification. CONFIG is the main configuration\n"
+                 "  file the expert uses; the session edits it from outside while the expert\n"
+                 "  runs. With --present-module the session waits for a module to arrive and\n"
+                 "  leave (see present_module.sh).\n");
+}
+
+int misuse(const std::string& what) {
+    std::fprintf(stderr, "qvexpertrun: %s\n", what.c_str());
+    usage(stderr);
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool present = argc == 3 && std::string(argv[1]) == "--present-module";
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: qvexpertrun PLUGIN CONFIG\n       qvexpertrun --present-module PLUGIN\n");
-        return 2;
+    std::vector<std::string> operands;
+    bool present = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            usage(stdout);
+            return 0;
+        }
+        if (arg == "--present-module") {
+            present = true;
+        } else if (!arg.empty() && arg[0] == '-') {
+            return misuse("unknown option " + arg);
+        } else {
+            operands.push_back(arg);
+        }
     }
+    const std::size_t wanted = present ? 1 : 2;
+    if (operands.size() != wanted)
+        return misuse(std::string(present ? "--present-module takes PLUGIN" : "PLUGIN and CONFIG are needed") +
+                      "; given " + std::to_string(operands.size()) + " argument(s)");
     try {
-        return present ? watchPresentModule(argv[2]) : run(argv[1], argv[2]);
+        return present ? watchPresentModule(operands[0]) : run(operands[0], operands[1]);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "qvexpertrun: %s\n", e.what());
         return 1;

@@ -140,14 +140,16 @@ expect_start() {
 }
 expect "  notification: added: $token"
 expect_start "item $token: "
-expect '    0x01006000 string    "QV PXIe-4711"'
-expect "    0x01007000 string    \"$serial\""
-expect "    0x01070000 string    \"$node\""
-expect "    0x01024000 int       1"
+# A property line of a bag: tag, its name, type, value.
+property() { printf '    %s %-27s %-9s %s' "$@"; }
+expect "$(property 0x01006000 model string '"QV PXIe-4711"')"
+expect "$(property 0x01007000 'serial number' string "\"$serial\"")"
+expect "$(property 0x01070000 'interface path' string "\"$node\"")"
+expect "$(property 0x01024000 present int 1)"
 # Gone: the item stays, marked absent and removable, until the host deletes it.
 expect "  notification: changed: $token"
-expect "    0x01024000 int       0"
-expect "    0x01072000 bool      true"
+expect "$(property 0x01024000 present int 0)"
+expect "$(property 0x01072000 removable bool true)"
 expect "DeleteItem $token: 0x00000000 (S_OK)"
 expect "  notification: removed: $token"
 expect "Uninitialize: 0x00000000 (S_OK)"

@@ -21,8 +21,10 @@ expect "name: qv-fake"
 expect "SetLocale 1036: 0x00000000 (S_OK)"
 expect "items (3):"
 expect "item 3: 5 properties"
-expect "  0x00001000 string    \"fake-$clef\""
-expect "  0x00001001 uint      1003"
+# A property line: tag, its name (none for these tags), type, value.
+property() { printf '  %s %-27s %-9s %s' "$@"; }
+expect "$(property 0x00001000 '' string "\"fake-$clef\"")"
+expect "$(property 0x00001001 '' uint 1003)"
 expect "Uninitialize: 0x00000000 (S_OK)"
 expect "notifications received: 1"
 

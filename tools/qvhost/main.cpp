@@ -4,6 +4,7 @@
 // waits a while for notifications if asked to, and shuts the expert down as
 // the host would.
 #include <notifysink/recordingsink.h>
+#include <orvelexpert/PropertyTags.h>
 #include <qvhost/host.h>
 
 #include <chrono>
@@ -21,12 +22,19 @@ namespace {
 
 std::mutex g_output;
 
-void usage() {
-    std::fprintf(stderr,
+void usage(std::FILE* to) {
+    std::fprintf(to,
                  "usage: qvhost [--factory NAME] [--locale ID] [--wait SECONDS] PLUGIN\n"
                  "  Loads the expert plug-in PLUGIN, initialises its expert, lists its\n"
                  "  items and their properties, prints the notifications it sends\n"
                  "  (waiting SECONDS for more before shutting down), then uninitialises.\n");
+}
+
+// Names what is wrong on the command line; the exit status of a misuse.
+int misuse(const std::string& what) {
+    std::fprintf(stderr, "qvhost: %s\n", what.c_str());
+    usage(stderr);
+    return 2;
 }
 
 bool parseNumber(const char* text, unsigned long long limit, unsigned long long& value) {
@@ -64,7 +72,8 @@ void printBag(std::size_t index, IkzSysPropertyBag4* bag) {
     std::lock_guard<std::mutex> hold(g_output);
     std::printf("item %zu: %zu properties\n", index, properties.size());
     for (const qvhost::Property& p : properties)
-        std::printf("  0x%08" PRIX32 " %-9s %s\n", p.tag, qvhost::propertyTypeName(p.type).c_str(), p.value.c_str());
+        std::printf("  0x%08" PRIX32 " %-27s %-9s %s\n", p.tag, OrvelVudEVIExpert::tagName(p.tag).c_str(),
+                    qvhost::propertyTypeName(p.type).c_str(), p.value.c_str());
 }
 
 int run(const std::string& path, const char* factoryName, const std::uint32_t* locale, unsigned waitSeconds) {
@@ -161,28 +170,34 @@ int main(int argc, char** argv) {
     unsigned waitSeconds = 0;
     const char* plugin = nullptr;
     for (int i = 1; i < argc; ++i) {
-        const bool hasValue = i + 1 < argc;
+        const std::string arg = argv[i];
         unsigned long long number = 0;
-        if (std::strcmp(argv[i], "--factory") == 0 && hasValue) {
+        if (arg == "--help" || arg == "-h") {
+            usage(stdout);
+            return 0;
+        }
+        const bool takesValue = arg == "--factory" || arg == "--locale" || arg == "--wait";
+        if (takesValue && i + 1 >= argc) return misuse(arg + " needs a value");
+        if (arg == "--factory") {
             factoryName = argv[++i];
-        } else if (std::strcmp(argv[i], "--locale") == 0 && hasValue && parseNumber(argv[i + 1], 0xFFFFFFFFull, number)) {
-            ++i;
+        } else if (arg == "--locale") {
+            if (!parseNumber(argv[++i], 0xFFFFFFFFull, number))
+                return misuse(std::string("--locale takes a 32-bit unsigned number, not \"") + argv[i] + "\"");
             locale = static_cast<std::uint32_t>(number);
             haveLocale = true;
-        } else if (std::strcmp(argv[i], "--wait") == 0 && hasValue && parseNumber(argv[i + 1], 3600, number)) {
-            ++i;
+        } else if (arg == "--wait") {
+            if (!parseNumber(argv[++i], 3600, number))
+                return misuse(std::string("--wait takes seconds from 0 to 3600, not \"") + argv[i] + "\"");
             waitSeconds = static_cast<unsigned>(number);
-        } else if (argv[i][0] != '-' && plugin == nullptr) {
-            plugin = argv[i];
+        } else if (!arg.empty() && arg[0] == '-') {
+            return misuse("unknown option " + arg);
+        } else if (plugin != nullptr) {
+            return misuse("one plug-in only; also given " + arg);
         } else {
-            usage();
-            return 2;
+            plugin = argv[i];
         }
     }
-    if (plugin == nullptr) {
-        usage();
-        return 2;
-    }
+    if (plugin == nullptr) return misuse("no plug-in library given");
     try {
         return run(plugin, factoryName, haveLocale ? &locale : nullptr, waitSeconds);
     } catch (const std::exception& e) {

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -95,35 +96,59 @@ void showCode(std::int32_t code) {
     } catch (const qverr::Exception& e) {
         printStatus(e.status());
         const qvsdbg_CallSite callSite = QVSDBG_CALL_SITE;
-        qvsdbg_printMessage(QVSDBG_LEVEL_ERROR, &callSite, "Caught qverr exception: %s(%i,%s)", kFile,
+        // The status's own debug line, not a report of a failure of this
+        // tool: showing the status is its normal answer.
+        qvsdbg_printMessage(QVSDBG_LEVEL_ERROR, &callSite, "status %s(%i,%s)", name != nullptr ? name : "retCode",
                             static_cast<int>(e.code()), e.what());
     }
 }
 
-int usage() {
-    std::fprintf(stderr, "usage: qvstatus CODE...\n       qvstatus --check-name NAME\n");
+void usage(std::FILE* to) {
+    std::fprintf(to,
+                 "usage: qvstatus CODE...\n"
+                 "       qvstatus --check-name NAME\n"
+                 "  Raises each CODE (signed decimal or 0x hexadecimal, 32 bits) as the\n"
+                 "  system does and prints its name, payload and debug line (on standard\n"
+                 "  error); --check-name validates NAME as a device alias and prints the\n"
+                 "  resulting status.\n");
+}
+
+int misuse(const char* what, const char* argument) {
+    std::fprintf(stderr, "qvstatus: %s%s\n", what, argument);
+    usage(stderr);
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return usage();
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            usage(stdout);
+            return 0;
+        }
+    }
+    if (argc < 2) return misuse("no status code given", "");
     if (std::strcmp(argv[1], "--check-name") == 0) {
-        if (argc != 3) return usage();
+        if (argc != 3) return misuse("--check-name takes exactly one NAME", "");
         qverr::Status status;
         qvcheckname::checkNameDefault(argv[2], false, status);
         printStatus(status);
         return status.code < 0 ? 1 : 0;
     }
+    // Every argument is checked before the first status is shown.
+    std::vector<std::int32_t> codes;
     for (int i = 1; i < argc; ++i) {
         std::int32_t code = 0;
         if (!parseCode(argv[i], code)) {
-            std::fprintf(stderr, "qvstatus: not a 32-bit status code: %s\n", argv[i]);
-            return 2;
+            if (argv[i][0] == '-' && argv[i][1] == '-') return misuse("unknown option ", argv[i]);
+            return misuse("not a 32-bit status code: ", argv[i]);
         }
-        if (i > 1) std::printf("\n");
-        showCode(code);
+        codes.push_back(code);
+    }
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        if (i > 0) std::printf("\n");
+        showCode(codes[i]);
     }
     return 0;
 }

@@ -17,6 +17,7 @@
 #ifndef ORVELEXPERT_ORVELITEMACCESSORY_H
 #define ORVELEXPERT_ORVELITEMACCESSORY_H
 
+#include <orvelexpert/PropertyTags.h>
 #include <orvelexpert/RuntimeFeatureToggles.h>
 #include <orvelexpert/TemperatureCache.h>
 
@@ -88,19 +89,6 @@ qv::cmn::AbsTime nowWholeSeconds();
 // Writes the fixed properties, the vendor among them, that every item of
 // this expert shows alike.
 void writeSharedIdentity(const vudevicpp::PropertyBagHandle& bag);
-
-// Tags of the slowly filled calibration, temperature and port attributes
-// that the accessories and the IF modules share.
-constexpr std::uint32_t kTagLastCalibration = 0x1015000;
-constexpr std::uint32_t kTagCalibrationDue = 0x1017000;
-constexpr std::uint32_t kTagCalibrationInterval = 0x1069000;
-constexpr std::uint32_t kTagTemperature = 0x102E000;
-constexpr std::uint32_t kTagDigest = 0x10A0000;
-constexpr std::uint32_t kTagPortTime = 0x1011000;
-constexpr std::uint32_t kTagPortValue = 0x1012000;
-constexpr std::uint32_t kTagPortName = 0x10B4000;
-constexpr std::uint32_t kTagPortNames = 0x1200C000;  // in port; + 1 the out port
-constexpr std::uint32_t kTagPortEntries = 0x1200B000;
 
 // The name of the one port entry when no reading counts.
 constexpr char kUnknownPortName[] = "<unknown>";

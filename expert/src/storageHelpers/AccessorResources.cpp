@@ -20,7 +20,7 @@ namespace OrvelVudEVIExpert {
 
 namespace {
 
-constexpr std::uint32_t kTagAlias = 0x101F000;
+constexpr std::uint32_t kTagAlias = kTagAliasOrResourceName;
 constexpr std::uint32_t kBasebandProductId = 0x4E02;
 constexpr std::int32_t kNotificationFailureLevel = QVSDBG_LEVEL_INFO;
 

@@ -1,7 +1,7 @@
 // zarphost: loads a simulated-device plug-in library the way an FPGA-driver
 // host does, lists its devices and finalises it.
 //
-//     zarphost <plug-in library>
+//     zarphost PLUGIN
 //
 // Prints one line per device: id, name (the device token), alias and the
 // model name its sessions report. Exits with 1 when a step fails.
@@ -65,15 +65,36 @@ int run(const char* path) {
     return result;
 }
 
+void usage(std::FILE* to) {
+    std::fprintf(to,
+                 "usage: zarphost PLUGIN\n"
+                 "  Loads the simulated-device plug-in library PLUGIN as an FPGA-driver host\n"
+                 "  does and prints one line per device: id, name, alias and model.\n");
+}
+
+int misuse(const std::string& what) {
+    std::fprintf(stderr, "zarphost: %s\n", what.c_str());
+    usage(stderr);
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: zarphost <plug-in library>\n");
-        return 2;
+    const char* plugin = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            usage(stdout);
+            return 0;
+        }
+        if (!arg.empty() && arg[0] == '-') return misuse("unknown option " + arg);
+        if (plugin != nullptr) return misuse("one plug-in only; also given " + arg);
+        plugin = argv[i];
     }
+    if (plugin == nullptr) return misuse("no plug-in library given");
     try {
-        return run(argv[1]);
+        return run(plugin);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "zarphost: %s\n", error.what());
         return 1;

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# The tools' command lines: --help and -h print the usage on standard output
+# and exit 0; a wrong argument exits 2 with a message on standard error that
+# names it; a missing tree or file is reported, not taken for an empty one.
+#   check_command_lines.sh QVSTATUS QVDESCRIBE QVDEVLIST QVHOST QVEXPERTRUN ZARPHOST
+set -uo pipefail
+declare -A tool=([qvstatus]=$1 [qvdescribe]=$2 [qvdevlist]=$3 [qvhost]=$4 [qvexpertrun]=$5 [zarphost]=$6)
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+# run NAME ARGS...: sets rc, out, err.
+run() {
+    local name=$1; shift
+    "${tool[$name]}" "$@" > "$scratch/out" 2> "$scratch/err"
+    rc=$?
+    out=$(cat "$scratch/out"); err=$(cat "$scratch/err")
+}
+
+for name in "${!tool[@]}"; do
+    for help in --help -h; do
+        run "$name" $help
+        [ "$rc" = 0 ] || fail "$name $help exited $rc"
+        [[ "$out" == "usage: $name "* ]] || fail "$name $help printed on standard output: $out"
+        [ -z "$err" ] || fail "$name $help wrote to standard error: $err"
+    done
+done
+
+# Wrong arguments: tool | arguments (one per field, ';'-separated) | what the message must name.
+while IFS='|' read -r name args named; do
+    IFS=';' read -r -a argv <<< "$args"
+    run "$name" "${argv[@]}"
+    [ "$rc" = 2 ] || fail "$name ${argv[*]} exited $rc, not 2"
+    [[ "$err" == *"$named"* ]] || fail "$name ${argv[*]}: the message does not name '$named': $err"
+    [[ "$err" == *usage:* ]] || fail "$name ${argv[*]}: no usage after the message: $err"
+    [ -z "$out" ] || fail "$name ${argv[*]} wrote to standard output: $out"
+done <<'TABLE'
+qvstatus|--verbose|--verbose
+qvstatus|-52006;12x|12x
+qvstatus||no status code
+qvstatus|--check-name|--check-name
+qvdescribe|--langage;French;1|--langage
+qvdescribe|--language;Klingon;1|Klingon
+qvdescribe|--usage;novalue;1|novalue
+qvdescribe|0x1G|0x1G
+qvdescribe|--nested|--nested needs a value
+qvdevlist|--rooot;/tmp|--rooot
+qvdevlist|--root|--root needs a value
+qvhost|--wait;soon;lib.so|soon
+qvhost|--locale|--locale needs a value
+qvhost|--verbose;lib.so|--verbose
+qvhost|a.so;b.so|b.so
+qvhost||no plug-in
+qvexpertrun|--dry-run;lib.so;x.config|--dry-run
+qvexpertrun|lib.so|given 1
+qvexpertrun|--present-module;a.so;b.so|given 2
+zarphost|--list;lib.so|--list
+zarphost|a.so;b.so|b.so
+zarphost||no plug-in
+TABLE
+
+# A driver tree that is not there is not an empty one.
+run qvdevlist --root "$scratch/absent"
+[ "$rc" = 1 ] || fail "qvdevlist --root on a missing folder exited $rc"
+[[ "$err" == *"$scratch/absent: No such file or directory"* ]] || fail "qvdevlist missing root: $err"
+[[ "$out" != *"no device interfaces"* ]] || fail "qvdevlist listed a missing folder as empty: $out"
+touch "$scratch/file"
+run qvdevlist --root "$scratch/file"
+[ "$rc" = 1 ] && [[ "$err" == *"$scratch/file: not a directory"* ]] || fail "qvdevlist --root on a file: $rc $err"
+
+# Showing a status is a normal answer: its debug line, no report of a caught exception.
+run qvstatus -52006
+[ "$rc" = 0 ] || fail "qvstatus -52006 exited $rc"
+[[ "$out" == *"code:    -52006 (0xFFFF34DA)"* ]] || fail "qvstatus output: $out"
+[[ "$err" == *"-52006"* ]] || fail "qvstatus printed no debug line for the status: $err"
+[[ "$err" != *"Caught"* ]] || fail "qvstatus reports a caught exception: $err"
+
+[ "$failures" = 0 ] || exit 1
+echo "tool command lines: ok"

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The expert run by hand over a fresh state directory that statedir.sh
+# prepares, as the README describes: qvexpertrun creates simulated items and
+# prints their bags with tag names; a configuration path that is not the
+# expert's fails and says so; qvhost then finds the created IF module in the
+# configuration the expert wrote.
+#   check_statedir_session.sh QVEXPERTRUN QVHOST PLUGIN BUILD
+set -euo pipefail
+expertrun=$1 host=$2 plugin=$3 build=$4
+here=$(cd "$(dirname "$0")" && pwd)
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+eval "$("$here/statedir.sh" "$scratch/state" "$build")"
+config="$scratch/state/var/lib/qvtolm/config/qv-orvel/qvorvel.config"
+[ ! -e "$config" ] || { echo "statedir.sh wrote a configuration file" >&2; exit 1; }
+
+expect() {
+    grep -qxF -- "$1" "$2" || { printf 'missing line: %s\n--- %s:\n' "$1" "$2" >&2; cat "$2" >&2; exit 1; }
+}
+# A property line of qvexpertrun (indent 4) or qvhost (indent 2): tag, name, type, value.
+property() { printf '%*s%s %-27s %-9s %s' "$1" '' "$2" "$3" "$4" "$5"; }
+
+# A configuration path that is not the expert's: reported after the start,
+# with the reason, and the run fails.
+rc=0
+"$expertrun" "$plugin" "$scratch/state/qvorvel.config" > "$scratch/out" 2> "$scratch/err" || rc=$?
+[ "$rc" = 1 ] || { echo "a wrong configuration path gave exit $rc" >&2; exit 1; }
+expect "qvexpertrun: configuration file $scratch/state/qvorvel.config: No such file or directory" "$scratch/err"
+
+"$expertrun" "$plugin" "$config" > "$scratch/out"
+expect "Initialize: 0x00000000 (S_OK)" "$scratch/out"
+expect "CreateItem QV PXIe-4711 at PXI1 3: 0x00000000 (S_OK)" "$scratch/out"
+expect "$(property 4 0x0100A000 parent/chassis string '"PXI1"')" "$scratch/out"
+expect "$(property 4 0x0100B000 slot/port int 3)" "$scratch/out"
+expect "$(property 4 0x01006000 model string '"QV Vadr-8361"')" "$scratch/out"
+expect "no alias \"qv-orvel2\" in $config: the edit from outside is skipped" "$scratch/out"
+[ -f "$config" ] || { echo "the expert wrote no configuration file" >&2; exit 1; }
+
+"$host" "$plugin" > "$scratch/out"
+expect "Initialize: 0x00000000 (S_OK)" "$scratch/out"
+expect "$(property 2 0x01006000 model string '"QV PXIe-4711"')" "$scratch/out"
+expect "$(property 2 0x0101F000 'alias/resource name' string '"rack-if"')" "$scratch/out"
+expect "$(property 2 0x01024000 present int 1)" "$scratch/out"
+echo "a session over a state directory of one's own: ok"
