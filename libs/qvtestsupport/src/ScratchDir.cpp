@@ -1,5 +1,6 @@
 #include "qvtestsupport/ScratchDir.h"
 
+#include <dirent.h>
 #include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,14 +25,28 @@ void noteFailure(const char* path) {
         *gFirstFailure = std::string(path) + ": " + std::strerror(errno);
 }
 
-int openUp(const char* path, const struct stat* info, int type, struct FTW*) {
-    // A folder without write or search permission keeps its entries even
-    // from its owner; root is not stopped by modes, everyone else is.
-    if (type == FTW_D || type == FTW_DNR) {
-        if ((info->st_mode & S_IRWXU) != S_IRWXU && ::chmod(path, info->st_mode | S_IRWXU) != 0)
-            noteFailure(path);
+// Gives the owner full access to `directory` and to every folder below it,
+// each before it is read: a folder without read, write or search permission
+// keeps its entries even from its owner (root is not stopped by modes,
+// everyone else is). Links are not followed.
+void openUp(const std::string& directory, mode_t mode) {
+    if ((mode & S_IRWXU) != S_IRWXU && ::chmod(directory.c_str(), mode | S_IRWXU) != 0) {
+        noteFailure(directory.c_str());
+        return;
     }
-    return 0;
+    DIR* entries = ::opendir(directory.c_str());
+    if (entries == nullptr) {
+        noteFailure(directory.c_str());
+        return;
+    }
+    while (const struct dirent* entry = ::readdir(entries)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        const std::string below = directory + "/" + name;
+        struct stat info {};
+        if (::lstat(below.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) openUp(below, info.st_mode);
+    }
+    ::closedir(entries);
 }
 
 int removeOne(const char* path, const struct stat*, int type, struct FTW*) {
@@ -47,9 +62,9 @@ std::string removeTree(const std::string& path) {
     if (::lstat(path.c_str(), &info) != 0 && errno == ENOENT) return {};
     std::string failure;
     gFirstFailure = &failure;
-    // The first walk opens the folders from the top down, so that the
-    // second can enter and empty each of them.
-    if (::nftw(path.c_str(), openUp, 16, FTW_PHYS) != 0) noteFailure(path.c_str());
+    // The folders are opened up from the top down first, so that the walk
+    // after can enter and empty each of them.
+    if (S_ISDIR(info.st_mode)) openUp(path, info.st_mode);
     if (::nftw(path.c_str(), removeOne, 16, FTW_PHYS | FTW_DEPTH) != 0) noteFailure(path.c_str());
     gFirstFailure = nullptr;
     return failure;
