@@ -11,6 +11,7 @@
 #include <qvjsonlh/CppJson.h>
 #include <qvjsonlh/cJSONUtils.h>
 #include <qvtestsupport/Files.h>
+#include <qvtestsupport/LockProbe.h>
 #include <qvtestsupport/ScratchDir.h>
 #include <qvtestsupport/ThrownCode.h>
 #include <sys/file.h>
@@ -72,22 +73,7 @@ inline std::string formatted(const std::string& json) {
     return qvjsonlh::printFormatted(tree.get());
 }
 
-// Whether another process can take the whole-file lock of `path` at once.
-inline bool otherProcessCanLock(const std::string& path) {
-    const pid_t child = fork();
-    if (child == 0) {
-        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-        if (fd < 0) _exit(3);
-        _exit(::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : (errno == EWOULDBLOCK ? 1 : 2));
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
-        ADD_FAILURE() << "lock probe did not run";
-        return false;
-    }
-    EXPECT_LE(WEXITSTATUS(status), 1) << "lock probe failed to open or lock";
-    return WEXITSTATUS(status) == 0;
-}
+using qvtestsupport::otherProcessCanLock;
 
 // The stored attributes of a simulated IF module as the expert creates it.
 inline std::string simulatedDevice(const std::string& alias, std::uint32_t productId = 0x4E04,

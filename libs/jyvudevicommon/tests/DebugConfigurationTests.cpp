@@ -7,6 +7,7 @@
 #include <qvjsonlh/cJSONUtils.h>
 #include <qvkzl/errors.h>
 #include <qvtestsupport/Files.h>
+#include <qvtestsupport/LockProbe.h>
 #include <qvtestsupport/ScratchDir.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -83,22 +84,7 @@ DebugDeviceSettings settings(std::uint32_t number, bool outOfProcess) {
     return result;
 }
 
-// Whether another process can take the whole-file lock at once.
-bool otherProcessCanLock(const std::string& path) {
-    const pid_t child = fork();
-    if (child == 0) {
-        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-        if (fd < 0) _exit(3);
-        _exit(::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : (errno == EWOULDBLOCK ? 1 : 2));
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
-        ADD_FAILURE() << "lock probe did not run";
-        return false;
-    }
-    EXPECT_LE(WEXITSTATUS(status), 1) << "lock probe failed to open or lock";
-    return WEXITSTATUS(status) == 0;
-}
+using qvtestsupport::otherProcessCanLock;
 
 // ---- reading and writing the document ----------------------------------------------
 

@@ -14,6 +14,7 @@
 #include <qvjsonlh/CppJson.h>
 #include <qvjsonlh/cJSONUtils.h>
 #include <qvtestsupport/Files.h>
+#include <qvtestsupport/LockProbe.h>
 #include <qvtestsupport/ScratchDir.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -281,23 +282,7 @@ class FileSizeLimit {
 
 // ---- other processes ----------------------------------------------------------
 
-// Whether another process can take the whole-file lock of `path` at once
-// (non-blocking, on an open file description of its own).
-inline bool otherProcessCanLock(const std::string& path) {
-    const pid_t child = fork();
-    if (child == 0) {
-        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-        if (fd < 0) _exit(3);
-        _exit(::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : (errno == EWOULDBLOCK ? 1 : 2));
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
-        ADD_FAILURE() << "lock probe did not run";
-        return false;
-    }
-    if (WEXITSTATUS(status) > 1) ADD_FAILURE() << "lock probe failed with " << WEXITSTATUS(status);
-    return WEXITSTATUS(status) == 0;
-}
+using qvtestsupport::otherProcessCanLock;
 
 }  // namespace test
 }  // namespace qvjsonconfig
