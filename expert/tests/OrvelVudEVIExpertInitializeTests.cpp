@@ -1,6 +1,7 @@
 // A failed start of the expert says why: one debug line names the step,
 // the file or library, and the system's text, while the code (and so the
-// host's HRESULT) stays what it was. The program runs with the standard
+// host's HRESULT) stays what it was. Likewise a device entry that stops the
+// item listing is named with its member. The program runs with the standard
 // shared-state directory moved into a fresh root (see the relocated main).
 // Built a second time with QV_HARDWARE_LIBRARY_MISSING, over a library path
 // without the platform hardware library, for the library case alone.
@@ -12,6 +13,7 @@
 #include <qvsdbg/qvsdbg.h>
 #include <vudevicpp/expertadapter.h>
 #include <vudevicpp/notificationhandler.h>
+#include <vudevicpp/propertybaghandle.h>
 
 #include <gtest/gtest.h>
 
@@ -117,6 +119,49 @@ TEST(Initialize, HostSeesEFailAndTheLineSaysWhy) {
     expert->Release();
     EXPECT_EQ(startupLine(log.lines()), missingDirectoryLine("opening the main configuration", tree.mainFile()));
 }
+
+// ---- a device entry that stops the listing ---------------------------------------------------
+
+struct BadEntry {
+    const char* name;
+    std::string mainDevices;  // members of the main configuration's "devices"
+    std::string headDevices;  // members of the radio head configuration's "devices"
+    std::string line;         // the debug line's message
+};
+
+void PrintTo(const BadEntry& c, std::ostream* out) { *out << c.name; }
+
+class BadEntryTest : public ::testing::TestWithParam<BadEntry> {};
+
+TEST_P(BadEntryTest, ListingFailsNamingTheDeviceAndItsMember) {
+    const BadEntry& c = GetParam();
+    ExpertTree tree;
+    writeFile(tree.mainFile(), configuration(c.mainDevices));
+    writeFile(tree.headFile(), configuration(c.headDevices));
+    vudevicpp::SyncNotificationHandler sink(nullptr);
+    OrvelVudEVIExpert::OrvelVudEVIExpert expert(&sink, tree.locations());
+    LogCapture log;
+    vudevicpp::PropertyBagList bags;
+    EXPECT_ANY_THROW(expert.getAllItemBags(bags));
+    EXPECT_EQ(log.count(c.line), 1u) << ::testing::PrintToString(log.lines());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Initialize, BadEntryTest,
+    ::testing::Values(
+        BadEntry{"ProductIdWithoutModel",
+                 R"("SIM:1": {"simulated": true, "alias": "A", "device_id": 15761, "subsystem_id": 12345})", "",
+                 "Device \"SIM:1\" of the main configuration: member \"subsystem_id\" holds product id 12345 "
+                 "(0x3039), which has no model; the device's properties cannot be listed\n"},
+        BadEntry{"MistypedProductId",
+                 R"("SIM:1": {"simulated": true, "alias": "A", "device_id": 15761, "subsystem_id": "19972"})", "",
+                 "Device \"SIM:1\" of the main configuration stops the item listing: member \"subsystem_id\" is "
+                 "of the wrong type\n"},
+        BadEntry{"HeadWithoutPort", "",
+                 R"("HEAD:1": {"alias": "H", "subsystem_id": 19973, "parentItemName": "SIM:1", "simulated": true})",
+                 "Device \"HEAD:1\" of the simulated radio head configuration stops the item listing: member "
+                 "\"pxi_slot_number\" is missing\n"}),
+    [](const ::testing::TestParamInfo<BadEntry>& info) { return std::string(info.param.name); });
 
 // ---- a user other than the one the tree allows ------------------------------------------------
 
