@@ -20,6 +20,8 @@ namespace OrvelVudEVIExpert {
 namespace {
 
 constexpr std::int32_t kErrorLevel = QVSDBG_LEVEL_ERROR;
+// The comment of a configuration file that could not be opened or created.
+constexpr char kOpenComment[] = "Failed to open file";
 
 // The unescaped string member `key` of the JSON object at `object`; "" when
 // there is none.
@@ -107,9 +109,11 @@ std::string statusFailure(const StartupStep& step, const qverr::Status& status) 
         return std::string("cannot load ") + step.library + ": " + (text.empty() ? status.payload() : text);
     }
     if (!step.file.empty()) {
-        if (status.code == qvapalerr_resourceNotFound) return openFailure(step.file, text);
-        std::string what = comment(status);
-        if (what.empty()) what = "status " + std::to_string(status.code) + " on";
+        // The file operations say what failed in a comment; anything else
+        // went wrong in the text (the configuration's own line says where).
+        const std::string what = comment(status);
+        if (status.code == qvapalerr_resourceNotFound && what == kOpenComment) return openFailure(step.file, text);
+        if (what.empty()) return "cannot load " + step.file + ": status " + std::to_string(status.code) + " " + status.payload();
         return what + " " + step.file + ": " + (text.empty() ? status.payload() : text);
     }
     return "status " + std::to_string(status.code) + " " + status.payload();

@@ -105,6 +105,22 @@ INSTANTIATE_TEST_SUITE_P(
                          [](const ExpertTree& t) { return t.switchFile(); }}),
     [](const ::testing::TestParamInfo<MissingDirectory>& info) { return std::string(info.param.name); });
 
+// A configuration that opens but cannot be loaded is not reported as a file
+// that cannot be opened, although its code is the same.
+TEST(Initialize, ConfigurationThatCannotBeLoadedIsNotCalledUnopenable) {
+    ExpertTree tree;
+    writeFile(tree.mainFile(), R"({"version": 1, "oldest_compatible_version": 1})");
+    LogCapture log;
+    EXPECT_EQ(failedStartCode(tree), qvapalerr_resourceNotFound);
+    const std::string line = startupLine(log.lines());
+    EXPECT_EQ(line.rfind(std::string(kLinePrefix) + "opening the main configuration: cannot load " + tree.mainFile() +
+                             ": status -52006 {\"error_constant\":\"jsonErrorsObjectItemNotFound\"",
+                         0),
+              0u)
+        << line;
+    EXPECT_EQ(log.count("Fatal configuration error! " + tree.mainFile() + ", member \"devices\": "), 1u);
+}
+
 // The host's view: Initialize still answers E_FAIL, and the line is printed
 // once, by the failed construction.
 TEST(Initialize, HostSeesEFailAndTheLineSaysWhy) {
