@@ -77,7 +77,6 @@ constexpr std::int32_t kFlash = CalInfoAccessor::kFlashLocation;
 constexpr std::int32_t kFileLocation = 1;
 constexpr CalInfoAccessor::CalibrationInfoAccessorV2::DataRef kIfInPort = 0x00E10101000600A0;
 constexpr CalInfoAccessor::CalibrationInfoAccessorV2::DataRef kIfOutPort = 0x00CD0101000500A0;
-constexpr std::uint32_t kCalibrationContext = 32;
 constexpr std::uint32_t kSelfCalibrationContext = 24;
 
 std::string utf8OfWide(const qv::cmn::WideString& wide) {
