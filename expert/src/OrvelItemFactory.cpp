@@ -6,10 +6,14 @@
 #include <orvelexpert/nUtils.h>
 #include <orvelexpert/t471XItem.h>
 
+#include <qvapal/status.h>
 #include <qvjsonconfig/ConfigurationData.h>
 #include <qvjsonlh/cJSONUtils.h>
+#include <qvsdbg/qvsdbg.h>
 #include <qvsysq/stdpath_util.h>
 #include <rfplat/RFPlatProxy.h>
+
+#include <boost/numeric/conversion/cast.hpp>
 
 #include <cstring>
 #include <exception>
@@ -21,6 +25,32 @@ namespace OrvelVudEVIExpert {
 namespace {
 
 constexpr std::uint32_t kSimulatedHeadId = 0x4E05;
+constexpr std::int32_t kErrorLevel = QVSDBG_LEVEL_ERROR;
+
+constexpr char kMainConfiguration[] = "main";
+constexpr char kHeadConfiguration[] = "simulated radio head";
+constexpr char kSwitchConfiguration[] = "simulated RF switch";
+
+// Names the device entry whose stored attributes stop the item listing, and
+// the member at fault, so that the user knows what to fix; the error then
+// goes on as before. Call only inside a catch handler.
+[[noreturn]] void rethrowNamingEntry(const char* configuration, const std::string& token) {
+    static const qvsdbg_CallSite site = QVSDBG_CALL_SITE;
+    std::string member;
+    const char* problem = "cannot be read";
+    try {
+        throw;
+    } catch (const qvjsonlh::MemberError& error) {
+        member = error.member();
+        problem = error.code() == qvapalerr_resourceNotFound ? "is missing" : "is of the wrong type";
+    } catch (const boost::numeric::bad_numeric_cast&) {
+        problem = "is out of range";
+    } catch (...) {
+    }
+    qvsdbg_printMessage(kErrorLevel, &site, "Device \"%s\" of the %s configuration stops the item listing: member \"%s\" %s",
+                        token.c_str(), configuration, member.c_str(), problem);
+    throw;
+}
 
 std::string describeConnected(const rfplat::ConnectedDeviceRecord& record) {
     // The field need not hold a NUL: 128 characters at most.
@@ -48,9 +78,30 @@ AccessoryRecord simulatedRecord(const qvjsonconfig::DeviceEntry& entry) {
     return record;
 }
 
-void addSimulatedEntries(const qvjsonconfig::SynchronizedConfiguration& configuration, AccessoryMap& into) {
+void addSimulatedEntries(const qvjsonconfig::SynchronizedConfiguration& configuration, const char* name,
+                         AccessoryMap& into) {
     const auto data = configuration.snapshot();
-    for (const auto& entry : data->entries()) into.emplace(entry.first, simulatedRecord(*entry.second));
+    for (const auto& entry : data->entries()) {
+        try {
+            into.emplace(entry.first, simulatedRecord(*entry.second));
+        } catch (...) {
+            rethrowNamingEntry(name, entry.first);
+        }
+    }
+}
+
+// Says that an IF module's product id has no model: its item is made, but
+// its properties cannot be shown.
+void reportProductWithoutModel(const std::string& token, std::uint32_t productId) {
+    try {
+        (void)nUtils::modelNameFromProductId(productId);
+    } catch (...) {
+        static const qvsdbg_CallSite site = QVSDBG_CALL_SITE;
+        qvsdbg_printMessage(kErrorLevel, &site,
+                            "Device \"%s\" of the %s configuration: member \"subsystem_id\" holds product id %u "
+                            "(0x%X), which has no model; the device's properties cannot be listed",
+                            token.c_str(), kMainConfiguration, productId, productId);
+    }
 }
 
 // Staged record and, for a head, the switches staged under it.
@@ -161,15 +212,20 @@ std::vector<std::string> OrvelItemFactory::listItemNames() {
             names.push_back(name);
             const std::string path =
                 qvjsonconfig::getEntryString(*entry.second, "interface_path", qvjsonconfig::kRuntimeAttributes);
-            const std::uint32_t productId =
-                qvjsonlh::getUInt32Member(entry.second->attributes(qvjsonconfig::kStoredAttributes), "subsystem_id");
+            std::uint32_t productId = 0;
+            try {
+                productId = qvjsonlh::getUInt32Member(entry.second->attributes(qvjsonconfig::kStoredAttributes),
+                                                      "subsystem_id");
+            } catch (...) {
+                rethrowNamingEntry(kMainConfiguration, entry.first);
+            }
             AccessoryMap module;
             discoverConnectedAccessories(path, name, productId, module);
             found.insert(module.begin(), module.end());  // the first module keeps a key
         }
     }
-    addSimulatedEntries(heads_, found);
-    addSimulatedEntries(switches_, found);
+    addSimulatedEntries(heads_, kHeadConfiguration, found);
+    addSimulatedEntries(switches_, kSwitchConfiguration, found);
     for (const auto& accessory : found) names.push_back(accessory.first);
     {
         std::lock_guard<std::mutex> lock(accessoriesMutex_);
@@ -256,6 +312,7 @@ std::vector<vudevicpp::ItemHolderPtr> OrvelItemFactory::createItems(const std::v
                 arguments.token = entry->token();
                 arguments.subsystemId =
                     qvjsonlh::getUInt32Member(entry->attributes(qvjsonconfig::kStoredAttributes), "subsystem_id");
+                reportProductWithoutModel(entry->token(), arguments.subsystemId);
                 arguments.present = qvjsonconfig::getEntryBool(*entry, "is_present", qvjsonconfig::kRuntimeAttributes);
                 arguments.mainConfiguration = &main_;
                 arguments.accessorResources = accessorResources_;

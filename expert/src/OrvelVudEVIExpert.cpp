@@ -7,10 +7,12 @@
 #include <orvelexpert/SFPDebugConfigNotifier.h>
 #include <orvelexpert/SimulatedAccessories.h>
 #include <orvelexpert/SimulatedAccessoryConfiguration.h>
+#include <orvelexpert/StartupFailure.h>
 #include <orvelexpert/nUtils.h>
 #include <orvelexpert/t471XItem.h>
 #include <orvelexpert/storageHelpers/AccessorResources.h>
 
+#include <haldynlib/LibBinding.h>
 #include <qvapal/status.h>
 #include <qvcheckname/checkName.h>
 #include <qverr/exception.h>
@@ -54,8 +56,6 @@ constexpr std::uint32_t kTagParent = kTagParentOrChassis;
 constexpr std::uint32_t kTagPort = kTagSlotOrPort;
 
 constexpr char kOwnVendor[] = "Tavrix";
-constexpr std::uint32_t kSimulatedHeadId = 0x4E05;
-constexpr std::uint32_t kSimulatedSwitchId = 0x4E06;
 
 enum class RequestKind { none, ifModule, radioHead, rfSwitch };
 
@@ -123,9 +123,11 @@ OrvelVudEVIExpert::OrvelVudEVIExpert(vudevicpp::SyncNotificationHandler* hostSin
 OrvelVudEVIExpert::OrvelVudEVIExpert(vudevicpp::SyncNotificationHandler* hostSink,
                                      const ExpertLocations& locations)
     : hostSink_(hostSink) {
+    StartupStep step;
     try {
-        construct(locations);
+        construct(locations, step);
     } catch (...) {
+        reportStartupFailure(step);
         shutDown();
         throw;
     }
@@ -133,26 +135,32 @@ OrvelVudEVIExpert::OrvelVudEVIExpert(vudevicpp::SyncNotificationHandler* hostSin
 
 OrvelVudEVIExpert::~OrvelVudEVIExpert() { shutDown(); }
 
-void OrvelVudEVIExpert::construct(const ExpertLocations& locations) {
+void OrvelVudEVIExpert::construct(const ExpertLocations& locations, StartupStep& step) {
     if (hostSink_ == nullptr) throw vudevicpp::UnexpectedException(at(__LINE__));
 
     // The task queue, its front and the asynchronous handler over them.
+    step = {"starting the task queue", {}, nullptr};
     std::unique_ptr<vudevicpp::TaskQueue> queue(new vudevicpp::ThreadedTaskQueue<kWorkerCount>());
     queueFront_.reset(new vudevicpp::AutoTaskQueue(std::move(queue)));
     asyncHandler_.reset(new vudevicpp::AsyncNotificationHandler(*hostSink_, *queueFront_));
 
     // The configurations.
     const std::string sharedStateDir = qvsysq::getSharedStateDir();
+    step = {"opening the main configuration", productConfigurationFile(sharedStateDir), nullptr};
     sources_.reset(new ConfigurationSources(sharedStateDir, locations.driverRoot));
     mainConfiguration_.reset(new qvjsonconfig::SynchronizedConfiguration(
         sources_->file(), sources_->iteratorFactory(), sources_->attributeProvider()));
+    step = {"opening the simulated radio head configuration", simulatedHeadFile(sharedStateDir), nullptr};
     headConfiguration_.reset(new SimulatedAccessoryConfiguration(kSimulatedHeadModel, sharedStateDir));
+    step = {"opening the simulated RF switch configuration", simulatedSwitchFile(sharedStateDir), nullptr};
     switchConfiguration_.reset(new SimulatedAccessoryConfiguration(kSimulatedSwitchModel, sharedStateDir));
 
     // The cache is built later; the resources only keep its front now.
+    step = {"preparing the storage resources", {}, nullptr};
     accessorResources_.reset(new AccessorResources);
     (void)accessorResources_->init(cacheFront_, *asyncHandler_, kLOSourceProductId);
 
+    step = {"watching the configuration directories", {}, nullptr};
     pollers_[0].reset(new qvjsonconfig::DirectoryPoller(mainDirectory(sharedStateDir), *mainConfiguration_));
     pollers_[1].reset(
         new qvjsonconfig::DirectoryPoller(headDirectory(sharedStateDir), headConfiguration_->configuration()));
@@ -163,31 +171,37 @@ void OrvelVudEVIExpert::construct(const ExpertLocations& locations) {
     // reload with the devices present now.
     qvjsonconfig::SynchronizedConfiguration* const main = mainConfiguration_.get();
     pnpCallback_ = [main] { main->signalChange(); };
+    step = {"watching the device directory", {}, nullptr};
     const char* const driverTypes[] = {kDriverInterfaceType};
     qvapal::tStatus pnpStatus;
     pnp_.reset(new qvapal::tPnPThread<PnPCallback>(pnpCallback_, driverTypes, 1, pnpStatus,
                                                    locations.deviceDirectory.c_str()));
     qverr::throwIfError(pnpStatus);
 
+    step = {"watching the debug configuration", debugConfigurationFile(sharedStateDir), nullptr};
     debugNotifier_.reset(
         new SFPDebugConfig::SFPDebugConfigNotifier(asyncHandler_.get(), &cacheFront_, sharedStateDir));
 
     qvjsonconfig::SynchronizedConfigurationInterface* const watched[3] = {
         mainConfiguration_.get(), &headConfiguration_->configuration(), &switchConfiguration_->configuration()};
+    step = {"preparing the change handlers", {}, nullptr};
     for (std::size_t i = 0; i < handlers_.size(); ++i)
         handlers_[i].handler.reset(
             new EventNotificationHandler(watched[i], &cacheFront_, asyncHandler_.get(), i == 0));
 
     services_.queue = queueFront_.get();
     services_.asyncHandler = asyncHandler_.get();
+    step = {"loading the hardware library", {}, haldynlib::kLibraryName};
     factory_.reset(new OrvelItemFactory(
         *mainConfiguration_, headConfiguration_->configuration(), switchConfiguration_->configuration(),
         accessorResources_.get(), &services_,
         [](const IFModuleItemArguments& arguments) -> vudevicpp::Item* { return new t471XItem(arguments); }));
     services_.factory = factory_.get();
+    step = {"building the item cache", {}, nullptr};
     cache_.emplace(*factory_);
     services_.cache = &cache_.get();
 
+    step = {"starting the change handlers", {}, nullptr};
     for (ChangeHandler& slot : handlers_) {
         qvapal::tStatus status;
         slot.thread.start(*slot.handler, kThreadPriority, qvapal::tThreadController::kDefaultName, status);

@@ -54,7 +54,6 @@ constexpr char kDriverType[] = "drover_qv4711k";
 constexpr std::uint32_t kNoLOProductId = 0x4E04;
 
 constexpr std::uint32_t kCalibrationPartition = CalInfoAccessor::kCalibrationInfoPartitionId;
-constexpr std::uint32_t kCalibrationContext = 32;
 constexpr std::uint32_t kSelfCalibrationContext = 24;
 
 std::string utf8OfWide(const qv::cmn::WideString& wide) {

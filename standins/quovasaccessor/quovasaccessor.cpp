@@ -3,7 +3,7 @@
 // on a thread of the library's own (see include/quovasaccessorsim.h).
 #include <quovasaccessorsim.h>
 
-#include <orvelexpert/storageHelpers/StradaStorageApi.h>
+#include <stradastorage/StradaStorageApi.h>
 #include <qvapal/status.h>
 
 #include <algorithm>

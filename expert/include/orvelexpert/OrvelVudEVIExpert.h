@@ -15,6 +15,7 @@
 #define ORVELEXPERT_ORVELVUDEVIEXPERT_H
 
 #include <orvelexpert/OrvelItemFactory.h>
+#include <orvelexpert/StartupFailure.h>
 
 #include <kzsys/kzsys.h>
 #include <qvapal/deviceInterface.h>
@@ -206,7 +207,8 @@ class OrvelVudEVIExpert final : public vudevicpp::Expert {
 
     typedef std::function<void()> PnPCallback;
 
-    void construct(const ExpertLocations& locations);
+    // Keeps `step` current, so that a failure can say where it happened.
+    void construct(const ExpertLocations& locations, StartupStep& step);
     // Stops and releases whatever is built, in the destruction order.
     void shutDown() noexcept;
 

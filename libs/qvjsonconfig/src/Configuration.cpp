@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -24,6 +25,36 @@ const qvsdbg_CallSite kFatalSite = {detail::kConfigurationSource, 59, "\n"};
 constexpr std::int32_t kObjectNameCollision = -52013;
 const qverr::SourceLocation kRepeatedName = {detail::kConfigurationSource, __LINE__, detail::kComponent,
                                              "qvapalerr_objectNameCollision"};
+
+// " (line L, column C)" of `offset` in `text`, both counted from 1; columns
+// count characters, not the bytes of their UTF-8 encoding.
+std::string position(const std::string& text, std::size_t offset) {
+    offset = std::min(offset, text.size());
+    std::size_t line = 1;
+    std::size_t column = 1;
+    for (std::size_t i = 0; i < offset; ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte == '\n') {
+            ++line;
+            column = 1;
+        } else if ((byte & 0xC0) != 0x80) {
+            ++column;
+        }
+    }
+    return " (line " + std::to_string(line) + ", column " + std::to_string(column) + ")";
+}
+
+// Where a failed load went wrong, for its debug line: the file, the place of
+// a syntax error, and the device entry and member being read.
+std::string failurePlace(const std::string& path, const std::string& syntaxPlace, const std::string& entry,
+                         const std::exception& error) {
+    std::string place = path + syntaxPlace;
+    if (!entry.empty()) place += ", device \"" + entry + "\"";
+    const auto* memberError = dynamic_cast<const qvjsonlh::MemberError*>(&error);
+    if (memberError != nullptr && memberError->member()[0] != '\0')
+        place += std::string(", member \"") + memberError->member() + "\"";
+    return place;
+}
 
 // The devices of a source that has none present.
 class NoDevices final : public DeviceIteratorInterface {
@@ -81,6 +112,10 @@ void Configuration::open(DeviceIteratorInterface& devices, AttributeProviderInte
 }
 
 void Configuration::load(DeviceIteratorInterface& devices, AttributeProviderInterface& provider) {
+    // For the debug line of a failure: where the text stops being JSON, and
+    // the device entry being loaded.
+    std::string syntaxPlace;
+    std::string entry;
     try {
         std::string text;
         file_.read(text);
@@ -96,13 +131,19 @@ void Configuration::load(DeviceIteratorInterface& devices, AttributeProviderInte
         } else {
             // Bytes after the document are the tail of an older, longer
             // content, not something to ignore.
-            lastWritten_.reset(qvjsonlh::parseDocumentOrThrow(text));
+            std::size_t errorOffset = 0;
+            try {
+                lastWritten_.reset(qvjsonlh::parseDocumentOrThrow(text, &errorOffset));
+            } catch (const qverr::ExceptionBase&) {
+                syntaxPlace = position(text, errorOffset);
+                throw;
+            }
             document = lastWritten_.get();
             checkVersion(document);
         }
         // Its room serves the first print.
         buffer_.swap(text);
-        loadEntries(document, devices, provider);
+        loadEntries(document, devices, provider, entry);
         // Repeated device tokens were refused while the entries were added;
         // any other repeated name is refused here, before anything is
         // written.
@@ -112,13 +153,19 @@ void Configuration::load(DeviceIteratorInterface& devices, AttributeProviderInte
         }
         save();
     } catch (const std::exception& error) {
-        qvsdbg_printMessage(kFatalLevel, &kFatalSite, "Fatal configuration error! %s", error.what());
+        try {
+            const std::string place = failurePlace(file_.path(), syntaxPlace, entry, error);
+            qvsdbg_printMessage(kFatalLevel, &kFatalSite, "Fatal configuration error! %s: %s", place.c_str(),
+                                error.what());
+        } catch (const std::bad_alloc&) {
+            qvsdbg_printMessage(kFatalLevel, &kFatalSite, "Fatal configuration error! %s", error.what());
+        }
         throw;
     }
 }
 
 void Configuration::loadEntries(cJSON* document, DeviceIteratorInterface& devices,
-                                AttributeProviderInterface& provider) {
+                                AttributeProviderInterface& provider, std::string& entry) {
     cJSON* fileDevices = qvjsonlh::getMember(document, kDevicesKey);
     qvjsonlh::requireObject(fileDevices);
 
@@ -133,6 +180,7 @@ void Configuration::loadEntries(cJSON* document, DeviceIteratorInterface& device
 
     // Devices known from the file, in the file's order.
     for (const cJSON* member = fileDevices->child; member != nullptr; member = member->next) {
+        entry = member->string != nullptr ? member->string : "";
         qvjsonlh::requireObject(member);
         qvjsonlh::CppJson stored(qvjsonlh::duplicate(member));
         qvjsonlh::CppJson runtime(qvjsonlh::createObject());
@@ -164,6 +212,7 @@ void Configuration::loadEntries(cJSON* document, DeviceIteratorInterface& device
     // runs, the data still holds the device's previous entry.
     for (; !devices.atEnd(); devices.next()) {
         const std::string token = devices.token();
+        entry = token;
         qvjsonlh::CppJson stored;
         qvjsonlh::CppJson runtime(qvjsonlh::createObject());
         DeviceEntry* previous = data_.findEntry(token);
@@ -200,6 +249,7 @@ void Configuration::loadEntries(cJSON* document, DeviceIteratorInterface& device
         }
         data_.addEntry(token, stored.release(), runtime.release());
     }
+    entry.clear();
 }
 
 void Configuration::save() {

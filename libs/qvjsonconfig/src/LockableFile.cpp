@@ -179,6 +179,7 @@ int reserveRoom(int descriptor, std::size_t length) {
         // An emulated reservation may have extended the file before it
         // failed.
         if (ftruncate(descriptor, oldSize) != 0) {
+            // Ignored: the reservation's own failure is what the caller hears of.
         }
     }
     return result;
@@ -199,6 +200,7 @@ void rewriteInPlace(int descriptor, const char* data, std::size_t length) {
 
 void removeQuietly(const std::string& path) noexcept {
     if (::unlink(path.c_str()) != 0) {
+        // Ignored: a side file left behind is checked and discarded at the next lock.
     }
 }
 
@@ -440,8 +442,10 @@ void LockableFile::createFile(const char* path) {
     // Other processes of other users write the file too: the umask must not
     // narrow its permissions.
     if (fchmod(descriptor, 0666) != 0) {
+        // Ignored: the file is usable as created; other users then fail to open it, and say so.
     }
     if (fsync(descriptor) != 0) {
+        // Ignored: an empty new file holds nothing to lose; the first save syncs it.
     }
     // Not retried on EINTR: Linux releases the descriptor in any case.
     ::close(descriptor);
@@ -605,6 +609,7 @@ void LockableFile::finishInterruptedSave() {
     restorePending_ = false;
     if (injectedFailure(FileStep::kRemove) == 0) removeQuietly(side);
     if (syncDirectory(directory()) != 0) {
+        // Ignored: the restored file is synced; a side file that reappears is discarded again.
     }
 }
 
@@ -661,6 +666,7 @@ void LockableFile::write(const char* begin, const char* end) {
     }
     // Readable and removable by whoever may use the file itself.
     if (fchmod(partDescriptor, info.st_mode & 0777) != 0) {
+        // Ignored: a side file left at 0600 is restored by its own user; another one cannot read it and discards it.
     }
     const std::string content = sideContent(info, old, begin, length);
     old.clear();

@@ -1,3 +1,4 @@
+#include <qvjsonconfig/AttributeProviders.h>
 #include <qvjsonconfig/Configuration.h>
 
 #include <boost/numeric/conversion/cast.hpp>
@@ -274,6 +275,9 @@ struct BadFile {
     const char* content;
     std::int32_t code;  // 0: a Boost numeric-cast exception
     int line;           // 0: not checked
+    // What the debug line says after the file's path: where the text stops
+    // being JSON, or the device entry and member that stopped the load.
+    const char* place;
 };
 
 class BadFileTest : public ConfigurationTest, public ::testing::WithParamInterface<BadFile> {};
@@ -295,7 +299,7 @@ TEST_P(BadFileTest, FailsClearlyAndLeavesTheFileAndItsLockAlone) {
         EXPECT_EQ(bad.code, 0);
     }
     const std::string printed = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(printed.find("Fatal configuration error! "), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Fatal configuration error! " + path_ + bad.place + ": "), std::string::npos) << printed;
     EXPECT_EQ(fileText(), bad.content);
     EXPECT_TRUE(observer_.updates.empty());
     EXPECT_TRUE(otherProcessCanLock(path_));
@@ -304,26 +308,45 @@ TEST_P(BadFileTest, FailsClearlyAndLeavesTheFileAndItsLockAlone) {
 INSTANTIATE_TEST_SUITE_P(
     Configuration, BadFileTest,
     ::testing::Values(
-        BadFile{"NotJson", "{\"version\": 1,", -52005, 20}, BadFile{"Whitespace", " \n\t", -52005, 20},
-        BadFile{"Garbage", "\x01\xFF\xFE", -52005, 20}, BadFile{"Array", "[1, 2]", -52004, 0},
+        BadFile{"NotJson", "{\"version\": 1,", -52005, 20, " (line 1, column 15)"},
+        BadFile{"Whitespace", " \n\t", -52005, 20, " (line 2, column 2)"},
+        BadFile{"Garbage", "\x01\xFF\xFE", -52005, 20, " (line 1, column 2)"},
+        // Columns count characters: the two-byte "\u00e9" is one.
+        BadFile{"SecondLine", "{\"version\": 1,\n \"\u00e9\": tru}", -52005, 20, " (line 2, column 7)"},
+        BadFile{"Array", "[1, 2]", -52004, 0, ""},
         BadFile{"VersionZero", R"({"version": 0, "devices": {}})", static_cast<std::int32_t>(0xBFFA917Eu),
-                62},
-        BadFile{"TooNew", R"({"version": 2, "devices": {}})", static_cast<std::int32_t>(0xBFFA917Du), 68},
-        BadFile{"NegativeVersion", R"({"version": -1, "devices": {}})", 0, 0},
-        BadFile{"NoDevices", R"({"version": 1})", -52006, 0},
-        BadFile{"DevicesArray", R"({"version": 1, "devices": []})", -52004, 0},
-        BadFile{"DeviceNotAnObject", R"({"version": 1, "devices": {"dev": 5}})", -52004, 0},
-        BadFile{"DeviceIsNull", R"({"version": 1, "devices": {"dev": null}})", -52004, 0},
+                62, ""},
+        BadFile{"TooNew", R"({"version": 2, "devices": {}})", static_cast<std::int32_t>(0xBFFA917Du), 68, ""},
+        BadFile{"NegativeVersion", R"({"version": -1, "devices": {}})", 0, 0, ""},
+        BadFile{"NoDevices", R"({"version": 1})", -52006, 0, ", member \"devices\""},
+        BadFile{"DevicesArray", R"({"version": 1, "devices": []})", -52004, 0, ""},
+        BadFile{"DeviceNotAnObject", R"({"version": 1, "devices": {"dev": 5}})", -52004, 0, ", device \"dev\""},
+        BadFile{"DeviceIsNull", R"({"version": 1, "devices": {"dev": null}})", -52004, 0, ", device \"dev\""},
         BadFile{"DuplicateToken", R"({"version": 1, "devices": {"dev": {}, "other": {}, "dev": {}}})", -52013,
-                37},
+                37, ", device \"dev\""},
         // Any other name given twice, compared as it is looked up: ignoring
         // ASCII case.
         BadFile{"RepeatedAttribute", R"({"version": 1, "devices": {"dev": {"alias": "a", "Alias": "b"}}})",
-                -52013, 0},
-        BadFile{"RepeatedVersion", R"({"version": 1, "VERSION": 1, "devices": {}})", -52013, 0},
-        BadFile{"RepeatedDevices", R"({"version": 1, "devices": {}, "Devices": {"dev": {}}})", -52013, 0},
-        BadFile{"TailOfAnOlderText", "{\"version\": 1, \"devices\": {}}\n\t}\n}", -52005, 20}),
+                -52013, 0, ""},
+        BadFile{"RepeatedVersion", R"({"version": 1, "VERSION": 1, "devices": {}})", -52013, 0, ""},
+        BadFile{"RepeatedDevices", R"({"version": 1, "devices": {}, "Devices": {"dev": {}}})", -52013, 0, ""},
+        BadFile{"TailOfAnOlderText", "{\"version\": 1, \"devices\": {}}\n\t}\n}", -52005, 20,
+                " (line 2, column 2)"}),
     [](const ::testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
+
+// A device entry that stops the load is named with the member that was
+// missing or of the wrong type, so that the user knows what to fix.
+TEST_F(ConfigurationTest, AMistypedMemberOfAStoredDeviceIsNamedWithItsDevice) {
+    writeFile(path_, R"({"version": 1, "devices": {"SIM:1": {"simulated": true}, "SIM:2": {"simulated": "yes"}}})");
+    IsSimulatedAndIsPresentAttributeProvider provider;
+    FakeIterator none({});
+    ::testing::internal::CaptureStderr();
+    EXPECT_THROW(Configuration(file_, none, provider), qverr::Exception);
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(printed.find("Fatal configuration error! " + path_ + ", device \"SIM:2\", member \"simulated\": {"),
+              std::string::npos)
+        << printed;
+}
 
 TEST_F(ConfigurationTest, ARepeatedAttributeNameNamesTheMember) {
     writeFile(path_, R"({"version": 1, "devices": {"dev": {"alias": "a", "simulated": false, "ALIAS": "b"}}})");

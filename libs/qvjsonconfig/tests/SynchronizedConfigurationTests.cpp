@@ -275,7 +275,7 @@ TEST_F(SynchronizedConfigurationTest, AFailedReloadKeepsTheSnapshotWhateverWasTh
     devices_.setDevices({});
     provider_.mode = FlakyProvider::kThrowsStdException;
     config->signalChange();
-    ASSERT_TRUE(log.waitFor("Fatal configuration error! provider failed"));
+    ASSERT_TRUE(log.waitFor("Fatal configuration error! " + path_ + ", device \"" + kModule + "\": provider failed"));
 
     provider_.mode = FlakyProvider::kThrowsSomethingElse;
     config->signalChange();

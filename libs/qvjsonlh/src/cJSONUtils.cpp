@@ -61,8 +61,21 @@ void swapNames(cJSON* a, cJSON* b) noexcept {
 
 }  // namespace
 
+// Throws `code` raised at `site` as a MemberError naming `member`.
+[[noreturn]] static void raiseMemberError(const qverr::SourceLocation& site, std::int32_t code, const char* member) {
+    MemberError error(member);
+    error.status().setCodeAt(code, site);
+    throw error;
+}
+
+MemberError::MemberError(const char* member) noexcept : member_() {
+    if (member != nullptr) std::strncat(member_, member, sizeof member_ - 1);
+}
+
 namespace detail {
-void throwTypeMismatch() { raise(kTypeMismatch, -52004); }
+void throwTypeMismatch(const cJSON* item) {
+    raiseMemberError(kTypeMismatch, -52004, item != nullptr ? item->string : nullptr);
+}
 }  // namespace detail
 
 // ---- Parsing and printing -------------------------------------------------
@@ -75,14 +88,22 @@ cJSON* parseOrThrow(const char* text) {
 
 cJSON* parseOrThrow(const std::string& text) { return parseOrThrow(text.c_str()); }
 
-cJSON* parseDocumentOrThrow(const std::string& text) {
-    if (text.find('\0') != std::string::npos) raise(kInvalidJSON, -52005);
-    const char* end = nullptr;
-    CppJson root(cJSON_ParseWithLengthOpts(text.c_str(), text.size() + 1, &end, false));
-    if (root.get() == nullptr || end == nullptr) raise(kInvalidJSON, -52005);
-    const std::size_t tail = static_cast<std::size_t>(end - text.c_str());
-    if (text.find_first_not_of(" \t\n\r", tail) != std::string::npos) raise(kInvalidJSON, -52005);
-    return root.release();
+cJSON* parseDocumentOrThrow(const std::string& text, std::size_t* errorOffset) {
+    std::size_t offset = text.find('\0');
+    if (offset == std::string::npos) {
+        // On a failure cJSON points `end` at where it stopped.
+        const char* end = nullptr;
+        CppJson root(cJSON_ParseWithLengthOpts(text.c_str(), text.size() + 1, &end, false));
+        const std::size_t stop = end != nullptr ? static_cast<std::size_t>(end - text.c_str()) : 0;
+        if (root.get() != nullptr && end != nullptr) {
+            offset = text.find_first_not_of(" \t\n\r", stop);
+            if (offset == std::string::npos) return root.release();
+        } else {
+            offset = std::min(stop, text.size());
+        }
+    }
+    if (errorOffset != nullptr) *errorOffset = offset;
+    raise(kInvalidJSON, -52005);
 }
 
 std::string printFormatted(const cJSON* item) {
@@ -137,7 +158,7 @@ void requireArray(const cJSON* item) {
 const cJSON* getMember(const cJSON* object, const char* name) {
     requireObject(object);
     const cJSON* member = name != nullptr ? cJSON_GetObjectItem(object, name) : nullptr;
-    if (member == nullptr) raise(kObjectItemNotFound, -52006);
+    if (member == nullptr) raiseMemberError(kObjectItemNotFound, -52006, name);
     return member;
 }
 

@@ -219,6 +219,39 @@ TEST(JsonShape, WrongShapesRaiseTheirRowWithFileAndLine) {
     }
 }
 
+// The member a missing or mistyped read is about travels with the error,
+// outside its payload, so that a message can name it.
+TEST(JsonShape, MissingAndMistypedMembersAreNamed) {
+    struct Case {
+        const char* what;
+        std::function<void(cJSON* doc)> call;
+        const char* member;
+    };
+    const std::vector<Case> cases = {
+        {"missing", [](cJSON* d) { qvjsonlh::getMember(d, "absent"); }, "absent"},
+        {"missing number", [](cJSON* d) { qvjsonlh::getUInt32Member(d, "subsystem_id"); }, "subsystem_id"},
+        {"bool read as number", [](cJSON* d) { qvjsonlh::getInt32Member(d, "flag"); }, "flag"},
+        {"string read as bool", [](cJSON* d) { qvjsonlh::getBool(qvjsonlh::getMember(d, "Simulated")); },
+         "simulated"},
+        {"element of an array", [](cJSON* d) { qvjsonlh::getString(qvjsonlh::getArrayItem(qvjsonlh::getMember(d, "arr"), 0)); },
+         ""},
+        {"null item", [](cJSON*) { qvjsonlh::checkString(nullptr); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CppJson doc(R"({"arr":[1],"flag":true,"simulated":"yes"})");
+        std::string member = "<nothing thrown>";
+        try {
+            c.call(doc.get());
+        } catch (const qvjsonlh::MemberError& error) {
+            member = error.member();
+            const qverr::Exception copy(error);
+            EXPECT_EQ(std::string(copy.what()).find("\"error_constant\":\"jsonErrors"), 1u) << copy.what();
+        }
+        EXPECT_EQ(member, c.member);
+    }
+}
+
 TEST(JsonShape, TypeTestsCompareTheWholeTypeWord) {
     CppJson doc(R"({"s":"text","o":{}})");
     // A reference item carries a flag bit besides its type and passes no test.

@@ -8,6 +8,8 @@ namespace {
 // The one component of this system; the prefix shows it right-aligned.
 constexpr const char kComponent[] = "qvorvelvudeviexpert";
 constexpr std::size_t kLineSize = 512;
+// Ends a message that was cut to fit the line.
+constexpr char kCutMarker[] = "... [cut]";
 
 void writeToStandardError(const char* line) { std::fputs(line, stderr); }
 
@@ -74,11 +76,23 @@ void qvsdbg_vprintMessage(int32_t level, const qvsdbg_CallSite* site, const char
     p = boundedCopy(p, end, "|");
     p = alignedField(p, end, lineText, gSettings.lineWidth, '0');
     p = boundedCopy(p, end, "] ");
-    qvsdbg_vformat(p, static_cast<std::size_t>(end - p), format, args);
+    const std::size_t room = static_cast<std::size_t>(end - p);
+    const int formatted = qvsdbg_vformat(p, room, format, args);
 
-    // Keep room for the suffix, cutting the message when the line is too long.
+    // Keep room for the suffix, cutting the message when the line is too
+    // long; a cut message ends with the marker, so that a reader knows the
+    // rest is missing rather than taking the line for whole.
     const std::size_t suffixLength = std::strlen(suffix);
-    line[suffixLength < kLineSize - 1 ? kLineSize - 1 - suffixLength : 0] = '\0';
+    const std::size_t limit = suffixLength < kLineSize - 1 ? kLineSize - 1 - suffixLength : 0;
+    const bool cut = (formatted >= 0 && static_cast<std::size_t>(formatted) >= room) || std::strlen(line) > limit;
+    if (cut) {
+        const std::size_t markerLength = sizeof kCutMarker - 1;
+        const std::size_t prefixLength = static_cast<std::size_t>(p - line);
+        const std::size_t markerAt = limit >= prefixLength + markerLength ? limit - markerLength : prefixLength;
+        line[markerAt] = '\0';
+        boundedCopy(line + markerAt, line + limit + 1, kCutMarker);
+    }
+    line[limit] = '\0';
     boundedCopy(line + std::strlen(line), end, suffix);
     gSettings.output(line);
 }

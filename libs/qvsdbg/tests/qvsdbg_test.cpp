@@ -59,20 +59,40 @@ TEST_F(DebugPrint, PrefixLayout) {
     }
 }
 
-TEST_F(DebugPrint, LongMessageIsCutToKeepTheSuffix) {
-    const qvsdbg_CallSite site{"f", 7, "\n"};
-    const std::string message(600, 'm');
-    qvsdbg_printMessage(0x1000, &site, "%s", message.c_str());
-    ASSERT_EQ(gLines.size(), 1u);
-    EXPECT_EQ(gLines[0].size(), 511u);
-    EXPECT_EQ(gLines[0].back(), '\n');
-    EXPECT_EQ(gLines[0].substr(0, 52), "[deviexpert|                               f|0007] m");
-
-    gLines.clear();
-    const qvsdbg_CallSite multi{"f", 7, " <end>\n"};
-    qvsdbg_printMessage(0x1000, &multi, "%s", message.c_str());
-    EXPECT_EQ(gLines[0].size(), 511u);
-    EXPECT_EQ(gLines[0].substr(511 - 7), " <end>\n");
+TEST_F(DebugPrint, LongMessageIsCutToKeepTheSuffixAndSaysSo) {
+    constexpr std::size_t kPrefix = 51;  // "[deviexpert|...f|0007] "
+    struct Case {
+        std::size_t messageLength;
+        const char* suffix;
+        bool cut;
+    };
+    // Around the edge: the longest message that fits, one more, one that
+    // overflows the buffer itself, and a long suffix taking its room first.
+    const Case cases[] = {
+        {511 - kPrefix - 1, "\n", false},
+        {511 - kPrefix, "\n", true},
+        {600, "\n", true},
+        {511 - kPrefix - 7, " <end>\n", false},
+        {600, " <end>\n", true},
+    };
+    for (const Case& c : cases) {
+        gLines.clear();
+        const qvsdbg_CallSite site{"f", 7, c.suffix};
+        const std::string message(c.messageLength, 'm');
+        qvsdbg_printMessage(0x1000, &site, "%s", message.c_str());
+        ASSERT_EQ(gLines.size(), 1u);
+        const std::string& line = gLines[0];
+        const std::string suffix = c.suffix;
+        EXPECT_EQ(line.substr(0, kPrefix + 1), "[deviexpert|                               f|0007] m");
+        EXPECT_EQ(line.substr(line.size() - suffix.size()), suffix);
+        const std::string body = line.substr(kPrefix, line.size() - kPrefix - suffix.size());
+        if (c.cut) {
+            EXPECT_EQ(line.size(), 511u) << c.messageLength;
+            EXPECT_EQ(body, std::string(body.size() - 9, 'm') + "... [cut]") << c.messageLength;
+        } else {
+            EXPECT_EQ(body, message) << c.messageLength;
+        }
+    }
 }
 
 TEST_F(DebugPrint, OutsideTextIsPrintedNotInterpreted) {

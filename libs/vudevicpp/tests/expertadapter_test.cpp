@@ -37,8 +37,6 @@ using ::testing::SetArgReferee;
 using ::testing::StrictMock;
 using ::testing::Throw;
 
-constexpr HRESULT kNameInvalid = static_cast<HRESULT>(0x8004037Au);
-
 // --- the mocked expert ------------------------------------------------------
 
 class MockExpert : public Expert {

@@ -54,8 +54,9 @@ struct DeviceInfo {
 class AccessorResources : public VudEVIAccessor::VudEVIAccessorCacheNotifier {
   public:
     AccessorResources() = default;
-    // Tears down what is left.
-    ~AccessorResources();
+    // Tears down what is left. Virtual: the resources are deleted through
+    // this class, which has virtual functions of its notifier base.
+    virtual ~AccessorResources();
     AccessorResources(const AccessorResources&) = delete;
     AccessorResources& operator=(const AccessorResources&) = delete;
 

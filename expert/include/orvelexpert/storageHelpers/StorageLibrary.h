@@ -8,7 +8,7 @@
 #ifndef ORVELEXPERT_STORAGEHELPERS_STORAGELIBRARY_H
 #define ORVELEXPERT_STORAGEHELPERS_STORAGELIBRARY_H
 
-#include <orvelexpert/storageHelpers/StradaStorageApi.h>
+#include <stradastorage/StradaStorageApi.h>
 #include <qverr/status.h>
 
 #include <cstdint>

@@ -87,8 +87,10 @@ class Configuration {
   private:
     void open(DeviceIteratorInterface& devices, AttributeProviderInterface& provider);
     void load(DeviceIteratorInterface& devices, AttributeProviderInterface& provider);
-    void loadEntries(cJSON* document, DeviceIteratorInterface& devices,
-                     AttributeProviderInterface& provider);
+    // Keeps `entry` on the token of the device being loaded, and empties it
+    // once all are.
+    void loadEntries(cJSON* document, DeviceIteratorInterface& devices, AttributeProviderInterface& provider,
+                     std::string& entry);
 
     ConfigurationData data_;
     LockableFile& file_;

@@ -28,13 +28,33 @@
 #include <string>
 #include <vector>
 
+#include <qverr/exception.h>
 #include <qvjsonlh/CppJson.h>
 
 namespace qvjsonlh {
 
+// The error of a member that is missing or of the wrong type: a
+// qverr::Exception like every other error here, with the same status, which
+// also keeps the member's name (outside the payload), so that a message can
+// say which member of a document to fix. Catch it as qverr::Exception where
+// the name does not matter.
+class MemberError : public qverr::Exception {
+  public:
+    // `member` may be null or empty (a value that is no object member); a
+    // name longer than the room is cut.
+    explicit MemberError(const char* member) noexcept;
+    // The member's name, or "" when the value was no object member.
+    const char* member() const noexcept { return member_; }
+
+  private:
+    char member_[64];
+};
+
 namespace detail {
-// Throws the TypeMismatch error (-52004, "jsonErrorsTypeMismatch").
-[[noreturn]] void throwTypeMismatch();
+// Throws the TypeMismatch error (-52004, "jsonErrorsTypeMismatch") as a
+// MemberError naming `item`'s member name (none for a null item or one that
+// is no object member).
+[[noreturn]] void throwTypeMismatch(const cJSON* item = nullptr);
 }  // namespace detail
 
 // ---- Parsing and printing -------------------------------------------------
@@ -48,8 +68,11 @@ cJSON* parseOrThrow(const std::string& text);
 // Parses `text` as one whole document: the same, except that anything after
 // the value other than JSON whitespace (space, tab, line feed, carriage
 // return), and any NUL byte, makes the text InvalidJSON (-52005). For files
-// whose tail could be left over from an earlier, longer content.
-cJSON* parseDocumentOrThrow(const std::string& text);
+// whose tail could be left over from an earlier, longer content. On a
+// failure, a non-null `errorOffset` receives the offset in `text` where the
+// document goes wrong (the first NUL, where cJSON stopped, or the first byte
+// after the value).
+cJSON* parseDocumentOrThrow(const std::string& text, std::size_t* errorOffset = nullptr);
 
 // cJSON's formatted printing of `item` (tabs for nesting, no final newline).
 // Throws std::bad_alloc when cJSON cannot print, std::invalid_argument for a
@@ -71,14 +94,14 @@ void requireArray(const cJSON* item);
 // TypeMismatch (-52004) unless the type word is a number, a string, or
 // false/true respectively. A null item mismatches every type.
 inline void checkNumber(const cJSON* item) {
-    if (item == nullptr || item->type != cJSON_Number) detail::throwTypeMismatch();
+    if (item == nullptr || item->type != cJSON_Number) detail::throwTypeMismatch(item);
 }
 inline void checkString(const cJSON* item) {
-    if (item == nullptr || item->type != cJSON_String) detail::throwTypeMismatch();
+    if (item == nullptr || item->type != cJSON_String) detail::throwTypeMismatch(item);
 }
 inline void checkBool(const cJSON* item) {
     if (item == nullptr || (item->type != cJSON_False && item->type != cJSON_True)) {
-        detail::throwTypeMismatch();
+        detail::throwTypeMismatch(item);
     }
 }
 

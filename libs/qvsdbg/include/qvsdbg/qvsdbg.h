@@ -9,7 +9,9 @@
  *
  * Lines are built in a 512-byte stack buffer (at most 511 characters, always
  * ending with the suffix) and handed to the output hook in one call, so
- * lines of different threads do not interleave. Nothing allocates.
+ * lines of different threads do not interleave. A message too long for the
+ * line is cut and ends with "... [cut]" before the suffix. Nothing
+ * allocates.
  *
  * Outside text must never be passed as a format: print it with "%s". */
 #ifndef QVSDBG_QVSDBG_H

@@ -86,8 +86,9 @@ class ItemCache : public ItemCacheInterface {
     // The factory is not owned and must outlive the cache. Throws
     // std::bad_alloc when a section cannot be created.
     explicit ItemCache(ItemFactory& factory);
-    // Drops the cache's reference on every item.
-    ~ItemCache();
+    // Drops the cache's reference on every item. Virtual: a derived cache
+    // may be deleted through this class.
+    virtual ~ItemCache();
     ItemCache(const ItemCache&) = delete;
     ItemCache& operator=(const ItemCache&) = delete;
 

@@ -115,6 +115,9 @@ class LockableFile {
     LockableFile(const LockableFile&) = delete;
     LockableFile& operator=(const LockableFile&) = delete;
 
+    // The path the file was opened by, for messages that name it.
+    const std::string& path() const noexcept { return path_; }
+
     // Takes the mutex, then (for the outermost lock only) the exclusive
     // whole-file lock, waiting as long as another process holds it; then
     // follows a file renamed over the path and finishes or discards an

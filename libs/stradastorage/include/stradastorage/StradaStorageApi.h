@@ -4,8 +4,8 @@
 // A device is known by a 16-byte identifier laid out as a GUID and passed
 // by value. Every query takes a leading text, which the expert always passes
 // empty. Status results are 32-bit: negative is a failure.
-#ifndef ORVELEXPERT_STORAGEHELPERS_STRADASTORAGEAPI_H
-#define ORVELEXPERT_STORAGEHELPERS_STRADASTORAGEAPI_H
+#ifndef STRADASTORAGE_STRADASTORAGEAPI_H
+#define STRADASTORAGE_STRADASTORAGEAPI_H
 
 #include <kzsys/kzsystypes.h>
 #include <qvapal/status.h>
@@ -48,4 +48,4 @@ typedef void (*DAQStorageObserver_releaseObserver_fn)(void* handle);
 
 }  // extern "C"
 
-#endif  // ORVELEXPERT_STORAGEHELPERS_STRADASTORAGEAPI_H
+#endif  // STRADASTORAGE_STRADASTORAGEAPI_H
