@@ -1,7 +1,5 @@
-// Accessory tracking of an IF module: the radio heads and RF switches behind
-// a present module, followed through its radio-head notification session.
-// The hardware library's thread only queues a task; a task-queue worker
-// rediscovers the accessories and tells the item cache and the host.
+// Accessory tracking of an IF module (the radio heads and RF switches behind
+// a present module, followed through its radio-head notification session).
 //
 // Head-notification lifetime rules:
 //  1. What the callback and the tasks reach lives in a counted block of its

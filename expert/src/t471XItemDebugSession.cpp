@@ -1,8 +1,7 @@
 // The debug-session settings of the IF-module item, kept per item name in the
 // debug-session store (a file of its own, locked while a store is open). An
-// item that has no entry gets the default one at refresh. The store is always
-// closed before the item is invalidated: refresh takes its lock under the
-// item mutex.
+// item that has no entry gets the default one at refresh. Each function
+// closes the store before it returns (the lock order: t471XItem.h).
 #include "t471XItemInternal.h"
 
 #include <qvjsonconfig/afaWrappers/LockableFile.h>
