@@ -1,5 +1,8 @@
-#include <orvelexpert/t471XItem.h>
-#include <orvelexpert/PropertyTags.h>
+// The IF-module item: construction, refresh, renaming, validating and
+// applying changes, reset, self-test, self-calibration, deletion, firmware and
+// the creation of simulated modules. Its other concepts have files of their
+// own (see t471XItemInternal.h).
+#include "t471XItemInternal.h"
 
 #include <orvelexpert/ConfigurationSources.h>
 #include <orvelexpert/FirmwareUpdate.h>
@@ -8,9 +11,7 @@
 #include <orvelexpert/SimulatedAccessories.h>
 #include <orvelexpert/nUtils.h>
 #include <orvelexpert/simZARPPluginClient.h>
-#include <orvelexpert/storageHelpers/AccessorResources.h>
 
-#include <jyvudevicommon/debugConfigStorage/DebugConfiguration.h>
 #include <qvapal/deviceInterface.h>
 #include <qvapal/status.h>
 #include <qvcmn/guid.h>
@@ -22,23 +23,17 @@
 #include <qvjsonlh/CppJson.h>
 #include <qvjsonlh/cJSONUtils.h>
 #include <qvxlator/statusDescription.h>
-#include <qvsdbg/qvsdbg.h>
 #include <rocout/RoCoSession.h>
 #include <selfcalhal/SelfCalHALProxy.h>
-#include <vudeviaccessor/deviceinformation.h>
 #include <vudevicpp/guidtext.h>
 #include <vudevicpp/hresultexception.h>
-#include <vudevicpp/notificationhandler.h>
 #include <vudevicpp/propertybag.h>
-#include <vudevicpp/task.h>
-#include <vudevicpp/taskqueue.h>
 
 #include <cjson/cJSON.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <exception>
 #include <iterator>
@@ -50,33 +45,15 @@ namespace OrvelVudEVIExpert {
 const char* const kReferenceClockNames[8] = {"<Not Specified>", "OnboardClock", "RefIn", "RefIn2",
                                              "PXI_Clk",         "PXI_ClkMaster", "ClkIn", "None"};
 
+using namespace t471XItemDetail;
+
 namespace {
 
-constexpr char kUnit[] = "source/qvOrvelVudEVIExpert/t471XItem";
-constexpr vudevicpp::ErrorLocation at(std::int32_t line) { return {kUnit, line, qvapal::kComponentName}; }
-
-constexpr char kNotSpecifiedText[] = "<Not Specified>";
 constexpr char kDriverType[] = "drover_qv4711k";
 
-constexpr std::uint32_t kLOProductId = 0x4E01;
-constexpr std::uint32_t kBasebandProductId = 0x4E02;
 constexpr std::uint32_t kNoLOProductId = 0x4E04;
 
-// The short names this item uses; the meaning of the last three depends on the item.
-constexpr std::uint32_t kTagName = kTagItemName;
-constexpr std::uint32_t kTagAlias = kTagAliasOrResourceName;
-constexpr std::uint32_t kTagChassis = kTagParentOrChassis;
-constexpr std::uint32_t kTagSlot = kTagSlotOrPort;
-
-constexpr std::uint32_t kSlowTags[] = {kTagTemperature,     kTagSignalPath,          kTagDigest,
-                                       kTagLastCalibration, kTagCalibrationDue,      kTagCalibrationInterval,
-                                       kTagPortTime,        kTagPortValue,           kTagPortNames};
-
 constexpr std::uint32_t kCalibrationPartition = CalInfoAccessor::kCalibrationInfoPartitionId;
-constexpr std::int32_t kFlash = CalInfoAccessor::kFlashLocation;
-constexpr std::int32_t kFileLocation = 1;
-constexpr CalInfoAccessor::CalibrationInfoAccessorV2::DataRef kIfInPort = 0x00E10101000600A0;
-constexpr CalInfoAccessor::CalibrationInfoAccessorV2::DataRef kIfOutPort = 0x00CD0101000500A0;
 constexpr std::uint32_t kSelfCalibrationContext = 24;
 
 std::string utf8OfWide(const qv::cmn::WideString& wide) {
@@ -102,12 +79,6 @@ const cJSON* runtime(const qvjsonconfig::DeviceEntry& entry) {
     return entry.attributes(qvjsonconfig::kRuntimeAttributes);
 }
 
-bool acceptsProductId(const char* attribute, bool loSupported, std::uint32_t productId) {
-    if (std::strcmp(attribute, "associated_lo") == 0) return loSupported && productId == kLOProductId;
-    if (std::strcmp(attribute, "associated_baseband") == 0) return productId == kBasebandProductId;
-    return false;
-}
-
 // Editing over the configuration sources.
 class SourcesEdit final : public MainConfigurationEdit {
   public:
@@ -121,74 +92,10 @@ class SourcesEdit final : public MainConfigurationEdit {
     qvjsonconfig::Configuration configuration_;
 };
 
-// A debug-session store over the item's file, locked while it lives.
-struct DebugStore {
-    explicit DebugStore(const std::string& path) : file(path.c_str(), true), store(file, factory) {}
-    LockableFile file;
-    nQVJYVudEVICommon100::DebugDeviceEntryFactory factory;
-    nQVJYVudEVICommon100::DebugConfiguration store;
-};
-
 }  // namespace
 
 std::unique_ptr<MainConfigurationEdit> openMainConfigurationForEditing(qvjsonconfig::UpdateableInterface* observer) {
     return std::make_unique<SourcesEdit>(observer);
-}
-
-std::string formatAssociationText(const std::string& name, bool present, std::uint32_t productId) {
-    const char* model = productId == kLOProductId         ? "QV PXIe-6415"
-                        : productId == kBasebandProductId ? "QV PXIe-6230"
-                                                          : "Unsupported Model";
-    return std::string(present ? "" : "Not Present: ") + model + ": \"" + name + "\"";
-}
-
-std::string extractQuotedName(const std::string& text) {
-    const std::size_t first = text.find('"');
-    if (first == std::string::npos) return text;
-    const std::size_t last = text.rfind('"');
-    if (last == first) return text.substr(first + 1);
-    return text.substr(first + 1, last - first - 1);
-}
-
-std::string joinWithCommas(const std::vector<std::string>& list) {
-    std::string joined;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        if (i != 0) joined += ',';
-        joined += list[i];
-    }
-    return joined;
-}
-
-std::string describeIFModule(const std::string& interfacePath, const std::string& itemName, std::uint32_t productId,
-                             const AccessoryMap& accessories) {
-    char pid[24];
-    std::snprintf(pid, sizeof pid, "%u", productId);
-    qvjsonlh::CppJson description(qvjsonlh::createObject());
-    cJSON* object = description.get();
-    qvjsonlh::addMember(object, "deviceInterfacePath", qvjsonlh::createString(interfacePath));
-    qvjsonlh::addMember(object, "resourceName", qvjsonlh::createString(itemName));
-    qvjsonlh::addMember(object, "bitfileName", qvjsonlh::createString(""));
-    qvjsonlh::addMember(object, "pid", qvjsonlh::createString(pid));
-    qvjsonlh::addMember(object, "zarpItemName", qvjsonlh::createString(""));
-    cJSON* children = cJSON_CreateArray();
-    if (children == nullptr) throw std::bad_alloc();
-    qvjsonlh::addMember(object, "childrenDevices", children);
-    for (const auto& accessory : accessories) {
-        if (accessory.second.ifModuleName != itemName) continue;
-        char childPid[24];
-        std::snprintf(childPid, sizeof childPid, "%lu", static_cast<unsigned long>(accessory.second.productId));
-        cJSON* child = qvjsonlh::createObject();
-        if (!cJSON_AddItemToArray(children, child)) {
-            cJSON_Delete(child);
-            throw std::bad_alloc();
-        }
-        qvjsonlh::addMember(child, "resourceName", qvjsonlh::createString(accessory.first));
-        qvjsonlh::addMember(child, "pid", qvjsonlh::createString(childPid));
-        cJSON* slot = cJSON_CreateNumber(static_cast<double>(accessory.second.port));
-        if (slot == nullptr) throw std::bad_alloc();
-        qvjsonlh::addMember(child, "slotNumber", slot);
-    }
-    return qvjsonlh::printFormatted(object);
 }
 
 std::string deviceTokenOfItemName(const std::string& itemName) {
@@ -200,198 +107,7 @@ std::string deviceTokenOfItemName(const std::string& itemName) {
     return token;
 }
 
-// ---- accessory tracking ---------------------------------------------------------
-
-// What the head callback and the queued tasks reach: counted, so that it
-// outlives every task that refers to it, and told by the item's destructor
-// that the item is gone.
-class t471XItem::AccessoryTracker : public std::enable_shared_from_this<AccessoryTracker> {
-  public:
-    AccessoryTracker(std::string name, std::uint32_t productId, ExpertServices* services, void* library,
-                     std::string interfacePath, std::string description, std::vector<std::string> accessories)
-        : name_(std::move(name)),
-          productId_(productId),
-          services_(services),
-          headTable_(library),
-          interfacePath_(std::move(interfacePath)),
-          description_(std::move(description)),
-          accessories_(std::move(accessories)) {}
-
-    ~AccessoryTracker() { closeSession(); }
-
-    std::string interfacePath() const {
-        std::lock_guard<std::mutex> lock(infoMutex_);
-        return interfacePath_;
-    }
-    void setInterfacePath(const std::string& path) {
-        std::lock_guard<std::mutex> lock(infoMutex_);
-        interfacePath_ = path;
-    }
-    std::string description() const {
-        std::lock_guard<std::mutex> lock(infoMutex_);
-        return description_;
-    }
-    std::vector<std::string> accessories() const {
-        std::lock_guard<std::mutex> lock(listMutex_);
-        return accessories_;
-    }
-    bool hasSession() const {
-        std::lock_guard<std::mutex> lock(headMutex_);
-        return static_cast<bool>(head_);
-    }
-
-    void openHeadNotificationSession() {
-        std::lock_guard<std::mutex> lock(headMutex_);
-        openLocked();
-    }
-
-    void ensureHeadNotificationSession() {
-        {
-            std::lock_guard<std::mutex> lock(headMutex_);
-            if (head_) return;
-            openLocked();
-        }
-        addOrRemoveAccessoryNotification();
-    }
-
-    // Called by the hardware library on its own thread: only queues.
-    static void headNotificationCallback(void* context, std::int32_t code, std::uint8_t kind) noexcept {
-        try {
-            if (code != 0 || context == nullptr) return;
-            auto* tracker = static_cast<AccessoryTracker*>(context);
-            if (kind == 1) {
-                tracker->addOrRemoveAccessoryNotification();
-            } else if (kind == 0) {
-                tracker->closeAccessoryNotification();
-            }
-        } catch (...) {
-            // Nothing may reach the library's thread.
-        }
-    }
-
-    void addOrRemoveAccessoryNotification() { enqueue(&AccessoryTracker::updateAccessoryList); }
-    void closeAccessoryNotification() { enqueue(&AccessoryTracker::closeHeadSession); }
-
-    void updateAccessoryList() {
-        std::lock_guard<std::mutex> lock(listMutex_);
-        if (!alive_.load() || services_ == nullptr || services_->factory == nullptr) return;
-        const std::string path = interfacePath();
-        AccessoryMap discovered;
-        services_->factory->discoverConnectedAccessories(path, name_, productId_, discovered);
-
-        std::vector<std::string> current;
-        for (const auto& accessory : discovered) current.push_back(accessory.first);  // sorted: map order
-        std::vector<std::string> previous = accessories_;
-        std::sort(previous.begin(), previous.end());
-        std::vector<std::string> removed, added, kept;
-        std::set_difference(previous.begin(), previous.end(), current.begin(), current.end(),
-                            std::back_inserter(removed));
-        std::set_difference(current.begin(), current.end(), previous.begin(), previous.end(),
-                            std::back_inserter(added));
-        std::set_intersection(current.begin(), current.end(), previous.begin(), previous.end(),
-                              std::back_inserter(kept));
-        accessories_ = current;
-        {
-            std::string description = describeIFModule(path, name_, productId_, discovered);
-            std::lock_guard<std::mutex> info(infoMutex_);
-            description_.swap(description);
-        }
-        for (const std::string& name : kept) discovered.erase(name);
-        services_->factory->addAccessories(discovered);
-        if (services_->cache != nullptr) {
-            services_->cache->markItemsRemoved(removed);
-            services_->cache->markItemsAdded(added);
-        }
-        if (services_->asyncHandler != nullptr) {
-            services_->asyncHandler->notify(vudevicpp::kNotifyItemsRemoved, removed);
-            services_->asyncHandler->notify(vudevicpp::kNotifyItemsAdded, added);
-        }
-    }
-
-    void closeHeadSession() {
-        closeSession();
-        std::lock_guard<std::mutex> lock(listMutex_);
-        if (!alive_.load() || services_ == nullptr) return;
-        if (services_->cache != nullptr) services_->cache->markItemsRemoved(accessories_);
-        if (services_->asyncHandler != nullptr) {
-            services_->asyncHandler->notify(vudevicpp::kNotifyItemsRemoved, accessories_);
-        }
-        accessories_.clear();
-    }
-
-    // The item is going: no callback after this returns, and no task still
-    // queued does anything.
-    void shutdown() noexcept {
-        alive_.store(false);
-        closeSession();
-        // Waits for a task body that began before the flag was cleared.
-        std::lock_guard<std::mutex> lock(listMutex_);
-    }
-
-  private:
-    template <class Body>
-    struct TaskBody {
-        std::shared_ptr<AccessoryTracker> tracker;
-        Body body;
-        void operator()() const { ((*tracker).*body)(); }
-    };
-
-    void enqueue(void (AccessoryTracker::*body)()) {
-        if (services_ == nullptr || services_->queue == nullptr) return;
-        // Null once the last counted reference is being released: the item
-        // is gone and nothing is queued.
-        std::shared_ptr<AccessoryTracker> self = weak_from_this().lock();
-        if (!self || !alive_.load()) return;
-        using Body = void (AccessoryTracker::*)();
-        const vudevicpp::FunctorTask<TaskBody<Body>> task(TaskBody<Body>{std::move(self), body});
-        // Without an attached queue (the expert is shutting down) it is dropped.
-        services_->queue->enqueue(task);
-    }
-
-    void openLocked() {
-        const std::string path = interfacePath();
-        if (head_ || path.empty()) return;
-        try {
-            head_ = std::make_unique<orvhead::orvHeadProxy>(headTable_.table, path.c_str(), "");
-            head_->registerNotificationCallback(&AccessoryTracker::headNotificationCallback, this);
-        } catch (...) {
-            // The session stays absent, or open without a callback.
-        }
-    }
-
-    void closeSession() noexcept {
-        std::unique_ptr<orvhead::orvHeadProxy> session;
-        {
-            std::lock_guard<std::mutex> lock(headMutex_);
-            session.swap(head_);
-        }
-        // Closing waits for a callback in progress; none runs afterwards.
-        session.reset();
-    }
-
-    const std::string name_;
-    const std::uint32_t productId_;
-    ExpertServices* const services_;
-    haldynlib::LibBinding<orvheaddynlib::orvHead> headTable_;
-    std::atomic<bool> alive_{true};
-
-    mutable std::mutex infoMutex_;  // leaf
-    std::string interfacePath_;
-    std::string description_;
-
-    mutable std::mutex headMutex_;
-    std::unique_ptr<orvhead::orvHeadProxy> head_;
-
-    mutable std::mutex listMutex_;
-    std::vector<std::string> accessories_;
-};
-
 // ---- construction -----------------------------------------------------------------
-
-struct t471XItem::DataSessions {
-    std::unique_ptr<devicehal::DeviceHALProxy> device;
-    std::unique_ptr<dataaccesshal::DataAccessHALProxy> dataAccess;  // closed first
-};
 
 namespace {
 
@@ -470,13 +186,6 @@ t471XItem::t471XItem(const IFModuleItemArguments& arguments, MainConfigurationOp
     }
 }
 
-t471XItem::~t471XItem() { tracker_->shutdown(); }
-
-std::string t471XItem::interfacePath() const { return tracker_->interfacePath(); }
-std::string t471XItem::deviceDescription() const { return tracker_->description(); }
-std::vector<std::string> t471XItem::accessoryNames() const { return tracker_->accessories(); }
-bool t471XItem::hasHeadSession() const { return tracker_->hasSession(); }
-
 std::unique_ptr<rfplat::RFPlatProxy> t471XItem::openPlatformSession() const {
     return newRFPlatProxy(platform_, interfacePath().c_str(), "");
 }
@@ -489,13 +198,6 @@ std::unique_ptr<t471XItem::DataSessions> t471XItem::openDataSessions() const {
 }
 
 // ---- identity and refresh -------------------------------------------------------------
-
-std::int32_t t471XItem::getAttributeUpdateMode(std::uint32_t tag) {
-    for (std::uint32_t slow : kSlowTags) {
-        if (slow == tag) return vudevicpp::kAttributeUpdateSlow;
-    }
-    return vudevicpp::kAttributeUpdateOnRefresh;
-}
 
 void t471XItem::invalidate() {
     std::lock_guard<std::mutex> lock(itemMutex_);
@@ -594,19 +296,6 @@ void t471XItem::refresh() {
     fresh_.store(true);
 }
 
-void t471XItem::setDebugProperties() {
-    DebugStore debug(debugConfigurationPath_);
-    nQVJYVudEVICommon100::DebugDeviceSettings settings;
-    settings.hasDebugSessionConfiguration = 1;
-    settings.debugSessionConfiguration = 1;
-    settings.serverIsOutOfProcess = false;
-    const auto entry = debug.store.getDevice(bag_.getString(kTagName), settings, false);
-    debug.store.save();
-    bag_.setBool(kTagDebugValid, true);
-    bag_.setUInt(kTagDebugConfiguration, static_cast<std::uint32_t>(entry->getDebugSessionConfiguration().value_or(0)));
-    bag_.setBool(kTagDebugOutOfProcess, entry->getServerIsOutOfProcess());
-}
-
 // Under the item mutex.
 void t471XItem::updateFirmwareRevision() {
     if (simulated_) return;
@@ -614,130 +303,6 @@ void t471XItem::updateFirmwareRevision() {
         bag_.setString(kTagFirmwareRevision, openPlatformSession()->getFirmwareRev("", ""));
     } catch (const std::exception&) {
     }
-}
-
-// ---- associations --------------------------------------------------------------
-
-void t471XItem::writeStoredAttribute(const char* attribute, const std::string& value) {
-    const auto edit = openEditing_(&mainConfiguration_);
-    qvjsonconfig::DeviceEntry& entry = edit->configuration().data().getEntry(token_);
-    qvjsonlh::replaceStringMember(entry.attributes(qvjsonconfig::kStoredAttributes), attribute, value);
-    edit->configuration().save();
-}
-
-std::string t471XItem::resolveAssociation(const qvjsonconfig::DeviceEntry& entry, const char* attribute) {
-    Association* record = std::strcmp(attribute, "associated_lo") == 0         ? &lo_
-                          : std::strcmp(attribute, "associated_lo2") == 0      ? &lo2_
-                          : std::strcmp(attribute, "associated_baseband") == 0 ? &baseband_
-                                                                               : nullptr;
-    if (record == nullptr) return std::string();
-    const std::string value = qvjsonconfig::getEntryString(entry, attribute, qvjsonconfig::kStoredAttributes);
-    if (value == kNotSpecifiedText) return value;
-    std::string result;
-    if (!record->uuid.empty() && value == record->name) {
-        const std::optional<DeviceInfo> found =
-            accessorResources_ != nullptr ? accessorResources_->getDeviceInfoByUuid(record->uuid) : std::nullopt;
-        if (found) {
-            result = formatAssociationText(found->alias, found->present, found->productId);
-            record->name = found->alias;
-            // The associated module was renamed: follow it.
-            if (found->alias != value) writeStoredAttribute(attribute, found->alias);
-        } else {
-            record->uuid.clear();
-            record->name.clear();
-        }
-        return result;
-    }
-    const std::optional<DeviceInfo> found =
-        accessorResources_ != nullptr ? accessorResources_->getDeviceInfoByAlias(value) : std::nullopt;
-    if (found && acceptsProductId(attribute, loSupported_, found->productId)) {
-        record->uuid = found->identifier;
-        record->name = found->alias;
-        return formatAssociationText(found->alias, found->present, found->productId);
-    }
-    record->name.clear();
-    return "Not Present: \"" + value + "\"";
-}
-
-void t471XItem::listLOCandidates() {
-    if (!loSupported_) return;
-    std::vector<std::string> list{kNotSpecifiedText};
-    if (accessorResources_ != nullptr) {
-        for (const auto& device : accessorResources_->getDevices()) {
-            list.push_back(formatAssociationText(device.second.alias, device.second.present, device.second.productId));
-        }
-    }
-    lo_.candidates.swap(list);
-}
-
-void t471XItem::listBasebandCandidates() {
-    std::lock_guard<std::mutex> lock(candidateMutex_);
-    if (candidatesFresh_.load()) return;
-    std::vector<std::string> list{kNotSpecifiedText};
-    IkzSysExpert* expert = accessorResources_ != nullptr ? accessorResources_->fpgaIoExpert() : nullptr;
-    VudEVIAccessor::ItemNameList names;
-    VudEVIAccessor::getItemNames(expert, names);
-    for (const qv::cmn::WideString& name : names) {
-        try {
-            const CQVComPtr<IkzSysPropertyBag3> foreign = VudEVIAccessor::getItemPropertyBag(expert, name);
-            const vudevicpp::PropertyBagHandle bag = vudevicpp::PropertyBagHandle::fromForeignBag(foreign.get());
-            if (!hasTag(bag.get(), kTagProductId) || bag.getUInt(kTagProductId) != kBasebandProductId) continue;
-            list.push_back(formatAssociationText(bag.getString(kTagAlias), bag.getInt(kTagPresent) != 0,
-                                                 kBasebandProductId));
-        } catch (const vudevicpp::HResultException&) {
-            static const qvsdbg_CallSite site = {kUnit, 1295, "\n"};
-            qvsdbg_printMessage(QVSDBG_LEVEL_INFO, &site, "Couldn't get property for ZARP item");
-        }
-    }
-    basebandCandidates_.swap(list);
-    candidatesFresh_.store(true);
-}
-
-void t471XItem::setAssociationProperties(const vudevicpp::PropertyBagHandle& bag,
-                                         const qvjsonconfig::DeviceEntry& entry) {
-    try {
-        listLOCandidates();
-        listBasebandCandidates();
-    } catch (...) {
-        // Candidates stay as they were.
-    }
-    std::string lo = resolveAssociation(entry, "associated_lo");
-    std::string lo2 = resolveAssociation(entry, "associated_lo2");
-    std::string bb = resolveAssociation(entry, "associated_baseband");
-    if (bb.empty()) bb = kNotSpecifiedText;
-    if (lo.empty()) lo = kNotSpecifiedText;
-    const auto withValue = [](std::vector<std::string> candidates, const std::string& value) {
-        if (std::find(candidates.begin(), candidates.end(), value) == candidates.end()) candidates.push_back(value);
-        return candidates;
-    };
-    if (toggles_.isQuintaMorrowSupportEnabled()) {
-        if (lo2.empty()) lo2 = kNotSpecifiedText;
-        bag.setString(kTagLO2, lo2);
-        bag.setString(kTagLO2Candidates, joinWithCommas(withValue(lo2_.candidates, lo2)));
-    }
-    std::vector<std::string> basebandCandidates;
-    {
-        std::lock_guard<std::mutex> lock(candidateMutex_);
-        basebandCandidates = withValue(basebandCandidates_, bb);
-    }
-    if (loSupported_) {
-        bag.setString(kTagLO, lo);
-        bag.setString(kTagLOCandidates, joinWithCommas(withValue(lo_.candidates, lo)));
-    }
-    bag.setString(kTagBaseband, bb);
-    bag.setString(kTagBasebandCandidates, joinWithCommas(basebandCandidates));
-    if (bb == kNotSpecifiedText) {
-        bag.setUInt(0x1073000, 512);
-        bag.setUInt(0x1200A000, productId_ == 0x4E04 ? 20 : productId_ == 0x4E08 ? 22 : 21);
-    } else {
-        bag.setUInt(0x1073000, 1);
-        bag.setUInt(0x1200A000, 0);
-    }
-}
-
-void t471XItem::getExportableTags(std::set<std::uint32_t>& tags) {
-    if (loSupported_) tags.insert(kTagLO);
-    tags.insert({kTagLO2, kTagBaseband, kTagAlias, kTagReferenceClock, kTagAux});
 }
 
 // ---- rename and changes -------------------------------------------------------
@@ -895,137 +460,12 @@ void t471XItem::applyChanges(IkzSysPropertyBag4* changes, const std::vector<std:
         }
     }
     if (debugChanged) {
-        nQVJYVudEVICommon100::DebugDeviceSettings settings;
-        settings.hasDebugSessionConfiguration = bag.getBool(kTagDebugValid) ? 1 : 0;
-        settings.debugSessionConfiguration = bag.getUInt(kTagDebugConfiguration);
-        settings.serverIsOutOfProcess = bag.getBool(kTagDebugOutOfProcess);
-        bool written = false;
-        {
-            DebugStore debug(debugConfigurationPath_);
-            debug.store.getDevice(bag.getString(kTagName), settings, true);
-            written = debug.store.save();
-        }
+        const bool written = writeDebugSettings(bag);
         // With the store's file lock released: refresh takes that lock under
         // the item mutex.
         if (written) invalidate();
     }
     if (firstFailure) std::rethrow_exception(firstFailure);
-}
-
-// ---- slow attributes ---------------------------------------------------------------
-
-void t471XItem::fillSimulated(const std::vector<std::uint32_t>& tags) {
-    const vudevicpp::PropertyBagHandle& bag = bag_;
-    for (std::uint32_t tag : tags) {
-        switch (tag) {
-            case kTagPortTime:
-            case kTagLastCalibration:
-            case kTagCalibrationDue:
-            case kTagCalibrationInterval: {
-                const qv::cmn::AbsTime now = nowWholeSeconds();
-                bag.setTimestamp(kTagLastCalibration, now);
-                bag.setTimestamp(kTagCalibrationDue, qv::cmn::AbsTime(now.seconds() + kSecondsPerYear, 0));
-                bag.setInt(kTagCalibrationInterval, 12);
-                bag.setTimestamp(kTagPortTime, now);
-                break;
-            }
-            case kTagPortValue:
-            case kTagTemperature:
-            case kTagSignalPath:
-            case kTagPortNames:
-                bag.setList(vudevicpp::bagtags::kDoubleList, std::vector<double>{64.0, 60.0});
-                bag.setList(vudevicpp::bagtags::kStringList1065,
-                            std::vector<std::string>{"RF In Signal Path", "RF Out Signal Path"});
-                bag.setDouble(kTagPortValue, 64.0);
-                bag.setString(kTagPortNames, "IF In");
-                bag.setDouble(kTagPortValue + 1, 60.0);
-                bag.setString(kTagPortNames + 1, "IF Out");
-                bag.setInt(kTagPortEntries, 2);
-                break;
-            case kTagDigest:
-                bag.setString(kTagDigest, "");
-                break;
-            default:
-                break;
-        }
-    }
-}
-
-bool t471XItem::fillPropertyBag(const std::vector<std::uint32_t>& tags) {
-    std::lock_guard<std::mutex> lock(calibrationMutex_);
-    if (simulated_) {
-        fillSimulated(tags);
-        return false;
-    }
-    if (interfacePath().empty()) return false;
-    std::unique_ptr<DataSessions> sessions;
-    try {
-        sessions = openDataSessions();
-    } catch (const std::exception&) {
-        return false;
-    }
-    CalInfoAccessor::CalibrationInfoAccessor accessor(*sessions->dataAccess, changeCache_);
-    const vudevicpp::PropertyBagHandle& bag = bag_;
-
-    bool ports = false, times = false, temperatures = false;
-    for (std::uint32_t tag : tags) {
-        switch (tag) {
-            case kTagPortTime:
-            case kTagPortValue:
-            case kTagPortName:
-            case kTagPortNames:
-                ports = true;
-                break;
-            case kTagLastCalibration:
-            case kTagCalibrationDue:
-            case kTagCalibrationInterval:
-                times = true;
-                break;
-            case kTagTemperature:
-            case kTagSignalPath:
-                temperatures = true;
-                break;
-            case kTagDigest:
-                keepCalibrationDigest(accessor, "", kFlash, digest_, bag);
-                break;
-            default:
-                break;
-        }
-    }
-    if (temperatures) {
-        try {
-            const auto platform = openPlatformSession();
-            const double rx = temperatures_.getReading(*platform, "rxSig");
-            const double tx = temperatures_.getReading(*platform, "txSig");
-            bag.setList(vudevicpp::bagtags::kDoubleList, std::vector<double>{rx, tx});
-            bag.setList(vudevicpp::bagtags::kStringList1065,
-                        std::vector<std::string>{"RF In Signal Path", "RF Out Signal Path"});
-        } catch (const std::exception&) {
-        }
-    }
-    if (times || ports) {
-        try {
-            fillCalibrationTimes(accessor, changeCache_, "", kFlash, calibrationTimes_, bag);
-        } catch (const std::exception&) {
-        }
-    }
-    if (ports) {
-        try {
-            CalInfoAccessor::CalibrationInfoAccessorV2::ConfigReading in, out;
-            if (calibrationV2_->readConfigPair(CalInfoAccessor::CalibrationInfoAccessorV2::kWidebandEqConfig, kIfInPort,
-                                               kIfOutPort, in, out, "", kFileLocation)) {
-                const std::vector<PortCalibrationEntry> list =
-                    portCalibrationEntries(in, out, calibrationTimes_.last, "IF In", "IF Out", bag);
-                // No reading counts: the in port shows the unknown entry's name too.
-                if (list.front().name == kUnknownPortName) bag.setString(kTagPortNames, kUnknownPortName);
-                if (list != ports_) ports_ = list;
-                writeCalibrationPortList(ports_, bag);
-                bag.setUInt(kTagPortEntries, static_cast<std::uint32_t>(list.size()));
-            }
-        } catch (const std::exception&) {
-        }
-    }
-    return false;
 }
 
 // ---- reset, self-test, self-calibration -------------------------------------------
@@ -1090,9 +530,7 @@ void t471XItem::removeFromConfiguration() {
         edit->configuration().save();
     }
     if (simulated_) simZARPPluginClient::notifyDevicesChanged();
-    DebugStore debug(debugConfigurationPath_);
-    debug.store.removeDevice(name_);
-    debug.store.save();
+    removeDebugSettings();
 }
 
 void t471XItem::deleteItem(std::int32_t mode, bool& dependentsDeleted, std::string&) {

@@ -422,11 +422,15 @@ TEST_F(ExpertTest, FastTagsAnswerAtOnceWithoutNotification) {
 TEST_F(ExpertTest, SlowTagsWithAsyncPendThenNotifyOnce) {
     start();
     const std::string head = createHead();
-    const std::size_t before = sink_->deliveryCount();
     EXPECT_EQ(static_cast<std::uint32_t>(
                   thrownHResult([&] { expert_->getItemProperties(head, {kFastTag, kSlowTag}, true); })),
               0x80040377u);
-    ASSERT_TRUE(sink_->waitForDeliveries(before + 1, std::chrono::seconds(5)));
+    // Waits for the head's own notification: any delivery would do as well when
+    // one left over from the creation arrives first, and shutting down then
+    // drops the fill that is still queued.
+    for (int wait = 0; wait < 500 && changedNotifications(head) == 0; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(changedNotifications(head), 1u);
     // Shutdown drains the queue: nothing more can arrive afterwards.
     expert_.reset();
     EXPECT_EQ(changedNotifications(head), 1u);

@@ -12,10 +12,8 @@
 // and tells the item cache and the host.
 //
 // Lifetime: what the queued tasks and the library's callback use lives in a
-// counted block of its own (AccessoryTracker). Tasks hold a counted
-// reference to it, so a task that runs after the item is gone finds valid
-// memory and does nothing; the destructor closes the head session first, so
-// no callback runs into a half-destroyed item.
+// counted block of its own (AccessoryTracker); the rules are stated in
+// src/t471XItemAccessories.cpp.
 //
 // Locks, never nested except as said: the item mutex (bag and fresh flags
 // during refresh, bag copies, firmware revision) may be held while the
@@ -181,6 +179,10 @@ class t471XItem final : public vudevicpp::Item, public iIFModuleItem {
     void listLOCandidates();
     void listBasebandCandidates();
     void setDebugProperties();
+    // Stores the debug settings of `bag` (the store is closed on return);
+    // true when the store was written.
+    bool writeDebugSettings(const vudevicpp::PropertyBagHandle& bag);
+    void removeDebugSettings();
     void updateFirmwareRevision();
     bool checkCredential(IkzSysPropertyBag4* changes);
     void fillSimulated(const std::vector<std::uint32_t>& tags);
