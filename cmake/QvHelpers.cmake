@@ -5,7 +5,8 @@
 #       A static library (position independent, hidden symbols) whose public
 #       headers live in include/<name>/ next to the calling CMakeLists.txt.
 #   qv_test(<name> SOURCES ... [DEPS ...])
-#       A GoogleTest executable registered with CTest case by case.
+#       A GoogleTest executable registered with CTest case by case, linked
+#       with the shared test support (qvtestsupport).
 #   qv_bench(<name> SOURCES ... [DEPS ...])   (only when Google Benchmark exists)
 #   qv_fuzz(<name> SOURCES ... [DEPS ...])    (only when QV_FUZZ is on)
 
@@ -26,7 +27,7 @@ endfunction()
 function(qv_test name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
-  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${A_DEPS} qvtestsupport GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                        PROPERTIES ENVIRONMENT "TZ=UTC")
 endfunction()

@@ -3,6 +3,8 @@
 #include <qvapal/deviceInterface.h>
 #include <qvjsonlh/CppJson.h>
 #include <qvjsonlh/cJSONUtils.h>
+#include <qvtestsupport/Files.h>
+#include <qvtestsupport/ScratchDir.h>
 #include <vudevicpp/hresultexception.h>
 
 #include <cstdlib>
@@ -78,25 +80,19 @@ TEST(OrvelProductPredicates, PcieRateIndexAndLanguageIndex) {
 class BusProperties : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = ::testing::TempDir() + "orvelbus-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern + "/";
         fs::create_directories(root_ + "dev0/deviceInterfaces/drover_qv4711k\\0");
         write("pcieMaxTransferRate", std::string("\x03\x00\x00\x00", 4));
         write("pcieTransferRate", std::string("\x78\x56\x34\x12", 4));
         write("twoBytes", std::string("\x02\x00", 2));
         write("eightBytes", std::string(8, '\x01'));
     }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
     void write(const std::string& name, const std::string& bytes) {
         fs::create_directories(root_ + "dev0/busProperties");
-        std::ofstream(root_ + "dev0/busProperties/" + name, std::ios::binary) << bytes;
+        qvtestsupport::writeFile(root_ + "dev0/busProperties/" + name, bytes);
     }
 
-    std::string root_;
+    qvtestsupport::ScratchDir scratch_{"orvelbus"};
+    std::string root_ = scratch_.path() + "/";
 };
 
 TEST_F(BusProperties, ReadsFourByteProperties) {

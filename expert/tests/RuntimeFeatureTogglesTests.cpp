@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <orvelexpert/RFFwUpdateRuntimeFeatureToggles.h>
 #include <orvelexpert/RuntimeFeatureToggles.h>
+#include <qvtestsupport/Files.h>
+#include <qvtestsupport/ScratchDir.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,22 +17,14 @@ namespace fs = std::filesystem;
 // file below it.
 class ExpertFeatureToggles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = ::testing::TempDir() + "orveltoggles-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        base_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(base_, ignored);
-    }
     void writeSettings(const std::string& content) const {
         const fs::path directory = fs::path(base_) / "tavrix" / "systemsettings";
         fs::create_directories(directory);
-        std::ofstream(directory / "qvorvelvudeviexpert_features.ini", std::ios::trunc) << content;
+        qvtestsupport::writeFile((directory / "qvorvelvudeviexpert_features.ini").string(), content);
     }
 
-    std::string base_;
+    qvtestsupport::ScratchDir scratch_{"orveltoggles"};
+    std::string base_ = scratch_.path();
 };
 
 TEST_F(ExpertFeatureToggles, SecondLoAssociationFollowsTheSettingsFile) {

@@ -10,6 +10,10 @@
 #include <qverr/exception.h>
 #include <qvjsonlh/CppJson.h>
 #include <qvjsonlh/cJSONUtils.h>
+#include <qvtestsupport/Files.h>
+#include <qvtestsupport/LockProbe.h>
+#include <qvtestsupport/ScratchDir.h>
+#include <qvtestsupport/ThrownCode.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -28,49 +32,22 @@ namespace orvelexperttest {
 
 // A fresh directory standing for sharedstatedir, removed with everything in
 // it at the end of the test.
-class TempRoot {
+class TempRoot : public qvtestsupport::ScratchDir {
   public:
-    TempRoot() {
-        std::string pattern = ::testing::TempDir() + "orvelexpert-XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = buffer.data();
-    }
-    ~TempRoot() {
-        const std::string command = "rm -rf '" + path_ + "'";
-        if (std::system(command.c_str()) != 0) {
-        }
-    }
-    TempRoot(const TempRoot&) = delete;
-    TempRoot& operator=(const TempRoot&) = delete;
-
-    const std::string& path() const { return path_; }
+    TempRoot() : ScratchDir("orvelexpert") {}
 
     // Creates the main configuration directory below the root.
-    void makeMainDirectory() const { makeDirectory(OrvelVudEVIExpert::mainDirectory(path_)); }
+    void makeMainDirectory() const { makeDirectory(OrvelVudEVIExpert::mainDirectory(path())); }
 
     // Creates `directory` with its parents (the expert creates none).
     static void makeDirectory(const std::string& directory) {
         const std::string command = "mkdir -p '" + directory + "'";
         if (std::system(command.c_str()) != 0) throw std::runtime_error("mkdir failed");
     }
-
-  private:
-    std::string path_;
 };
 
-inline std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-inline void writeFile(const std::string& path, const std::string& content) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
-}
+using qvtestsupport::readFile;
+using qvtestsupport::writeFile;
 
 // Rewrites an existing file under its whole-file lock, as a careful editor
 // would: a configuration loading it meanwhile waits and then sees all of it.
@@ -88,20 +65,7 @@ inline bool fileExists(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0;
 }
 
-// The code of the qverr exception `action` throws; a test failure and 0
-// when it throws nothing or something else.
-template <typename Action>
-std::int32_t thrownCode(Action&& action) {
-    try {
-        action();
-        ADD_FAILURE() << "nothing thrown";
-    } catch (const qverr::ExceptionBase& error) {
-        return error.code();
-    } catch (...) {
-        ADD_FAILURE() << "not a qverr exception";
-    }
-    return 0;
-}
+using qvtestsupport::thrownCode;
 
 // cJSON's formatted print of a JSON text, as configuration files are written.
 inline std::string formatted(const std::string& json) {
@@ -109,22 +73,7 @@ inline std::string formatted(const std::string& json) {
     return qvjsonlh::printFormatted(tree.get());
 }
 
-// Whether another process can take the whole-file lock of `path` at once.
-inline bool otherProcessCanLock(const std::string& path) {
-    const pid_t child = fork();
-    if (child == 0) {
-        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-        if (fd < 0) _exit(3);
-        _exit(::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : (errno == EWOULDBLOCK ? 1 : 2));
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
-        ADD_FAILURE() << "lock probe did not run";
-        return false;
-    }
-    EXPECT_LE(WEXITSTATUS(status), 1) << "lock probe failed to open or lock";
-    return WEXITSTATUS(status) == 0;
-}
+using qvtestsupport::otherProcessCanLock;
 
 // The stored attributes of a simulated IF module as the expert creates it.
 inline std::string simulatedDevice(const std::string& alias, std::uint32_t productId = 0x4E04,

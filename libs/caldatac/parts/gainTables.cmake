@@ -5,5 +5,4 @@ qv_test(caldatac_gainTables_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/../tests/gainConfigTables_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/../tests/rfGainMeasTables_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/../tests/gainOffsetStateTables_test.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/../tests/allocationProbe.cpp
-  DEPS caldatac cjson_dep)
+  DEPS caldatac cjson_dep qvtestsupport_allocationprobe)

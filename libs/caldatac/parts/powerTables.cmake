@@ -5,5 +5,4 @@ qv_test(caldatac_powerTables_tests
     ${CMAKE_CURRENT_LIST_DIR}/../tests/powerTables_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../tests/leakageTables_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../tests/powerElementTables_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/../tests/allocationProbe.cpp
-  DEPS caldatac cjson_dep)
+  DEPS caldatac cjson_dep qvtestsupport_allocationprobe)

@@ -7,9 +7,8 @@ target_sources(caldatac PRIVATE
 
 qv_test(caldatac_synthesizer_tests
   SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/../tests/allocationProbe.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../tests/synthesizerRecordClasses_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../tests/synthesizerConverter_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../tests/synthesizerLo_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../tests/synthesizer_test.cpp
-  DEPS caldatac cjson_dep)
+  DEPS caldatac cjson_dep qvtestsupport_allocationprobe)

@@ -8,8 +8,10 @@
 #include <functional>
 #include <string>
 
-#include "allocationProbe.h"
+#include <qvtestsupport/AllocationProbe.h>
 #include "testBytes.h"
+
+using qvtestsupport::AllocationProbe;
 
 namespace {
 
@@ -599,7 +601,7 @@ TEST(CodecBounds, HostileCountsFailFastWithBoundedMemory) {
             bool unchanged = false;
             std::size_t largest = 0;
             {
-                AllocationProbe probe(1 << 20);
+                auto probe = AllocationProbe::refuseAbove(1 << 20);
                 unchanged = c.readUnchanged(reader, status);
                 largest = probe.largestRequest();
             }

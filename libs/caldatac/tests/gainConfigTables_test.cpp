@@ -320,7 +320,7 @@ TEST(GainConfigTableRecords, HostileCountsAreTruncatedWithoutLargeAllocations) {
                                        u32be(0x7FFFFFFF), u32be(0)})),
         hostile<GainMeasTable>("gain meas settings entries",
                                concat({hex("04 04 04"), zeros(4), u32be(1), u32be(1), u32be(0xFFFFFFF0)})),
-    });
+    }, 4096u);
 }
 
 TEST(GainConfigTableElements, SlotsRoundTripAndShortDataEndsInTheElement) {

@@ -304,7 +304,7 @@ TEST(GainOffsetStateTableRecords, HostileCountsAreTruncatedWithoutLargeAllocatio
         hostile<PowerConstraintsTable>("power constraints matrix",
                                        concat({hex("01 01 01"), zeros(24), zeros(8), zeros(16), u32be(0x10000),
                                                u32be(0x10000)})),
-    });
+    }, 4096u);
 }
 
 TEST(GainOffsetStateTableElements, SlotsRoundTripAndShortDataEndsInTheElement) {

@@ -13,7 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include "allocationProbe.h"
 #include "recordTestSupport.h"
 
 namespace gaintest {
@@ -83,38 +82,6 @@ inline void expectFullRecordsRoundTripAndRefuseEveryCut(const std::vector<FullRe
             // with its own error instead.
             const std::int64_t code = f.read(cut, false).code;
             EXPECT_TRUE(code == kTruncated || code == kArraySourceStringShort) << length << ": " << code;
-        }
-    }
-}
-
-// A count far beyond the data is refused before anything is sized.
-struct HostileCount {
-    const char* name;
-    Bytes stored;
-    Outcome (*read)(const Bytes& stored, bool direct);
-};
-
-template <class R>
-HostileCount hostile(const char* name, Bytes stored) {
-    return HostileCount{name, std::move(stored), [](const Bytes& s, bool direct) {
-                            R record;
-                            return readInto(record, s, direct);
-                        }};
-}
-
-inline void expectHostileCountsTruncatedWithoutLargeAllocations(const std::vector<HostileCount>& cases) {
-    for (const HostileCount& h : cases) {
-        SCOPED_TRACE(h.name);
-        for (bool direct : {true, false}) {
-            Outcome read;
-            std::size_t largest = 0;
-            {
-                AllocationProbe probe(1 << 20);
-                read = h.read(h.stored, direct);
-                largest = probe.largestRequest();
-            }
-            EXPECT_EQ(read.code, kTruncated);
-            EXPECT_LE(largest, 4096u);
         }
     }
 }

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "allocationProbe.h"
 #include "powerTablesTestSupport.h"
 
 namespace {

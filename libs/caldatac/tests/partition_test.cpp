@@ -7,8 +7,10 @@
 
 #include <string>
 
-#include "allocationProbe.h"
+#include <qvtestsupport/AllocationProbe.h>
 #include "testBytes.h"
+
+using qvtestsupport::AllocationProbe;
 
 namespace {
 
@@ -248,7 +250,7 @@ TEST(PartitionHostile, HugeCountsFailFastWithBoundedMemory) {
             ParseResult result;
             std::size_t largest = 0;
             {
-                AllocationProbe probe(1 << 20);
+                auto probe = AllocationProbe::refuseAbove(1 << 20);
                 result = parse(c.second, back, direct);
                 largest = probe.largestRequest();
             }

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "allocationProbe.h"
+#include <qvtestsupport/AllocationProbe.h>
 #include "powerTablesTestSupport.h"
+
+using qvtestsupport::AllocationProbe;
 
 namespace {
 
@@ -136,7 +138,7 @@ TEST(PowerTableRecords, HostileCountsAllocateNothing) {
         std::int64_t code = 0;
         std::size_t largest = 0;
         {
-            AllocationProbe probe(1 << 20);
+            auto probe = AllocationProbe::refuseAbove(1 << 20);
             code = k.read(k.stored);
             largest = probe.largestRequest();
         }

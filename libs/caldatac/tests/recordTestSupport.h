@@ -4,13 +4,18 @@
 #define CALDATAC_TESTS_RECORDTESTSUPPORT_H
 
 #include <caldatac/fields.h>
+#include <gtest/gtest.h>
 #include <qverr/exception.h>
+#include <qvkzl/errors.h>
+#include <qvtestsupport/AllocationProbe.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "testBytes.h"
 
@@ -130,6 +135,60 @@ Bytes rewritten(const Bytes& stored, bool direct = true) {
     const Outcome read = readInto(record, stored, direct);
     if (read.code != 0 || read.consumed != stored.size()) return {};
     return writeOf(record);
+}
+
+// ---------------------------------------------------------------------------
+// Counts read from flash that reach far beyond the data
+
+// One record read from such bytes. Over an array source some records refuse
+// an unbackable string length with the codec's own error instead of short
+// data; `arraySourceCode` says which code that source gives.
+struct HostileCount {
+    const char* name;
+    Bytes stored;
+    Outcome (*read)(const Bytes& stored, bool direct);
+    std::int64_t arraySourceCode = qvkzl::kErrorCalDataTruncated;
+};
+
+template <class R>
+HostileCount hostile(const char* name, Bytes stored,
+                     std::int64_t arraySourceCode = qvkzl::kErrorCalDataTruncated) {
+    return HostileCount{name, std::move(stored),
+                        [](const Bytes& s, bool direct) {
+                            R record;
+                            return readInto(record, s, direct);
+                        },
+                        arraySourceCode};
+}
+
+// Each case is short data over the direct path alone.
+inline void expectHostileCountsTruncated(const std::vector<HostileCount>& cases) {
+    for (const HostileCount& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.read(c.stored, true).code, qvkzl::kErrorCalDataTruncated);
+    }
+}
+
+// Each case is refused over both sources (see HostileCount) while no single
+// heap request above `largestAllowed` bytes is made: the count is checked
+// against the data before anything is sized. Needs the allocation probe
+// linked into the test program.
+inline void expectHostileCountsTruncatedWithoutLargeAllocations(const std::vector<HostileCount>& cases,
+                                                                std::size_t largestAllowed) {
+    for (const HostileCount& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool direct : {true, false}) {
+            Outcome read;
+            std::size_t largest = 0;
+            {
+                auto probe = qvtestsupport::AllocationProbe::refuseAbove(1 << 20);
+                read = c.read(c.stored, direct);
+                largest = probe.largestRequest();
+            }
+            EXPECT_EQ(read.code, direct ? qvkzl::kErrorCalDataTruncated : c.arraySourceCode);
+            EXPECT_LE(largest, largestAllowed);
+        }
+    }
 }
 
 #endif

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include "allocationProbe.h"
 #include "recordTestSupport.h"
 
 namespace {
@@ -208,81 +207,26 @@ TEST(RedirectRecord, EntriesNameAStoredClassUnderAUid) {
 // Counts from the stream
 
 TEST(RecordsGroupCounts, HostileCountsFailFastWithoutAllocating) {
-    struct Case {
-        const char* name;
-        Bytes stored;
-        Outcome (*read)(const Bytes&, bool);
-    };
     const Bytes huge = hex("FF FF FF FF");
-    const std::vector<Case> cases = {
-        {"procedure entries", concat({hex("01 01 01"), storedText(""), huge, Bytes(64, 0)}),
-         [](const Bytes& b, bool d) {
-             CalProcedure r;
-             return readInto(r, b, d);
-         }},
-        {"procedure uids",
-         concat({hex("01 01 01"), storedText(""), u32be(1), storedText(""), huge, Bytes(64, 0)}),
-         [](const Bytes& b, bool d) {
-             CalProcedure r;
-             return readInto(r, b, d);
-         }},
-        {"scripts", concat({hex("01 01 01"), huge, Bytes(64, 0)}),
-         [](const Bytes& b, bool d) {
-             InstructionScripts r;
-             return readInto(r, b, d);
-         }},
-        {"instructions", concat({hex("01 01 01"), u32be(1), storedText(""), huge, Bytes(64, 0)}),
-         [](const Bytes& b, bool d) {
-             InstructionScripts r;
-             return readInto(r, b, d);
-         }},
-        {"json length", concat({hex("01 01 01"), huge, Bytes(64, 0)}),
-         [](const Bytes& b, bool d) {
-             Jsontext r;
-             return readInto(r, b, d);
-         }},
-        {"credential length", concat({hex("02 02 02"), hex("7F FF FF FF"), Bytes(64, 0)}),
-         [](const Bytes& b, bool d) {
-             CalibrationInfo r;
-             return readInto(r, b, d);
-         }},
-        {"double values", concat({hex("01 01 01"), u32be(0), u32be(0), u32be(0), huge, Bytes(64, 0)}),
-         [](const Bytes& b, bool d) {
-             KeyValues r;
-             return readInto(r, b, d);
-         }},
-        {"redirect entries", concat({hex("01 01 01"), huge, Bytes(64, 0)}),
-         [](const Bytes& b, bool d) {
-             Redirect r;
-             return readInto(r, b, d);
-         }},
-        {"trailing bytes", concat({hex("01 01 01"), u32be(0), huge, Bytes(64, 0)}),
-         [](const Bytes& b, bool d) {
-             Redirect r;
-             return readInto(r, b, d);
-         }},
+    const std::vector<HostileCount> cases = {
+        hostile<CalProcedure>("procedure entries",
+                              concat({hex("01 01 01"), storedText(""), huge, Bytes(64, 0)})),
+        hostile<CalProcedure>("procedure uids", concat({hex("01 01 01"), storedText(""), u32be(1),
+                                                        storedText(""), huge, Bytes(64, 0)})),
+        hostile<InstructionScripts>("scripts", concat({hex("01 01 01"), huge, Bytes(64, 0)})),
+        hostile<InstructionScripts>("instructions",
+                                    concat({hex("01 01 01"), u32be(1), storedText(""), huge, Bytes(64, 0)})),
+        // An unbackable string length on an array source is the codec's own
+        // error; everything else is short data.
+        hostile<Jsontext>("json length", concat({hex("01 01 01"), huge, Bytes(64, 0)}), -52012),
+        hostile<CalibrationInfo>("credential length",
+                                 concat({hex("02 02 02"), hex("7F FF FF FF"), Bytes(64, 0)}), -52012),
+        hostile<KeyValues>("double values",
+                           concat({hex("01 01 01"), u32be(0), u32be(0), u32be(0), huge, Bytes(64, 0)})),
+        hostile<Redirect>("redirect entries", concat({hex("01 01 01"), huge, Bytes(64, 0)})),
+        hostile<Redirect>("trailing bytes", concat({hex("01 01 01"), u32be(0), huge, Bytes(64, 0)})),
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        for (bool direct : {true, false}) {
-            Outcome read;
-            std::size_t largest = 0;
-            {
-                AllocationProbe probe(1 << 20);
-                read = c.read(c.stored, direct);
-                largest = probe.largestRequest();
-            }
-            // An unbackable string length on an array source is the codec's
-            // own error; everything else is short data.
-            if (!direct &&
-                (std::string(c.name) == "json length" || std::string(c.name) == "credential length")) {
-                EXPECT_EQ(read.code, -52012);
-            } else {
-                EXPECT_EQ(read.code, kTruncated);
-            }
-            EXPECT_LE(largest, 256u);
-        }
-    }
+    expectHostileCountsTruncatedWithoutLargeAllocations(cases, 256u);
 }
 
 }  // namespace

@@ -322,43 +322,18 @@ TEST(IqAdcInputBufferRecord, ValueStructureKeepsItsByte) {
 TEST(IqCounts, HostileCountsAreRefusedAsShortData) {
     const Bytes huge = hex("FF FF FF FF");
     const Bytes pad(64, 0);
-    struct Case {
-        const char* name;
-        Bytes stored;
-        Outcome (*read)(const Bytes&);
+    const std::vector<HostileCount> cases = {
+        hostile<IqDcOffsetScalarCalDataStructure>(
+            "revision-2 points", concat({hex("02 02 02"), u32be(0), u32be(1), u32be(0), huge, pad})),
+        hostile<IqImpairmentsConfigTableIqImpairmentsConfigTable>(
+            "bands", concat({hex("01 01 01"), hex("00 00"), huge, pad})),
+        hostile<IqImpairmentsConfigTableIqImpairmentsConfigTable>(
+            "correction matrix", concat({hex("01 01 01"), hex("00 00"), u32be(1), zeros(12), u32be(0),
+                                         zeros(32), zeros(48), zeros(24), huge, huge, pad})),
+        hostile<IqInVerticalRange>("flags", concat({hex("02 02 02"), u32be(0), huge, pad})),
+        hostile<IqConfigPolicy>("policy items", concat({hex("01 01 01"), u32be(1), u32be(0), huge, pad})),
     };
-    const std::vector<Case> cases = {
-        {"revision-2 points", concat({hex("02 02 02"), u32be(0), u32be(1), u32be(0), huge, pad}),
-         [](const Bytes& b) {
-             IqDcOffsetScalarCalDataStructure r;
-             return readInto(r, b);
-         }},
-        {"bands", concat({hex("01 01 01"), hex("00 00"), huge, pad}),
-         [](const Bytes& b) {
-             IqImpairmentsConfigTableIqImpairmentsConfigTable r;
-             return readInto(r, b);
-         }},
-        {"correction matrix", concat({hex("01 01 01"), hex("00 00"), u32be(1), zeros(12), u32be(0), zeros(32),
-                                      zeros(48), zeros(24), huge, huge, pad}),
-         [](const Bytes& b) {
-             IqImpairmentsConfigTableIqImpairmentsConfigTable r;
-             return readInto(r, b);
-         }},
-        {"flags", concat({hex("02 02 02"), u32be(0), huge, pad}),
-         [](const Bytes& b) {
-             IqInVerticalRange r;
-             return readInto(r, b);
-         }},
-        {"policy items", concat({hex("01 01 01"), u32be(1), u32be(0), huge, pad}),
-         [](const Bytes& b) {
-             IqConfigPolicy r;
-             return readInto(r, b);
-         }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.read(c.stored).code, kTruncated);
-    }
+    expectHostileCountsTruncated(cases);
 }
 
 }  // namespace

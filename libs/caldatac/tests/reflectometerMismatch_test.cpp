@@ -264,39 +264,19 @@ TEST(ReflectometerGainRecords, MeasurementLeadingBlockPrecedesTheEntries) {
 TEST(MismatchCounts, HostileCountsAreRefusedAsShortData) {
     const Bytes huge = hex("FF FF FF FF");
     const Bytes pad(64, 0);
-    struct Case {
-        const char* name;
-        Bytes stored;
-        Outcome (*read)(const Bytes&);
+    const std::vector<HostileCount> cases = {
+        hostile<MismatchConfigTable>("level-2 entries",
+                                     concat({hex("01 01 01"), u32be(1), u32be(0), huge, pad})),
+        hostile<SParamsConfigTableSParamsConfigTable>(
+            "data matrix", concat({hex("01 01 01"), u32be(0), u32be(1), f64be(0), u32be(0), zeros(8),
+                                   u32be(0), huge, huge, pad})),
+        hostile<ReflectometerGainCalConfig>(
+            "configuration points",
+            concat({hex("01 01 01"), zeros(8), u32be(0), u32be(1), f64be(0), u32be(0), u32be(1), huge, pad})),
+        hostile<SourceMismatchMeasTable>(
+            "sub-entries", concat({hex("01 01 01"), zeros(16), u32be(1), f64be(0), u32be(0), huge, pad})),
     };
-    const std::vector<Case> cases = {
-        {"level-2 entries", concat({hex("01 01 01"), u32be(1), u32be(0), huge, pad}),
-         [](const Bytes& b) {
-             MismatchConfigTable r;
-             return readInto(r, b);
-         }},
-        {"data matrix", concat({hex("01 01 01"), u32be(0), u32be(1), f64be(0), u32be(0), zeros(8), u32be(0), huge,
-                                huge, pad}),
-         [](const Bytes& b) {
-             SParamsConfigTableSParamsConfigTable r;
-             return readInto(r, b);
-         }},
-        {"configuration points", concat({hex("01 01 01"), zeros(8), u32be(0), u32be(1), f64be(0), u32be(0), u32be(1),
-                                         huge, pad}),
-         [](const Bytes& b) {
-             ReflectometerGainCalConfig r;
-             return readInto(r, b);
-         }},
-        {"sub-entries", concat({hex("01 01 01"), zeros(16), u32be(1), f64be(0), u32be(0), huge, pad}),
-         [](const Bytes& b) {
-             SourceMismatchMeasTable r;
-             return readInto(r, b);
-         }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.read(c.stored).code, kTruncated);
-    }
+    expectHostileCountsTruncated(cases);
 }
 
 }  // namespace

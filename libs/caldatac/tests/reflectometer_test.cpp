@@ -308,39 +308,20 @@ TEST(ReflectometerCalCoefficients, RelativeTermsWithThreeDimensionalArrays) {
 TEST(ReflectometerCounts, HostileCountsAreRefusedAsShortData) {
     const Bytes huge = hex("FF FF FF FF");
     const Bytes pad(64, 0);
-    struct Case {
-        const char* name;
-        Bytes stored;
-        Outcome (*read)(const Bytes&);
+    const std::vector<HostileCount> cases = {
+        hostile<TwoPortReflectometerCalMeasTable>("measurement entries",
+                                                  concat({hex("01 01 01"), zeros(16), huge, pad})),
+        hostile<TwoPortReflectometerCalConfigTable>(
+            "grid of cells", concat({hex("01 01 01"), u32be(0), u32be(0), f64be(0), u32be(1), f64be(0),
+                                     u32be(0), huge, huge, pad})),
+        hostile<RelativeReflectometerCalConfigTable>(
+            "band items",
+            concat({hex("01 01 01"), zeros(8), u32be(0), u32be(1), f64be(0), u32be(0), huge, pad})),
+        hostile<RelativeReflectometerCalCoefficients>(
+            "3-D array", concat({hex("01 01 01"), u32be(0), u32be(1), u32be(0), u32be(0), u32be(1), f64be(0),
+                                 u32be(0), u32be(0), u32be(0), huge, huge, hex("00 00 00 01"), pad})),
     };
-    const std::vector<Case> cases = {
-        {"measurement entries", concat({hex("01 01 01"), zeros(16), huge, pad}),
-         [](const Bytes& b) {
-             TwoPortReflectometerCalMeasTable r;
-             return readInto(r, b);
-         }},
-        {"grid of cells", concat({hex("01 01 01"), u32be(0), u32be(0), f64be(0), u32be(1), f64be(0), u32be(0), huge,
-                                  huge, pad}),
-         [](const Bytes& b) {
-             TwoPortReflectometerCalConfigTable r;
-             return readInto(r, b);
-         }},
-        {"band items", concat({hex("01 01 01"), zeros(8), u32be(0), u32be(1), f64be(0), u32be(0), huge, pad}),
-         [](const Bytes& b) {
-             RelativeReflectometerCalConfigTable r;
-             return readInto(r, b);
-         }},
-        {"3-D array", concat({hex("01 01 01"), u32be(0), u32be(1), u32be(0), u32be(0), u32be(1), f64be(0), u32be(0),
-                              u32be(0), u32be(0), huge, huge, hex("00 00 00 01"), pad}),
-         [](const Bytes& b) {
-             RelativeReflectometerCalCoefficients r;
-             return readInto(r, b);
-         }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.read(c.stored).code, kTruncated);
-    }
+    expectHostileCountsTruncated(cases);
 }
 
 }  // namespace

@@ -246,7 +246,7 @@ TEST(RfGainMeasTableRecords, HostileCountsAreTruncatedWithoutLargeAllocations) {
                                    concat({hex("03 03 03"), zeros(12), u32be(1), zeros(24), u32be(1), u32be(1),
                                            u32be(0), hex("01"), u32be(0x3FFFFFFF)})),
         hostile<RfInLfGainMeasTable>("RF in LF cascade uids", concat({hex("02 02 02"), zeros(4), u32be(0x3FFFFFFF)})),
-    });
+    }, 4096u);
 }
 
 TEST(RfGainMeasTableElements, SlotsRoundTripAndShortDataEndsInTheElement) {

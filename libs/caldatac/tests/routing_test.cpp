@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "allocationProbe.h"
 #include "recordTestSupport.h"
 
 namespace {
@@ -237,58 +236,20 @@ TEST(FilterBandInfoRecord, DataEndingInsideTheLabel) {
 TEST(RoutingCounts, HostileCountsFailFastWithoutAllocating) {
     const Bytes huge = hex("FF FF FF FF");
     const Bytes pad(64, 0);
-    struct Case {
-        const char* name;
-        Bytes stored;
-        Outcome (*read)(const Bytes&, bool);
+    const std::vector<HostileCount> cases = {
+        hostile<LoPathSelector>("paths", concat({hex("02 02 02"), huge, pad})),
+        hostile<LoPathSelector>(
+            "switches", concat({hex("02 02 02"), u32be(1), u32be(0), u32be(0), Bytes(16, 0), huge, pad})),
+        hostile<QvtolmGroupARfInOutSelector>("ids", concat({hex("02 02 02"), huge, pad})),
+        hostile<QvtolmGroupARfInOutSelector>("limit entries", concat({hex("02 02 02"), u32be(0), u32be(0),
+                                                                      hex("00 00 00"), u32be(0), huge, pad})),
+        hostile<QvtolmGroupARfInOutSelector>(
+            "members", concat({hex("02 02 02"), u32be(0), u32be(0), hex("00 00 00"), u32be(0), u32be(0),
+                               u32be(1), hex("00 01"), huge, pad})),
+        hostile<FilterBandInfo>("bands", concat({hex("01 01 01"), huge, pad})),
+        hostile<SwitchHandler>("configurations", concat({hex("01 01 01"), u32be(0), huge, pad})),
     };
-    const auto selector = [](const Bytes& b, bool d) {
-        QvtolmGroupARfInOutSelector r;
-        return readInto(r, b, d);
-    };
-    const std::vector<Case> cases = {
-        {"paths", concat({hex("02 02 02"), huge, pad}),
-         [](const Bytes& b, bool d) {
-             LoPathSelector r;
-             return readInto(r, b, d);
-         }},
-        {"switches", concat({hex("02 02 02"), u32be(1), u32be(0), u32be(0), Bytes(16, 0), huge, pad}),
-         [](const Bytes& b, bool d) {
-             LoPathSelector r;
-             return readInto(r, b, d);
-         }},
-        {"ids", concat({hex("02 02 02"), huge, pad}), selector},
-        {"limit entries", concat({hex("02 02 02"), u32be(0), u32be(0), hex("00 00 00"), u32be(0), huge, pad}),
-         selector},
-        {"members",
-         concat({hex("02 02 02"), u32be(0), u32be(0), hex("00 00 00"), u32be(0), u32be(0), u32be(1),
-                 hex("00 01"), huge, pad}),
-         selector},
-        {"bands", concat({hex("01 01 01"), huge, pad}),
-         [](const Bytes& b, bool d) {
-             FilterBandInfo r;
-             return readInto(r, b, d);
-         }},
-        {"configurations", concat({hex("01 01 01"), u32be(0), huge, pad}),
-         [](const Bytes& b, bool d) {
-             SwitchHandler r;
-             return readInto(r, b, d);
-         }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        for (bool direct : {true, false}) {
-            Outcome read;
-            std::size_t largest = 0;
-            {
-                AllocationProbe probe(1 << 20);
-                read = c.read(c.stored, direct);
-                largest = probe.largestRequest();
-            }
-            EXPECT_EQ(read.code, kTruncated);
-            EXPECT_LE(largest, 256u);
-        }
-    }
+    expectHostileCountsTruncatedWithoutLargeAllocations(cases, 256u);
 }
 
 }  // namespace

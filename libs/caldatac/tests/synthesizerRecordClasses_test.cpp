@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "allocationProbe.h"
 #include "recordTestSupport.h"
 
 namespace {
@@ -27,60 +26,38 @@ TEST(SynthesizerRecordClasses, HostileCountsAreRefusedBeforeAllocating) {
     const Bytes huge = u32be(0xFFFFFFF0);
     const Bytes pad(64, 0);
     const Bytes r1 = header(1, 1, 1);
-    struct Case {
-        const char* name;
-        Bytes stored;
-        Outcome (*read)(const Bytes& stored, bool direct);
+    const std::vector<HostileCount> cases = {
+        hostile<CommonModeIqInData>("common-mode triples", concat({r1, huge, pad})),
+        hostile<IqCommonModeCalData>("common-mode table points",
+                                     concat({r1, u32be(0), u32be(1), u32be(0), huge, pad})),
+        hostile<AdcInputBufferCurrentStructures>(
+            "value pair matrix", concat({r1, u32be(0), u32be(0), u32be(1), Bytes(32, 0), huge, huge, pad})),
+        hostile<AdcInputBufferCurrentStructures>(
+            "value pair matrix of empty rows",
+            concat({r1, u32be(0), u32be(0), u32be(1), Bytes(32, 0), huge, u32be(0), pad})),
+        hostile<AdcPredistortionMeasData>("predistortion entries", concat({r1, Bytes(32, 0), huge, pad})),
+        hostile<LoInPowerConfigTable>("input power entry lists", concat({r1, u32be(0), u32be(0), huge, pad})),
+        hostile<LoInPowerConfigTable>("input power matrix", concat({r1, u32be(0), u32be(0), u32be(1),
+                                                                    u32be(1), Bytes(8, 0), huge, huge, pad})),
+        hostile<LoOutMeas>("LO out configurations",
+                           concat({header(2, 2, 2), Bytes(32, 0), Bytes(8, 0), huge, pad})),
+        hostile<LoPowerSensorMeas>("power sensor entries", concat({r1, Bytes(8, 0), u32be(0), huge, pad})),
+        hostile<SettlingTime>("settling keys", concat({r1, Bytes(26, 0), huge, pad})),
+        hostile<VcoConfigTableVcoConfigTable>("VCO bands", concat({header(4, 4, 4), huge, pad})),
+        hostile<VirtualSynthGroupBData>("table A lists",
+                                        concat({header(5, 5, 5), u32be(0), u32be(0), huge, pad})),
+        hostile<VirtualSynthGroupBData>(
+            "table B entries", concat({header(5, 5, 5), u32be(0), u32be(0), u32be(0), u32be(1), huge, pad})),
+        hostile<Qv6417DdsDllSettings>("DDS/DLL byte lists",
+                                      concat({r1, Bytes(11, 0), u32be(1), Bytes(16, 0), huge, pad})),
+        hostile<Qv6417FrequencyPlan>("frequency plan matrix",
+                                     concat({r1, u32be(0), u32be(0), huge, u32be(0), pad})),
+        hostile<IfOffsetsMapConfigTable>("IF offsets sub-entries",
+                                         concat({r1, u32be(1), Bytes(8, 0), huge, pad})),
+        hostile<SignalPathDelay>("delay lists",
+                                 concat({r1, u32be(0), u32be(0), u32be(1), Bytes(8, 0), huge, pad})),
     };
-    auto reader = [](auto tag) {
-        using R = decltype(tag);
-        return +[](const Bytes& stored, bool direct) {
-            R record;
-            return readInto(record, stored, direct);
-        };
-    };
-    const std::vector<Case> cases = {
-        {"common-mode triples", concat({r1, huge, pad}), reader(CommonModeIqInData())},
-        {"common-mode table points", concat({r1, u32be(0), u32be(1), u32be(0), huge, pad}),
-         reader(IqCommonModeCalData())},
-        {"value pair matrix", concat({r1, u32be(0), u32be(0), u32be(1), Bytes(32, 0), huge, huge, pad}),
-         reader(AdcInputBufferCurrentStructures())},
-        {"value pair matrix of empty rows", concat({r1, u32be(0), u32be(0), u32be(1), Bytes(32, 0), huge, u32be(0), pad}),
-         reader(AdcInputBufferCurrentStructures())},
-        {"predistortion entries", concat({r1, Bytes(32, 0), huge, pad}), reader(AdcPredistortionMeasData())},
-        {"input power entry lists", concat({r1, u32be(0), u32be(0), huge, pad}), reader(LoInPowerConfigTable())},
-        {"input power matrix", concat({r1, u32be(0), u32be(0), u32be(1), u32be(1), Bytes(8, 0), huge, huge, pad}),
-         reader(LoInPowerConfigTable())},
-        {"LO out configurations", concat({header(2, 2, 2), Bytes(32, 0), Bytes(8, 0), huge, pad}),
-         reader(LoOutMeas())},
-        {"power sensor entries", concat({r1, Bytes(8, 0), u32be(0), huge, pad}), reader(LoPowerSensorMeas())},
-        {"settling keys", concat({r1, Bytes(26, 0), huge, pad}), reader(SettlingTime())},
-        {"VCO bands", concat({header(4, 4, 4), huge, pad}), reader(VcoConfigTableVcoConfigTable())},
-        {"table A lists", concat({header(5, 5, 5), u32be(0), u32be(0), huge, pad}), reader(VirtualSynthGroupBData())},
-        {"table B entries", concat({header(5, 5, 5), u32be(0), u32be(0), u32be(0), u32be(1), huge, pad}),
-         reader(VirtualSynthGroupBData())},
-        {"DDS/DLL byte lists", concat({r1, Bytes(11, 0), u32be(1), Bytes(16, 0), huge, pad}),
-         reader(Qv6417DdsDllSettings())},
-        {"frequency plan matrix", concat({r1, u32be(0), u32be(0), huge, u32be(0), pad}),
-         reader(Qv6417FrequencyPlan())},
-        {"IF offsets sub-entries", concat({r1, u32be(1), Bytes(8, 0), huge, pad}), reader(IfOffsetsMapConfigTable())},
-        {"delay lists", concat({r1, u32be(0), u32be(0), u32be(1), Bytes(8, 0), huge, pad}),
-         reader(SignalPathDelay())},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        for (bool direct : {true, false}) {
-            Outcome read;
-            std::size_t largest = 0;
-            {
-                AllocationProbe probe(1 << 20);
-                read = c.read(c.stored, direct);
-                largest = probe.largestRequest();
-            }
-            EXPECT_EQ(read.code, kTruncated);
-            EXPECT_LE(largest, 1024u);
-        }
-    }
+    expectHostileCountsTruncatedWithoutLargeAllocations(cases, 1024u);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "allocationProbe.h"
 #include "recordTestSupport.h"
 
 namespace {
@@ -222,59 +221,18 @@ TEST(RelatedComponentsTreeRecord, NodesWithAndWithoutLinks) {
 TEST(TopologyCounts, HostileCountsFailFastWithoutAllocating) {
     const Bytes huge = hex("FF FF FF FF");
     const Bytes pad(64, 0);
-    struct Case {
-        const char* name;
-        Bytes stored;
-        Outcome (*read)(const Bytes&, bool);
+    const std::vector<HostileCount> cases = {
+        hostile<CascadeFactory>("first uids", concat({hex("03 03 03"), huge, pad})),
+        hostile<CascadeFactory>("uid lists", concat({hex("03 03 03"), u32be(0), huge, pad})),
+        hostile<CascadeFactory>("inner uid list", concat({hex("03 03 03"), u32be(0), u32be(1), huge, pad})),
+        hostile<ComponentFactory>("factory entries", concat({hex("01 01 01"), huge, pad})),
+        hostile<ComponentClassId>("class id entries", concat({hex("01 01 01"), u32be(0), huge, pad})),
+        hostile<QvtolmGroupBBasecard>("basecard entries", concat({hex("02 02 02"), Bytes(36, 0), huge, pad})),
+        hostile<RelatedComponent>("components", concat({hex("01 01 01"), huge, pad})),
+        hostile<RelatedComponentsTree>("links",
+                                       concat({hex("01 01 01"), u32be(1), hex("00 01 02"), huge, pad})),
     };
-    const auto cascade = [](const Bytes& b, bool d) {
-        CascadeFactory r;
-        return readInto(r, b, d);
-    };
-    const std::vector<Case> cases = {
-        {"first uids", concat({hex("03 03 03"), huge, pad}), cascade},
-        {"uid lists", concat({hex("03 03 03"), u32be(0), huge, pad}), cascade},
-        {"inner uid list", concat({hex("03 03 03"), u32be(0), u32be(1), huge, pad}), cascade},
-        {"factory entries", concat({hex("01 01 01"), huge, pad}),
-         [](const Bytes& b, bool d) {
-             ComponentFactory r;
-             return readInto(r, b, d);
-         }},
-        {"class id entries", concat({hex("01 01 01"), u32be(0), huge, pad}),
-         [](const Bytes& b, bool d) {
-             ComponentClassId r;
-             return readInto(r, b, d);
-         }},
-        {"basecard entries", concat({hex("02 02 02"), Bytes(36, 0), huge, pad}),
-         [](const Bytes& b, bool d) {
-             QvtolmGroupBBasecard r;
-             return readInto(r, b, d);
-         }},
-        {"components", concat({hex("01 01 01"), huge, pad}),
-         [](const Bytes& b, bool d) {
-             RelatedComponent r;
-             return readInto(r, b, d);
-         }},
-        {"links", concat({hex("01 01 01"), u32be(1), hex("00 01 02"), huge, pad}),
-         [](const Bytes& b, bool d) {
-             RelatedComponentsTree r;
-             return readInto(r, b, d);
-         }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        for (bool direct : {true, false}) {
-            Outcome read;
-            std::size_t largest = 0;
-            {
-                AllocationProbe probe(1 << 20);
-                read = c.read(c.stored, direct);
-                largest = probe.largestRequest();
-            }
-            EXPECT_EQ(read.code, kTruncated);
-            EXPECT_LE(largest, 256u);
-        }
-    }
+    expectHostileCountsTruncatedWithoutLargeAllocations(cases, 256u);
 }
 
 }  // namespace

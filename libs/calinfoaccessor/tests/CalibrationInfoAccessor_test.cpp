@@ -4,6 +4,8 @@
 
 #include <qvkzl/errors.h>
 #include <qvsdbg/qvsdbg.h>
+#include <qvtestsupport/Files.h>
+#include <qvtestsupport/ScratchDir.h>
 #include <vudevicpp/hresultexception.h>
 
 #include <openssl/evp.h>
@@ -314,15 +316,10 @@ TEST_F(AccessorTest, StoredAndMasterCredentials) {
     store(0, kCalibrationInfoPartitionId, calibrationPartition(""));
     const MasterCredential master = [] {
         // A master credential read the way the setting is read.
-        char path[] = "/tmp/calinfo-master-XXXXXX";
-        const int fd = mkstemp(path);
-        EXPECT_GE(fd, 0);
-        EXPECT_EQ(write(fd, "MQRS\n", 5), 5);
-        close(fd);
-        chmod(path, 0644);
-        MasterCredential credential = MasterCredential::fromFile(path);
-        unlink(path);
-        return credential;
+        qvtestsupport::ScratchDir dir("calinfo-master");
+        const std::string path = dir.file("masterCalibrationCredential");
+        qvtestsupport::writeFile(path, "MQRS\n", 0644);
+        return MasterCredential::fromFile(path);
     }();
     ASSERT_TRUE(master.configured()) << "the tests run as root";
     withAccessor(

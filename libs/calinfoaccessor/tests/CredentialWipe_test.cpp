@@ -1,6 +1,6 @@
 // No stored or new calibration credential is left in memory the accessor
 // gives back: every heap block freed while an operation runs is searched for
-// it (allocationProbe.h replaces the global operator new and delete of this
+// it (the allocation probe replaces the global operator new and delete of this
 // test program).
 #include <calinfoaccessor/CalibrationInfoAccessor.h>
 
@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "allocationProbe.h"
+#include <qvtestsupport/AllocationProbe.h>
 #include "standinDevice.h"
+
+using qvtestsupport::FreedBlockWatch;
 
 namespace {
 

@@ -2,6 +2,8 @@
 #include <calinfoaccessor/MasterCredential.h>
 
 #include <gtest/gtest.h>
+#include <qvtestsupport/Files.h>
+#include <qvtestsupport/ScratchDir.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,21 +20,13 @@ using CalInfoAccessor::MasterCredential;
 
 class MasterFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/calinfo-master-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory_ = pattern;
-        path_ = directory_ + "/masterCalibrationCredential";
-    }
-    void TearDown() override { std::filesystem::remove_all(directory_); }
-
     void write(const std::string& content, mode_t mode = 0600) {
-        std::ofstream(path_, std::ios::binary | std::ios::trunc) << content;
-        ASSERT_EQ(chmod(path_.c_str(), mode), 0);
+        qvtestsupport::writeFile(path_, content, static_cast<int>(mode));
     }
 
-    std::string directory_;
-    std::string path_;
+    qvtestsupport::ScratchDir scratch_{"calinfo-master"};
+    const std::string directory_ = scratch_.path();
+    const std::string path_ = directory_ + "/masterCalibrationCredential";
 };
 
 TEST_F(MasterFileTest, OnlyFourUpperCaseLettersAreTaken) {

@@ -8,6 +8,7 @@
 #include <haldynlib/LibBinding.h>
 #include <qv4711halsim.h>
 #include <qverr/exception.h>
+#include <qvtestsupport/ThrownCode.h>
 
 #include <gtest/gtest.h>
 
@@ -52,15 +53,7 @@ inline pb::Bytes stored(std::uint32_t accessor, std::uint32_t partitionId) {
     return bytes;
 }
 
-// The code of the qverr::Exception `call` throws (0 when none).
-inline std::int32_t thrownCode(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const qverr::Exception& e) {
-        return e.code();
-    }
-    return 0;
-}
+using qvtestsupport::thrownCode;
 
 class StandinTest : public ::testing::Test {
 protected:

@@ -6,6 +6,9 @@
 #include <qverr/json.h>
 #include <qvjsonlh/cJSONUtils.h>
 #include <qvkzl/errors.h>
+#include <qvtestsupport/Files.h>
+#include <qvtestsupport/LockProbe.h>
+#include <qvtestsupport/ScratchDir.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -33,40 +36,13 @@ using nQVJYVudEVICommon100::DebugDeviceSettings;
 
 // ---- fixtures ------------------------------------------------------------------
 
-class TempDir {
+class TempDir : public qvtestsupport::ScratchDir {
   public:
-    TempDir() {
-        std::string pattern = ::testing::TempDir() + "jyvudevicommon-XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = buffer.data();
-    }
-    ~TempDir() {
-        const std::string command = "rm -rf '" + path_ + "'";
-        if (std::system(command.c_str()) != 0) {
-        }
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-  private:
-    std::string path_;
+    TempDir() : ScratchDir("jyvudevicommon") {}
 };
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-void writeFile(const std::string& path, const std::string& content) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
-}
+using qvtestsupport::readFile;
+using qvtestsupport::writeFile;
 
 // cJSON's formatted print of a JSON text: what the store writes.
 std::string formatted(const std::string& json) {
@@ -108,22 +84,7 @@ DebugDeviceSettings settings(std::uint32_t number, bool outOfProcess) {
     return result;
 }
 
-// Whether another process can take the whole-file lock at once.
-bool otherProcessCanLock(const std::string& path) {
-    const pid_t child = fork();
-    if (child == 0) {
-        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-        if (fd < 0) _exit(3);
-        _exit(::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : (errno == EWOULDBLOCK ? 1 : 2));
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
-        ADD_FAILURE() << "lock probe did not run";
-        return false;
-    }
-    EXPECT_LE(WEXITSTATUS(status), 1) << "lock probe failed to open or lock";
-    return WEXITSTATUS(status) == 0;
-}
+using qvtestsupport::otherProcessCanLock;
 
 // ---- reading and writing the document ----------------------------------------------
 

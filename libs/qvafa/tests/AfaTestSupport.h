@@ -12,39 +12,17 @@
 #include <functional>
 #include <string>
 
-#include <ftw.h>
 #include <unistd.h>
 
 #include <qverr/exception.h>
+#include <qvtestsupport/ScratchDir.h>
 
 namespace qvafa_test {
 
 // A fresh directory under the temporary directory, removed with its content.
-class TempDir {
+class TempDir : public qvtestsupport::ScratchDir {
 public:
-    TempDir() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/qvafa-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        ::nftw(
-            path_.c_str(),
-            [](const char* path, const struct stat*, int, struct FTW*) {
-                std::remove(path);
-                return 0;
-            },
-            16, FTW_DEPTH | FTW_PHYS);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
+    TempDir() : ScratchDir("qvafa") {}
 };
 
 // Code and payload of the qverr::Exception thrown by `body`, if any.

@@ -1,6 +1,7 @@
 #include <qvafa/DirectoryMonitor.h>
 
 #include <gtest/gtest.h>
+#include <qvtestsupport/Files.h>
 
 #include <cerrno>
 #include <chrono>
@@ -44,12 +45,7 @@ Outcome waitOnce(qvafa::DirectoryMonitor& monitor, std::int32_t* code = nullptr)
     return result.get();
 }
 
-void writeFile(const std::string& path, const char* text) {
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fputs(text, f);
-    std::fclose(f);
-}
+using qvtestsupport::writeFile;
 
 TEST(DirectoryMonitor, ReportsEveryKindOfChange) {
     struct Case {

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <qvtestsupport/Files.h>
+#include <qvtestsupport/ScratchDir.h>
 
 namespace cmn = qv::cmn;
 namespace os = qv::cmn::osdep;
@@ -233,18 +235,12 @@ protected:
                           link("eth1", {0x00, 0x11, 0x22, 0x33, 0x44, 0x55}), address("eth1", "fe80::5"),
                           link("eth0", {0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff}), address("lo", "127.0.0.1")};
     }
+    // A new file of its own for each call.
     std::string writeConfig(const std::string& content)
     {
-        char pattern[] = "/tmp/qvcmn-hostinfo-XXXXXX";
-        const int fd = mkstemp(pattern);
-        EXPECT_EQ(write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
-        close(fd);
-        config_ = pattern;
-        return config_;
-    }
-    void TearDown() override
-    {
-        if (!config_.empty()) unlink(config_.c_str());
+        const std::string path = scratch_.file("kerno-" + std::to_string(++written_));
+        qvtestsupport::writeFile(path, content, 0600);
+        return path;
     }
     std::unique_ptr<os::HostInfo> make(std::int32_t flag, const std::string& config = "/nonexistent/kerno.ini")
     {
@@ -252,7 +248,8 @@ protected:
                                               std::make_unique<FakeSource>(state_));
     }
     FakeSource::State state_;
-    std::string config_;
+    qvtestsupport::ScratchDir scratch_{"qvcmn-hostinfo"};
+    int written_ = 0;
 };
 
 TEST_F(CmnHostInformation, MacListInTableOrderWithRepetitions)

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <qvtestsupport/ScratchDir.h>
 
 namespace cmn = qv::cmn;
 namespace os = qv::cmn::osdep;
@@ -75,9 +76,6 @@ class CmnTree : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/qvcmn-tree-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
         touch("b.txt");
         touch("a.txt");
         touch(".hidden");
@@ -85,7 +83,6 @@ protected:
         ASSERT_EQ(symlink((root_ + "/a.txt").c_str(), (root_ + "/link").c_str()), 0);
         ASSERT_EQ(symlink("relative/target", (root_ + "/rel").c_str()), 0);
     }
-    void TearDown() override { std::system(("rm -rf '" + root_ + "'").c_str()); }
     void touch(const std::string& name)
     {
         const int fd = open((root_ + "/" + name).c_str(), O_CREAT | O_WRONLY, 0644);
@@ -93,7 +90,8 @@ protected:
         close(fd);
     }
     std::wstring w(const std::string& name) const { return widen(root_ + name); }
-    std::string root_;
+    qvtestsupport::ScratchDir scratch_{"qvcmn-tree"};
+    const std::string root_ = scratch_.path();
 };
 
 TEST_F(CmnTree, FindFilesOptions)

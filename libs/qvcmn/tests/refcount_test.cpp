@@ -12,6 +12,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <qvtestsupport/Files.h>
+#include <qvtestsupport/ScratchDir.h>
 
 namespace cmn = qv::cmn;
 
@@ -168,17 +170,14 @@ TEST(CmnMutexes, SerialiseAndWorkWithLockGuard)
 
 TEST(CmnRealtimeFlag, ReadsOneByteOfTheFile)
 {
-    char path[] = "/tmp/qvcmn-realtime-XXXXXX";
-    const int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, "1\n", 2), 2);
-    close(fd);
+    qvtestsupport::ScratchDir scratch("qvcmn-realtime");
+    const std::string file = scratch.file("realtime");
+    const char* path = file.c_str();
+    qvtestsupport::writeFile(file, "1\n", 0600);
     EXPECT_TRUE(cmn::osdep::readRealtimeFlag(path));
-    FILE* f = std::fopen(path, "w");
-    std::fputs("0", f);
-    std::fclose(f);
+    qvtestsupport::writeFile(file, "0");
     EXPECT_FALSE(cmn::osdep::readRealtimeFlag(path));
-    unlink(path);
+    ASSERT_EQ(unlink(path), 0);
     EXPECT_FALSE(cmn::osdep::readRealtimeFlag(path));
     // The answer for this process is fixed once.
     EXPECT_EQ(cmn::osdep::isRealtimeKernel(), cmn::osdep::isRealtimeKernel());

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <qvtestsupport/Files.h>
+#include <qvtestsupport/ScratchDir.h>
 
 namespace cmn = qv::cmn;
 namespace os = qv::cmn::osdep;
@@ -123,21 +125,15 @@ TEST(CmnTokenizer, SplitCountsEmptyInnerParts)
 
 class CmnConfigFiles : public ::testing::Test {
 protected:
+    // A new file of its own for each call.
     std::string write(const std::string& content)
     {
-        char pattern[] = "/tmp/qvcmn-kerno-XXXXXX";
-        const int fd = mkstemp(pattern);
-        EXPECT_GE(fd, 0);
-        EXPECT_EQ(::write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
-        close(fd);
-        paths_.push_back(pattern);
-        return pattern;
+        const std::string path = scratch_.file("kerno-" + std::to_string(++written_));
+        qvtestsupport::writeFile(path, content, 0600);
+        return path;
     }
-    void TearDown() override
-    {
-        for (const auto& p : paths_) unlink(p.c_str());
-    }
-    std::vector<std::string> paths_;
+    qvtestsupport::ScratchDir scratch_{"qvcmn-kerno"};
+    int written_ = 0;
 };
 
 TEST_F(CmnConfigFiles, LookupsWithDefaultsForSectionAndKey)

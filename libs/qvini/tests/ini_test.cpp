@@ -8,31 +8,20 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <qvtestsupport/Files.h>
+#include <qvtestsupport/ScratchDir.h>
 
 namespace {
 
 // A temporary INI file with given bytes, removed at scope end.
 class TempFile {
 public:
-    explicit TempFile(const std::string& bytes)
-    {
-        char pattern[] = "/tmp/qvini-test-XXXXXX";
-        const int fd = mkstemp(pattern);
-        if (fd < 0) std::abort();
-        path_ = pattern;
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-            if (n <= 0) std::abort();
-            done += static_cast<std::size_t>(n);
-        }
-        close(fd);
-    }
-    ~TempFile() { unlink(path_.c_str()); }
+    explicit TempFile(const std::string& bytes) { qvtestsupport::writeFile(path_, bytes, 0600); }
     const char* path() const { return path_.c_str(); }
 
 private:
-    std::string path_;
+    qvtestsupport::ScratchDir dir_{"qvini-test"};
+    const std::string path_ = dir_.file("file.ini");
 };
 
 struct Document {
@@ -285,11 +274,11 @@ TEST(IniLoad, ErrorsAndWhatSurvivesThem)
     EXPECT_EQ(d.get("Keep", "k"), "v");
 
     // A directory exists but cannot be read as a stream.
-    char dir[] = "/tmp/qvini-dir-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const int rc = ini_load(d.doc, dir);
-    EXPECT_TRUE(rc == INI_ERROR_READ || rc == INI_ERROR_OPEN) << rc;
-    rmdir(dir);
+    {
+        qvtestsupport::ScratchDir dir("qvini-dir");
+        const int rc = ini_load(d.doc, dir.path().c_str());
+        EXPECT_TRUE(rc == INI_ERROR_READ || rc == INI_ERROR_OPEN) << rc;
+    }
 
     // A successful load replaces everything.
     ASSERT_EQ(d.load("[New]\n"), INI_OK);

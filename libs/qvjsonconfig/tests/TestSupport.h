@@ -13,6 +13,9 @@
 #include <qvjsonconfig/DeviceIterator.h>
 #include <qvjsonlh/CppJson.h>
 #include <qvjsonlh/cJSONUtils.h>
+#include <qvtestsupport/Files.h>
+#include <qvtestsupport/LockProbe.h>
+#include <qvtestsupport/ScratchDir.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -32,41 +35,13 @@ namespace test {
 
 // A fresh directory under the system's temporary directory, removed with
 // everything in it at the end of the test.
-class TempDir {
+class TempDir : public qvtestsupport::ScratchDir {
   public:
-    TempDir() {
-        std::string pattern = ::testing::TempDir() + "qvjsonconfig-XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = buffer.data();
-    }
-    ~TempDir() {
-        const std::string command = "rm -rf '" + path_ + "'";
-        if (std::system(command.c_str()) != 0) {
-        }
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-  private:
-    std::string path_;
+    TempDir() : ScratchDir("qvjsonconfig") {}
 };
 
-inline std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-inline void writeFile(const std::string& path, const std::string& content) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
-}
+using qvtestsupport::readFile;
+using qvtestsupport::writeFile;
 
 // cJSON's formatted print of a JSON text, as the configuration writes it.
 inline std::string canonical(const std::string& json) {
@@ -307,23 +282,7 @@ class FileSizeLimit {
 
 // ---- other processes ----------------------------------------------------------
 
-// Whether another process can take the whole-file lock of `path` at once
-// (non-blocking, on an open file description of its own).
-inline bool otherProcessCanLock(const std::string& path) {
-    const pid_t child = fork();
-    if (child == 0) {
-        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-        if (fd < 0) _exit(3);
-        _exit(::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : (errno == EWOULDBLOCK ? 1 : 2));
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
-        ADD_FAILURE() << "lock probe did not run";
-        return false;
-    }
-    if (WEXITSTATUS(status) > 1) ADD_FAILURE() << "lock probe failed with " << WEXITSTATUS(status);
-    return WEXITSTATUS(status) == 0;
-}
+using qvtestsupport::otherProcessCanLock;
 
 }  // namespace test
 }  // namespace qvjsonconfig

@@ -4,6 +4,7 @@
 #include <qvqpxi/Item.h>
 
 #include <qverr/exception.h>
+#include <qvtestsupport/ThrownCode.h>
 #include <qvqpxisim.h>
 
 #include <cjson/cJSON.h>
@@ -37,16 +38,7 @@ std::string member(const char* json, const char* key, const char* object = nullp
     return value;
 }
 
-std::int32_t thrownCode(const std::function<void()>& call, std::string* payload = nullptr) {
-    try {
-        call();
-    } catch (const qverr::Exception& e) {
-        if (payload != nullptr) *payload = e.status().payload();
-        return e.code();
-    }
-    ADD_FAILURE() << "no qverr::Exception";
-    return 0;
-}
+using qvtestsupport::thrownCode;
 
 // ---- loading and binding ----
 

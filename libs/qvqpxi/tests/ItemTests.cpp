@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <qverr/exception.h>
+#include <qvtestsupport/ThrownCode.h>
 #include <qvqpxi/Item.h>
 #include <qvqpxi/testing/FakeQPXILibrary.h>
 
@@ -23,16 +24,7 @@ class PXIItemTest : public ::testing::Test {
     FakeQPXILibrary library_;
 };
 
-template <typename Body>
-std::int32_t thrownCode(Body&& body) {
-    try {
-        body();
-    } catch (const qverr::Exception& error) {
-        return error.code();
-    }
-    ADD_FAILURE() << "nothing was thrown";
-    return 0;
-}
+using qvtestsupport::thrownCode;
 
 TEST_F(PXIItemTest, ASessionFindsTheChassisAndSlotOfADeviceByItsPCIAddress) {
     {

@@ -5,6 +5,7 @@
 
 #include <qvapal/status.h>
 #include <qverr/exception.h>
+#include <qvtestsupport/ThrownCode.h>
 
 #include <gtest/gtest.h>
 
@@ -43,14 +44,7 @@ std::vector<std::string> askedNames() {
     return names;
 }
 
-std::int32_t thrownCode(std::string (*getter)()) {
-    try {
-        getter();
-    } catch (const qverr::Exception& e) {
-        return e.code();
-    }
-    return 0;
-}
+using qvtestsupport::thrownCode;
 
 TEST(Relocation_zero, AnswersOfZeroKeepEveryDefault) {
     REQUIRE_SCENARIO("zero");

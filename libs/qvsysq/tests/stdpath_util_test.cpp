@@ -4,6 +4,8 @@
 
 #include <qvapal/status.h>
 #include <qverr/json.h>
+#include <qvtestsupport/Files.h>
+#include <qvtestsupport/ScratchDir.h>
 
 #include <gtest/gtest.h>
 
@@ -22,34 +24,15 @@
 namespace {
 
 // A scratch directory removed with its files at the end of the test.
-class TempDir {
+class TempDir : public qvtestsupport::ScratchDir {
 public:
-    TempDir() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/qvsysq-XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (::mkdtemp(buffer.data()) != nullptr) path_ = buffer.data();
-    }
-    ~TempDir() {
-        for (const std::string& file : files_) ::unlink(file.c_str());
-        if (!path_.empty()) ::rmdir(path_.c_str());
-    }
-    const std::string& path() const { return path_; }
+    TempDir() : ScratchDir("qvsysq") {}
     std::string write(const std::string& name, const std::string& content) {
-        const std::string file = path_ + "/" + name;
-        std::ofstream(file, std::ios::binary) << content;
-        files_.push_back(file);
-        return file;
+        qvtestsupport::writeFile(file(name), content);
+        return file(name);
     }
-    std::string track(const std::string& name) {
-        files_.push_back(path_ + "/" + name);
-        return files_.back();
-    }
-
-private:
-    std::string path_;
-    std::vector<std::string> files_;
+    // A path below the directory for a file the test makes itself.
+    std::string track(const std::string& name) { return file(name); }
 };
 
 std::string stringMember(const char* object, const char* key) {

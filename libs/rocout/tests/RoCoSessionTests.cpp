@@ -5,6 +5,7 @@
 
 #include <qvdynlib/AutoLib.h>
 #include <qverr/exception.h>
+#include <qvtestsupport/ThrownCode.h>
 #include <qvrocoapisim.h>
 
 #include <cjson/cJSON.h>
@@ -37,18 +38,7 @@ std::string member(const char* json, const char* key, const char* object = nullp
     return value;
 }
 
-// Runs `call`, which must throw qverr::Exception; returns its code and
-// payload.
-std::int32_t thrownCode(const std::function<void()>& call, std::string* payload = nullptr) {
-    try {
-        call();
-    } catch (const qverr::Exception& e) {
-        if (payload != nullptr) *payload = e.status().payload();
-        return e.code();
-    }
-    ADD_FAILURE() << "no qverr::Exception";
-    return 0;
-}
+using qvtestsupport::thrownCode;
 
 // A session over another build of the library.
 class SessionFrom : public rocout::RoCoSession {

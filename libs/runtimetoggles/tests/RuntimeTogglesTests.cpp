@@ -1,6 +1,8 @@
 #include <runtimetoggles/RuntimeToggles.h>
 
 #include <gtest/gtest.h>
+#include <qvtestsupport/Files.h>
+#include <qvtestsupport/ScratchDir.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -24,23 +26,13 @@ constexpr const char kToggle[] = "QuintaMorrowSupportEnabled";
 // A base directory standing for "/var/local", removed afterwards.
 class SettingsTree : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = ::testing::TempDir() + "runtimetoggles-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        base_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(base_, ignored);
-    }
-
     std::string settingsFile(const std::string& component = kComponent) const {
         return base_ + "/tavrix/systemsettings/" + component + "_features.ini";
     }
     void writeSettings(const std::string& content, const std::string& component = kComponent) const {
         const std::string path = settingsFile(component);
         fs::create_directories(fs::path(path).parent_path());
-        std::ofstream(path, std::ios::trunc) << content;
+        qvtestsupport::writeFile(path, content);
     }
     // One toggle's section in the file.
     static std::string section(const std::string& value, const std::string& name = kToggle) {
@@ -71,7 +63,8 @@ protected:
         return {value, status.code, status.line};
     }
 
-    std::string base_;
+    qvtestsupport::ScratchDir scratch_{"runtimetoggles"};
+    std::string base_ = scratch_.path();
 };
 
 TEST_F(SettingsTree, ValueTextsDecideTheToggle) {

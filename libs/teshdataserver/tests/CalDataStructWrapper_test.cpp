@@ -11,8 +11,10 @@
 #include <string>
 #include <thread>
 
-#include "allocationProbe.h"
+#include <qvtestsupport/AllocationProbe.h>
 #include "testSupport.h"
+
+using qvtestsupport::AllocationProbe;
 
 namespace {
 

@@ -14,9 +14,11 @@
 #include <typeindex>
 #include <vector>
 
-#include "allocationProbe.h"
+#include <qvtestsupport/AllocationProbe.h>
 #include "processRegistry.h"
 #include "testSupport.h"
+
+using qvtestsupport::AllocationProbe;
 
 namespace {
 

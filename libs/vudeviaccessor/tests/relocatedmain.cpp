@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #endif
 
+#include <qvtestsupport/ScratchDir.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,7 +19,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
+#include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,15 +33,15 @@ constexpr char kRootVariable[] = "QVRELOCATIONS_STANDIN_ROOT";
 #endif
 
 int runRelocated(char** argv) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/qvaccessor-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (mkdtemp(buffer.data()) == nullptr) {
-        std::perror("mkdtemp");
+    // Made before the child starts and removed once it has ended.
+    std::unique_ptr<qvtestsupport::ScratchDir> scratch;
+    try {
+        scratch = std::make_unique<qvtestsupport::ScratchDir>("qvaccessor");
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
         return 2;
     }
-    const std::string root(buffer.data());
+    const std::string& root = scratch->path();
 
     std::string libraryPath = QV_STANDIN_LIB_DIR;
     const char* inherited = std::getenv("LD_LIBRARY_PATH");
@@ -62,8 +64,7 @@ int runRelocated(char** argv) {
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
+    scratch.reset();
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     std::fprintf(stderr, "test process ended by signal %d\n", WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);

@@ -1,6 +1,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <qvcmn/bstr.h>
+#include <qvtestsupport/Files.h>
+#include <qvtestsupport/ScratchDir.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,34 +15,19 @@ namespace {
 
 class BinaryImageTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/qvimageXXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        for (const std::string& f : files_) unlink(f.c_str());
-        rmdir(dir_.c_str());
-    }
-
     std::string writeFile(const std::string& name, const std::string& content) {
-        const std::string path = dir_ + "/" + name;
-        const int fd = open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
-        EXPECT_GE(fd, 0);
-        EXPECT_EQ(write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
-        close(fd);
-        files_.push_back(path);
+        const std::string path = scratch_.file(name);
+        qvtestsupport::writeFile(path, content, 0600);
         return path;
     }
 
     // A sparse file of the given size: no disk space is used.
     std::string sparseFile(const std::string& name, off_t size) {
-        const std::string path = dir_ + "/" + name;
+        const std::string path = scratch_.file(name);
         const int fd = open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
         EXPECT_GE(fd, 0);
         EXPECT_EQ(ftruncate(fd, size), 0);
         close(fd);
-        files_.push_back(path);
         return path;
     }
 
@@ -49,8 +36,8 @@ class BinaryImageTest : public ::testing::Test {
         return stat(path.c_str(), &info) == 0;
     }
 
-    std::string dir_;
-    std::vector<std::string> files_;
+    qvtestsupport::ScratchDir scratch_{"qvimage"};
+    const std::string dir_ = scratch_.path();
 };
 
 TEST_F(BinaryImageTest, ReportsSizeDataAndName) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <qverr/exception.h>
 #include <qvsdbg/qvsdbg.h>
+#include <qvtestsupport/ScratchDir.h>
 #include <stdlib.h>
 #include <vudevicpp/pnpthread.h>
 
@@ -33,23 +34,6 @@ constexpr std::chrono::seconds kLimit{60};  // reached only when something hangs
 // Only a missed fault can come of a machine too slow for it.
 constexpr std::chrono::milliseconds kSettle{200};
 const char* const kTypes[] = {"drover_qv4711k"};
-
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "pnpthreadXXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
 
 // Counts calls of the callback; the first `blocked` calls wait at a gate.
 class Calls {
@@ -122,7 +106,7 @@ class PnPThreadTest : public ::testing::Test {
   protected:
     void SetUp() override { fs::create_directory(deviceDir()); }
 
-    std::string deviceDir() const { return (root.path() / "qv").string(); }
+    std::string deviceDir() const { return root.file("qv"); }
     std::string node(const std::string& device, const std::string& type = "drover_qv4711k") const {
         return deviceDir() + "/" + device + "\\" + type + "\\0";
     }
@@ -136,7 +120,7 @@ class PnPThreadTest : public ::testing::Test {
         return pnp;
     }
 
-    TempDir root;
+    qvtestsupport::ScratchDir root{"pnpthread"};
     Callback callback;
 };
 

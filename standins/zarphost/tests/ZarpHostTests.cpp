@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <qvzarp/devicelist.h>
 #include <qvzarp/fpgasessiontraditional.h>
+#include <qvtestsupport/Files.h>
+#include <qvtestsupport/ScratchDir.h>
 #include <sys/stat.h>
 #include <zarphost/PluginLibrary.h>
 
@@ -27,44 +29,17 @@
 
 namespace {
 
-class TempRoot {
+class TempRoot : public qvtestsupport::ScratchDir {
   public:
-    TempRoot() {
-        std::string pattern = ::testing::TempDir() + "zarphost-XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = buffer.data();
-    }
-    ~TempRoot() {
-        const std::string command = "rm -rf '" + path_ + "'";
-        if (std::system(command.c_str()) != 0) {
-        }
-    }
-    TempRoot(const TempRoot&) = delete;
-    TempRoot& operator=(const TempRoot&) = delete;
-
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
+    TempRoot() : ScratchDir("zarphost") {}
 };
 
 void run(const std::string& command) {
     if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
 }
 
-void writeFile(const std::string& path, const std::string& content) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
+using qvtestsupport::readFile;
+using qvtestsupport::writeFile;
 
 std::string simulated(const std::string& alias, unsigned productId) {
     return R"({"serial_number": "SN-)" + alias + R"(", "simulated": true, "alias": ")" + alias +

@@ -1,16 +1,20 @@
 // Fault injection for heap requests, and a watch over freed blocks. While a
 // probe is alive every request is counted, and the requests it is set to
 // refuse fail (std::bad_alloc, or null from the non-throwing forms) instead
-// of being attempted.
-#ifndef TESHDATASERVER_TESTS_ALLOCATIONPROBE_H
-#define TESHDATASERVER_TESTS_ALLOCATIONPROBE_H
+// of being attempted. Linked through the object library
+// qvtestsupport_allocationprobe, which replaces the program's global
+// operator new and delete.
+#ifndef QVTESTSUPPORT_ALLOCATIONPROBE_H
+#define QVTESTSUPPORT_ALLOCATIONPROBE_H
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
+namespace qvtestsupport {
+
 class AllocationProbe {
-public:
+  public:
     // Counts only.
     static AllocationProbe observe() { return AllocationProbe(kNone, kNone); }
     // Refuses every request of exactly `size` bytes.
@@ -27,8 +31,12 @@ public:
 
     std::size_t requests() const;
     std::size_t refused() const;
+    // The largest single request seen and the sum of all requests, refused
+    // ones included: for showing that a parse stays within a memory bound.
+    std::size_t largestRequest() const;
+    std::size_t totalRequested() const;
 
-private:
+  private:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     AllocationProbe(std::size_t refuseSize, std::size_t cap, std::size_t refuseIndex = 0);
 
@@ -40,7 +48,7 @@ private:
 // byte strings (at most four, of at most 64 bytes each). For content that
 // must be wiped before its memory is given back.
 class FreedBlockWatch {
-public:
+  public:
     explicit FreedBlockWatch(const std::vector<std::string>& patterns);
     ~FreedBlockWatch();
     FreedBlockWatch(const FreedBlockWatch&) = delete;
@@ -52,5 +60,7 @@ public:
     std::size_t blocksHolding() const;
     std::size_t blocksSearched() const;
 };
+
+}  // namespace qvtestsupport
 
 #endif

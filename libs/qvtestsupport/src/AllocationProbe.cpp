@@ -1,4 +1,4 @@
-#include "allocationProbe.h"
+#include "qvtestsupport/AllocationProbe.h"
 
 #include <atomic>
 #include <cstddef>
@@ -14,11 +14,17 @@ std::atomic<std::size_t> gCap{0};
 std::atomic<std::size_t> gRefuseIndex{0};
 std::atomic<std::size_t> gRequests{0};
 std::atomic<std::size_t> gRefused{0};
+std::atomic<std::size_t> gLargest{0};
+std::atomic<std::size_t> gTotal{0};
 
 // Returns false when the request is refused.
 bool admit(std::size_t size) noexcept {
     if (!gActive.load(std::memory_order_relaxed)) return true;
     const std::size_t index = gRequests.fetch_add(1, std::memory_order_relaxed) + 1;
+    std::size_t seen = gLargest.load(std::memory_order_relaxed);
+    while (size > seen && !gLargest.compare_exchange_weak(seen, size, std::memory_order_relaxed)) {
+    }
+    gTotal.fetch_add(size, std::memory_order_relaxed);
     if (size == gRefuseSize.load(std::memory_order_relaxed) || size > gCap.load(std::memory_order_relaxed) ||
         index == gRefuseIndex.load(std::memory_order_relaxed)) {
         gRefused.fetch_add(1, std::memory_order_relaxed);
@@ -73,6 +79,8 @@ void release(void* p) noexcept {
 
 }  // namespace
 
+namespace qvtestsupport {
+
 FreedBlockWatch::FreedBlockWatch(const std::vector<std::string>& patterns) {
     std::size_t count = 0;
     for (const std::string& text : patterns) {
@@ -99,6 +107,8 @@ AllocationProbe::AllocationProbe(std::size_t refuseSize, std::size_t cap, std::s
     gRefuseIndex.store(refuseIndex);
     gRequests.store(0);
     gRefused.store(0);
+    gLargest.store(0);
+    gTotal.store(0);
     gActive.store(true);
 }
 
@@ -111,6 +121,12 @@ AllocationProbe::~AllocationProbe() {
 std::size_t AllocationProbe::requests() const { return gRequests.load(); }
 
 std::size_t AllocationProbe::refused() const { return gRefused.load(); }
+
+std::size_t AllocationProbe::largestRequest() const { return gLargest.load(); }
+
+std::size_t AllocationProbe::totalRequested() const { return gTotal.load(); }
+
+}  // namespace qvtestsupport
 
 void* operator new(std::size_t size) {
     if (void* p = allocate(size)) return p;
