@@ -389,7 +389,7 @@ TEST_F(ConfiguredExpertTest, FailureToStartAnyThreadIsUndone) {
         EXPECT_EQ(expert_, nullptr);
         expert_.reset();
         EXPECT_LT(code, 0);
-        EXPECT_EQ(threadCount(), threads);
+        EXPECT_EQ(threadCountSettlingAt(threads), threads);
         EXPECT_EQ(descriptorCount(), descriptors);
         EXPECT_TRUE(otherProcessCanLock(tree_.mainFile()));
         EXPECT_TRUE(otherProcessCanLock(tree_.headFile()));

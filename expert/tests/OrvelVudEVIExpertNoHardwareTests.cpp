@@ -29,7 +29,7 @@ TEST(OrvelVudEVIExpertNoHardware, ConstructionFailsWithMissingLibraryAndLeavesNo
         code = e.code();
     }
     EXPECT_EQ(code, -52005);
-    EXPECT_EQ(threadCount(), threads);
+    EXPECT_EQ(threadCountSettlingAt(threads), threads);
     EXPECT_EQ(descriptorCount(), descriptors);
     // The configuration files were created and are unlocked at once.
     ASSERT_TRUE(fileExists(tree.mainFile()));

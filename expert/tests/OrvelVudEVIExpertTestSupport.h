@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -42,6 +43,16 @@ inline std::size_t baselineThreadCount() {
     return threadCount();
 }
 inline std::size_t descriptorCount() { return countEntries("/proc/self/fd"); }
+
+// The thread count once it has come back to `expected`, or after two seconds
+// the count as it is. A joined thread wakes its joiner before the kernel
+// takes it out of /proc/self/task, so on a loaded machine a count read right
+// after the join can still include it.
+inline std::size_t threadCountSettlingAt(std::size_t expected) {
+    for (int wait = 0; wait < 200 && threadCount() != expected; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return threadCount();
+}
 
 // How many threads of the process carry each name (as the system shows it).
 inline std::map<std::string, int> threadNames() {

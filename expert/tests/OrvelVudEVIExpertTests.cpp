@@ -179,7 +179,7 @@ TEST_F(ExpertTest, RunsExactlyTheNamedThreadsAndJoinsThemAll) {
     }
     EXPECT_EQ(added, expected);
     expert_.reset();
-    EXPECT_EQ(threadCount(), threads);
+    EXPECT_EQ(threadCountSettlingAt(threads), threads);
 }
 
 TEST_F(ExpertTest, CreatesAMissingProductConfigurationAndReleasesItsLock) {
@@ -205,7 +205,7 @@ TEST_F(ExpertTest, FailedConstructionIsUndone) {
         code = e.code();
     }
     EXPECT_EQ(code, -52006);
-    EXPECT_EQ(threadCount(), threads);
+    EXPECT_EQ(threadCountSettlingAt(threads), threads);
     EXPECT_EQ(descriptorCount(), descriptors);
     EXPECT_TRUE(otherProcessCanLock(tree_.mainFile()));
 }
@@ -225,7 +225,7 @@ TEST(ExpertLifecycle, HundredInitializeUninitializeCyclesLeaveNoThreadOrDescript
     for (int cycle = 0; cycle < 100; ++cycle) {
         ASSERT_EQ(expert->Initialize(), S_OK) << cycle;
         ASSERT_EQ(expert->Uninitialize(), S_OK) << cycle;
-        ASSERT_EQ(threadCount(), threads) << cycle;
+        ASSERT_EQ(threadCountSettlingAt(threads), threads) << cycle;
         ASSERT_EQ(descriptorCount(), descriptors) << cycle;
     }
     expert->Release();
