@@ -47,39 +47,14 @@ constexpr char kModuleB[] = "{7F1E2D3C-4B5A-4968-8776-655443322110}";
 constexpr char kHead[] = "{2A4C6E80-1B3D-4F57-9A1C-3E5F7A9B1C3D}";
 constexpr char kSwitch[] = "{9E8D7C6B-5A49-4837-8261-5F4E3D2C1B0A}";
 
-constexpr std::uint32_t kTagItemName = 0x101D000;
-constexpr std::uint32_t kTagAlias = 0x101F000;
-constexpr std::uint32_t kTagParent = 0x100A000;
-constexpr std::uint32_t kTagPort = 0x100B000;
-constexpr std::uint32_t kTagDebugValid = 0x10001000;
-constexpr std::uint32_t kTagDebugConfiguration = 0x10002000;
-constexpr std::uint32_t kTagReferenceClock = 0x12022000;
-constexpr std::uint32_t kTagAux = 0x12026000;
-
-vudevicpp::PropertyBagHandle newBag() {
-    return vudevicpp::PropertyBagHandle::attach(CkzDynamicPropertyBagObject::CreateInstance());
-}
-
-// The HRESULT `call` throws as an HResultException (0 when none).
-HRESULT thrownHResult(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const vudevicpp::HResultException& e) {
-        return e.hresult();
-    }
-    return 0;
-}
-
-// A creation request of the product's own vendor.
-vudevicpp::PropertyBagHandle request(const std::string& model, const std::string& parent, std::int32_t port) {
-    vudevicpp::PropertyBagHandle bag = newBag();
-    bag.setString(kTagModel, model);
-    bag.setBool(kTagSimulated, true);
-    bag.setString(kTagVendor, "Tavrix");
-    bag.setString(kTagParent, parent);
-    bag.setInt(kTagPort, port);
-    return bag;
-}
+using OrvelVudEVIExpert::kTagAux;
+using OrvelVudEVIExpert::kTagDebugConfiguration;
+using OrvelVudEVIExpert::kTagDebugValid;
+using OrvelVudEVIExpert::kTagItemName;
+using OrvelVudEVIExpert::kTagReferenceClock;
+constexpr std::uint32_t kTagAlias = OrvelVudEVIExpert::kTagAliasOrResourceName;
+constexpr std::uint32_t kTagParent = OrvelVudEVIExpert::kTagParentOrChassis;
+constexpr std::uint32_t kTagPort = OrvelVudEVIExpert::kTagSlotOrPort;
 
 // The stored member names of `token` in a configuration file, in order.
 std::vector<std::string> storedMemberNames(const std::string& file, const std::string& token) {

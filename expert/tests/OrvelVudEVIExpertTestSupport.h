@@ -8,8 +8,12 @@
 
 #include <orvelexpert/ConfigurationSources.h>
 #include <orvelexpert/OrvelVudEVIExpert.h>
+#include <orvelexpert/PropertyTags.h>
 
 #include <qvsysq/stdpath_util.h>
+#include <vudevicpp/hresultexception.h>
+#include <vudevicpp/propertybag.h>
+#include <vudevicpp/propertybaghandle.h>
 
 #include <dirent.h>
 
@@ -17,6 +21,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -43,6 +48,32 @@ inline std::size_t baselineThreadCount() {
     return threadCount();
 }
 inline std::size_t descriptorCount() { return countEntries("/proc/self/fd"); }
+
+// The HRESULT `call` throws as an HResultException (0 when none).
+inline HRESULT thrownHResult(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const vudevicpp::HResultException& e) {
+        return e.hresult();
+    }
+    return 0;
+}
+
+inline vudevicpp::PropertyBagHandle newBag() {
+    return vudevicpp::PropertyBagHandle::attach(CkzDynamicPropertyBagObject::CreateInstance());
+}
+
+// A creation request of the product's own vendor.
+inline vudevicpp::PropertyBagHandle request(const std::string& model, const std::string& parent,
+                                            std::int32_t port) {
+    vudevicpp::PropertyBagHandle bag = newBag();
+    bag.setString(OrvelVudEVIExpert::kTagModel, model);
+    bag.setBool(OrvelVudEVIExpert::kTagSimulated, true);
+    bag.setString(OrvelVudEVIExpert::kTagVendor, "Tavrix");
+    bag.setString(OrvelVudEVIExpert::kTagParentOrChassis, parent);
+    bag.setInt(OrvelVudEVIExpert::kTagSlotOrPort, port);
+    return bag;
+}
 
 // The thread count once it has come back to `expected`, or after two seconds
 // the count as it is. A joined thread wakes its joiner before the kernel

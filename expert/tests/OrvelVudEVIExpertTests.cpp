@@ -64,31 +64,6 @@ constexpr std::uint32_t kFastTag = kTagModel;
 
 const qverr::SourceLocation kHere = {__FILE__, __LINE__, "qvorvelvudeviexpert", "test"};
 
-// The HRESULT `call` throws as an HResultException (0 when none).
-HRESULT thrownHResult(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const vudevicpp::HResultException& e) {
-        return e.hresult();
-    }
-    return 0;
-}
-
-vudevicpp::PropertyBagHandle newBag() {
-    return vudevicpp::PropertyBagHandle::attach(CkzDynamicPropertyBagObject::CreateInstance());
-}
-
-// A creation request of the product's own vendor.
-vudevicpp::PropertyBagHandle request(const std::string& model, const std::string& parent, std::int32_t port) {
-    vudevicpp::PropertyBagHandle bag = newBag();
-    bag.setString(kTagModel, model);
-    bag.setBool(kTagSimulated, true);
-    bag.setString(kTagVendor, "Tavrix");
-    bag.setString(kTagParent, parent);
-    bag.setInt(kTagPort, port);
-    return bag;
-}
-
 class ExpertTest : public ::testing::Test {
   protected:
     void SetUp() override {
