@@ -35,8 +35,10 @@ constexpr const char* kHeadModel = OrvelVudEVIExpert::kSimulatedHeadModel;
 constexpr const char* kSwitchModel = OrvelVudEVIExpert::kSimulatedSwitchModel;
 
 using orvelexperttest::configuration;
+using orvelexperttest::newBag;
 using orvelexperttest::readFile;
 using orvelexperttest::thrownCode;
+using orvelexperttest::thrownHResult;
 using orvelexperttest::writeFile;
 
 // Stored attributes of a simulated accessory entry.
@@ -119,10 +121,6 @@ class Configurations {
     qvjsonconfig::SynchronizedConfiguration* switches;
 };
 
-inline vudevicpp::PropertyBagHandle newBag() {
-    return vudevicpp::PropertyBagHandle::attach(CkzDynamicPropertyBagObject::CreateInstance());
-}
-
 inline vudevicpp::PropertyBagHandle bagOf(vudevicpp::Item& item) {
     return vudevicpp::PropertyBagHandle::attach(item.getPropertyBag());
 }
@@ -139,16 +137,6 @@ inline double number(const vudevicpp::PropertyBagHandle& bag, std::uint32_t tag)
     double value = 0;
     EXPECT_EQ(bag->GetDouble(tag, &value), S_OK) << std::hex << tag;
     return value;
-}
-
-// The HRESULT `call` throws (0 when it throws none).
-inline HRESULT thrownHResult(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const vudevicpp::HResultException& e) {
-        return e.hresult();
-    }
-    return 0;
 }
 
 

@@ -49,20 +49,6 @@ inline std::size_t baselineThreadCount() {
 }
 inline std::size_t descriptorCount() { return countEntries("/proc/self/fd"); }
 
-// The HRESULT `call` throws as an HResultException (0 when none).
-inline HRESULT thrownHResult(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const vudevicpp::HResultException& e) {
-        return e.hresult();
-    }
-    return 0;
-}
-
-inline vudevicpp::PropertyBagHandle newBag() {
-    return vudevicpp::PropertyBagHandle::attach(CkzDynamicPropertyBagObject::CreateInstance());
-}
-
 // A creation request of the product's own vendor.
 inline vudevicpp::PropertyBagHandle request(const std::string& model, const std::string& parent,
                                             std::int32_t port) {

@@ -14,6 +14,9 @@
 #include <qvtestsupport/LockProbe.h>
 #include <qvtestsupport/ScratchDir.h>
 #include <qvtestsupport/ThrownCode.h>
+#include <vudevicpp/hresultexception.h>
+#include <vudevicpp/propertybag.h>
+#include <vudevicpp/propertybaghandle.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -23,12 +26,28 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace orvelexperttest {
+
+// The HRESULT `call` throws as an HResultException (0 when none).
+inline HRESULT thrownHResult(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const vudevicpp::HResultException& e) {
+        return e.hresult();
+    }
+    return 0;
+}
+
+// An empty property bag of the host's dynamic kind.
+inline vudevicpp::PropertyBagHandle newBag() {
+    return vudevicpp::PropertyBagHandle::attach(CkzDynamicPropertyBagObject::CreateInstance());
+}
 
 // A fresh directory standing for sharedstatedir, removed with everything in
 // it at the end of the test.
