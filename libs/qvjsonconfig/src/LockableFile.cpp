@@ -3,15 +3,17 @@
 #include <qvcmn/osdep/system.h>
 #include <qverr/exception.h>
 #include <qvjsonconfig/afaWrappers/LockableFile.h>
+#include <qvjsonconfig/afaWrappers/SideFile.h>
 #include <qvkzl/errors.h>
 #include <qvsdbg/qvsdbg.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -29,6 +31,7 @@ using qvjsonconfig::detail::kLockableFileSource;
 using qvjsonconfig::detail::throwFileFailure;
 using qvjsonconfig::testing::FileStep;
 using qvjsonconfig::testing::FileStepHook;
+namespace sidefile = qvjsonconfig::sidefile;
 
 constexpr const char kResourceNotFoundName[] = "nQVAPALS100::tStatus::kResourceNotFound";
 constexpr const char* kEndOfDataName = qvkzl::names::kEndOfData;
@@ -39,7 +42,8 @@ const qverr::SourceLocation kWriteFailed = {kLockableFileHeader, 185, kComponent
 const qverr::SourceLocation kTruncateFailed = {kLockableFileHeader, 199, kComponent, kEndOfDataName};
 const qverr::SourceLocation kFsyncFailed = {kLockableFileHeader, 204, kComponent, kEndOfDataName};
 const qverr::SourceLocation kReadFailed = {kLockableFileHeader, 240, kComponent, kEndOfDataName};
-const qverr::SourceLocation kFollowFailed = {kLockableFileSource, 150, kComponent, "qvapalerr_operationTimedOut"};
+const qverr::SourceLocation kFollowFailed = {kLockableFileSource, 150, kComponent,
+                                             "qvapalerr_operationTimedOut"};
 
 constexpr const char kOpenComment[] = "Failed to open file";
 constexpr const char kWriteComment[] = "Failed to write file";
@@ -162,6 +166,15 @@ int readFromStart(int descriptor, std::string& text) {
     return 0;
 }
 
+// Whether a file of `length` bytes exceeds this process's file-size limit.
+// Looked at before writing, because crossing the limit also raises
+// SIGXFSZ, which kills a host that has not changed its default.
+bool beyondFileSizeLimit(std::size_t length) noexcept {
+    struct rlimit limit;
+    return getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+           static_cast<std::uintmax_t>(length) > static_cast<std::uintmax_t>(limit.rlim_cur);
+}
+
 // Reserves the room a text of `length` bytes needs before anything is
 // overwritten, so that a full disk or the file-size limit leaves the old
 // content as it was. 0 or the errno value.
@@ -171,6 +184,7 @@ int reserveRoom(int descriptor, std::size_t length) {
     const off_t oldSize = info.st_size;
     if (static_cast<std::uintmax_t>(length) <= static_cast<std::uintmax_t>(oldSize)) return 0;
     if (const int injected = injectedFailure(FileStep::kReserve)) return injected;
+    if (beyondFileSizeLimit(length)) return EFBIG;
     int result;
     do {
         result = posix_fallocate(descriptor, 0, static_cast<off_t>(length));
@@ -208,141 +222,14 @@ bool sameFile(const struct stat& one, const struct stat& other) {
     return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
-// ---- the side file (its layout is described in the header) ----
-
-constexpr char kSideMagic[8] = {'q', 'v', 's', 'a', 'v', 'e', '1', '\n'};
-constexpr std::size_t kDeviceAt = 8;
-constexpr std::size_t kInodeAt = 16;
-constexpr std::size_t kOldLengthAt = 24;
-constexpr std::size_t kNewLengthAt = 32;
-constexpr std::size_t kChecksumAt = 40;
-constexpr std::size_t kHeaderSize = 48;
-constexpr std::size_t kPiece = 512;
-
-// A fast checksum, word by word; continues from `seed`.
-std::uint64_t checksum(std::uint64_t seed, const char* data, std::size_t length) noexcept {
-    std::uint64_t sum = seed ^ (0x9E3779B97F4A7C15ull * (length + 1));
-    std::size_t done = 0;
-    for (; done + 8 <= length; done += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, data + done, 8);
-        sum = (sum ^ word) * 0xFF51AFD7ED558CCDull;
-        sum ^= sum >> 32;
-    }
-    std::uint64_t tail = 0;
-    if (done < length) std::memcpy(&tail, data + done, length - done);
-    sum = (sum ^ tail) * 0xC4CEB9FE1A85EC53ull;
-    return sum ^ (sum >> 29);
-}
-
-// The end of the piece that starts at `offset`: the next multiple of the
-// piece size, the old length or the new length, whichever comes first. A
-// rewrite cut at any write call or at the truncation so leaves every piece
-// whole old or whole new.
-std::size_t pieceEnd(std::size_t offset, std::size_t oldLength, std::size_t newLength) noexcept {
-    std::size_t end = (offset / kPiece + 1) * kPiece;
-    if (oldLength > offset) end = std::min(end, oldLength);
-    if (newLength > offset) end = std::min(end, newLength);
-    return end;
-}
-
-std::uint64_t fieldAt(const std::string& side, std::size_t at) noexcept {
-    std::uint64_t value;
-    std::memcpy(&value, side.data() + at, sizeof value);
-    return value;
-}
-
-void putField(std::string& side, std::size_t at, std::uint64_t value) noexcept {
-    std::memcpy(&side[at], &value, sizeof value);
-}
-
-std::uint64_t sideChecksum(const std::string& side) noexcept {
-    return checksum(checksum(0, side.data(), kChecksumAt), side.data() + kHeaderSize, side.size() - kHeaderSize);
-}
-
-// The side file of a save of `text` over `old` into the file `file`.
-std::string sideContent(const struct stat& file, const std::string& old, const char* text, std::size_t length) {
-    std::string side(kHeaderSize, '\0');
-    side.reserve(kHeaderSize + (old.size() / kPiece + 2) * 8 + length);
-    std::memcpy(&side[0], kSideMagic, sizeof kSideMagic);
-    putField(side, kDeviceAt, static_cast<std::uint64_t>(file.st_dev));
-    putField(side, kInodeAt, static_cast<std::uint64_t>(file.st_ino));
-    putField(side, kOldLengthAt, old.size());
-    putField(side, kNewLengthAt, length);
-    for (std::size_t offset = 0; offset < old.size();) {
-        const std::size_t end = pieceEnd(offset, old.size(), length);
-        const std::uint64_t sum = checksum(0, old.data() + offset, end - offset);
-        side.append(reinterpret_cast<const char*>(&sum), sizeof sum);
-        offset = end;
-    }
-    side.append(text, length);
-    putField(side, kChecksumAt, sideChecksum(side));
-    return side;
-}
-
-// A side file read back, its parts in place.
-struct SideView {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::size_t oldLength = 0;
-    const char* sums = nullptr;  // one 8-byte checksum per piece of the old text
-    const char* text = nullptr;
-    std::size_t length = 0;
-};
-
-// Null when `side` is a complete side file (then described by `view`), or
-// why it is not.
-const char* sideDefect(const std::string& side, SideView& view) {
-    if (side.size() < kHeaderSize) return "it is shorter than a side file's header";
-    if (std::memcmp(side.data(), kSideMagic, sizeof kSideMagic) != 0) return "it is not a side file";
-    const std::uint64_t oldLength = fieldAt(side, kOldLengthAt);
-    const std::uint64_t length = fieldAt(side, kNewLengthAt);
-    // Bounded first, so that a damaged header costs no long count.
-    if (length > side.size() || oldLength / kPiece > side.size() / 8) return "its length does not match its header";
-    std::size_t pieces = 0;
-    for (std::size_t offset = 0; offset < oldLength; ++pieces) offset = pieceEnd(offset, oldLength, length);
-    if (kHeaderSize + pieces * 8 + length != side.size()) return "its length does not match its header";
-    if (sideChecksum(side) != fieldAt(side, kChecksumAt)) return "its checksum does not match its content";
-    view.device = fieldAt(side, kDeviceAt);
-    view.inode = fieldAt(side, kInodeAt);
-    view.oldLength = oldLength;
-    view.sums = side.data() + kHeaderSize;
-    view.text = view.sums + pieces * 8;
-    view.length = length;
-    return nullptr;
-}
-
-// Whether `current` is what a rewrite from the old text of `view` to its
-// new text leaves when cut short: every piece old, new, or (beyond the old
-// length, in the reserved room) zeros. `wholeOld` tells whether it is the
-// old text untouched.
-bool isInterruptedRewrite(const std::string& current, const SideView& view, bool& wholeOld) {
-    const std::size_t size = current.size();
-    const std::size_t oldLength = view.oldLength;
-    if (size < std::min(oldLength, view.length) || size > std::max(oldLength, view.length)) return false;
-    wholeOld = size == oldLength;
-    std::size_t piece = 0;
-    for (std::size_t offset = 0; offset < size; ++piece) {
-        const std::size_t end = pieceEnd(offset, oldLength, view.length);
-        const std::size_t bytes = std::min(end, size) - offset;
-        const char* here = current.data() + offset;
-        bool known = false;
-        if (offset < oldLength) {
-            std::uint64_t sum;
-            std::memcpy(&sum, view.sums + piece * 8, sizeof sum);
-            known = end <= size && checksum(0, here, bytes) == sum;
-        } else {
-            known = std::all_of(here, here + bytes, [](char c) { return c == '\0'; });
-            wholeOld = false;
-        }
-        if (!known) {
-            wholeOld = false;
-            known = offset + bytes <= view.length && std::memcmp(here, view.text + offset, bytes) == 0;
-        }
-        if (!known) return false;
-        offset = end;
-    }
-    return true;
+// Removes the side file `path` only while that name still holds the very
+// file `expected` (a side file this process wrote or judged): once the path
+// was replaced, the name belongs to the side file of the new file's holder.
+// 0, or the errno value of a removal that failed.
+int removeIfSame(const std::string& path, const struct stat& expected) noexcept {
+    struct stat now;
+    if (::lstat(path.c_str(), &now) != 0 || !sameFile(now, expected)) return 0;
+    return ::unlink(path.c_str()) == 0 || errno == ENOENT ? 0 : errno;
 }
 
 // Errors of a side file's name that mean this directory cannot take it
@@ -350,7 +237,7 @@ bool isInterruptedRewrite(const std::string& current, const SideView& view, bool
 // in place instead.
 bool cannotHoldSideFile(int error) noexcept {
     return error == EACCES || error == EPERM || error == EROFS || error == EEXIST || error == EISDIR ||
-           error == ENOTEMPTY;
+           error == ENOTEMPTY || error == ENAMETOOLONG;
 }
 
 const char* errorText(int error, char* buffer, std::size_t size) noexcept {
@@ -358,12 +245,28 @@ const char* errorText(int error, char* buffer, std::size_t size) noexcept {
     return strerror_r(error, buffer, size);
 }
 
-// Removes a side file that is not restored, saying why.
-void discardSideFile(const std::string& side, const std::string& path, const char* why) {
+// Removes a side file that is not restored (`found`, as it was judged),
+// saying why.
+void discardSideFile(const std::string& side, const struct stat& found, const std::string& path,
+                     const char* why) {
     static const qvsdbg_CallSite site = QVSDBG_CALL_SITE;
-    removeQuietly(side);
-    qvsdbg_printMessage(kDebugLevel, &site, "Discarded side file %s (%s); %s is kept as it is.", side.c_str(), why,
-                        path.c_str());
+    removeIfSame(side, found);
+    qvsdbg_printMessage(kDebugLevel, &site, "Discarded side file %s (%s); %s is kept as it is.", side.c_str(),
+                        why, path.c_str());
+}
+
+// Says that a side file this process may not judge or remove stays where it
+// is, and whose it is, so that its owner or an administrator can finish
+// the restore.
+void leaveSideFile(const std::string& side, const std::string& path, const char* why) {
+    static const qvsdbg_CallSite site = QVSDBG_CALL_SITE;
+    struct stat info;
+    const long long owner = ::lstat(side.c_str(), &info) == 0 ? static_cast<long long>(info.st_uid) : -1;
+    qvsdbg_printMessage(
+        kDebugLevel, &site,
+        "Left side file %s of user %lld in place (%s); %s is kept as it is until that user or an "
+        "administrator locks it.",
+        side.c_str(), owner, why, path.c_str());
 }
 
 }  // namespace
@@ -387,7 +290,11 @@ void setFollowTimeLimit(std::chrono::milliseconds limit) noexcept { gFollowTimeL
 }  // namespace qvjsonconfig
 
 LockableFile::LockableFile(const char* path, bool create)
-    : path_(path != nullptr ? path : ""), stream_(openFile(path, create)), lockDepth_(0), restorePending_(false) {
+    : path_(path != nullptr ? path : ""),
+      stream_(openFile(path, create)),
+      lockDepth_(0),
+      restorePending_(false),
+      sideFileLeft_(false) {
     try {
         fileLock_ = std::make_unique<qvafa::FileLock>(stream_);
     } catch (...) {
@@ -525,6 +432,7 @@ void LockableFile::followRename() {
 }
 
 void LockableFile::finishInterruptedSave() {
+    sideFileLeft_ = false;
     struct stat held;
     struct stat atPath;
     if (fstat(descriptor(), &held) != 0 || !S_ISREG(held.st_mode)) return;
@@ -537,14 +445,26 @@ void LockableFile::finishInterruptedSave() {
 
     const std::string side = sidePath();
     // Never blocks (a FIFO under the name) and never follows a link.
-    const int sideDescriptor = ::open(side.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    const int sideDescriptor =
+        ::open(side.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     if (sideDescriptor < 0) {
         const int error = errno;
-        if (error != ENOENT && error != ELOOP && error != EACCES && error != EPERM && error != ENXIO) {
+        restorePending_ = false;
+        // A name too long for the directory holds nothing; saves go in place.
+        if (error == ENOENT || error == ENAMETOOLONG) return;
+        struct stat found;
+        if (error == ELOOP && ::lstat(side.c_str(), &found) == 0) {
+            discardSideFile(side, found, path_, "a symbolic link");
+        } else if (error == EACCES || error == EPERM) {
+            // Maybe another user's interrupted save: only its owner or an
+            // administrator can tell.
+            sideFileLeft_ = true;
+            leaveSideFile(side, path_, "it cannot be read");
+        } else if (error == ENXIO && ::lstat(side.c_str(), &found) == 0) {
+            discardSideFile(side, found, path_, "not a regular file");
+        } else if (error != ELOOP && error != ENXIO) {
             throwEndOfData(kReadFailed, kReadComment, error, side.c_str());
         }
-        restorePending_ = false;
-        if (error != ENOENT) discardSideFile(side, path_, error == ELOOP ? "a symbolic link" : "not readable");
         return;
     }
     struct stat info;
@@ -553,6 +473,8 @@ void LockableFile::finishInterruptedSave() {
         ::close(sideDescriptor);
         throwEndOfData(kReadFailed, kReadComment, error, side.c_str());
     }
+    struct stat folder;
+    const bool folderKnown = ::stat(directory().c_str(), &folder) == 0;
     const char* why = nullptr;
     if (S_ISDIR(info.st_mode)) {
         // Cannot be removed here; saves go in place while it is there.
@@ -564,23 +486,28 @@ void LockableFile::finishInterruptedSave() {
         why = "not a regular file";
     } else if (info.st_nlink != 1) {
         why = "a file with other links";
-    } else if (info.st_uid != held.st_uid && info.st_uid != geteuid()) {
-        why = "owned by another user";
+    } else if (!folderKnown || !sidefile::writerCouldWriteFile(info, held, geteuid(), folder)) {
+        // Copying it back would let its owner write a file it may not.
+        ::close(sideDescriptor);
+        restorePending_ = false;
+        sideFileLeft_ = true;
+        leaveSideFile(side, path_, "its owner could not have written the file");
+        return;
     }
     std::string content;
     const int error = why == nullptr ? readFromStart(sideDescriptor, content) : 0;
     ::close(sideDescriptor);
     if (error != 0) throwEndOfData(kReadFailed, kReadComment, error, side.c_str());
 
-    SideView view;
-    if (why == nullptr) why = sideDefect(content, view);
-    if (why == nullptr && (view.device != static_cast<std::uint64_t>(held.st_dev) ||
-                           view.inode != static_cast<std::uint64_t>(held.st_ino))) {
+    sidefile::View view;
+    if (why == nullptr) why = sidefile::defect(content, view);
+    if (why == nullptr &&
+        (view.file.device != sidefile::idOf(held).device || view.file.inode != sidefile::idOf(held).inode)) {
         why = "it belongs to another file";
     }
     if (why != nullptr) {
         restorePending_ = false;
-        discardSideFile(side, path_, why);
+        discardSideFile(side, info, path_, why);
         return;
     }
 
@@ -588,37 +515,48 @@ void LockableFile::finishInterruptedSave() {
     if (const int readError = readFromStart(descriptor(), current)) {
         throwEndOfData(kReadFailed, kReadComment, readError);
     }
-    bool wholeOld = false;
-    const bool finished = current.size() == view.length && std::memcmp(current.data(), view.text, view.length) == 0;
-    if (!finished) {
-        if (!isInterruptedRewrite(current, view, wholeOld)) {
+    switch (sidefile::judge(current, view)) {
+        case sidefile::State::kFinished:
+            break;
+        case sidefile::State::kChanged:
             restorePending_ = false;
-            discardSideFile(side, path_, "the file was changed after the save that wrote it");
+            discardSideFile(side, info, path_, "the file was changed after the save that wrote it");
             return;
-        }
-        // Untouched old text that cannot grow: the save did not happen.
-        if (wholeOld && reserveRoom(descriptor(), view.length) != 0) {
-            restorePending_ = false;
-            discardSideFile(side, path_, "no room for its text");
-            return;
-        }
-        // The rewrite was interrupted: finish it.
-        restorePending_ = true;
-        rewriteInPlace(descriptor(), view.text, view.length);
+        case sidefile::State::kUntouched:
+            // Untouched old text that cannot grow: the save did not happen.
+            if (reserveRoom(descriptor(), view.length) != 0) {
+                restorePending_ = false;
+                discardSideFile(side, info, path_, "no room for its text");
+                return;
+            }
+            [[fallthrough]];
+        case sidefile::State::kInterrupted:
+            // The rewrite was interrupted: finish it.
+            restorePending_ = true;
+            rewriteInPlace(descriptor(), view.text, view.length);
+            break;
     }
     restorePending_ = false;
-    if (injectedFailure(FileStep::kRemove) == 0) removeQuietly(side);
+    if (injectedFailure(FileStep::kRemove) == 0) {
+        if (const int removeError = removeIfSame(side, info)) {
+            // Another user's side file in a sticky directory: the file is
+            // whole, and saves go in place until its owner removes it.
+            sideFileLeft_ = true;
+            char buffer[128];
+            leaveSideFile(side, path_, errorText(removeError, buffer, sizeof buffer));
+        }
+    }
     if (syncDirectory(directory()) != 0) {
         // Ignored: the restored file is synced; a side file that reappears is discarded again.
     }
 }
 
-void LockableFile::saveInPlace(const char* begin, std::size_t length, const char* why, const std::string& name,
-                               int error) {
+void LockableFile::saveInPlace(const char* begin, std::size_t length, const char* why,
+                               const std::string& name, int error) {
     static const qvsdbg_CallSite site = QVSDBG_CALL_SITE;
     char buffer[128];
-    qvsdbg_printMessage(kDebugLevel, &site, "Saving %s in place, not crash-safe: %s %s: %s", path_.c_str(), why,
-                        name.c_str(), errorText(error, buffer, sizeof buffer));
+    qvsdbg_printMessage(kDebugLevel, &site, "Saving %s in place, not crash-safe: %s %s: %s", path_.c_str(),
+                        why, name.c_str(), errorText(error, buffer, sizeof buffer));
     rewriteInPlace(descriptor(), begin, length);
 }
 
@@ -641,36 +579,63 @@ void LockableFile::write(const char* begin, const char* end) {
         rewriteInPlace(fd, begin, length);
         return;
     }
-    if (!sameFile(info, atPath)) {
-        // Replaced without the lock: the text was made from a file no one
-        // will read again. Refused, so that the caller reloads.
-        throwFileFailure(static_cast<std::int32_t>(nQVAPALS100::tStatus::kEndOfData), kWriteFailed,
-                         FileFailure{kReplacedComment, path_.c_str(), 0, false});
-    }
+    // Replaced without the lock: the text was made from a file no one will
+    // read again. Refused, so that the caller reloads.
+    if (!sameFile(info, atPath)) throwReplaced();
+    saveThroughSideFile(begin, length, info);
+    // Checked again: an editor may have renamed its file over the path while
+    // the save ran, and then the text went only to the file it replaced.
+    if (::stat(path_.c_str(), &atPath) == 0 && !sameFile(info, atPath)) throwReplaced();
+}
+
+void LockableFile::throwReplaced() const {
+    throwFileFailure(static_cast<std::int32_t>(nQVAPALS100::tStatus::kEndOfData), kWriteFailed,
+                     FileFailure{kReplacedComment, path_.c_str(), 0, false});
+}
+
+void LockableFile::saveThroughSideFile(const char* begin, std::size_t length, const struct stat& info) {
+    const int fd = descriptor();
+    const std::string part = partPath();
+    const std::string side = sidePath();
+    // A side file this process may not judge stays for its owner: neither
+    // replaced nor removed.
+    if (sideFileLeft_) return saveInPlace(begin, length, "cannot replace", side, EEXIST);
+
     // The old text, whose pieces the side file vouches for.
     std::string old;
     if (const int error = readFromStart(fd, old)) throwEndOfData(kReadFailed, kReadComment, error);
+    const std::string content = sidefile::compose(sidefile::idOf(info), old, begin, length);
+    old.clear();
+    // The side file is longer than the text by its header: a text that just
+    // fits the file-size limit still goes in place, where the reservation
+    // keeps the old content should it not fit either.
+    if (beyondFileSizeLimit(content.size())) return saveInPlace(begin, length, "cannot write", part, EFBIG);
 
     // 1. The complete new text in a side file, synced, then renamed into
     //    place: a side file under its final name is always complete.
-    const std::string part = partPath();
-    const std::string side = sidePath();
     removeQuietly(part);
     // O_EXCL and O_NOFOLLOW: never write through something planted under
     // the side file's name.
-    const int partDescriptor = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int partDescriptor =
+        ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (partDescriptor < 0) {
         const int error = errno;
         if (cannotHoldSideFile(error)) return saveInPlace(begin, length, "cannot create", part, error);
         throwEndOfData(kWriteFailed, kWriteComment, error, part.c_str());
     }
-    // Readable and removable by whoever may use the file itself.
-    if (fchmod(partDescriptor, info.st_mode & 0777) != 0) {
-        // Ignored: a side file left at 0600 is restored by its own user; another one cannot read it and discards it.
+    // Readable and removable by whoever may use the file itself, and of the
+    // file's group, so that another user who may write the file can judge
+    // and restore it.
+    if (fchown(partDescriptor, static_cast<uid_t>(-1), info.st_gid) != 0) {
+        // Ignored: not in the file's group, this user writes the file as one of the others or its owner.
     }
-    const std::string content = sideContent(info, old, begin, length);
-    old.clear();
-    int error = writeFromStart(partDescriptor, content.data(), content.size());
+    if (fchmod(partDescriptor, info.st_mode & 0777) != 0) {
+        // Ignored: a side file left at 0600 is restored by its own user; another one cannot read it and
+        // leaves it.
+    }
+    struct stat written;
+    int error = fstat(partDescriptor, &written) != 0 ? errno : 0;
+    if (error == 0) error = writeFromStart(partDescriptor, content.data(), content.size());
     const qverr::SourceLocation* site = &kWriteFailed;
     const char* comment = kWriteComment;
     const std::string* failed = &part;
@@ -691,23 +656,21 @@ void LockableFile::write(const char* begin, const char* end) {
     }
     if (error != 0) {
         removeQuietly(part);
-        if (renaming && cannotHoldSideFile(error)) return saveInPlace(begin, length, "cannot replace", side, error);
-        // The side file is longer than the text by its header: a text that
-        // just fits the file-size limit still goes in place, where the
-        // reservation keeps the old content should it not fit either.
+        if (renaming && cannotHoldSideFile(error))
+            return saveInPlace(begin, length, "cannot replace", side, error);
         if (!renaming && error == EFBIG) return saveInPlace(begin, length, "cannot write", part, error);
         throwEndOfData(*site, comment, error, failed->c_str());
     }
     if ((error = syncDirectory(directory())) != 0) {
         // Not known to be durable: the file is not touched.
-        removeQuietly(side);
+        removeIfSame(side, written);
         throwEndOfData(kFsyncFailed, kFsyncComment, error, side.c_str());
     }
 
     // 2. Room for a longer text, before anything of the file is touched: a
     //    save that cannot grow the file leaves it and no side file.
     if ((error = reserveRoom(fd, length)) != 0) {
-        removeQuietly(side);
+        removeIfSame(side, written);
         throwEndOfData(kWriteFailed, kWriteComment, error);
     }
 
@@ -717,9 +680,10 @@ void LockableFile::write(const char* begin, const char* end) {
     rewriteInPlace(fd, begin, length);
     restorePending_ = false;
 
-    // 4. Done: the side file goes. Should that fail, or a crash undo the
-    //    removal before the directory reaches the disk, the next lock finds
-    //    the file already holding its text and only removes it; so the
-    //    removal is not synced.
-    if (injectedFailure(FileStep::kRemove) == 0) removeQuietly(side);
+    // 4. Done: this save's own side file goes (should the path have been
+    //    replaced meanwhile, the name may hold another holder's). Should
+    //    that fail, or a crash undo the removal before the directory reaches
+    //    the disk, the next lock finds the file already holding its text and
+    //    only removes it; so the removal is not synced.
+    if (injectedFailure(FileStep::kRemove) == 0) removeIfSame(side, written);
 }

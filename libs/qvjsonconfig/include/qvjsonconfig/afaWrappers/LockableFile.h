@@ -14,32 +14,24 @@
 // permissions, so other processes lock and read the same file throughout.
 // The outermost `lock` finishes an interrupted rewrite from the side file,
 // so that a reader under the lock always sees either the old or the new
-// text.
+// text. The side file's format, and when it is copied back, are described
+// in SideFile.h.
 //
-// The side file is (integers in host byte order):
-//
-//     bytes 0-7    "qvsave1\n"
-//     8-15, 16-23  st_dev and st_ino of the file it belongs to
-//     24-31        length of the old text
-//     32-39        length of the new text
-//     40-47        checksum of every other byte of the side file
-//     48-          one 8-byte checksum per piece of the old text, then
-//                  the new text
-//
-// The pieces cut the file at every multiple of 512 bytes and at the old and
-// the new length. The side file is taken only when it is a regular file
-// with one link, owned by the file's owner or by this process's user, whose
-// length and checksum prove it complete, and which belongs to the file the
-// path names. The file is then restored only when it is what an interrupted
-// rewrite leaves: each piece holds the old text (by its checksum), the new
-// text, or, beyond the old length, zeros of the reserved room. Anything
-// else (a torn or foreign side file, a file changed after the crash, by
-// hand or replaced) keeps the file as it is and discards the side file with
-// a debug line naming it. A directory at the side file's name, a directory
-// that refuses new files, or a file-size limit that the side file (a little
-// longer than the text) exceeds, makes a save fall back to the plain
-// in-place rewrite, with a debug line saying that it is not crash-safe and
-// why.
+// The side file is taken only when it is a regular file with one link
+// whose owner could have written the file itself (its owner, root, this
+// process's user, or anyone the file's mode lets write it); it is then
+// judged by what it holds. A side file that cannot be read, or whose owner
+// could not have written the file, is left where it is, with a debug line
+// naming it and its owner, for that user or an administrator to finish;
+// saves go in place while it is there. Anything else that is not restored
+// (a torn or foreign side file, a file changed after the crash, by hand or
+// replaced) keeps the file as it is and discards the side file with a debug
+// line naming it. A directory at the side file's name, a directory that
+// refuses new files or names that long, or a file-size limit that the side
+// file (a little longer than the text) exceeds, makes a save fall back to
+// the plain in-place rewrite, with a debug line saying that it is not
+// crash-safe and why. The file-size limit is looked at before anything is
+// written, so that it is never crossed (which would raise SIGXFSZ).
 //
 // Only the holder of the lock on the file the path names writes or cleans
 // up the side files. The outermost `lock` follows a file that was replaced
@@ -74,6 +66,8 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+
+struct stat;
 
 namespace qvjsonconfig {
 namespace testing {
@@ -148,8 +142,11 @@ class LockableFile {
     // a writer that did not take the lock), nothing is written: the save
     // fails with -52012, the comment "File was replaced by another file;
     // reload it and save again" and the path, and the next outermost
-    // `lock` takes the file the path names. A path that names nothing
-    // leaves the held file to be rewritten.
+    // `lock` takes the file the path names. A path replaced while the save
+    // runs fails the same way once the rewrite is done (the text then went
+    // only to the file no one will read again). A path that names nothing
+    // leaves the held file to be rewritten. A save removes only the side
+    // file it wrote itself, never another holder's under the same name.
     void write(const char* begin, const char* end);
 
   private:
@@ -160,6 +157,8 @@ class LockableFile {
     int descriptor() const;
     void followRename();
     void finishInterruptedSave();
+    void saveThroughSideFile(const char* begin, std::size_t length, const struct stat& info);
+    [[noreturn]] void throwReplaced() const;
     void saveInPlace(const char* begin, std::size_t length, const char* why, const std::string& name,
                      int error);
     std::string sidePath() const;
@@ -176,6 +175,9 @@ class LockableFile {
     // A write failed after the side file was complete: the file may hold a
     // mixture until the side file is copied back.
     bool restorePending_;
+    // The outermost lock left a side file it may not judge or remove in
+    // place: saves go in place until its owner deals with it.
+    bool sideFileLeft_;
 };
 
 #endif

@@ -1,0 +1,159 @@
+#include <qvjsonconfig/afaWrappers/SideFile.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace qvjsonconfig {
+namespace sidefile {
+
+namespace {
+
+constexpr char kMagic[8] = {'q', 'v', 's', 'a', 'v', 'e', '1', '\n'};
+constexpr std::size_t kDeviceAt = 8;
+constexpr std::size_t kInodeAt = 16;
+constexpr std::size_t kOldLengthAt = 24;
+constexpr std::size_t kNewLengthAt = 32;
+constexpr std::size_t kChecksumAt = 40;
+
+// A fast checksum, word by word; continues from `seed`.
+std::uint64_t checksum(std::uint64_t seed, const char* data, std::size_t length) noexcept {
+    std::uint64_t sum = seed ^ (0x9E3779B97F4A7C15ull * (length + 1));
+    std::size_t done = 0;
+    for (; done + 8 <= length; done += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, data + done, 8);
+        sum = (sum ^ word) * 0xFF51AFD7ED558CCDull;
+        sum ^= sum >> 32;
+    }
+    std::uint64_t tail = 0;
+    if (done < length) std::memcpy(&tail, data + done, length - done);
+    sum = (sum ^ tail) * 0xC4CEB9FE1A85EC53ull;
+    return sum ^ (sum >> 29);
+}
+
+// The end of the piece that starts at `offset`: the next multiple of the
+// piece size, the old length or the new length, whichever comes first. A
+// rewrite cut at any write call or at the truncation so leaves every piece
+// whole old or whole new.
+std::size_t pieceEnd(std::size_t offset, std::size_t oldLength, std::size_t newLength) noexcept {
+    std::size_t end = (offset / kPiece + 1) * kPiece;
+    if (oldLength > offset) end = std::min(end, oldLength);
+    if (newLength > offset) end = std::min(end, newLength);
+    return end;
+}
+
+std::uint64_t fieldAt(const std::string& side, std::size_t at) noexcept {
+    std::uint64_t value;
+    std::memcpy(&value, side.data() + at, sizeof value);
+    return value;
+}
+
+void putField(std::string& side, std::size_t at, std::uint64_t value) noexcept {
+    std::memcpy(&side[at], &value, sizeof value);
+}
+
+std::uint64_t sideChecksum(const std::string& side) noexcept {
+    return checksum(checksum(0, side.data(), kChecksumAt), side.data() + kHeaderSize,
+                    side.size() - kHeaderSize);
+}
+
+bool allZeros(const char* begin, const char* end) noexcept {
+    return std::all_of(begin, end, [](char c) { return c == '\0'; });
+}
+
+}  // namespace
+
+FileId idOf(const struct stat& file) noexcept {
+    return FileId{static_cast<std::uint64_t>(file.st_dev), static_cast<std::uint64_t>(file.st_ino)};
+}
+
+std::string compose(FileId file, const std::string& old, const char* text, std::size_t length) {
+    std::string side(kHeaderSize, '\0');
+    side.reserve(kHeaderSize + (old.size() / kPiece + 2) * 8 + length);
+    std::memcpy(&side[0], kMagic, sizeof kMagic);
+    putField(side, kDeviceAt, file.device);
+    putField(side, kInodeAt, file.inode);
+    putField(side, kOldLengthAt, old.size());
+    putField(side, kNewLengthAt, length);
+    for (std::size_t offset = 0; offset < old.size();) {
+        const std::size_t end = pieceEnd(offset, old.size(), length);
+        const std::uint64_t sum = checksum(0, old.data() + offset, end - offset);
+        side.append(reinterpret_cast<const char*>(&sum), sizeof sum);
+        offset = end;
+    }
+    side.append(text, length);
+    putField(side, kChecksumAt, sideChecksum(side));
+    return side;
+}
+
+const char* defect(const std::string& side, View& view) noexcept {
+    if (side.size() < kHeaderSize) return "it is shorter than a side file's header";
+    if (std::memcmp(side.data(), kMagic, sizeof kMagic) != 0) return "it is not a side file";
+    const std::uint64_t oldLength = fieldAt(side, kOldLengthAt);
+    const std::uint64_t length = fieldAt(side, kNewLengthAt);
+    // Bounded first, so that a damaged header costs no long count.
+    if (length > side.size() || oldLength / kPiece > side.size() / 8)
+        return "its length does not match its header";
+    std::size_t pieces = 0;
+    for (std::size_t offset = 0; offset < oldLength; ++pieces) offset = pieceEnd(offset, oldLength, length);
+    if (kHeaderSize + pieces * 8 + length != side.size()) return "its length does not match its header";
+    if (sideChecksum(side) != fieldAt(side, kChecksumAt)) return "its checksum does not match its content";
+    view.file.device = fieldAt(side, kDeviceAt);
+    view.file.inode = fieldAt(side, kInodeAt);
+    view.oldLength = oldLength;
+    view.sums = side.data() + kHeaderSize;
+    view.text = view.sums + pieces * 8;
+    view.length = length;
+    return nullptr;
+}
+
+State judge(const std::string& current, const View& view) noexcept {
+    const std::size_t size = current.size();
+    const std::size_t oldLength = view.oldLength;
+    const std::size_t newLength = view.length;
+    if (size == newLength && std::memcmp(current.data(), view.text, newLength) == 0) return State::kFinished;
+    if (size < std::min(oldLength, newLength) || size > std::max(oldLength, newLength))
+        return State::kChanged;
+    bool wholeOld = size == oldLength;
+    std::size_t piece = 0;
+    for (std::size_t offset = 0; offset < size; ++piece) {
+        const std::size_t end = pieceEnd(offset, oldLength, newLength);
+        const std::size_t bytes = std::min(end, size) - offset;
+        const char* here = current.data() + offset;
+        bool known = false;
+        if (offset < oldLength) {
+            std::uint64_t sum;
+            std::memcpy(&sum, view.sums + piece * 8, sizeof sum);
+            known = end <= size && checksum(0, here, bytes) == sum;
+        } else {
+            // Beyond the old length: the new text up to some point, then the
+            // zeros of the reserved room (either may be all of the piece).
+            wholeOld = false;
+            const std::size_t available = newLength > offset ? std::min(bytes, newLength - offset) : 0;
+            const char* text = view.text + offset;
+            const std::size_t same =
+                static_cast<std::size_t>(std::mismatch(here, here + available, text).first - here);
+            known = allZeros(here + same, here + bytes);
+        }
+        if (!known) {
+            wholeOld = false;
+            known = offset + bytes <= newLength && std::memcmp(here, view.text + offset, bytes) == 0;
+        }
+        if (!known) return State::kChanged;
+        offset = end;
+    }
+    return wholeOld ? State::kUntouched : State::kInterrupted;
+}
+
+bool writerCouldWriteFile(const struct stat& side, const struct stat& file, uid_t self,
+                          const struct stat& directory) noexcept {
+    if (side.st_uid == file.st_uid || side.st_uid == 0 || side.st_uid == self) return true;
+    if ((file.st_mode & S_IWOTH) != 0) return true;
+    // In a set-group-ID directory of the file's group every new file gets
+    // that group, whoever made it.
+    const bool groupInherited = (directory.st_mode & S_ISGID) != 0 && directory.st_gid == file.st_gid;
+    return (file.st_mode & S_IWGRP) != 0 && side.st_gid == file.st_gid && !groupInherited;
+}
+
+}  // namespace sidefile
+}  // namespace qvjsonconfig
