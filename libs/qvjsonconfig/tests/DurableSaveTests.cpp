@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "TestSupport.h"
+#include "SaveTestSupport.h"
 
 namespace qvjsonconfig {
 namespace test {
@@ -25,40 +25,6 @@ namespace {
 using testing::FileStep;
 
 constexpr std::int32_t kEndOfData = -52012;
-
-bool exists(const std::string& path) {
-    struct stat info;
-    return ::lstat(path.c_str(), &info) == 0;
-}
-
-std::string sideOf(const std::string& path) { return path + ".saving"; }
-std::string partOf(const std::string& path) { return path + ".saving.part"; }
-
-// The file's text as a new holder sees it under the lock.
-std::string textUnderLock(const std::string& path) {
-    LockableFile file(path.c_str(), false);
-    file.lock();
-    std::string text;
-    file.read(text);
-    file.unlock();
-    return text;
-}
-
-// A document of `count` devices, each with a few kilobytes between them, so
-// that a save takes several write calls.
-std::string documentOf(int count, const std::string& aliasPrefix) {
-    qvjsonlh::CppJson document(defaultDocument());
-    cJSON* devices = qvjsonlh::getMember(document.get(), "devices");
-    for (int i = 0; i < count; ++i) {
-        cJSON* stored = qvjsonlh::createObject();
-        qvjsonlh::addMember(stored, "serial_number", qvjsonlh::createString(""));
-        qvjsonlh::addMember(stored, "simulated", qvjsonlh::createBool(false));
-        qvjsonlh::addMember(stored, "alias", qvjsonlh::createString(aliasPrefix + std::to_string(i)));
-        qvjsonlh::addMember(stored, "note", qvjsonlh::createString(std::string(100, 'a' + i % 26)));
-        qvjsonlh::addMember(devices, ("PCI:VEN_7F3A&DEV_3D91/PXI1/" + std::to_string(i)).c_str(), stored);
-    }
-    return qvjsonlh::printFormatted(document.get());
-}
 
 // Loads the file without present devices, applies `edit` and saves.
 void editAndSave(LockableFile& file, const std::function<void(ConfigurationData&)>& edit) {
@@ -196,12 +162,6 @@ int failSecondChunk(FileStep step, void* context) {
     return ++fault.writes == 2 ? EIO : 0;
 }
 
-class FileStepHookScope {
-  public:
-    FileStepHookScope(testing::FileStepHook hook, void* context) { testing::setFileStepHook(hook, context); }
-    ~FileStepHookScope() { testing::setFileStepHook(nullptr, nullptr); }
-};
-
 TEST_F(DurableSave, AWriteErrorOnTheSecondChunkIsReportedAndLeavesAWholeDocument) {
     const Edit& edit = edits().front();
     const std::string before = readFile(path_);
@@ -295,13 +255,6 @@ TEST_F(DurableSave, TextAfterTheDocumentIsRefusedAsCorruption) {
 
 // ---- a file replaced by rename -------------------------------------------------------
 
-// Writes `text` to a new file and renames it over `path`, as editors do.
-void replaceByRename(const std::string& path, const std::string& text) {
-    const std::string fresh = path + ".edit";
-    writeFile(fresh, text);
-    ASSERT_EQ(::rename(fresh.c_str(), path.c_str()), 0);
-}
-
 std::string aliasOf(const ConfigurationData& data, const std::string& token) {
     return getEntryString(data.getEntry(token), "alias", kStoredAttributes);
 }
@@ -393,40 +346,6 @@ TEST_F(DurableSave, AHolderOfAReplacedFileLeavesTheSideFilesToTheHolderOfThePath
 
 // ---- the side file ------------------------------------------------------------------
 
-// Saves `text` in a child process that dies at the first `step` after the
-// side file was renamed into place: a complete side file is left beside a
-// file the rewrite has not touched (or, at a later step, a torn one).
-void crashAfterSideFile(const std::string& path, const std::string& text, FileStep step) {
-    struct Crash {
-        FileStep step;
-        bool renamed = false;
-    };
-    const pid_t child = fork();
-    if (child == 0) {
-        static Crash crash;
-        crash.step = step;
-        testing::setFileStepHook(
-            [](FileStep now, void*) {
-                if (now == FileStep::kRename) crash.renamed = true;
-                if (crash.renamed && now == crash.step) ::kill(::getpid(), SIGKILL);
-                return 0;
-            },
-            nullptr);
-        try {
-            LockableFile file(path.c_str(), false);
-            file.lock();
-            file.write(text.data(), text.data() + text.size());
-        } catch (...) {
-            _exit(2);
-        }
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the save was not stopped";
-    ASSERT_TRUE(exists(sideOf(path)));
-}
-
 TEST_F(DurableSave, ASideFileIsRestoredOnlyWhenItIsCompleteAndMeantForTheFileAsAnInterruptedRewriteLeftIt) {
     const std::string before = readFile(path_);
     const std::string saved = documentOf(70, "saved");
@@ -510,36 +429,6 @@ TEST_F(DurableSave, AnEditAfterAnInterruptedSaveIsKept) {
         ::testing::internal::GetCapturedStderr();
         EXPECT_FALSE(exists(sideOf(path_)));
     }
-}
-
-// Runs `body` in a child process that is killed after 20 s; returns its exit
-// code, or -signal.
-int inChild(const std::function<int()>& body) {
-    const pid_t child = fork();
-    if (child == 0) {
-        alarm(20);
-        int code = 99;
-        try {
-            code = body();
-        } catch (...) {
-        }
-        _exit(code);
-    }
-    int status = 0;
-    if (waitpid(child, &status, 0) != child) return -1000;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-}
-
-// Locks, checks that `expected` is read, saves `text`. 0 when all went well.
-int lockReadAndSave(const std::string& path, const std::string& expected, const std::string& text) {
-    LockableFile file(path.c_str(), false);
-    file.lock();
-    std::string seen;
-    file.read(seen);
-    if (seen != expected) return 1;
-    file.write(text.data(), text.data() + text.size());
-    file.unlock();
-    return 0;
 }
 
 TEST_F(DurableSave, WhatLiesUnderTheSideFilesNamesNeitherBlocksNorLeaksNorStopsSaves) {

@@ -1,0 +1,227 @@
+// Interrupted saves finished by the next lock: another user's save, a side
+// file whose writer could not have written the file, and a restore that is
+// itself stopped.
+#include <grp.h>
+#include <qvjsonconfig/afaWrappers/LockableFile.h>
+#include <qvjsonconfig/afaWrappers/SideFile.h>
+#include <qvsdbg/qvsdbg.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <functional>
+#include <string>
+
+#include "SaveTestSupport.h"
+
+namespace qvjsonconfig {
+namespace test {
+namespace {
+
+using testing::FileStep;
+
+constexpr uid_t kRoot = 0;
+constexpr uid_t kNobody = 65534;
+constexpr uid_t kNeighbour = 65533;
+constexpr gid_t kTeam = 4242;
+
+// Takes on `user` (with `group` as its only supplementary group, none when
+// 0) for good. False when the system refuses.
+bool become(uid_t user, gid_t group) {
+    const gid_t primary = user == kRoot ? 0 : static_cast<gid_t>(user);
+    const gid_t groups[1] = {group};
+    if (setgroups(group != 0 ? 1 : 0, groups) != 0) return false;
+    if (setresgid(primary, primary, primary) != 0) return false;
+    return setresuid(user, user, user) == 0;
+}
+
+// Debug lines printed in a child process, for the child to check.
+std::string gPrinted;
+
+void capturePrinted() {
+    gPrinted.clear();
+    qvsdbg_settings()->output = [](const char* line) { gPrinted += line; };
+}
+
+std::string leftLine(const std::string& path, uid_t owner) {
+    return "Left side file " + sideOf(path) + " of user " + std::to_string(owner) + " in place";
+}
+
+// One user's save is killed while it rewrites the file; another user locks
+// it next.
+struct Crash {
+    const char* name;
+    uid_t fileOwner;
+    gid_t fileGroup;
+    mode_t fileMode;
+    mode_t fileModeAfterCrash;  // 0: unchanged
+    uid_t crashed;
+    gid_t crashedGroup;  // its supplementary group, 0 for none
+    uid_t next;
+    mode_t directoryMode;
+    mode_t sideModeAfterCrash;  // 0: as the save wrote it
+    bool restored;              // or left torn, with its side file in place
+    bool sideFileRemains;
+};
+
+TEST(InterruptedSaveOfAnotherUser, IsRestoredWhereverItsUserCouldWriteTheFileAndLeftInPlaceOtherwise) {
+    if (geteuid() != 0) GTEST_SKIP() << "saving as several users needs root";
+    const Crash crashes[] = {
+        {"root's shared file, root next", kRoot, 0, 0666, 0, kNobody, 0, kRoot, 0777, 0, true, false},
+        {"root's shared file, a third user next", kRoot, 0, 0666, 0, kNobody, 0, kNeighbour, 0777, 0, true,
+         false},
+        {"sticky directory, root next", kRoot, 0, 0666, 0, kNobody, 0, kRoot, 01777, 0, true, false},
+        // The side file is another user's in a sticky directory: restored,
+        // but only its owner or root may remove it.
+        {"sticky directory, a third user next", kRoot, 0, 0666, 0, kNobody, 0, kNeighbour, 01777, 0, true,
+         true},
+        {"a group that may write, its owner next", kNeighbour, kTeam, 0664, 0, kNobody, kTeam, kNeighbour,
+         0777, 0, true, false},
+        {"the file closed to others after the crash", kRoot, 0, 0666, 0644, kNobody, 0, kRoot, 0777, 0, false,
+         true},
+        {"a side file the next user cannot read", kRoot, 0, 0666, 0, kNobody, 0, kNeighbour, 0777, 0600,
+         false, true},
+    };
+    const std::string before = documentOf(60, "old");
+    const std::string saved = documentOf(70, "saved");
+    for (const Crash& c : crashes) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ASSERT_EQ(::chmod(dir.path().c_str(), c.directoryMode), 0);
+        const std::string path = dir.file("qvorvel.config");
+        writeFile(path, before);
+        ASSERT_EQ(::chown(path.c_str(), c.fileOwner, c.fileGroup), 0);
+        ASSERT_EQ(::chmod(path.c_str(), c.fileMode), 0);
+
+        // Killed before its second chunk: the file holds a new first chunk.
+        crashAfterSideFile(path, saved, FileStep::kWrite, 2,
+                           [&] { return become(c.crashed, c.crashedGroup); });
+        const std::string torn = readFile(path);
+        ASSERT_TRUE(torn != before && torn != saved) << "the save did not tear the file";
+        if (c.fileModeAfterCrash != 0) {
+            ASSERT_EQ(::chmod(path.c_str(), c.fileModeAfterCrash), 0);
+        }
+        if (c.sideModeAfterCrash != 0) {
+            ASSERT_EQ(::chmod(sideOf(path).c_str(), c.sideModeAfterCrash), 0);
+        }
+
+        const int code = inChild([&] {
+            if (!become(c.next, 0)) return 10;
+            capturePrinted();
+            const std::string seen = textUnderLock(path);
+            if (seen != (c.restored ? saved : torn)) return 1;
+            const bool saidLeft = gPrinted.find(leftLine(path, c.crashed)) != std::string::npos;
+            return saidLeft == c.sideFileRemains ? 0 : 2;
+        });
+        EXPECT_EQ(code, 0) << "1: wrong text, 2: the debug line does not say whether the side file was left";
+        EXPECT_EQ(exists(sideOf(path)), c.sideFileRemains);
+        if (!c.restored) {
+            EXPECT_TRUE(readFile(path) == torn) << "a file left torn is not touched";
+        }
+    }
+}
+
+TEST(InterruptedSaveOfAnotherUser, ASideFileLeftUnreadableIsRestoredByAUserWhoCanReadIt) {
+    if (geteuid() != 0) GTEST_SKIP() << "saving as several users needs root";
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    const std::string path = dir.file("qvorvel.config");
+    writeFile(path, documentOf(60, "old"));
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    const std::string saved = documentOf(70, "saved");
+    crashAfterSideFile(path, saved, FileStep::kWrite, 2, [] { return become(kNobody, 0); });
+    ASSERT_EQ(::chmod(sideOf(path).c_str(), 0600), 0);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(inChild([&] { return become(kNeighbour, 0) && textUnderLock(path) != saved ? 0 : 1; }), 0);
+    ASSERT_TRUE(exists(sideOf(path)));
+    EXPECT_TRUE(textUnderLock(path) == saved) << "root reads it and restores the save";
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(exists(sideOf(path)));
+}
+
+TEST(InterruptedSaveOfAnotherUser, ASideFilePlantedByAUserWhoMayNotWriteTheFileIsNeverCopiedIntoIt) {
+    if (geteuid() != 0) GTEST_SKIP() << "planting as another user needs root";
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    const std::string path = dir.file("qvorvel.config");
+    const std::string before = documentOf(60, "old");
+    writeFile(path, before);
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    // A perfect side file: it may read the file, so it knows the old text.
+    ASSERT_EQ(inChild([&] {
+                  if (!become(kNobody, 0)) return 10;
+                  struct stat file;
+                  if (::stat(path.c_str(), &file) != 0) return 11;
+                  const std::string planted = "{\"version\": 1, \"devices\": {}, \"planted\": true}";
+                  writeFile(sideOf(path), sidefile::compose(sidefile::idOf(file), readFile(path),
+                                                            planted.data(), planted.size()));
+                  return 0;
+              }),
+              0);
+    EXPECT_EQ(inChild([&] {
+                  capturePrinted();
+                  if (textUnderLock(path) != before) return 1;
+                  return gPrinted.find(leftLine(path, kNobody)) != std::string::npos ? 0 : 2;
+              }),
+              0);
+    EXPECT_TRUE(readFile(path) == before);
+    EXPECT_TRUE(exists(sideOf(path))) << "left for its owner or an administrator";
+}
+
+// ---- a restore that is itself stopped ----------------------------------------------------
+
+// Kills the process at the step whose number (from 1) it holds.
+int killAtStep(FileStep, void* context) {
+    int& remaining = *static_cast<int*>(context);
+    if (--remaining == 0) ::kill(::getpid(), SIGKILL);
+    return 0;
+}
+
+TEST(InterruptedSaveRestore, ARestoreStoppedAtAnyOfItsStepsIsFinishedByTheNextLock) {
+    const std::string before = documentOf(40, "old");
+    const std::string after = documentOf(50, "new");
+    struct Shape {
+        const char* name;
+        std::string old;
+        std::string text;
+        std::string current;
+    } const shapes[] = {
+        {"grows, new text cut inside a piece", std::string(600, 'a'), std::string(1000, 'b'),
+         std::string(800, 'b')},
+        {"grows, untouched", before, after, before},
+        {"grows, first chunk new, room reserved", before, after,
+         after.substr(0, 4096) + before.substr(4096) + std::string(after.size() - before.size(), '\0')},
+        {"shrinks, first chunk new", after, before, before.substr(0, 4096) + after.substr(4096)},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        TempDir dir;
+        const std::string path = dir.file("qvorvel.config");
+        int stop = 1;
+        for (;; ++stop) {
+            SCOPED_TRACE("stopped at step " + std::to_string(stop));
+            writeFile(path, shape.current);
+            struct stat file;
+            ASSERT_EQ(::stat(path.c_str(), &file), 0);
+            writeFile(sideOf(path), sidefile::compose(sidefile::idOf(file), shape.old, shape.text.data(),
+                                                      shape.text.size()));
+            const int code = inChild([&] {
+                int remaining = stop;
+                testing::setFileStepHook(killAtStep, &remaining);
+                return textUnderLock(path) == shape.text ? 0 : 1;
+            });
+            if (code == 0) break;  // the restore ran to its end before that step
+            ASSERT_EQ(code, -SIGKILL);
+            ::testing::internal::CaptureStderr();
+            EXPECT_TRUE(textUnderLock(path) == shape.text);
+            const std::string printed = ::testing::internal::GetCapturedStderr();
+            EXPECT_FALSE(exists(sideOf(path))) << printed;
+        }
+        EXPECT_GT(stop, 3) << "the reservation, the writes, the truncation, the sync and the removal";
+    }
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace qvjsonconfig

@@ -1,0 +1,142 @@
+// Helpers of the tests of saves that are stopped, failed or raced: side-file
+// names, documents that take several write calls, child processes that die
+// at a chosen step, and editors that replace the file by rename.
+#ifndef QVJSONCONFIG_TESTS_SAVETESTSUPPORT_H
+#define QVJSONCONFIG_TESTS_SAVETESTSUPPORT_H
+
+#include <qvjsonconfig/ConfigurationHelper.h>
+#include <qvjsonconfig/afaWrappers/LockableFile.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <functional>
+#include <string>
+
+#include "TestSupport.h"
+
+namespace qvjsonconfig {
+namespace test {
+
+inline bool exists(const std::string& path) {
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+inline std::string sideOf(const std::string& path) { return path + ".saving"; }
+inline std::string partOf(const std::string& path) { return path + ".saving.part"; }
+
+// The file's text as a new holder sees it under the lock.
+inline std::string textUnderLock(const std::string& path) {
+    LockableFile file(path.c_str(), false);
+    file.lock();
+    std::string text;
+    file.read(text);
+    file.unlock();
+    return text;
+}
+
+// A document of `count` devices, each with a few kilobytes between them, so
+// that a save takes several write calls.
+inline std::string documentOf(int count, const std::string& aliasPrefix) {
+    qvjsonlh::CppJson document(defaultDocument());
+    cJSON* devices = qvjsonlh::getMember(document.get(), "devices");
+    for (int i = 0; i < count; ++i) {
+        cJSON* stored = qvjsonlh::createObject();
+        qvjsonlh::addMember(stored, "serial_number", qvjsonlh::createString(""));
+        qvjsonlh::addMember(stored, "simulated", qvjsonlh::createBool(false));
+        qvjsonlh::addMember(stored, "alias", qvjsonlh::createString(aliasPrefix + std::to_string(i)));
+        qvjsonlh::addMember(stored, "note", qvjsonlh::createString(std::string(100, 'a' + i % 26)));
+        qvjsonlh::addMember(devices, ("PCI:VEN_7F3A&DEV_3D91/PXI1/" + std::to_string(i)).c_str(), stored);
+    }
+    return qvjsonlh::printFormatted(document.get());
+}
+
+class FileStepHookScope {
+  public:
+    FileStepHookScope(testing::FileStepHook hook, void* context) { testing::setFileStepHook(hook, context); }
+    ~FileStepHookScope() { testing::setFileStepHook(nullptr, nullptr); }
+};
+
+// Writes `text` to a new file and renames it over `path`, as editors do.
+inline void replaceByRename(const std::string& path, const std::string& text) {
+    const std::string fresh = path + ".edit";
+    writeFile(fresh, text);
+    ASSERT_EQ(::rename(fresh.c_str(), path.c_str()), 0);
+}
+
+// Saves `text` in a child process that dies at the `occurrence`th `step`
+// after the side file was renamed into place: a complete side file is left
+// beside a file the rewrite has not touched (or, at a later step, a torn
+// one). `becomeUser`, when set, runs first in the child (to save as another
+// user); it returns false when it could not.
+inline void crashAfterSideFile(const std::string& path, const std::string& text, testing::FileStep step,
+                               int occurrence = 1, const std::function<bool()>& becomeUser = nullptr) {
+    struct Crash {
+        testing::FileStep step;
+        int remaining = 0;
+        bool renamed = false;
+    };
+    const pid_t child = fork();
+    if (child == 0) {
+        static Crash crash;
+        crash.step = step;
+        crash.remaining = occurrence;
+        if (becomeUser && !becomeUser()) _exit(3);
+        testing::setFileStepHook(
+            [](testing::FileStep now, void*) {
+                if (now == testing::FileStep::kRename) crash.renamed = true;
+                if (crash.renamed && now == crash.step && --crash.remaining == 0) ::kill(::getpid(), SIGKILL);
+                return 0;
+            },
+            nullptr);
+        try {
+            LockableFile file(path.c_str(), false);
+            file.lock();
+            file.write(text.data(), text.data() + text.size());
+        } catch (...) {
+            _exit(2);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the save was not stopped: " << status;
+    ASSERT_TRUE(exists(sideOf(path)));
+}
+
+// Runs `body` in a child process that is killed after 20 s; returns its exit
+// code, or -signal.
+inline int inChild(const std::function<int()>& body) {
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(20);
+        int code = 99;
+        try {
+            code = body();
+        } catch (...) {
+        }
+        _exit(code);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) return -1000;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+// Locks, checks that `expected` is read, saves `text`. 0 when all went well.
+inline int lockReadAndSave(const std::string& path, const std::string& expected, const std::string& text) {
+    LockableFile file(path.c_str(), false);
+    file.lock();
+    std::string seen;
+    file.read(seen);
+    if (seen != expected) return 1;
+    file.write(text.data(), text.data() + text.size());
+    file.unlock();
+    return 0;
+}
+
+}  // namespace test
+}  // namespace qvjsonconfig
+
+#endif
