@@ -218,6 +218,17 @@ void removeQuietly(const std::string& path) noexcept {
     }
 }
 
+// Renames a complete side file into place without replacing anything under
+// its name: that can only be another holder's side file (or something
+// planted), never this holder's. 0 or the errno value.
+int renameWithoutReplacing(const std::string& from, const std::string& to) noexcept {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL) return errno;
+    // A file system without the flag: no one else writes side files while
+    // the path names the file this process holds locked.
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
 bool sameFile(const struct stat& one, const struct stat& other) {
     return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
@@ -582,10 +593,18 @@ void LockableFile::write(const char* begin, const char* end) {
     // Replaced without the lock: the text was made from a file no one will
     // read again. Refused, so that the caller reloads.
     if (!sameFile(info, atPath)) throwReplaced();
+    // A save that failed part-way under this lock is finished first, so that
+    // no side file of this holder's is left under the name.
+    if (restorePending_) finishInterruptedSave();
     saveThroughSideFile(begin, length, info);
     // Checked again: an editor may have renamed its file over the path while
     // the save ran, and then the text went only to the file it replaced.
-    if (::stat(path_.c_str(), &atPath) == 0 && !sameFile(info, atPath)) throwReplaced();
+    if (replacedSince(info)) throwReplaced();
+}
+
+bool LockableFile::replacedSince(const struct stat& held) const {
+    struct stat atPath;
+    return ::stat(path_.c_str(), &atPath) == 0 && !sameFile(held, atPath);
 }
 
 void LockableFile::throwReplaced() const {
@@ -648,7 +667,7 @@ void LockableFile::saveThroughSideFile(const char* begin, std::size_t length, co
     bool renaming = false;
     if (error == 0) {
         error = injectedFailure(FileStep::kRename);
-        if (error == 0 && ::rename(part.c_str(), side.c_str()) != 0) error = errno;
+        if (error == 0) error = renameWithoutReplacing(part, side);
         site = &kWriteFailed;
         comment = kWriteComment;
         failed = &side;
@@ -656,6 +675,9 @@ void LockableFile::saveThroughSideFile(const char* begin, std::size_t length, co
     }
     if (error != 0) {
         removeQuietly(part);
+        // Whatever is under the side file's name now may be the side file of
+        // the holder of a file renamed over the path meanwhile.
+        if (renaming && error == EEXIST && replacedSince(info)) throwReplaced();
         if (renaming && cannotHoldSideFile(error))
             return saveInPlace(begin, length, "cannot replace", side, error);
         if (!renaming && error == EFBIG) return saveInPlace(begin, length, "cannot write", part, error);

@@ -1,9 +1,9 @@
 // Saves that survive a crash or a failed write at any step, and a file that
 // is replaced by rename while it is held open.
+#include <fcntl.h>
 #include <qvjsonconfig/Configuration.h>
 #include <qvjsonconfig/ConfigurationHelper.h>
 #include <qvjsonconfig/afaWrappers/LockableFile.h>
-#include <fcntl.h>
 #include <qvsdbg/qvsdbg.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -126,9 +126,8 @@ TEST_F(DurableSave, AProcessKilledAtAnyStepOfASaveLeavesTheOldOrTheNewDocument) 
         for (; killedAtStep(path_, edit, step); ++step) {
             SCOPED_TRACE("killed at step " + std::to_string(step));
             const std::string seen = textUnderLock(path_);
-            EXPECT_TRUE(seen == before || seen == after)
-                << "a mixture of " << seen.size() << " bytes (old " << before.size() << ", new " << after.size()
-                << ")";
+            EXPECT_TRUE(seen == before || seen == after) << "a mixture of " << seen.size() << " bytes (old "
+                                                         << before.size() << ", new " << after.size() << ")";
             olds += seen == before;
             news += seen == after;
             EXPECT_FALSE(exists(sideOf(path_)));
@@ -173,9 +172,14 @@ TEST_F(DurableSave, AWriteErrorOnTheSecondChunkIsReportedAndLeavesAWholeDocument
         const std::string& reopened;  // what the next holder sees
         std::vector<std::string> orderedData;
     } const cases[] = {
-        {"in the side file: the file was not touched, the error names the side file", 0, before,
+        {"in the side file: the file was not touched, the error names the side file",
+         0,
+         before,
          {commentElement("Failed to write file"), pathUsage(part)}},
-        {"in the file: the complete side file is copied back", 1, after, {commentElement("Failed to write file")}},
+        {"in the file: the complete side file is copied back",
+         1,
+         after,
+         {commentElement("Failed to write file")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
@@ -276,8 +280,8 @@ TEST_F(DurableSave, AHolderFollowsAFileReplacedByRenameForItsViewItsSavesAndItsL
         Configuration configuration(holder, none, provider);
         EXPECT_EQ(aliasOf(configuration.data(), token), "edited5") << "the holder's view is the edited file";
         EXPECT_FALSE(otherProcessCanLock(path_)) << "the lock is on the file the path names";
-        qvjsonlh::replaceStringMember(configuration.data().getEntry(token).attributes(kStoredAttributes), "alias",
-                                      "saved5");
+        qvjsonlh::replaceStringMember(configuration.data().getEntry(token).attributes(kStoredAttributes),
+                                      "alias", "saved5");
         configuration.save();
     }
     const std::string onDisk = readFile(path_);
@@ -295,8 +299,8 @@ TEST_F(DurableSave, ASaveIntoAFileReplacedWhileLockedIsRefusedAndTheNextLockSees
         FakeIterator none({});
         Configuration configuration(holder, none, provider);
         replaceByRename(path_, edited);
-        qvjsonlh::replaceStringMember(configuration.data().getEntry(token).attributes(kStoredAttributes), "alias",
-                                      "late");
+        qvjsonlh::replaceStringMember(configuration.data().getEntry(token).attributes(kStoredAttributes),
+                                      "alias", "late");
         const Payload payload = expectQverr([&] { configuration.save(); });
         EXPECT_EQ(payload.code(), kEndOfData);
         EXPECT_EQ(payload.orderedData(),
@@ -339,7 +343,8 @@ TEST_F(DurableSave, AHolderOfAReplacedFileLeavesTheSideFilesToTheHolderOfThePath
 
     ::unlink(partOf(path_).c_str());
     ::testing::internal::CaptureStderr();
-    EXPECT_TRUE(textUnderLock(path_) == edited) << "the replaced file's side file is not copied into the new one";
+    EXPECT_TRUE(textUnderLock(path_) == edited)
+        << "the replaced file's side file is not copied into the new one";
     ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(exists(sideOf(path_)));
 }
@@ -412,7 +417,8 @@ TEST_F(DurableSave, AnEditAfterAnInterruptedSaveIsKept) {
     } const cases[] = {
         {"in place", [&] { writeFile(path_, edited); }},
         {"by rename", [&] { replaceByRename(path_, edited); }},
-        {"in place, one byte", [&] {
+        {"in place, one byte",
+         [&] {
              std::string text = readFile(path_);
              text[10] = ' ';
              writeFile(path_, text);
@@ -470,7 +476,8 @@ TEST_F(DurableSave, WhatLiesUnderTheSideFilesNamesNeitherBlocksNorLeaksNorStopsS
         ::testing::internal::CaptureStderr();
         // A second save finds what the first one left.
         EXPECT_EQ(inChild([&] {
-                      return lockReadAndSave(path_, before, after) * 10 + lockReadAndSave(path_, after, after + " ");
+                      return lockReadAndSave(path_, before, after) * 10 +
+                             lockReadAndSave(path_, after, after + " ");
                   }),
                   0);
         ::testing::internal::GetCapturedStderr();
@@ -490,7 +497,8 @@ TEST_F(DurableSave, ASaveThatCannotGrowTheFileLeavesItAndNoSideFile) {
         FileStepHookScope hook([](FileStep step, void*) { return step == FileStep::kReserve ? ENOSPC : 0; },
                                nullptr);
         file.lock();
-        const Payload payload = expectQverr([&] { file.write(longer.data(), longer.data() + longer.size()); });
+        const Payload payload =
+            expectQverr([&] { file.write(longer.data(), longer.data() + longer.size()); });
         EXPECT_EQ(payload.errorNumber(), ENOSPC);
         file.unlock();
     }
@@ -524,12 +532,131 @@ TEST_F(DurableSave, AUserWhoCannotWriteTheDirectorySavesInPlace) {
         qvsdbg_settings()->output = [](const char* line) { gPrinted += line; };
         if (lockReadAndSave(path_, before, after) != 0) return 2;
         if (readFile(path_) != after) return 3;
-        const std::string said = "Saving " + path_ + " in place, not crash-safe: cannot create " + partOf(path_);
+        const std::string said =
+            "Saving " + path_ + " in place, not crash-safe: cannot create " + partOf(path_);
         if (gPrinted.find(said) == std::string::npos || gPrinted.find('\n') != gPrinted.size() - 1) return 4;
         return 0;
     });
     ::chmod(dir_.path().c_str(), 0755);
     EXPECT_EQ(code, 0);
+}
+
+// An editor renames its file over the path at the `sync`th sync of a save
+// (the side file's, the directory's, the file's), and with `plant` another
+// holder of the new file has its own side file under the name by then.
+struct RenameDuringSave {
+    int sync;
+    bool plant;
+    std::string path;
+    std::string edited;
+    int syncs = 0;
+};
+
+int renameAtSync(FileStep step, void* context) {
+    RenameDuringSave& race = *static_cast<RenameDuringSave*>(context);
+    if (step != FileStep::kSync || ++race.syncs != race.sync) return 0;
+    replaceByRename(race.path, race.edited);
+    // Renamed into place, as a holder does with its own.
+    if (race.plant) replaceByRename(sideOf(race.path), "another holder's side file");
+    return 0;
+}
+
+TEST_F(DurableSave, ASaveIntoAFileReplacedDuringItIsRefusedAndRemovesOnlyItsOwnSideFile) {
+    const std::string edited = documentOf(60, "edited");
+    const std::string text = documentOf(70, "late");
+    for (const int sync : {1, 2, 3}) {
+        for (const bool plant : {false, true}) {
+            SCOPED_TRACE("renamed at sync " + std::to_string(sync) +
+                         (plant ? ", another side file planted" : ""));
+            writeFile(path_, documentOf(60, "old"));
+            LockableFile holder(path_.c_str(), false);
+            holder.lock();
+            RenameDuringSave race{sync, plant, path_, edited};
+            {
+                FileStepHookScope hook(renameAtSync, &race);
+                const Payload payload =
+                    expectQverr([&] { holder.write(text.data(), text.data() + text.size()); });
+                EXPECT_EQ(payload.code(), kEndOfData);
+                EXPECT_EQ(payload.orderedData(),
+                          (std::vector<std::string>{
+                              commentElement("File was replaced by another file; reload it and save again"),
+                              pathUsage(path_)}));
+            }
+            holder.unlock();
+            EXPECT_GE(race.syncs, sync) << "the editor's rename happened";
+            EXPECT_TRUE(readFile(path_) == edited);
+            EXPECT_FALSE(exists(partOf(path_)));
+            if (plant) {
+                EXPECT_EQ(readFile(sideOf(path_)), "another holder's side file")
+                    << "not this save's to remove";
+                ::unlink(sideOf(path_).c_str());
+            } else {
+                EXPECT_FALSE(exists(sideOf(path_))) << "this save's own side file goes";
+            }
+        }
+    }
+}
+
+TEST(LockableFileNames, ANameAsLongAsTheDirectoryTakesLoadsAndSaves) {
+    TempDir dir;
+    const std::size_t longest = static_cast<std::size_t>(::pathconf(dir.path().c_str(), _PC_NAME_MAX));
+    ASSERT_GE(longest, 255u);
+    const std::string before = documentOf(3, "old");
+    // The side file's names are 7 and 12 bytes longer than the file's.
+    for (const std::size_t length : {longest - 12, longest - 11, longest - 7, longest - 6, longest}) {
+        SCOPED_TRACE(std::to_string(length) + " bytes");
+        const std::string path = dir.file(std::string(length, 'n'));
+        writeFile(path, before);
+        const bool crashSafe = length + 12 <= longest;
+        const std::string said = "Saving " + path + " in place, not crash-safe";
+        const int code = inChild([&] {
+            gPrinted.clear();
+            qvsdbg_settings()->output = [](const char* line) { gPrinted += line; };
+            LockableFile file(path.c_str(), false);
+            editAndSave(file, edits().front().apply);
+            if (textUnderLock(path) == before) return 1;
+            return (gPrinted.find(said) != std::string::npos) != crashSafe ? 0 : 2;
+        });
+        EXPECT_EQ(code, 0) << "1: not saved, 2: the debug line does not match the way it was saved";
+        EXPECT_NE(readFile(path), before);
+        EXPECT_FALSE(exists(sideOf(path)));
+        ::unlink(path.c_str());
+    }
+}
+
+// Saves `text` under a file-size limit of `limit` bytes with the default
+// action of SIGXFSZ, which kills the process. 0 when saved, 1 when refused
+// with EFBIG, -SIGXFSZ when killed.
+int saveUnderLimit(const std::string& path, const std::string& text, rlim_t limit) {
+    return inChild([&] {
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit bound{limit, limit};
+        if (setrlimit(RLIMIT_FSIZE, &bound) != 0) return 10;
+        LockableFile file(path.c_str(), false);
+        file.lock();
+        try {
+            file.write(text.data(), text.data() + text.size());
+        } catch (const qverr::Exception& error) {
+            return Payload(error).errorNumber() == EFBIG ? 1 : 11;
+        }
+        return 0;
+    });
+}
+
+TEST_F(DurableSave, AFileSizeLimitNeverRaisesASignalAndSavesInPlaceWhatOnlyTheSideFileExceeds) {
+    const std::string before = readFile(path_);
+    const std::string text = before + std::string(1000, ' ');
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(saveUnderLimit(path_, text, text.size() + 8), 0) << "the text fits, its side file does not";
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(readFile(path_) == text);
+    EXPECT_FALSE(exists(partOf(path_)));
+
+    writeFile(path_, before);
+    EXPECT_EQ(saveUnderLimit(path_, text, before.size() + 8), 1) << "nor does the text";
+    EXPECT_TRUE(readFile(path_) == before);
+    EXPECT_FALSE(exists(sideOf(path_)));
+    EXPECT_FALSE(exists(partOf(path_)));
 }
 
 // ---- a file replaced while processes wait for it ---------------------------------------
@@ -558,7 +685,8 @@ int editByRename(const std::string& path, int times) {
             if (fd < 0 || ::flock(fd, LOCK_EX) != 0) return 1;
             struct stat held;
             struct stat atPath;
-            if (fstat(fd, &held) == 0 && ::stat(path.c_str(), &atPath) == 0 && held.st_ino == atPath.st_ino) break;
+            if (fstat(fd, &held) == 0 && ::stat(path.c_str(), &atPath) == 0 && held.st_ino == atPath.st_ino)
+                break;
             ::close(fd);
         }
         char buffer[64];

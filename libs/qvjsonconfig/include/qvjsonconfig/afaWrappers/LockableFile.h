@@ -158,6 +158,7 @@ class LockableFile {
     void followRename();
     void finishInterruptedSave();
     void saveThroughSideFile(const char* begin, std::size_t length, const struct stat& info);
+    bool replacedSince(const struct stat& held) const;
     [[noreturn]] void throwReplaced() const;
     void saveInPlace(const char* begin, std::size_t length, const char* why, const std::string& name,
                      int error);
