@@ -33,7 +33,8 @@ tools/qvdevlist/make_fixture.sh "$scratch/qv"
 # it by the stand-in relocation library, the stand-in libraries on the
 # library path) holds the main device configuration with two simulated IF
 # modules; the stand-in FPGA-driver host loads the plug-in library and
-# lists them.
+# lists them. Their uuids are written as the expert writes one, in braces:
+# without them the uuid property would read as the zero GUID.
 state="$scratch/state"
 eval "$("$(dirname "$0")/statedir.sh" "$state" "$build")"
 cat > "$state/var/lib/qvtolm/config/qv-orvel/qvorvel.config" <<'JSON'
@@ -41,9 +42,9 @@ cat > "$state/var/lib/qvtolm/config/qv-orvel/qvorvel.config" <<'JSON'
 	"version":	1,
 	"oldest_compatible_version":	1,
 	"devices":	{
-		"SIM:2":	{"serial_number": "SN-0002", "simulated": true, "alias": "qv-orvel2", "uuid": "7d0c6a52-1b0e-4f57-9d1e-2f3a4b5c6d02", "device_id": 15761,
+		"SIM:2":	{"serial_number": "SN-0002", "simulated": true, "alias": "qv-orvel2", "uuid": "{7d0c6a52-1b0e-4f57-9d1e-2f3a4b5c6d02}", "device_id": 15761,
 			"subsystem_id": 19971, "pxi_chassis_number": -1, "pxi_slot_number": -1},
-		"SIM:1":	{"serial_number": "SN-0001", "simulated": true, "alias": "qv-orvel1", "uuid": "7d0c6a52-1b0e-4f57-9d1e-2f3a4b5c6d01", "device_id": 15761,
+		"SIM:1":	{"serial_number": "SN-0001", "simulated": true, "alias": "qv-orvel1", "uuid": "{7d0c6a52-1b0e-4f57-9d1e-2f3a4b5c6d01}", "device_id": 15761,
 			"subsystem_id": 19972, "pxi_chassis_number": -1, "pxi_slot_number": -1}
 	}
 }

@@ -5,10 +5,13 @@
 #include <qvjsonconfig/Configuration.h>
 #include <qvjsonconfig/ConfigurationData.h>
 #include <qvjsonlh/cJSONUtils.h>
+#include <qvsdbg/qvsdbg.h>
 #include <qvsysq/stdpath_util.h>
 
 #include <atomic>
+#include <exception>
 #include <mutex>
+#include <new>
 #include <utility>
 
 namespace OrvelVudEVIExpert {
@@ -59,6 +62,20 @@ simZARPplugin::SimDeviceInfo recordOf(const qvjsonconfig::DeviceEntry& entry) {
     return record;
 }
 
+// Names the file, the entry and the member that stop the listing, as a
+// failed load of the configuration does, so that the user knows what to fix.
+// The report never takes the error's place.
+void reportStoppingEntry(const std::string& path, const std::string& token, const std::exception& error) noexcept {
+    static const qvsdbg_CallSite site = QVSDBG_CALL_SITE;
+    try {
+        const std::string place = qvjsonconfig::failurePlace(path, "", token, error);
+        qvsdbg_printMessage(QVSDBG_LEVEL_ERROR, &site, "Fatal configuration error! %s: %s", place.c_str(),
+                            error.what());
+    } catch (const std::bad_alloc&) {
+        qvsdbg_printMessage(QVSDBG_LEVEL_ERROR, &site, "Fatal configuration error! %s", error.what());
+    }
+}
+
 }  // namespace
 
 simZARPPluginClient::simZARPPluginClient(std::string sharedStateDir, std::string driverRoot)
@@ -90,8 +107,13 @@ std::vector<simZARPplugin::SimDeviceInfo> simZARPPluginClient::listDevices() {
     // The map is ordered by byte comparison of the tokens.
     for (const auto& item : configuration.data().entries()) {
         const qvjsonconfig::DeviceEntry& entry = *item.second;
-        if (!qvjsonconfig::getEntryBool(entry, "simulated", qvjsonconfig::kStoredAttributes)) continue;
-        records.push_back(recordOf(entry));
+        try {
+            if (!qvjsonconfig::getEntryBool(entry, "simulated", qvjsonconfig::kStoredAttributes)) continue;
+            records.push_back(recordOf(entry));
+        } catch (const std::exception& error) {
+            reportStoppingEntry(sources->file().path(), item.first, error);
+            throw;
+        }
     }
     return records;
 }

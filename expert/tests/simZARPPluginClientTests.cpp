@@ -9,11 +9,13 @@
 #include <functional>
 #include <thread>
 
+#include "../../libs/qvjsonconfig/tests/SyncTestSupport.h"
 #include "TestSupport.h"
 
 namespace {
 
 using namespace orvelexperttest;
+using qvjsonconfig::test::LogCapture;
 using OrvelVudEVIExpert::simZARPPluginClient;
 using simZARPplugin::SimDeviceInfo;
 
@@ -157,8 +159,10 @@ TEST_F(SimClientListing, MissingKeysTheProvidersFillAreNoFailure) {
 }
 
 // Every broken simulated entry fails the whole listing, and the file is
-// unlocked again afterwards.
-TEST_F(SimClientListing, BrokenSimulatedEntryFailsTheWholeListing) {
+// unlocked again afterwards. One debug line names the file, the entry and
+// the member (where the error knows it), whether the entry stops the load
+// or the reading of the records after it.
+TEST_F(SimClientListing, BrokenSimulatedEntryFailsTheWholeListingNamingIt) {
     const std::string good = simulatedDevice("good");
     auto with = [](const std::string& from, const std::string& replace, const std::string& by) {
         std::string text = from;
@@ -169,6 +173,7 @@ TEST_F(SimClientListing, BrokenSimulatedEntryFailsTheWholeListing) {
         std::string name;
         std::string device;
         std::function<void()> expect;  // runs inside the catch
+        std::string member;            // named in the debug line; empty: none
     };
     auto code = [](std::int32_t expected) {
         return [expected] {
@@ -182,26 +187,33 @@ TEST_F(SimClientListing, BrokenSimulatedEntryFailsTheWholeListing) {
         };
     };
     const Case cases[] = {
-        {"simulated not a bool", with(good, R"("simulated": true)", R"("simulated": 1)"), code(-52004)},
-        {"no alias", with(good, R"("alias": "good", )", ""), code(-52006)},
-        {"alias not a string", with(good, R"("alias": "good")", R"("alias": 5)"), code(-52004)},
-        {"chassis a string", with(good, R"("pxi_chassis_number": 1)", R"("pxi_chassis_number": "1")"), code(-52004)},
+        {"simulated not a bool", with(good, R"("simulated": true)", R"("simulated": 1)"), code(-52004), "simulated"},
+        {"no alias", with(good, R"("alias": "good", )", ""), code(-52006), "alias"},
+        {"alias not a string", with(good, R"("alias": "good")", R"("alias": 5)"), code(-52004), "alias"},
+        {"uuid a number", with(good, R"("uuid": "uuid-good")", R"("uuid": 7)"), code(-52004), "uuid"},
+        {"uuid an object", with(good, R"("uuid": "uuid-good")", R"("uuid": {"id": "x"})"), code(-52004), "uuid"},
+        {"chassis a string", with(good, R"("pxi_chassis_number": 1)", R"("pxi_chassis_number": "1")"), code(-52004),
+         "pxi_chassis_number"},
         {"subsystem -1", with(good, R"("subsystem_id": 19972)", R"("subsystem_id": -1)"),
-         expectType<boost::numeric::negative_overflow>()},
+         expectType<boost::numeric::negative_overflow>(), ""},
         {"subsystem 2^32", with(good, R"("subsystem_id": 19972)", R"("subsystem_id": 4294967296)"),
-         expectType<boost::numeric::positive_overflow>()},
+         expectType<boost::numeric::positive_overflow>(), ""},
         {"unknown product", with(good, R"("subsystem_id": 19972)", R"("subsystem_id": 19979)"),
-         expectType<vudevicpp::FailException>()},
+         expectType<vudevicpp::FailException>(), ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         write(R"("A": )" + good + R"(, "B": )" + c.device);
+        LogCapture log;
         try {
             list();
             ADD_FAILURE() << "listing succeeded";
         } catch (...) {
             c.expect();
         }
+        const std::string member = c.member.empty() ? "" : ", member \"" + c.member + "\"";
+        EXPECT_EQ(log.count("Fatal configuration error! " + path_ + ", device \"B\"" + member + ": "), 1u)
+            << ::testing::PrintToString(log.lines());
         EXPECT_TRUE(otherProcessCanLock(path_));
     }
 }

@@ -38,8 +38,10 @@ class simZARPPluginClient final : public simZARPplugin::iSimZARPPlugin {
     // written back when that changed it. A mistyped attribute, a
     // "subsystem_id" that is no product of the product table, a file that
     // cannot be opened, parsed or accepted, or a driver tree that cannot be
-    // read fails the whole listing by exception. The file is locked only
-    // while it loads.
+    // read fails the whole listing by exception. An entry that fails it is
+    // reported in one debug line naming the file, the entry's token and the
+    // member at fault, as a failed load is. The file is locked only while it
+    // loads.
     std::vector<simZARPplugin::SimDeviceInfo> listDevices() override;
     void clearChanged() noexcept override;
     bool takeChanged() noexcept override;

@@ -44,18 +44,6 @@ std::string position(const std::string& text, std::size_t offset) {
     return " (line " + std::to_string(line) + ", column " + std::to_string(column) + ")";
 }
 
-// Where a failed load went wrong, for its debug line: the file, the place of
-// a syntax error, and the device entry and member being read.
-std::string failurePlace(const std::string& path, const std::string& syntaxPlace, const std::string& entry,
-                         const std::exception& error) {
-    std::string place = path + syntaxPlace;
-    if (!entry.empty()) place += ", device \"" + entry + "\"";
-    const auto* memberError = dynamic_cast<const qvjsonlh::MemberError*>(&error);
-    if (memberError != nullptr && memberError->member()[0] != '\0')
-        place += std::string(", member \"") + memberError->member() + "\"";
-    return place;
-}
-
 // The devices of a source that has none present.
 class NoDevices final : public DeviceIteratorInterface {
   public:
@@ -74,6 +62,16 @@ class NoDevices final : public DeviceIteratorInterface {
 };
 
 }  // namespace
+
+std::string failurePlace(const std::string& path, const std::string& syntaxPlace, const std::string& entry,
+                         const std::exception& error) {
+    std::string place = path + syntaxPlace;
+    if (!entry.empty()) place += ", device \"" + entry + "\"";
+    const auto* memberError = dynamic_cast<const qvjsonlh::MemberError*>(&error);
+    if (memberError != nullptr && memberError->member()[0] != '\0')
+        place += std::string(", member \"") + memberError->member() + "\"";
+    return place;
+}
 
 Configuration::Configuration(LockableFile& file, DeviceIteratorInterface& devices,
                              AttributeProviderInterface& provider, UpdateableInterface* observer)

@@ -24,9 +24,18 @@
 #include <qvjsonconfig/afaWrappers/LockableFile.h>
 #include <qvjsonlh/CppJson.h>
 
+#include <exception>
 #include <string>
 
 namespace qvjsonconfig {
+
+// Where a configuration turned out unusable, for the debug line that reports
+// it: `path`, then `syntaxPlace` (" (line L, column C)" of text that is not
+// JSON, or ""), then `, device "<entry>"` unless `entry` is empty, then
+// `, member "<name>"` when `error` is a qvjsonlh::MemberError naming one.
+// Such a line reads "Fatal configuration error! <place>: <error.what()>".
+std::string failurePlace(const std::string& path, const std::string& syntaxPlace, const std::string& entry,
+                         const std::exception& error);
 
 // Fills one device's attributes while a configuration loads.
 class AttributeProviderInterface {
