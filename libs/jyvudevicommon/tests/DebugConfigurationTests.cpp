@@ -361,6 +361,28 @@ TEST_F(DebugConfigurationStore, MalformedDocumentsAreRefusedAndLeftAsTheyAre) {
     }
 }
 
+// cJSON would read these numbers as infinities and a save would write them
+// as null: the text is refused with the very error of text that is not JSON.
+TEST_F(DebugConfigurationStore, ANumberNoDoubleHoldsIsRefusedAsTextThatIsNotJson) {
+    write("{\"version\": 1, \"devices\": ");
+    ASSERT_EQ(failureOfOpen(), -52005);
+    const std::string notJson = payload_;
+    for (const char* text : {
+             R"({"version": 1, "devices": {"A": {"debugSessionConfiguration": 1e999}}})",
+             R"({"version": 1, "devices": {"A": {"debugSessionConfiguration": -1e400}}})",
+             R"({"version": 1, "devices": {"A": {"other": [15E761]}}})",
+             R"({"version": 1e400, "devices": {}})",
+         }) {
+        SCOPED_TRACE(text);
+        write(text);
+        payload_.clear();
+        EXPECT_EQ(failureOfOpen(), -52005);
+        EXPECT_EQ(payload_, notJson);
+        EXPECT_EQ(content(), text);
+        EXPECT_TRUE(otherProcessCanLock(path_));
+    }
+}
+
 TEST_F(DebugConfigurationStore, MemberNamesOfTheDocumentIgnoreCase) {
     write(R"({"VERSION": 1, "Devices": {"A": {"DebugSessionConfiguration": 5, "serverisoutofprocess": true}}})");
     auto store = open();

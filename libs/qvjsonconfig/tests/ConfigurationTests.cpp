@@ -331,7 +331,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"RepeatedVersion", R"({"version": 1, "VERSION": 1, "devices": {}})", -52013, 0, ""},
         BadFile{"RepeatedDevices", R"({"version": 1, "devices": {}, "Devices": {"dev": {}}})", -52013, 0, ""},
         BadFile{"TailOfAnOlderText", "{\"version\": 1, \"devices\": {}}\n\t}\n}", -52005, 20,
-                " (line 2, column 2)"}),
+                " (line 2, column 2)"},
+        // Numbers no double holds would be saved as null: refused where
+        // they start, as text that is not JSON.
+        BadFile{"NumberBeyondDoubles", R"({"version": 1, "devices": {"dev": {"device_id": 15E761}}})",
+                -52005, 20, " (line 1, column 49)"},
+        BadFile{"NegativeNumberBeyondDoubles",
+                "{\"version\": 1, \"devices\": {\"\u00e9\": {\"alias\": \"1e999\",\n"
+                " \"\u00e9t\u00e9\": -1e400}}}",
+                -52005, 20, " (line 2, column 9)"},
+        BadFile{"VersionBeyondDoubles", R"({"version": 1e400, "devices": {}})", -52005, 20,
+                " (line 1, column 13)"}),
     [](const ::testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
 
 // A device entry that stops the load is named with the member that was

@@ -59,6 +59,38 @@ void swapNames(cJSON* a, cJSON* b) noexcept {
     b->type = (b->type & ~cJSON_StringIsConst) | aConst;
 }
 
+// The place in document order of the first number of `item`'s tree that
+// is not finite (the count of numbers before it), or npos when all are.
+std::size_t firstNonFiniteNumber(const cJSON* item, std::size_t& numbersBefore) {
+    for (; item != nullptr; item = item->next) {
+        if (item->type == cJSON_Number) {
+            if (!std::isfinite(item->valuedouble)) return numbersBefore;
+            ++numbersBefore;
+        }
+        const std::size_t found = firstNonFiniteNumber(item->child, numbersBefore);
+        if (found != std::string::npos) return found;
+    }
+    return std::string::npos;
+}
+
+// The offset in `text`, a document cJSON parsed, of its number `index`
+// (counted from 0). Outside strings, a number is what starts with a minus
+// or a digit, and runs over the characters cJSON takes into a number.
+std::size_t offsetOfNumber(const std::string& text, std::size_t index) {
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '"') {
+            for (++at; at < text.size() && text[at] != '"'; ++at) {
+                if (text[at] == '\\') ++at;
+            }
+        } else if (c == '-' || (c >= '0' && c <= '9')) {
+            if (index-- == 0) return at;
+            at = std::min(text.find_first_not_of("0123456789+-.eE", at), text.size()) - 1;
+        }
+    }
+    return text.size();
+}
+
 }  // namespace
 
 // Throws `code` raised at `site` as a MemberError naming `member`.
@@ -97,7 +129,15 @@ cJSON* parseDocumentOrThrow(const std::string& text, std::size_t* errorOffset) {
         const std::size_t stop = end != nullptr ? static_cast<std::size_t>(end - text.c_str()) : 0;
         if (root.get() != nullptr && end != nullptr) {
             offset = text.find_first_not_of(" \t\n\r", stop);
-            if (offset == std::string::npos) return root.release();
+            if (offset == std::string::npos) {
+                // cJSON reads a number beyond the doubles as an infinity
+                // and prints it as null: such a document would not read
+                // back as it was.
+                std::size_t numbersBefore = 0;
+                const std::size_t number = firstNonFiniteNumber(root.get(), numbersBefore);
+                if (number == std::string::npos) return root.release();
+                offset = offsetOfNumber(text, number);
+            }
         } else {
             offset = std::min(stop, text.size());
         }

@@ -118,6 +118,43 @@ TEST(JsonParse, AWholeDocumentRefusesAnythingButWhitespaceAfterTheValue) {
     }
 }
 
+// cJSON reads a number beyond the doubles as an infinity and prints it as
+// null; a document holding one is refused at its first such number. Numbers
+// that underflow read as 0 or a denormal, which print and read back alike.
+TEST(JsonParse, AWholeDocumentRefusesANumberNoDoubleHoldsAtItsOffset) {
+    constexpr std::size_t kAccepted = std::string::npos;
+    struct Case {
+        std::string text;
+        std::size_t offset;
+    } const cases[] = {
+        {"[1e308, -1e308, 1.7976931348623157e308, 1E+308]", kAccepted},
+        {"[1e-400, -1e-400, 4.9e-324, -0]", kAccepted},
+        {"[1e309]", 1},
+        {"-1e309", 0},
+        {"{\"device_id\": 15E761}", 14},
+        {"[0, -1e400]", 4},
+        {"[1" + std::string(400, '0') + "]", 1},
+        {"[1, 2e999, 3e999]", 4},
+        // Strings and member names hold no numbers, whatever their escapes.
+        {R"({"1e999": "1e999", "a\"1e999": 2})", kAccepted},
+        {R"({"1e999": "1e999", "a\"1e999": 2, "b\\": -1e999})", 41},
+        // Found in the order the text gives, at any depth.
+        {R"({"a": [[5, 1e999]], "b": 7})", 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::size_t offset = kAccepted;
+        const Raised raised =
+            raisedBy([&] { qvjsonlh::deleteItem(qvjsonlh::parseDocumentOrThrow(c.text, &offset)); });
+        EXPECT_EQ(raised.thrown, c.offset != kAccepted);
+        if (raised.thrown) {
+            EXPECT_EQ(raised.code, -52005);
+            EXPECT_EQ(raised.errorConstant, "jsonErrorsInvalidJSON");
+        }
+        EXPECT_EQ(offset, c.offset);
+    }
+}
+
 TEST(JsonPrint, PrintingIntoAReusedTextGivesTheSameTextAtAnyStartingCapacity) {
     std::string big = "{\"list\": [";
     for (int i = 0; i < 2000; ++i) big += (i ? "," : "") + std::to_string(i * 1.5);

@@ -12,9 +12,10 @@
 // attribute provider with the devices present now merged in, and writes the
 // result back when it differs from what was read. A failed construction
 // never writes the file and leaves nothing locked. A file is refused when
-// it holds anything after its document (-52005), or a member name twice:
-// a device token byte for byte, any other name ignoring ASCII case (-52013,
-// "qvapalerr_objectNameCollision", the name as "kUsageTypeToken").
+// it holds anything after its document or a number too large for a double
+// (-52005), or a member name twice: a device token byte for byte, any other
+// name ignoring ASCII case (-52013, "qvapalerr_objectNameCollision", the
+// name as "kUsageTypeToken").
 #ifndef QVJSONCONFIG_CONFIGURATION_H
 #define QVJSONCONFIG_CONFIGURATION_H
 

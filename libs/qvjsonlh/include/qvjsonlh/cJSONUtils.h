@@ -67,11 +67,15 @@ cJSON* parseOrThrow(const std::string& text);
 
 // Parses `text` as one whole document: the same, except that anything after
 // the value other than JSON whitespace (space, tab, line feed, carriage
-// return), and any NUL byte, makes the text InvalidJSON (-52005). For files
-// whose tail could be left over from an earlier, longer content. On a
-// failure, a non-null `errorOffset` receives the offset in `text` where the
-// document goes wrong (the first NUL, where cJSON stopped, or the first byte
-// after the value).
+// return), any NUL byte, and any number too large for a double (which
+// cJSON would read as an infinity and print as null) make the text
+// InvalidJSON (-52005). For files whose tail could be left over from an
+// earlier, longer content, and that must read back as they are written. A
+// number too small for a double reads as 0 or its nearest denormal, a value
+// that is printed and read back the same, and is kept. On a failure, a
+// non-null `errorOffset` receives the offset in `text` where the document
+// goes wrong (the first NUL, where cJSON stopped, the first byte after the
+// value, or the first character of the first number too large).
 cJSON* parseDocumentOrThrow(const std::string& text, std::size_t* errorOffset = nullptr);
 
 // cJSON's formatted printing of `item` (tabs for nesting, no final newline).

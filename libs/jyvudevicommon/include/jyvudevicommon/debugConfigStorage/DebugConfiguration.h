@@ -125,7 +125,8 @@ class DebugConfiguration {
     // after the file was unlocked:
     //   -52012  the file cannot be read
     //   -52005  the text is not one JSON document ("jsonErrorsInvalidJSON"),
-    //           bytes after it included; the file is left as it is
+    //           bytes after it included, or holds a number too large for a
+    //           double; the file is left as it is
     //   -52006  "version" or "devices" missing
     //   -52004  a member of the wrong type
     //   qvkzl::kErrorFileTooNewForSoftware  version above 1
