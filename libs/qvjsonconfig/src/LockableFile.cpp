@@ -256,16 +256,6 @@ const char* errorText(int error, char* buffer, std::size_t size) noexcept {
     return strerror_r(error, buffer, size);
 }
 
-// Removes a side file that is not restored (`found`, as it was judged),
-// saying why.
-void discardSideFile(const std::string& side, const struct stat& found, const std::string& path,
-                     const char* why) {
-    static const qvsdbg_CallSite site = QVSDBG_CALL_SITE;
-    removeIfSame(side, found);
-    qvsdbg_printMessage(kDebugLevel, &site, "Discarded side file %s (%s); %s is kept as it is.", side.c_str(),
-                        why, path.c_str());
-}
-
 // Says that a side file this process may not judge or remove stays where it
 // is, and whose it is, so that its owner or an administrator can finish
 // the restore.
@@ -465,14 +455,14 @@ void LockableFile::finishInterruptedSave() {
         if (error == ENOENT || error == ENAMETOOLONG) return;
         struct stat found;
         if (error == ELOOP && ::lstat(side.c_str(), &found) == 0) {
-            discardSideFile(side, found, path_, "a symbolic link");
+            discardSideFile(side, found, "a symbolic link");
         } else if (error == EACCES || error == EPERM) {
             // Maybe another user's interrupted save: only its owner or an
             // administrator can tell.
             sideFileLeft_ = true;
             leaveSideFile(side, path_, "it cannot be read");
         } else if (error == ENXIO && ::lstat(side.c_str(), &found) == 0) {
-            discardSideFile(side, found, path_, "not a regular file");
+            discardSideFile(side, found, "not a regular file");
         } else if (error != ELOOP && error != ENXIO) {
             throwEndOfData(kReadFailed, kReadComment, error, side.c_str());
         }
@@ -518,7 +508,7 @@ void LockableFile::finishInterruptedSave() {
     }
     if (why != nullptr) {
         restorePending_ = false;
-        discardSideFile(side, info, path_, why);
+        discardSideFile(side, info, why);
         return;
     }
 
@@ -531,13 +521,13 @@ void LockableFile::finishInterruptedSave() {
             break;
         case sidefile::State::kChanged:
             restorePending_ = false;
-            discardSideFile(side, info, path_, "the file was changed after the save that wrote it");
+            discardSideFile(side, info, "the file was changed after the save that wrote it");
             return;
         case sidefile::State::kUntouched:
             // Untouched old text that cannot grow: the save did not happen.
             if (reserveRoom(descriptor(), view.length) != 0) {
                 restorePending_ = false;
-                discardSideFile(side, info, path_, "no room for its text");
+                discardSideFile(side, info, "no room for its text");
                 return;
             }
             [[fallthrough]];
@@ -554,12 +544,30 @@ void LockableFile::finishInterruptedSave() {
             // whole, and saves go in place until its owner removes it.
             sideFileLeft_ = true;
             char buffer[128];
-            leaveSideFile(side, path_, errorText(removeError, buffer, sizeof buffer));
+            const std::string reason = std::string("restored; it cannot be removed: ") +
+                                       errorText(removeError, buffer, sizeof buffer);
+            leaveSideFile(side, path_, reason.c_str());
         }
     }
     if (syncDirectory(directory()) != 0) {
         // Ignored: the restored file is synced; a side file that reappears is discarded again.
     }
+}
+
+void LockableFile::discardSideFile(const std::string& side, const struct stat& found, const char* why) {
+    static const qvsdbg_CallSite site = QVSDBG_CALL_SITE;
+    if (const int error = removeIfSame(side, found)) {
+        // Another user's, in a sticky directory: saves go in place while it
+        // is there.
+        sideFileLeft_ = true;
+        char buffer[128];
+        const std::string reason =
+            std::string(why) + "; it cannot be removed: " + errorText(error, buffer, sizeof buffer);
+        leaveSideFile(side, path_, reason.c_str());
+        return;
+    }
+    qvsdbg_printMessage(kDebugLevel, &site, "Discarded side file %s (%s); %s is kept as it is.", side.c_str(),
+                        why, path_.c_str());
 }
 
 void LockableFile::saveInPlace(const char* begin, std::size_t length, const char* why,

@@ -157,6 +157,9 @@ class LockableFile {
     int descriptor() const;
     void followRename();
     void finishInterruptedSave();
+    // Removes a side file that is not restored (`found`, as it was judged),
+    // saying why; one that cannot be removed is said to be left.
+    void discardSideFile(const std::string& side, const struct stat& found, const char* why);
     void saveThroughSideFile(const char* begin, std::size_t length, const struct stat& info);
     bool replacedSince(const struct stat& held) const;
     [[noreturn]] void throwReplaced() const;
