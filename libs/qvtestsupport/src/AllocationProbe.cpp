@@ -159,8 +159,10 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept { release(p); }
 
 // What the program's own code gives back through free() (the C library's
 // blocks: length-prefixed host texts, the common library's strings), searched
-// whole: the requested size is not known here.
-extern "C" void __wrap_free(void* p) {
+// whole: the requested size is not known here. Exported: the linker wants
+// it so when a loaded library refers to free() unversioned (a sanitizer
+// build), although at run time such a library still reaches the C library.
+extern "C" __attribute__((visibility("default"))) void __wrap_free(void* p) {
     if (p != nullptr) search(p, malloc_usable_size(p));
     __real_free(p);
 }
