@@ -123,6 +123,12 @@ vudevicpp::PropertyBagHandle newPropertyBag() {
 
 bool hasTag(IkzSysPropertyBag4* bag, std::uint32_t tag) { return bag->HasTag(tag) == S_OK; }
 
+CalInfoAccessor::WipedText changeCredential(IkzSysPropertyBag4* changes) {
+    return CalInfoAccessor::WipedText{hasTag(changes, kTagCredential)
+                                          ? vudevicpp::PropertyBagHandle(changes).getSecretString(kTagCredential)
+                                          : std::string()};
+}
+
 qv::cmn::AbsTime readTimestamp(IkzSysPropertyBag4* bag, std::uint32_t tag) {
     kzSysAttrTimestampUTC value{};
     vudevicpp::throwIfFailed(bag->GetTimestamp(tag, &value),
@@ -481,9 +487,7 @@ void OrvelItemAccessory::validateChanges(IkzSysPropertyBag4* changes, const std:
     std::lock_guard<std::mutex> lock(calibrationMutex_);
     for (std::uint32_t tag : tags) {
         if (tag != kTagLastCalibration && tag != kTagCalibrationDue && tag != kTagCredential) continue;
-        const std::string credential = hasTag(changes, kTagCredential)
-                                           ? vudevicpp::PropertyBagHandle(changes).getString(kTagCredential)
-                                           : std::string();
+        const CalInfoAccessor::WipedText credential = changeCredential(changes);
         if (simulated_) {
             accepted.insert(tag);
             continue;
@@ -493,7 +497,7 @@ void OrvelItemAccessory::validateChanges(IkzSysPropertyBag4* changes, const std:
             const auto sessions = openDataSessions();
             CalibrationInfoAccessor accessor(*sessions->dataAccess, changeCache_);
             // The empty descriptor, as stored devices expect for this check.
-            passed = accessor.checkCalibrationCredential(kCalibrationInfoPartitionId, credential, "", 0);
+            passed = accessor.checkCalibrationCredential(kCalibrationInfoPartitionId, credential.text, "", 0);
         } catch (const std::exception&) {
             continue;
         }
@@ -516,10 +520,8 @@ void OrvelItemAccessory::applyChanges(IkzSysPropertyBag4* changes, const std::ve
             CalibrationInfoAccessor accessor(*sessions->dataAccess, changeCache_);
             if (!simulated_ && !credentialChecked) {
                 // Applying alone must not bypass the credential validation asks for.
-                const std::string credential = hasTag(changes, kTagCredential)
-                                                   ? vudevicpp::PropertyBagHandle(changes).getString(kTagCredential)
-                                                   : std::string();
-                if (!accessor.checkCalibrationCredential(kCalibrationInfoPartitionId, credential, "", 0)) {
+                const CalInfoAccessor::WipedText credential = changeCredential(changes);
+                if (!accessor.checkCalibrationCredential(kCalibrationInfoPartitionId, credential.text, "", 0)) {
                     throw vudevicpp::InvCalCredentialsException(at(720));
                 }
                 credentialChecked = true;

@@ -319,11 +319,10 @@ void t471XItem::rename(const std::string& newName, std::uint32_t flags, std::str
 }
 
 bool t471XItem::checkCredential(IkzSysPropertyBag4* changes) {
-    const std::string credential =
-        hasTag(changes, kTagCredential) ? vudevicpp::PropertyBagHandle(changes).getString(kTagCredential) : std::string();
+    const CalInfoAccessor::WipedText credential = changeCredential(changes);
     const auto sessions = openDataSessions();
     CalInfoAccessor::CalibrationInfoAccessor accessor(*sessions->dataAccess, changeCache_);
-    return accessor.checkCalibrationCredential(kCalibrationPartition, credential, "", kFlash);
+    return accessor.checkCalibrationCredential(kCalibrationPartition, credential.text, "", kFlash);
 }
 
 void t471XItem::validateChanges(IkzSysPropertyBag4* changes, const std::vector<std::uint32_t>& changedTags,
@@ -410,8 +409,9 @@ void t471XItem::applyChanges(IkzSysPropertyBag4* changes, const std::vector<std:
                         } else if (tag == kTagCalibrationDue) {
                             written = accessor.setCalibrationInfoTime(readTimestamp(changes, tag), "", kFlash);
                         } else {
+                            const CalInfoAccessor::WipedText credential{bag.getSecretString(tag)};
                             written = accessor.setCalibrationCredential(kCalibrationPartition,
-                                                                        bag.getString(tag).c_str(), "", kFlash);
+                                                                        credential.text.c_str(), "", kFlash);
                         }
                         // No usable calibration group, or a credential for an empty
                         // partition: nothing was stored.

@@ -5,7 +5,7 @@
 // and the port calibration records behind the module's file accessor.
 #include <orvelexpert/AccessoryItems.h>
 
-#include "AccessoryTestSupport.h"
+#include "AccessoryCalibrationTestSupport.h"
 
 #include <caldatac/equalization.h>
 
@@ -18,20 +18,9 @@
 
 namespace {
 
-using namespace accessorytest;
-using namespace OrvelVudEVIExpert;
-namespace pb = partitionbuilder;
-using qv::cmn::AbsTime;
+using namespace accessorycalibrationtest;
 
-constexpr char kPath[] = "/dev/qv/if0";
-constexpr char kHead[] = "head";
 constexpr HRESULT kInvCalCredentials = static_cast<HRESULT>(0x8004038Eu);
-const AbsTime kCalibrated(3800000000, 7);
-const AbsTime kDue(3900000000, 0);
-
-pb::Bytes calibrationPartition(const std::string& credential, AbsTime time = kCalibrated, std::int32_t interval = 12) {
-    return pb::calibrationInfoPartition(kCalibrationInfoPartitionId, credential, time, interval, kDue);
-}
 
 pb::Bytes widebandEq(std::uint8_t instance, double value, AbsTime time) {
     CalDataC::WidebandEqConfigTable record;
@@ -40,19 +29,6 @@ pb::Bytes widebandEq(std::uint8_t instance, double value, AbsTime time) {
     record.table.timeStamp = time;
     return pb::partitionBytes(
         {pb::Group{"Wideband EQ Config Data.dqclass", {{CalDataC::Uid(257, instance), 0, pb::storedBytes(record)}}}});
-}
-
-AccessoryRecord foundHead() {
-    AccessoryRecord record;
-    record.descriptor = kHead;
-    record.productId = 0x4E05;
-    record.port = 2;
-    record.serialNumber = "S1";
-    record.parentName = "IF";
-    record.parentProductId = 0x4E04;
-    record.ifModuleName = "IF";
-    record.interfacePath = kPath;
-    return record;
 }
 
 // The time of the record of `instance` in the calibration partition behind
@@ -72,46 +48,6 @@ AbsTime storedTime(const char* descriptor, std::uint8_t instance) {
     EXPECT_TRUE(read) << descriptor << " " << int(instance);
     return time;
 }
-
-class AccessoryCalibrationTest : public HardwareTest {
-  protected:
-    void SetUp() override {
-        HardwareTest::SetUp();
-        moduleFlash_ = qv4711halsim_addAccessor(kPath, 0, "");
-        headFlash_ = qv4711halsim_addAccessor(kPath, 0, kHead);
-        moduleFile_ = qv4711halsim_addAccessor(kPath, 1, "");
-        store(moduleFlash_, kCalibrationInfoPartitionId, calibrationPartition("ABCD"));
-        store(headFlash_, kCalibrationInfoPartitionId, calibrationPartition("HEAD"));
-        configs_ = std::make_unique<Configurations>(tree_, "", "", "");
-        item_ = std::make_unique<t836XItem>("IF/2/S1", foundHead(), *configs_->heads, 0);
-        item_->refresh();
-    }
-    void TearDown() override {
-        item_.reset();
-        configs_.reset();
-        HardwareTest::TearDown();
-    }
-    static void store(std::uint32_t accessor, std::uint32_t partition, const pb::Bytes& bytes) {
-        qv4711halsim_setPartition(kPath, accessor, partition, bytes.data(), bytes.size());
-    }
-    vudevicpp::PropertyBagHandle changes(const char* credential) {
-        auto bag = newBag();
-        if (credential != nullptr) bag.setString(0x106D000, credential);
-        bag.setTimestamp(0x1015000, AbsTime(4000000000, 0));
-        bag.setTimestamp(0x1017000, AbsTime(4100000000, 0));
-        return bag;
-    }
-    void apply(const vudevicpp::PropertyBagHandle& bag, const std::vector<std::uint32_t>& tags) {
-        bool result = false;
-        std::string message;
-        item_->applyChanges(bag.get(), tags, result, message);
-    }
-
-    StateTree tree_;
-    std::uint32_t moduleFlash_ = 0, headFlash_ = 0, moduleFile_ = 0;
-    std::unique_ptr<Configurations> configs_;
-    std::unique_ptr<t836XItem> item_;
-};
 
 TEST_F(AccessoryCalibrationTest, CalibrationTimesComeFromTheAccessorysOwnPartitionAndChangeOnlyOnce) {
     EXPECT_TRUE(item_->fillPropertyBag({0x1015000, 0x10A0000}));

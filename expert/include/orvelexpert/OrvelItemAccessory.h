@@ -23,6 +23,7 @@
 
 #include <calinfoaccessor/CalibrationInfoAccessor.h>
 #include <calinfoaccessor/CalibrationInfoAccessorV2.h>
+#include <calinfoaccessor/WipedText.h>
 #include <dataaccesshal/DataAccessHALProxy.h>
 #include <devicehal/DeviceHALProxy.h>
 #include <haldynlib/LibBinding.h>
@@ -77,6 +78,11 @@ vudevicpp::PropertyBagHandle newPropertyBag();
 
 // Whether the bag holds `tag`.
 bool hasTag(IkzSysPropertyBag4* bag, std::uint32_t tag);
+
+// The credential a change carries (the empty text without one); a bag
+// failure is thrown. Neither it nor the bag's copy of it stays behind in
+// freed memory.
+CalInfoAccessor::WipedText changeCredential(IkzSysPropertyBag4* changes);
 
 // The time stamp at `tag`; a bag failure is thrown.
 qv::cmn::AbsTime readTimestamp(IkzSysPropertyBag4* bag, std::uint32_t tag);

@@ -1,4 +1,5 @@
 #include <calinfoaccessor/CalibrationInfoAccessor.h>
+#include <calinfoaccessor/WipedText.h>
 
 #include <qverr/exception.h>
 #include <vudevicpp/hresultexception.h>
@@ -37,12 +38,6 @@ bool isCalibrationGroup(const CalDataC::ConfigDataGroupElement& group) {
     return group.className.view() == kCalibrationInfoClassName;
 }
 
-// Wipes a text that held a credential before it is freed.
-struct WipedText {
-    std::string text;
-    ~WipedText() { OPENSSL_cleanse(text.data(), text.size()); }
-};
-
 // What may hold a stored credential: the whole partition's bytes, the
 // entries of the parsed partition, a calibration record.
 void wipe(std::vector<std::uint8_t>& bytes) noexcept { detail::wipe(bytes); }
@@ -72,6 +67,13 @@ struct DigestContextFree {
 };
 
 }  // namespace
+
+WipedText::~WipedText() {
+    // Growing to the capacity (never a new block) zeroes what lies beyond
+    // the size; the cleanse covers the rest.
+    text.resize(text.capacity());
+    OPENSSL_cleanse(&text[0], text.size());
+}
 
 CalibrationInfoAccessor::CalibrationInfoAccessor(dataaccesshal::DataAccessHALInterface& proxy,
                                                  PartitionChangeCache& changeCache)

@@ -6,6 +6,13 @@
 #include <cstring>
 #include <new>
 
+#include <malloc.h>
+
+// The program is linked with --wrap=free (see the object library): free()
+// called by its own code reaches __wrap_free, and __real_free is the C
+// library's.
+extern "C" void __real_free(void* p);
+
 namespace {
 
 std::atomic<bool> gActive{false};
@@ -58,23 +65,28 @@ std::atomic<bool> gWatching{false};
 std::atomic<std::size_t> gHolding{0};
 std::atomic<std::size_t> gSearched{0};
 
+// Counts a block about to be freed while a watch is alive.
+void search(const void* p, std::size_t size) noexcept {
+    if (!gWatching.load(std::memory_order_acquire)) return;
+    gSearched.fetch_add(1, std::memory_order_relaxed);
+    const std::size_t count = gPatternCount.load(std::memory_order_relaxed);
+    for (std::size_t i = 0; i < count; ++i) {
+        const Pattern& pattern = gPatterns[i];
+        if (memmem(p, size, pattern.bytes, pattern.length) != nullptr) {
+            gHolding.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
+    }
+}
+
 void release(void* p) noexcept {
     if (p == nullptr) return;
     auto* block = static_cast<unsigned char*>(p) - kHeader;
-    if (gWatching.load(std::memory_order_acquire)) {
-        std::size_t size = 0;
-        std::memcpy(&size, block, sizeof size);
-        gSearched.fetch_add(1, std::memory_order_relaxed);
-        const std::size_t count = gPatternCount.load(std::memory_order_relaxed);
-        for (std::size_t i = 0; i < count; ++i) {
-            const Pattern& pattern = gPatterns[i];
-            if (memmem(p, size, pattern.bytes, pattern.length) != nullptr) {
-                gHolding.fetch_add(1, std::memory_order_relaxed);
-                break;
-            }
-        }
-    }
-    std::free(block);
+    std::size_t size = 0;
+    std::memcpy(&size, block, sizeof size);
+    search(p, size);
+    // Searched once, as the block that was asked for.
+    __real_free(block);
 }
 
 }  // namespace
@@ -144,3 +156,13 @@ void operator delete(void* p, std::size_t) noexcept { release(p); }
 void operator delete[](void* p, std::size_t) noexcept { release(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { release(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { release(p); }
+
+// What the program's own code gives back through free() (the C library's
+// blocks: length-prefixed host texts, the common library's strings), searched
+// whole: the requested size is not known here. Exported: the linker wants
+// it so when a loaded library refers to free() unversioned (a sanitizer
+// build), although at run time such a library still reaches the C library.
+extern "C" __attribute__((visibility("default"))) void __wrap_free(void* p) {
+    if (p != nullptr) search(p, malloc_usable_size(p));
+    __real_free(p);
+}

@@ -5,6 +5,7 @@
 #include <vudevicpp/propertybag.h>
 #include <vudevicpp/propertybaghandle.h>
 
+#include <cstring>
 #include <cwchar>
 #include <utility>
 
@@ -16,18 +17,23 @@ constexpr const char* kComponent = qvapal::kComponentName;
 constexpr char kHandleFile[] = "./dep_mirror/deps/vudevicpp/includes/vudevicpp/propbag/PropertyBagHandle";
 constexpr char kIteratorFile[] = "./dep_mirror/deps/vudevicpp/includes/vudevicpp/propbag/TagIterator";
 
-// Frees a text the bag handed out.
+// Frees a text the bag handed out; a secret is zeroed first.
 class OwnedText {
   public:
-    OwnedText() = default;
+    explicit OwnedText(bool secret) : secret_(secret) {}
     OwnedText(const OwnedText&) = delete;
     OwnedText& operator=(const OwnedText&) = delete;
-    ~OwnedText() { qv::cmn::bstrFree(p_); }
+    ~OwnedText() {
+        // explicit_bzero, unlike memset, is not dropped for a block about to be freed.
+        if (secret_ && p_ != nullptr) explicit_bzero(p_, qv::cmn::bstrLength(p_) * sizeof(wchar_t));
+        qv::cmn::bstrFree(p_);
+    }
     wchar_t** out() { return &p_; }
     const wchar_t* get() const { return p_; }
 
   private:
     wchar_t* p_ = nullptr;
+    bool secret_;
 };
 
 bool sameObject(IUnknown* a, IUnknown* b) noexcept {
@@ -136,8 +142,12 @@ PropertyBagHandle PropertyBagHandle::clone() const {
     return attach(copy4);
 }
 
-std::string PropertyBagHandle::getString(std::uint32_t tag) const {
-    OwnedText text;
+std::string PropertyBagHandle::getString(std::uint32_t tag) const { return readString(tag, false); }
+
+std::string PropertyBagHandle::getSecretString(std::uint32_t tag) const { return readString(tag, true); }
+
+std::string PropertyBagHandle::readString(std::uint32_t tag, bool secret) const {
+    OwnedText text(secret);
     const HRESULT hr = bag_->GetString(tag, text.out());
     throwIfFailed(hr, location(kLineGet));
     if (hr != S_OK || text.get() == nullptr) return std::string();

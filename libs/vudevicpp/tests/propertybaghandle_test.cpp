@@ -253,6 +253,7 @@ TEST(PropertyBagHandleAccess, RoundTrips) {
     EXPECT_EQ(bag->GetDouble(4, &d), S_OK);
     EXPECT_EQ(d, 0.125);
     EXPECT_EQ(bag.getString(5), "Ger\xC3\xA4t \xF0\x9F\x98\x80");
+    EXPECT_EQ(bag.getSecretString(5), "Ger\xC3\xA4t \xF0\x9F\x98\x80");
     wchar_t* wide = nullptr;
     ASSERT_EQ(bag->GetString(5, &wide), S_OK);
     EXPECT_STREQ(wide, L"Ger\u00E4t \U0001F600");  // one wide character per code point
@@ -289,6 +290,7 @@ TEST(PropertyBagHandleAccess, GetterFailuresRaiseAtTheGetterSite) {
     bag.setDouble(1, 1.0);
     const std::function<void(std::uint32_t)> getters[] = {
         [&](std::uint32_t t) { bag.getString(t); },
+        [&](std::uint32_t t) { bag.getSecretString(t); },
         [&](std::uint32_t t) { bag.getInt(t); },
         [&](std::uint32_t t) { bag.getUInt(t); },
         [&](std::uint32_t t) { bag.getBool(t); },

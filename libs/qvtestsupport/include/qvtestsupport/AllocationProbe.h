@@ -43,10 +43,12 @@ class AllocationProbe {
     bool owner_ = true;
 };
 
-// Watches the heap blocks released through the global operator delete
-// while it is alive: each is searched, before it is freed, for the watched
-// byte strings (at most four, of at most 64 bytes each). For content that
-// must be wiped before its memory is given back.
+// Watches the heap blocks released while it is alive, through the global
+// operator delete or through free() called by the program's own code (not
+// by the shared libraries it loads, nor the block a realloc moves): each is
+// searched, before it is freed, for the watched byte strings (at most four,
+// of at most 64 bytes each). For content that must be wiped before its
+// memory is given back.
 class FreedBlockWatch {
   public:
     explicit FreedBlockWatch(const std::vector<std::string>& patterns);

@@ -126,6 +126,9 @@ class PropertyBagHandle {
     // The text in UTF-8; the empty text for a positive result other than
     // S_OK.
     std::string getString(std::uint32_t tag) const;
+    // The same for a secret (a credential): the copy the bag hands out is
+    // zeroed before it is freed. The result is the caller's to wipe.
+    std::string getSecretString(std::uint32_t tag) const;
     std::int32_t getInt(std::uint32_t tag) const;
     std::uint32_t getUInt(std::uint32_t tag) const;
     bool getBool(std::uint32_t tag) const;
@@ -166,6 +169,7 @@ class PropertyBagHandle {
   private:
     template <class T>
     void writeList(const BagTagList& list, const std::vector<T>& values) const;
+    std::string readString(std::uint32_t tag, bool secret) const;
     void setWide(std::uint32_t tag, const std::string& text, std::int32_t line) const;
     void setElement(std::uint32_t tag, double value) const { setDouble(tag, value); }
     void setElement(std::uint32_t tag, const std::string& value) const { setString(tag, value); }
