@@ -147,12 +147,17 @@ State judge(const std::string& current, const View& view) noexcept {
 
 bool writerCouldWriteFile(const struct stat& side, const struct stat& file, uid_t self,
                           const struct stat& directory) noexcept {
-    if (side.st_uid == file.st_uid || side.st_uid == 0 || side.st_uid == self) return true;
-    if ((file.st_mode & S_IWOTH) != 0) return true;
+    const bool othersWrite = (file.st_mode & S_IWOTH) != 0;
     // In a set-group-ID directory of the file's group every new file gets
     // that group, whoever made it.
     const bool groupInherited = (directory.st_mode & S_ISGID) != 0 && directory.st_gid == file.st_gid;
-    return (file.st_mode & S_IWGRP) != 0 && side.st_gid == file.st_gid && !groupInherited;
+    const bool groupWrites = (file.st_mode & S_IWGRP) != 0 && side.st_gid == file.st_gid && !groupInherited;
+    // Nobody else may have changed it since: its mode lets no one write it
+    // whom the file's mode does not let write the file.
+    if ((side.st_mode & S_IWOTH) != 0 && !othersWrite) return false;
+    if ((side.st_mode & S_IWGRP) != 0 && !groupWrites && !othersWrite) return false;
+    if (side.st_uid == file.st_uid || side.st_uid == 0 || side.st_uid == self) return true;
+    return othersWrite || groupWrites;
 }
 
 }  // namespace sidefile

@@ -162,7 +162,7 @@ TEST(SideFileJudgement, WhateverARestoreLeavesIsRestoredAgain) {
     }
 }
 
-TEST(SideFileOwner, ASideFileIsJudgedOnlyWhenItsOwnerCouldHaveWrittenTheFile) {
+TEST(SideFileOwner, ASideFileIsJudgedOnlyWhenWhoeverCouldHaveWrittenItCouldHaveWrittenTheFile) {
     constexpr uid_t kOwner = 1000;
     constexpr gid_t kGroup = 1000;
     constexpr uid_t kSelf = 1002;
@@ -175,6 +175,7 @@ TEST(SideFileOwner, ASideFileIsJudgedOnlyWhenItsOwnerCouldHaveWrittenTheFile) {
         gid_t sideGroup;
         mode_t directoryMode;
         bool judged;
+        mode_t sideMode = 0600;
     } const cases[] = {
         {"the file's owner", 0600, kOwner, kOtherGroup, 0755, true},
         {"root", 0644, 0, 0, 0755, true},
@@ -185,6 +186,11 @@ TEST(SideFileOwner, ASideFileIsJudgedOnlyWhenItsOwnerCouldHaveWrittenTheFile) {
         {"the file's group, when only the owner may write", 0644, kOther, kGroup, 0777, false},
         {"another user, when only the owner may write", 0644, kOther, kOtherGroup, 0777, false},
         {"the file's group inherited from a set-group-ID directory", 0664, kOther, kGroup, 02777, false},
+        {"root's, but others may write it and not the file", 0644, 0, 0, 0755, false, 0666},
+        {"the owner's, but its group may write it and not the file", 0644, kOwner, kGroup, 0755, false, 0664},
+        {"the owner's, writable by the group that may write the file", 0664, kOwner, kGroup, 0755, true,
+         0664},
+        {"root's, writable by all, as the file is", 0666, 0, 0, 0755, true, 0666},
     };
     for (const Case& c : cases) {
         struct stat file {};
@@ -194,7 +200,7 @@ TEST(SideFileOwner, ASideFileIsJudgedOnlyWhenItsOwnerCouldHaveWrittenTheFile) {
         struct stat side {};
         side.st_uid = c.sideOwner;
         side.st_gid = c.sideGroup;
-        side.st_mode = S_IFREG | 0600;
+        side.st_mode = S_IFREG | c.sideMode;
         struct stat directory {};
         directory.st_gid = kGroup;
         directory.st_mode = S_IFDIR | c.directoryMode;

@@ -19,8 +19,8 @@
 //
 // The side file is taken only when it is a regular file with one link
 // whose owner could have written the file itself (its owner, root, this
-// process's user, or anyone the file's mode lets write it); it is then
-// judged by what it holds. A side file that cannot be read, or whose owner
+// process's user, or anyone the file's mode lets write it) and whose mode
+// lets no one else write it; it is then judged by what it holds. A side file that cannot be read, or whose owner
 // could not have written the file, is left where it is, with a debug line
 // naming it and its owner, for that user or an administrator to finish;
 // saves go in place while it is there. Anything else that is not restored

@@ -84,7 +84,8 @@ State judge(const std::string& current, const View& view) noexcept;
 // who holds the file open for writing), the file's group when the mode lets
 // the group write and the side file has the file's group (not merely
 // inherited from a set-group-ID `directory`, the one holding both), or
-// anyone when the mode lets others write.
+// anyone when the mode lets others write; and whether the side file's own
+// mode lets no one else write it whom the file's mode does not.
 bool writerCouldWriteFile(const struct stat& side, const struct stat& file, uid_t self,
                           const struct stat& directory) noexcept;
 
