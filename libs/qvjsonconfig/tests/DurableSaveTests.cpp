@@ -634,12 +634,14 @@ int saveUnderLimit(const std::string& path, const std::string& text, rlim_t limi
         if (setrlimit(RLIMIT_FSIZE, &bound) != 0) return 10;
         LockableFile file(path.c_str(), false);
         file.lock();
+        int code = 0;
         try {
             file.write(text.data(), text.data() + text.size());
         } catch (const qverr::Exception& error) {
-            return Payload(error).errorNumber() == EFBIG ? 1 : 11;
+            code = Payload(error).errorNumber() == EFBIG ? 1 : 11;
         }
-        return 0;
+        file.unlock();
+        return code;
     });
 }
 
