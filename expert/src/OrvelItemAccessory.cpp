@@ -141,6 +141,12 @@ qv::cmn::AbsTime nowWholeSeconds() {
     return qv::cmn::AbsTime(unixSeconds + qv::cmn::AbsTime::kUnixEpochSeconds, 0);
 }
 
+void fillSimulatedCalibrationTimes(const vudevicpp::PropertyBagHandle& bag, qv::cmn::AbsTime now) {
+    bag.setTimestamp(kTagLastCalibration, now);
+    bag.setTimestamp(kTagCalibrationDue, qv::cmn::AbsTime(now.seconds() + kSecondsPerYear, 0));
+    bag.setInt(kTagCalibrationInterval, 12);
+}
+
 void writeSharedIdentity(const vudevicpp::PropertyBagHandle& bag) {
     bag.setBool(0x1001000, true);
     bag.setUInt(0x1037000, 0x180000);
@@ -359,14 +365,9 @@ void OrvelItemAccessory::writeSimulatedValues(const std::vector<std::uint32_t>& 
                 break;
             case kTagLastCalibration:
             case kTagCalibrationDue:
-            case kTagCalibrationInterval: {
-                // One reading: the due date is exactly a year after the calibration.
-                const qv::cmn::AbsTime now = nowWholeSeconds();
-                bag.setTimestamp(kTagLastCalibration, now);
-                bag.setTimestamp(kTagCalibrationDue, qv::cmn::AbsTime(now.seconds() + kSecondsPerYear, 0));
-                bag.setInt(kTagCalibrationInterval, 12);
+            case kTagCalibrationInterval:
+                fillSimulatedCalibrationTimes(bag, nowWholeSeconds());
                 break;
-            }
             case kTagTemperature:
                 bag.setDouble(kTagTemperature, 50.0);
                 break;

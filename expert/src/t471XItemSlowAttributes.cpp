@@ -39,9 +39,7 @@ void t471XItem::fillSimulated(const std::vector<std::uint32_t>& tags) {
             case kTagCalibrationDue:
             case kTagCalibrationInterval: {
                 const qv::cmn::AbsTime now = nowWholeSeconds();
-                bag.setTimestamp(kTagLastCalibration, now);
-                bag.setTimestamp(kTagCalibrationDue, qv::cmn::AbsTime(now.seconds() + kSecondsPerYear, 0));
-                bag.setInt(kTagCalibrationInterval, 12);
+                fillSimulatedCalibrationTimes(bag, now);
                 bag.setTimestamp(kTagPortTime, now);
                 break;
             }

@@ -92,6 +92,11 @@ constexpr std::int64_t kSecondsPerYear = 31536000;
 // The present time in whole seconds.
 qv::cmn::AbsTime nowWholeSeconds();
 
+// The calibration times a simulated item shows: calibrated `now`, due a
+// year later, every 12 months. One reading, so that the due date is exactly
+// a year after the calibration.
+void fillSimulatedCalibrationTimes(const vudevicpp::PropertyBagHandle& bag, qv::cmn::AbsTime now);
+
 // Writes the fixed properties, the vendor among them, that every item of
 // this expert shows alike.
 void writeSharedIdentity(const vudevicpp::PropertyBagHandle& bag);
