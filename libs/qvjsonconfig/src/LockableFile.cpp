@@ -259,15 +259,13 @@ const char* errorText(int error, char* buffer, std::size_t size) noexcept {
 // Says that a side file this process may not judge or remove stays where it
 // is, and whose it is, so that its owner or an administrator can finish
 // the restore.
-void leaveSideFile(const std::string& side, const std::string& path, const char* why) {
+void leaveSideFile(const std::string& side, uid_t owner, const std::string& path, const char* why) {
     static const qvsdbg_CallSite site = QVSDBG_CALL_SITE;
-    struct stat info;
-    const long long owner = ::lstat(side.c_str(), &info) == 0 ? static_cast<long long>(info.st_uid) : -1;
     qvsdbg_printMessage(
         kDebugLevel, &site,
         "Left side file %s of user %lld in place (%s); %s is kept as it is until that user or an "
         "administrator locks it.",
-        side.c_str(), owner, why, path.c_str());
+        side.c_str(), static_cast<long long>(owner), why, path.c_str());
 }
 
 }  // namespace
@@ -456,14 +454,14 @@ void LockableFile::finishInterruptedSave() {
         struct stat found;
         if (error == ELOOP && ::lstat(side.c_str(), &found) == 0) {
             discardSideFile(side, found, "a symbolic link");
-        } else if (error == EACCES || error == EPERM) {
+        } else if ((error == EACCES || error == EPERM) && ::lstat(side.c_str(), &found) == 0) {
             // Maybe another user's interrupted save: only its owner or an
             // administrator can tell.
             sideFileLeft_ = true;
-            leaveSideFile(side, path_, "it cannot be read");
+            leaveSideFile(side, found.st_uid, path_, "it cannot be read");
         } else if (error == ENXIO && ::lstat(side.c_str(), &found) == 0) {
             discardSideFile(side, found, "not a regular file");
-        } else if (error != ELOOP && error != ENXIO) {
+        } else if (error != ELOOP && error != ENXIO && error != EACCES && error != EPERM) {
             throwEndOfData(kReadFailed, kReadComment, error, side.c_str());
         }
         return;
@@ -474,9 +472,8 @@ void LockableFile::finishInterruptedSave() {
         ::close(sideDescriptor);
         throwEndOfData(kReadFailed, kReadComment, error, side.c_str());
     }
-    struct stat folder;
-    const bool folderKnown = ::stat(directory().c_str(), &folder) == 0;
     const char* why = nullptr;
+    struct stat folder;
     if (S_ISDIR(info.st_mode)) {
         // Cannot be removed here; saves go in place while it is there.
         ::close(sideDescriptor);
@@ -487,12 +484,13 @@ void LockableFile::finishInterruptedSave() {
         why = "not a regular file";
     } else if (info.st_nlink != 1) {
         why = "a file with other links";
-    } else if (!folderKnown || !sidefile::writerCouldWriteFile(info, held, geteuid(), folder)) {
+    } else if (::stat(directory().c_str(), &folder) != 0 ||
+               !sidefile::writerCouldWriteFile(info, held, geteuid(), folder)) {
         // Copying it back would let its owner write a file it may not.
         ::close(sideDescriptor);
         restorePending_ = false;
         sideFileLeft_ = true;
-        leaveSideFile(side, path_, "its owner could not have written the file");
+        leaveSideFile(side, info.st_uid, path_, "its owner could not have written the file");
         return;
     }
     std::string content;
@@ -546,7 +544,7 @@ void LockableFile::finishInterruptedSave() {
             char buffer[128];
             const std::string reason = std::string("restored; it cannot be removed: ") +
                                        errorText(removeError, buffer, sizeof buffer);
-            leaveSideFile(side, path_, reason.c_str());
+            leaveSideFile(side, info.st_uid, path_, reason.c_str());
         }
     }
     if (syncDirectory(directory()) != 0) {
@@ -563,7 +561,7 @@ void LockableFile::discardSideFile(const std::string& side, const struct stat& f
         char buffer[128];
         const std::string reason =
             std::string(why) + "; it cannot be removed: " + errorText(error, buffer, sizeof buffer);
-        leaveSideFile(side, path_, reason.c_str());
+        leaveSideFile(side, found.st_uid, path_, reason.c_str());
         return;
     }
     qvsdbg_printMessage(kDebugLevel, &site, "Discarded side file %s (%s); %s is kept as it is.", side.c_str(),
@@ -639,10 +637,10 @@ void LockableFile::saveThroughSideFile(const char* begin, std::size_t length, co
     if (beyondFileSizeLimit(content.size())) return saveInPlace(begin, length, "cannot write", part, EFBIG);
 
     // 1. The complete new text in a side file, synced, then renamed into
-    //    place: a side file under its final name is always complete.
-    removeQuietly(part);
-    // O_EXCL and O_NOFOLLOW: never write through something planted under
-    // the side file's name.
+    //    place: a side file under its final name is always complete. The
+    //    lock removed a part left by a crash; whatever is there now is not
+    //    this save's. O_EXCL and O_NOFOLLOW: never write through something
+    //    planted under the side file's name.
     const int partDescriptor =
         ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (partDescriptor < 0) {
@@ -661,8 +659,14 @@ void LockableFile::saveThroughSideFile(const char* begin, std::size_t length, co
         // leaves it.
     }
     struct stat written;
-    int error = fstat(partDescriptor, &written) != 0 ? errno : 0;
-    if (error == 0) error = writeFromStart(partDescriptor, content.data(), content.size());
+    if (fstat(partDescriptor, &written) != 0) {
+        const int error = errno;
+        ::close(partDescriptor);
+        // Made a moment ago with O_EXCL: the name holds it still.
+        removeQuietly(part);
+        throwEndOfData(kReadFailed, kReadComment, error, part.c_str());
+    }
+    int error = writeFromStart(partDescriptor, content.data(), content.size());
     const qverr::SourceLocation* site = &kWriteFailed;
     const char* comment = kWriteComment;
     const std::string* failed = &part;
@@ -682,7 +686,7 @@ void LockableFile::saveThroughSideFile(const char* begin, std::size_t length, co
         renaming = true;
     }
     if (error != 0) {
-        removeQuietly(part);
+        removeIfSame(part, written);
         // Whatever is under the side file's name now may be the side file of
         // the holder of a file renamed over the path meanwhile.
         if (renaming && error == EEXIST && replacedSince(info)) throwReplaced();
