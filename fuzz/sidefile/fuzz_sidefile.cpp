@@ -6,7 +6,7 @@
 // of neither, then cut anywhere), damage to the side file (bytes changed,
 // the side file cut), and a step of the restore that fails with EIO, after
 // which another holder locks the file. The side file is built with the
-// file's real device and inode, so that undamaged it belongs to the file.
+// file's real inode, so that undamaged it belongs to the file.
 //
 // Checked: the judgement restores only what it may (a restored file is the
 // new text, an untouched one the old text), and every state a restore
@@ -16,10 +16,9 @@
 #include <qvjsonconfig/afaWrappers/LockableFile.h>
 #include <qvjsonconfig/afaWrappers/SideFile.h>
 #include <qvsdbg/qvsdbg.h>
+#include <support/FuzzScratch.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <support/FuzzScratch.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -52,7 +51,8 @@ class Input {
 // text, so that old and new may share pieces.
 std::string textOf(std::size_t length, std::uint8_t seed) {
     std::string text(length, '\0');
-    for (std::size_t i = 0; i < length; ++i) text[i] = static_cast<char>('!' + (i * 31 + seed + i / 512) % 90);
+    for (std::size_t i = 0; i < length; ++i)
+        text[i] = static_cast<char>('!' + (i * 31 + seed + i / 512) % 90);
     return text;
 }
 
@@ -91,12 +91,14 @@ void checkRestoreStates(const sidefile::View& view, const std::string& current) 
     std::string file = current;
     const std::string text(view.text, view.length);
     if (file.size() < text.size()) file.resize(text.size(), '\0');
-    check(sidefile::judge(file, view) != sidefile::State::kChanged, "the room a restore reserved is not restored");
+    check(sidefile::judge(file, view) != sidefile::State::kChanged,
+          "the room a restore reserved is not restored");
     for (std::size_t done = 0; done < text.size();) {
         const std::size_t bytes = std::min(sidefile::kPiece, text.size() - done);
         file.replace(done, bytes, text, done, bytes);
         done += bytes;
-        check(sidefile::judge(file, view) != sidefile::State::kChanged, "a restore cut short is not restored");
+        check(sidefile::judge(file, view) != sidefile::State::kChanged,
+              "a restore cut short is not restored");
     }
     file.resize(text.size());
     check(sidefile::judge(file, view) == sidefile::State::kFinished, "a whole restore is not finished");
@@ -144,10 +146,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The judgement alone.
     sidefile::View view;
     const bool whole = sidefile::defect(side, view) == nullptr;
-    const bool ours = whole && view.file.device == sidefile::idOf(file).device &&
-                      view.file.inode == sidefile::idOf(file).inode;
+    const bool ours = whole && sidefile::sameFile(view.file, sidefile::idOf(file));
     const sidefile::State state = ours ? sidefile::judge(current, view) : sidefile::State::kChanged;
-    if (state == sidefile::State::kFinished) check(current == std::string(view.text, view.length), "finished");
+    if (state == sidefile::State::kFinished)
+        check(current == std::string(view.text, view.length), "finished");
     if (state == sidefile::State::kUntouched) check(current.size() == view.oldLength, "untouched");
     if (state != sidefile::State::kChanged) checkRestoreStates(view, current);
     const std::string restored = ours ? std::string(view.text, view.length) : std::string();
@@ -172,9 +174,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         next.read(seen);
         next.unlock();
     }
-    check(seen == current || (ours && seen == restored), "the file is neither its earlier text nor the new one");
+    check(seen == current || (ours && seen == restored),
+          "the file is neither its earlier text nor the new one");
     if (state == sidefile::State::kChanged) check(seen == current, "a changed file was overwritten");
-    if (failingStep == 0 && state != sidefile::State::kChanged) check(seen == restored, "a restore did not happen");
+    if (failingStep == 0 && state != sidefile::State::kChanged)
+        check(seen == restored, "a restore did not happen");
     check(!exists(gPath + ".saving"), "a side file was left behind");
     check(!exists(gPath + ".saving.part"), "a part side file was left behind");
     return 0;

@@ -1,4 +1,8 @@
+#include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <linux/fs.h>
+#include <pwd.h>
 #include <qvapal/status.h>
 #include <qvcmn/osdep/system.h>
 #include <qverr/exception.h>
@@ -6,8 +10,10 @@
 #include <qvjsonconfig/afaWrappers/SideFile.h>
 #include <qvkzl/errors.h>
 #include <qvsdbg/qvsdbg.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +25,7 @@
 #include <ctime>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "raise.h"
 
@@ -176,15 +183,14 @@ bool beyondFileSizeLimit(std::size_t length) noexcept {
 }
 
 // Reserves the room a text of `length` bytes needs before anything is
-// overwritten, so that a full disk or the file-size limit leaves the old
-// content as it was. 0 or the errno value.
+// overwritten, so that a full disk leaves the old content as it was. The
+// caller has checked the file-size limit. 0 or the errno value.
 int reserveRoom(int descriptor, std::size_t length) {
     struct stat info;
     if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) return 0;
     const off_t oldSize = info.st_size;
     if (static_cast<std::uintmax_t>(length) <= static_cast<std::uintmax_t>(oldSize)) return 0;
     if (const int injected = injectedFailure(FileStep::kReserve)) return injected;
-    if (beyondFileSizeLimit(length)) return EFBIG;
     int result;
     do {
         result = posix_fallocate(descriptor, 0, static_cast<off_t>(length));
@@ -200,8 +206,11 @@ int reserveRoom(int descriptor, std::size_t length) {
 }
 
 // Replaces the content of the open file in place: reserve the room a longer
-// text needs, write, truncate, sync. Throws the matching failure.
+// text needs, write, truncate, sync. Throws the matching failure; a text
+// beyond the file-size limit before anything is written, since a write
+// past the limit raises SIGXFSZ even inside a file already that long.
 void rewriteInPlace(int descriptor, const char* data, std::size_t length) {
+    if (beyondFileSizeLimit(length)) throwEndOfData(kWriteFailed, kWriteComment, EFBIG);
     if (const int error = reserveRoom(descriptor, length)) throwEndOfData(kWriteFailed, kWriteComment, error);
     if (const int error = writeFromStart(descriptor, data, length)) {
         throwEndOfData(kWriteFailed, kWriteComment, error);
@@ -229,7 +238,7 @@ int renameWithoutReplacing(const std::string& from, const std::string& to) noexc
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
-bool sameFile(const struct stat& one, const struct stat& other) {
+bool sameFile(const struct stat& one, const struct stat& other) noexcept {
     return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
@@ -256,16 +265,59 @@ const char* errorText(int error, char* buffer, std::size_t size) noexcept {
     return strerror_r(error, buffer, size);
 }
 
-// Says that a side file this process may not judge or remove stays where it
-// is, and whose it is, so that its owner or an administrator can finish
-// the restore.
-void leaveSideFile(const std::string& side, uid_t owner, const std::string& path, const char* why) {
-    static const qvsdbg_CallSite site = QVSDBG_CALL_SITE;
-    qvsdbg_printMessage(
-        kDebugLevel, &site,
-        "Left side file %s of user %lld in place (%s); %s is kept as it is until that user or an "
-        "administrator locks it.",
-        side.c_str(), static_cast<long long>(owner), why, path.c_str());
+// Empties a side file through its descriptor and syncs that: an empty side
+// file is never applied. 0 or the errno value.
+int emptyFile(int descriptor) noexcept {
+    int error = truncateFile(descriptor, 0);
+    if (error == 0) error = syncDescriptor(descriptor);
+    return error;
+}
+
+// Whether the open file carries an access ACL beyond its mode bits (the
+// system stores none for an ACL that the mode says in full).
+bool hasAccessAcl(int descriptor) noexcept {
+    return fgetxattr(descriptor, "system.posix_acl_access", nullptr, 0) > 0;
+}
+
+// Whether the system's user and group databases make `user` a member of
+// `group`, by its primary group or a supplementary one.
+bool memberOfGroup(uid_t user, gid_t group) {
+    std::vector<char> buffer(16384);
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    int error;
+    while ((error = getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
+           buffer.size() < (1u << 20)) {
+        buffer.resize(buffer.size() * 2);
+    }
+    if (error != 0 || found == nullptr) return false;
+    if (entry.pw_gid == group) return true;
+    std::vector<gid_t> groups(64);
+    int count = static_cast<int>(groups.size());
+    while (getgrouplist(entry.pw_name, entry.pw_gid, groups.data(), &count) < 0) {
+        if (count <= static_cast<int>(groups.size())) return false;
+        groups.resize(static_cast<std::size_t>(count));
+    }
+    return std::find(groups.begin(), groups.begin() + count, group) != groups.begin() + count;
+}
+
+// The inode generation of the open file, which with its inode number names
+// it across remounts; 0 where the file system keeps none.
+std::uint64_t generationOf(int descriptor) noexcept {
+    // The system writes an int there.
+    long generation = 0;
+    if (::ioctl(descriptor, FS_IOC_GETVERSION, &generation) != 0) return 0;
+    return static_cast<std::uint32_t>(generation);
+}
+
+// Gives the unnamed file open at `descriptor` the name `to`, which it never
+// replaces. 0 or the errno value.
+int linkUnnamed(int descriptor, const std::string& to) noexcept {
+    const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    if (errno != ENOENT) return errno;
+    // No /proc: the direct form, which needs a privilege.
+    return ::linkat(descriptor, "", AT_FDCWD, to.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
 }
 
 }  // namespace
@@ -293,7 +345,8 @@ LockableFile::LockableFile(const char* path, bool create)
       stream_(openFile(path, create)),
       lockDepth_(0),
       restorePending_(false),
-      sideFileLeft_(false) {
+      sideName_(SideName::kFree),
+      reusable_(-1) {
     try {
         fileLock_ = std::make_unique<qvafa::FileLock>(stream_);
     } catch (...) {
@@ -309,6 +362,7 @@ LockableFile::LockableFile(const char* path, bool create)
 }
 
 LockableFile::~LockableFile() {
+    releaseSideFile();
     // Closing the descriptor also drops a whole-file lock still held.
     mutex_.destroy();
     std::fclose(stream_);
@@ -359,6 +413,45 @@ void LockableFile::createFile(const char* path) {
 
 int LockableFile::descriptor() const { return fileno(stream_); }
 
+LockableFile::Descriptor::~Descriptor() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+LockableFile::Descriptor& LockableFile::Descriptor::operator=(Descriptor&& other) noexcept {
+    if (this != &other) {
+        if (descriptor_ >= 0) ::close(descriptor_);
+        descriptor_ = other.release();
+    }
+    return *this;
+}
+
+int LockableFile::Descriptor::release() noexcept {
+    const int descriptor = descriptor_;
+    descriptor_ = -1;
+    return descriptor;
+}
+
+void LockableFile::removeLeftParts() const {
+    // Whatever was still being written when a save stopped: the part of an
+    // earlier build, or one made under a name of its own where the file
+    // system cannot make a file without a name. Another user's, in a
+    // sticky directory, stays and blocks nothing.
+    removeQuietly(partPath());
+    const std::string dir = directory();
+    const std::string::size_type slash = path_.rfind('/');
+    const std::string prefix =
+        (slash == std::string::npos ? path_ : path_.substr(slash + 1)) + ".saving.part.";
+    DIR* listing = ::opendir(dir.c_str());
+    if (listing == nullptr) return;
+    while (const struct dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0) {
+            removeQuietly(dir + "/" + name);
+        }
+    }
+    ::closedir(listing);
+}
+
 std::string LockableFile::sidePath() const { return path_ + ".saving"; }
 
 std::string LockableFile::partPath() const { return path_ + ".saving.part"; }
@@ -387,7 +480,11 @@ void LockableFile::lock() {
 
 void LockableFile::unlock() {
     if (lockDepth_ == 0) return;  // not locked: nothing to release
-    if (--lockDepth_ == 0) fileLock_->unlock();
+    if (--lockDepth_ == 0) {
+        // Another holder may change what lies under the side file's name.
+        releaseSideFile();
+        fileLock_->unlock();
+    }
     mutex_.unlock();
 }
 
@@ -431,141 +528,191 @@ void LockableFile::followRename() {
 }
 
 void LockableFile::finishInterruptedSave() {
-    sideFileLeft_ = false;
+    releaseSideFile();
     struct stat held;
     struct stat atPath;
     if (fstat(descriptor(), &held) != 0 || !S_ISREG(held.st_mode)) return;
     // The side files belong to the holder of the file the path names; a
     // file replaced while it was held is left alone with them.
     if (::stat(path_.c_str(), &atPath) != 0 || !sameFile(held, atPath)) return;
-    // A side file still being written when a save stopped never reached the
+    // A part still being written when a save stopped never reached the
     // file, which holds the old text.
-    removeQuietly(partPath());
+    removeLeftParts();
 
     const std::string side = sidePath();
-    // Never blocks (a FIFO under the name) and never follows a link.
-    const int sideDescriptor =
-        ::open(side.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-    if (sideDescriptor < 0) {
+    struct stat info;
+    if (::lstat(side.c_str(), &info) != 0) {
         const int error = errno;
         restorePending_ = false;
         // A name too long for the directory holds nothing; saves go in place.
         if (error == ENOENT || error == ENAMETOOLONG) return;
-        struct stat found;
-        if (error == ELOOP && ::lstat(side.c_str(), &found) == 0) {
-            discardSideFile(side, found, "a symbolic link");
-        } else if ((error == EACCES || error == EPERM) && ::lstat(side.c_str(), &found) == 0) {
-            // Maybe another user's interrupted save: only its owner or an
-            // administrator can tell.
-            sideFileLeft_ = true;
-            leaveSideFile(side, found.st_uid, path_, "it cannot be read");
-        } else if (error == ENXIO && ::lstat(side.c_str(), &found) == 0) {
-            discardSideFile(side, found, "not a regular file");
-        } else if (error != ELOOP && error != ENXIO && error != EACCES && error != EPERM) {
-            throwEndOfData(kReadFailed, kReadComment, error, side.c_str());
-        }
-        return;
-    }
-    struct stat info;
-    if (fstat(sideDescriptor, &info) != 0) {
-        const int error = errno;
-        ::close(sideDescriptor);
         throwEndOfData(kReadFailed, kReadComment, error, side.c_str());
     }
-    const char* why = nullptr;
-    struct stat folder;
     if (S_ISDIR(info.st_mode)) {
         // Cannot be removed here; saves go in place while it is there.
-        ::close(sideDescriptor);
         restorePending_ = false;
         return;
     }
     if (!S_ISREG(info.st_mode)) {
-        why = "not a regular file";
-    } else if (info.st_nlink != 1) {
-        why = "a file with other links";
-    } else if (::stat(directory().c_str(), &folder) != 0 ||
-               !sidefile::writerCouldWriteFile(info, held, geteuid(), folder)) {
-        // Copying it back would let its owner write a file it may not.
-        ::close(sideDescriptor);
         restorePending_ = false;
-        sideFileLeft_ = true;
-        leaveSideFile(side, info.st_uid, path_, "its owner could not have written the file");
-        return;
+        return discardSideFile(side, info, -1, false,
+                               S_ISLNK(info.st_mode) ? "a symbolic link" : "not a regular file");
+    }
+    // Opened for writing where this user may, so that a side file it cannot
+    // remove can be made inert through the very file that was judged. Never
+    // blocks and never follows a link.
+    constexpr int kFlags = O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+    int sideDescriptor = ::open(side.c_str(), O_RDWR | kFlags);
+    if (sideDescriptor < 0 && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY)) {
+        sideDescriptor = ::open(side.c_str(), O_RDONLY | kFlags);
+    }
+    if (sideDescriptor < 0) {
+        const int error = errno;
+        restorePending_ = false;
+        if (error == ENOENT) return;
+        if (error == EACCES || error == EPERM) {
+            // Maybe another user's interrupted save that a later lock of a
+            // user who can read it restores: a save in place now could be
+            // undone by that restore.
+            refuseSaves(side, info.st_uid);
+            return leaveSideFile(side, info.st_uid, "it cannot be read",
+                                 "saves are refused until a user who can read it locks the file, or it is "
+                                 "removed");
+        }
+        throwEndOfData(kReadFailed, kReadComment, error, side.c_str());
+    }
+    Descriptor sideFile(sideDescriptor);
+    if (fstat(sideFile.get(), &info) != 0) throwEndOfData(kReadFailed, kReadComment, errno, side.c_str());
+    if (!S_ISREG(info.st_mode)) {
+        restorePending_ = false;
+        return discardSideFile(side, info, -1, false, "not a regular file");
+    }
+    const sidefile::Access file = sidefile::accessOf(held, hasAccessAcl(descriptor()));
+    if (!sidefile::mayWriteFile(info.st_uid, memberOfGroup(info.st_uid, held.st_gid), file, geteuid()) ||
+        !sidefile::onlyFileWritersMayWrite(sidefile::accessOf(info, hasAccessAcl(sideFile.get())), file)) {
+        // Copying it back would let someone write a file it may not. No lock
+        // ever copies it; nor does one that a later save would let undo.
+        restorePending_ = false;
+        sideName_ = SideName::kLeft;
+        return leaveSideFile(side, info.st_uid, "its owner could not have written the file",
+                             "it is never copied into the file, and saves go in place until it is removed");
     }
     std::string content;
-    const int error = why == nullptr ? readFromStart(sideDescriptor, content) : 0;
-    ::close(sideDescriptor);
-    if (error != 0) throwEndOfData(kReadFailed, kReadComment, error, side.c_str());
+    if (const int error = readFromStart(sideFile.get(), content)) {
+        throwEndOfData(kReadFailed, kReadComment, error, side.c_str());
+    }
+    // Emptied after it was applied or discarded: never applied again.
+    if (content.empty()) {
+        restorePending_ = false;
+        return discardSideFile(side, info, sideFile.release(), false, "it is empty");
+    }
 
     sidefile::View view;
-    if (why == nullptr) why = sidefile::defect(content, view);
-    if (why == nullptr &&
-        (view.file.device != sidefile::idOf(held).device || view.file.inode != sidefile::idOf(held).inode)) {
+    const char* why = sidefile::defect(content, view);
+    const bool valid = why == nullptr;
+    if (valid && (info.st_dev != held.st_dev ||
+                  !sidefile::sameFile(view.file, sidefile::idOf(held, generationOf(descriptor()))))) {
         why = "it belongs to another file";
     }
     if (why != nullptr) {
         restorePending_ = false;
-        discardSideFile(side, info, why);
-        return;
+        return discardSideFile(side, info, sideFile.release(), valid, why);
     }
 
     std::string current;
     if (const int readError = readFromStart(descriptor(), current)) {
         throwEndOfData(kReadFailed, kReadComment, readError);
     }
-    switch (sidefile::judge(current, view)) {
-        case sidefile::State::kFinished:
-            break;
-        case sidefile::State::kChanged:
+    const sidefile::State state = sidefile::judge(current, view);
+    if (state == sidefile::State::kChanged) {
+        restorePending_ = false;
+        return discardSideFile(side, info, sideFile.release(), true,
+                               "the file was changed after the save that wrote it");
+    }
+    if (state != sidefile::State::kFinished) {
+        if (beyondFileSizeLimit(view.length)) {
+            // Crossing the limit would raise SIGXFSZ: a process that may write
+            // that much finishes it.
             restorePending_ = false;
-            discardSideFile(side, info, "the file was changed after the save that wrote it");
-            return;
-        case sidefile::State::kUntouched:
-            // Untouched old text that cannot grow: the save did not happen.
-            if (reserveRoom(descriptor(), view.length) != 0) {
-                restorePending_ = false;
-                discardSideFile(side, info, "no room for its text");
-                return;
-            }
-            [[fallthrough]];
-        case sidefile::State::kInterrupted:
-            // The rewrite was interrupted: finish it.
-            restorePending_ = true;
-            rewriteInPlace(descriptor(), view.text, view.length);
-            break;
+            leaveSideFile(side, info.st_uid, "its text is beyond this process's file-size limit",
+                          "the file is restored by the next lock of a process whose limit allows it");
+            throwEndOfData(kWriteFailed, kWriteComment, EFBIG, side.c_str());
+        }
+        // Untouched old text that cannot grow: the save did not happen.
+        if (state == sidefile::State::kUntouched && reserveRoom(descriptor(), view.length) != 0) {
+            restorePending_ = false;
+            return discardSideFile(side, info, sideFile.release(), true, "no room for its text");
+        }
+        // The rewrite was interrupted: finish it.
+        restorePending_ = true;
+        rewriteInPlace(descriptor(), view.text, view.length);
     }
     restorePending_ = false;
-    if (injectedFailure(FileStep::kRemove) == 0) {
-        if (const int removeError = removeIfSame(side, info)) {
-            // Another user's side file in a sticky directory: the file is
-            // whole, and saves go in place until its owner removes it.
-            sideFileLeft_ = true;
-            char buffer[128];
-            const std::string reason = std::string("restored; it cannot be removed: ") +
-                                       errorText(removeError, buffer, sizeof buffer);
-            leaveSideFile(side, info.st_uid, path_, reason.c_str());
-        }
-    }
+    // Applied once: a side file left under its name would be applied again
+    // over a later save that brings back the text it was written over.
+    if (injectedFailure(FileStep::kRemove) == 0)
+        discardSideFile(side, info, sideFile.release(), true, nullptr);
     if (syncDirectory(directory()) != 0) {
-        // Ignored: the restored file is synced; a side file that reappears is discarded again.
+        // Ignored: the restored file is synced; a side file that reappears holds its text, and goes.
     }
 }
 
-void LockableFile::discardSideFile(const std::string& side, const struct stat& found, const char* why) {
+void LockableFile::discardSideFile(const std::string& side, const struct stat& found, int writable,
+                                   bool applicable, const char* why) {
     static const qvsdbg_CallSite site = QVSDBG_CALL_SITE;
-    if (const int error = removeIfSame(side, found)) {
-        // Another user's, in a sticky directory: saves go in place while it
-        // is there.
-        sideFileLeft_ = true;
-        char buffer[128];
-        const std::string reason =
-            std::string(why) + "; it cannot be removed: " + errorText(error, buffer, sizeof buffer);
-        leaveSideFile(side, found.st_uid, path_, reason.c_str());
+    Descriptor sideFile(writable);
+    const int error = removeIfSame(side, found);
+    if (error == 0) {
+        if (why != nullptr) {
+            qvsdbg_printMessage(kDebugLevel, &site, "Discarded side file %s (%s); %s is kept as it is.",
+                                side.c_str(), why, path_.c_str());
+        }
         return;
     }
-    qvsdbg_printMessage(kDebugLevel, &site, "Discarded side file %s (%s); %s is kept as it is.", side.c_str(),
-                        why, path_.c_str());
+    // Another user's in a sticky directory, or a directory this user may not
+    // change: emptied, it is inert, and saves reuse it.
+    char buffer[128];
+    const std::string reason = std::string(why != nullptr ? why : "applied") +
+                               "; it cannot be removed: " + errorText(error, buffer, sizeof buffer);
+    if (sideFile.get() >= 0 && (found.st_size == 0 || emptyFile(sideFile.get()) == 0)) {
+        reusable_ = sideFile.release();
+        sideName_ = SideName::kReusable;
+        if (found.st_size != 0) {
+            qvsdbg_printMessage(kDebugLevel, &site, "Emptied side file %s (%s); saves reuse it.",
+                                side.c_str(), reason.c_str());
+        }
+        return;
+    }
+    if (!applicable) {
+        // Never applied as it is: saves go in place beside it.
+        sideName_ = SideName::kLeft;
+        return leaveSideFile(side, found.st_uid, reason.c_str(), "saves go in place until it is removed");
+    }
+    // A whole save that a later lock would apply over whatever a save in
+    // place brings back.
+    refuseSaves(side, found.st_uid);
+    leaveSideFile(side, found.st_uid, reason.c_str(), "saves are refused until it is removed");
+}
+
+void LockableFile::leaveSideFile(const std::string& side, uid_t owner, const char* why, const char* clears) {
+    static const qvsdbg_CallSite site = QVSDBG_CALL_SITE;
+    qvsdbg_printMessage(kDebugLevel, &site,
+                        "Left side file %s of user %lld in place (%s); %s is kept as it is: %s.",
+                        side.c_str(), static_cast<long long>(owner), why, path_.c_str(), clears);
+}
+
+void LockableFile::refuseSaves(const std::string& side, uid_t owner) {
+    sideName_ = SideName::kRefusing;
+    refusal_ =
+        "Side file " + side + " of user " + std::to_string(owner) +
+        " can be neither removed nor made inert; a save here could be undone. Remove it and save again";
+}
+
+void LockableFile::releaseSideFile() noexcept {
+    if (reusable_ >= 0) ::close(reusable_);
+    reusable_ = -1;
+    sideName_ = SideName::kFree;
+    refusal_.clear();
 }
 
 void LockableFile::saveInPlace(const char* begin, std::size_t length, const char* why,
@@ -589,11 +736,14 @@ void LockableFile::write(const char* begin, const char* end) {
     const std::size_t length = static_cast<std::size_t>(end - begin);
     const int fd = descriptor();
     struct stat info;
+    if (fstat(fd, &info) != 0) throwEndOfData(kReadFailed, kReadComment, errno);
     struct stat atPath;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::stat(path_.c_str(), &atPath) != 0) {
+    if (!S_ISREG(info.st_mode) || ::stat(path_.c_str(), &atPath) != 0) {
         // Devices and pipes cannot be replaced through a side file; nor can
-        // a file whose path was removed, which is all its holder has.
+        // a file whose path names nothing now, which is all its holder has.
         rewriteInPlace(fd, begin, length);
+        // A file that appeared at the path meanwhile is the one everyone reads.
+        if (replacedSince(info)) throwReplaced();
         return;
     }
     // Replaced without the lock: the text was made from a file no one will
@@ -620,91 +770,41 @@ void LockableFile::throwReplaced() const {
 
 void LockableFile::saveThroughSideFile(const char* begin, std::size_t length, const struct stat& info) {
     const int fd = descriptor();
-    const std::string part = partPath();
     const std::string side = sidePath();
+    if (sideName_ == SideName::kRefusing) {
+        throwFileFailure(static_cast<std::int32_t>(nQVAPALS100::tStatus::kEndOfData), kWriteFailed,
+                         FileFailure{refusal_.c_str(), side.c_str(), 0, false});
+    }
+    // Crossing the file-size limit would raise SIGXFSZ: refused before
+    // anything is written.
+    if (beyondFileSizeLimit(length)) throwEndOfData(kWriteFailed, kWriteComment, EFBIG);
     // A side file this process may not judge stays for its owner: neither
     // replaced nor removed.
-    if (sideFileLeft_) return saveInPlace(begin, length, "cannot replace", side, EEXIST);
+    if (sideName_ == SideName::kLeft) return saveInPlace(begin, length, "cannot replace", side, EEXIST);
 
     // The old text, whose pieces the side file vouches for.
     std::string old;
     if (const int error = readFromStart(fd, old)) throwEndOfData(kReadFailed, kReadComment, error);
-    const std::string content = sidefile::compose(sidefile::idOf(info), old, begin, length);
+    const std::string content = sidefile::compose(sidefile::idOf(info, generationOf(fd)), old, begin, length);
     old.clear();
     // The side file is longer than the text by its header: a text that just
-    // fits the file-size limit still goes in place, where the reservation
-    // keeps the old content should it not fit either.
-    if (beyondFileSizeLimit(content.size())) return saveInPlace(begin, length, "cannot write", part, EFBIG);
+    // fits the file-size limit still goes in place.
+    if (beyondFileSizeLimit(content.size())) return saveInPlace(begin, length, "cannot write", side, EFBIG);
 
-    // 1. The complete new text in a side file, synced, then renamed into
-    //    place: a side file under its final name is always complete. The
-    //    lock removed a part left by a crash; whatever is there now is not
-    //    this save's. O_EXCL and O_NOFOLLOW: never write through something
-    //    planted under the side file's name.
-    const int partDescriptor =
-        ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (partDescriptor < 0) {
-        const int error = errno;
-        if (cannotHoldSideFile(error)) return saveInPlace(begin, length, "cannot create", part, error);
-        throwEndOfData(kWriteFailed, kWriteComment, error, part.c_str());
-    }
-    // Readable and removable by whoever may use the file itself, and of the
-    // file's group, so that another user who may write the file can judge
-    // and restore it.
-    if (fchown(partDescriptor, static_cast<uid_t>(-1), info.st_gid) != 0) {
-        // Ignored: not in the file's group, this user writes the file as one of the others or its owner.
-    }
-    if (fchmod(partDescriptor, info.st_mode & 0777) != 0) {
-        // Ignored: a side file left at 0600 is restored by its own user; another one cannot read it and
-        // leaves it.
-    }
-    struct stat written;
-    if (fstat(partDescriptor, &written) != 0) {
-        const int error = errno;
-        ::close(partDescriptor);
-        // Made a moment ago with O_EXCL: the name holds it still.
-        removeQuietly(part);
-        throwEndOfData(kReadFailed, kReadComment, error, part.c_str());
-    }
-    int error = writeFromStart(partDescriptor, content.data(), content.size());
-    const qverr::SourceLocation* site = &kWriteFailed;
-    const char* comment = kWriteComment;
-    const std::string* failed = &part;
-    if (error == 0) {
-        error = syncDescriptor(partDescriptor);
-        site = &kFsyncFailed;
-        comment = kFsyncComment;
-    }
-    ::close(partDescriptor);
-    bool renaming = false;
-    if (error == 0) {
-        error = injectedFailure(FileStep::kRename);
-        if (error == 0) error = renameWithoutReplacing(part, side);
-        site = &kWriteFailed;
-        comment = kWriteComment;
-        failed = &side;
-        renaming = true;
-    }
-    if (error != 0) {
-        removeIfSame(part, written);
-        // Whatever is under the side file's name now may be the side file of
-        // the holder of a file renamed over the path meanwhile.
-        if (renaming && error == EEXIST && replacedSince(info)) throwReplaced();
-        if (renaming && cannotHoldSideFile(error))
-            return saveInPlace(begin, length, "cannot replace", side, error);
-        if (!renaming && error == EFBIG) return saveInPlace(begin, length, "cannot write", part, error);
-        throwEndOfData(*site, comment, error, failed->c_str());
-    }
-    if ((error = syncDirectory(directory())) != 0) {
-        // Not known to be durable: the file is not touched.
-        removeIfSame(side, written);
-        throwEndOfData(kFsyncFailed, kFsyncComment, error, side.c_str());
+    // 1. The complete new text under the side file's name, synced: a side
+    //    file under that name is always complete (or empty, and inert).
+    Descriptor written;
+    std::string failed;
+    if (const int error = writeSideFile(content, info, written, failed)) {
+        if (error == EEXIST && replacedSince(info)) throwReplaced();
+        if (cannotHoldSideFile(error)) return saveInPlace(begin, length, "cannot create", failed, error);
+        throwEndOfData(kWriteFailed, kWriteComment, error, failed.c_str());
     }
 
     // 2. Room for a longer text, before anything of the file is touched: a
     //    save that cannot grow the file leaves it and no side file.
-    if ((error = reserveRoom(fd, length)) != 0) {
-        removeIfSame(side, written);
+    if (const int error = reserveRoom(fd, length)) {
+        retireSideFile(side, written);
         throwEndOfData(kWriteFailed, kWriteComment, error);
     }
 
@@ -714,10 +814,105 @@ void LockableFile::saveThroughSideFile(const char* begin, std::size_t length, co
     rewriteInPlace(fd, begin, length);
     restorePending_ = false;
 
-    // 4. Done: this save's own side file goes (should the path have been
-    //    replaced meanwhile, the name may hold another holder's). Should
-    //    that fail, or a crash undo the removal before the directory reaches
-    //    the disk, the next lock finds the file already holding its text and
-    //    only removes it; so the removal is not synced.
-    if (injectedFailure(FileStep::kRemove) == 0) removeIfSame(side, written);
+    // 4. Done: this save's own side file goes. It is still open here, so
+    //    that no other file under the name can have its inode number.
+    //    Should the removal fail, or a crash undo it before the directory
+    //    reaches the disk, the next lock finds the file already holding its
+    //    text and only removes it; so the removal is not synced.
+    if (injectedFailure(FileStep::kRemove) == 0) retireSideFile(side, written);
+}
+
+int LockableFile::writeSideFile(const std::string& content, const struct stat& info, Descriptor& written,
+                                std::string& failed) {
+    const std::string side = sidePath();
+    failed = side;
+    // An inert side file this process may write but not remove: reused in
+    // place. A reuse cut short leaves a side file whose length or checksum
+    // gives it away, which is never applied.
+    if (sideName_ == SideName::kReusable) {
+        struct stat atName;
+        struct stat reused;
+        if (::lstat(side.c_str(), &atName) == 0 && fstat(reusable_, &reused) == 0 &&
+            sameFile(atName, reused)) {
+            int error = emptyFile(reusable_);
+            if (error == 0) error = writeFromStart(reusable_, content.data(), content.size());
+            if (error == 0) error = syncDescriptor(reusable_);
+            if (error != 0) {
+                emptyFile(reusable_);
+                return error;
+            }
+            written = Descriptor(::dup(reusable_));
+            if (written.get() < 0) {
+                error = errno;
+                emptyFile(reusable_);
+                return error;
+            }
+            return 0;
+        }
+        releaseSideFile();
+    }
+
+    // A new side file, made without a name and named only once complete, so
+    // that no leftover under a part's name can stop a save. Where the file
+    // system cannot, under a name of its own.
+    std::string part;
+    int error = injectedFailure(FileStep::kCreate);
+    int made = error == 0 ? ::open(directory().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600) : -1;
+    if (made < 0 && error == 0) error = errno;
+    if (made < 0 && (error == EOPNOTSUPP || error == EISDIR || error == EINVAL)) {
+        part = partPath() + ".XXXXXX";
+        made = ::mkostemp(&part[0], O_CLOEXEC);
+        error = made < 0 ? errno : 0;
+        if (made < 0) failed = partPath();
+    }
+    if (made < 0) return error;
+    Descriptor sideFile(made);
+    // Whoever may write the file may judge, restore and reuse it; no one
+    // else may write it, whatever the directory would have it inherit.
+    const bool acl = hasAccessAcl(descriptor());
+    if (fchown(sideFile.get(), static_cast<uid_t>(-1), info.st_gid) != 0) {
+        // Ignored: without the file's group, the side file's group may not write it.
+    }
+    struct stat madeInfo;
+    if (fstat(sideFile.get(), &madeInfo) != 0) {
+        error = errno;
+        // Made a moment ago with O_EXCL: the name holds it still.
+        if (!part.empty()) removeQuietly(part);
+        return error;
+    }
+    if (fremovexattr(sideFile.get(), "system.posix_acl_access") != 0) {
+        // Ignored: none inherited, or a file system without ACLs.
+    }
+    if (fchmod(sideFile.get(),
+               sidefile::sideFileMode(sidefile::accessOf(info, acl), madeInfo.st_gid == info.st_gid)) != 0) {
+        // Ignored: a side file left at 0600 is restored by its own user; another one cannot read it.
+    }
+    error = writeFromStart(sideFile.get(), content.data(), content.size());
+    if (error == 0) error = syncDescriptor(sideFile.get());
+    if (error == 0) {
+        failed = side;
+        error = injectedFailure(FileStep::kRename);
+        if (error == 0)
+            error = part.empty() ? linkUnnamed(sideFile.get(), side) : renameWithoutReplacing(part, side);
+    }
+    if (error != 0) {
+        if (!part.empty()) removeIfSame(part, madeInfo);
+        return error;
+    }
+    if ((error = syncDirectory(directory())) != 0) {
+        // Not known to be durable: the file is not touched.
+        removeIfSame(side, madeInfo);
+        return error;
+    }
+    written = std::move(sideFile);
+    return 0;
+}
+
+void LockableFile::retireSideFile(const std::string& side, Descriptor& written) noexcept {
+    struct stat own;
+    if (fstat(written.get(), &own) == 0 && removeIfSame(side, own) != 0) {
+        // Not removable (a reused one): emptied, so never applied.
+        emptyFile(written.get());
+    }
+    written = Descriptor();
 }

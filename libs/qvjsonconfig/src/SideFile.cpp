@@ -8,8 +8,8 @@ namespace sidefile {
 
 namespace {
 
-constexpr char kMagic[8] = {'q', 'v', 's', 'a', 'v', 'e', '1', '\n'};
-constexpr std::size_t kDeviceAt = 8;
+constexpr char kMagic[8] = {'q', 'v', 's', 'a', 'v', 'e', '2', '\n'};
+constexpr std::size_t kGenerationAt = 8;
 constexpr std::size_t kInodeAt = 16;
 constexpr std::size_t kOldLengthAt = 24;
 constexpr std::size_t kNewLengthAt = 32;
@@ -63,15 +63,20 @@ bool allZeros(const char* begin, const char* end) noexcept {
 
 }  // namespace
 
-FileId idOf(const struct stat& file) noexcept {
-    return FileId{static_cast<std::uint64_t>(file.st_dev), static_cast<std::uint64_t>(file.st_ino)};
+FileId idOf(const struct stat& file, std::uint64_t generation) noexcept {
+    return FileId{generation, static_cast<std::uint64_t>(file.st_ino)};
+}
+
+bool sameFile(FileId named, FileId actual) noexcept {
+    return named.inode == actual.inode &&
+           (named.generation == 0 || actual.generation == 0 || named.generation == actual.generation);
 }
 
 std::string compose(FileId file, const std::string& old, const char* text, std::size_t length) {
     std::string side(kHeaderSize, '\0');
     side.reserve(kHeaderSize + (old.size() / kPiece + 2) * 8 + length);
     std::memcpy(&side[0], kMagic, sizeof kMagic);
-    putField(side, kDeviceAt, file.device);
+    putField(side, kGenerationAt, file.generation);
     putField(side, kInodeAt, file.inode);
     putField(side, kOldLengthAt, old.size());
     putField(side, kNewLengthAt, length);
@@ -98,7 +103,7 @@ const char* defect(const std::string& side, View& view) noexcept {
     for (std::size_t offset = 0; offset < oldLength; ++pieces) offset = pieceEnd(offset, oldLength, length);
     if (kHeaderSize + pieces * 8 + length != side.size()) return "its length does not match its header";
     if (sideChecksum(side) != fieldAt(side, kChecksumAt)) return "its checksum does not match its content";
-    view.file.device = fieldAt(side, kDeviceAt);
+    view.file.generation = fieldAt(side, kGenerationAt);
     view.file.inode = fieldAt(side, kInodeAt);
     view.oldLength = oldLength;
     view.sums = side.data() + kHeaderSize;
@@ -145,19 +150,42 @@ State judge(const std::string& current, const View& view) noexcept {
     return wholeOld ? State::kUntouched : State::kInterrupted;
 }
 
-bool writerCouldWriteFile(const struct stat& side, const struct stat& file, uid_t self,
-                          const struct stat& directory) noexcept {
-    const bool othersWrite = (file.st_mode & S_IWOTH) != 0;
-    // In a set-group-ID directory of the file's group every new file gets
-    // that group, whoever made it.
-    const bool groupInherited = (directory.st_mode & S_ISGID) != 0 && directory.st_gid == file.st_gid;
-    const bool groupWrites = (file.st_mode & S_IWGRP) != 0 && side.st_gid == file.st_gid && !groupInherited;
-    // Nobody else may have changed it since: its mode lets no one write it
-    // whom the file's mode does not let write the file.
-    if ((side.st_mode & S_IWOTH) != 0 && !othersWrite) return false;
-    if ((side.st_mode & S_IWGRP) != 0 && !groupWrites && !othersWrite) return false;
-    if (side.st_uid == file.st_uid || side.st_uid == 0 || side.st_uid == self) return true;
-    return othersWrite || groupWrites;
+Access accessOf(const struct stat& file, bool acl) noexcept {
+    return Access{file.st_uid, file.st_gid, static_cast<mode_t>(file.st_mode & 07777), acl};
+}
+
+bool mayWriteFile(uid_t user, bool member, const Access& file, uid_t self) noexcept {
+    // The owner may always give itself the right (chmod); root needs none.
+    if (user == 0 || user == self || user == file.owner) return true;
+    if (file.acl) return false;
+    // As the system checks: the group bits decide for a member, whatever
+    // the other bits say.
+    return member ? (file.mode & S_IWGRP) != 0 : (file.mode & S_IWOTH) != 0;
+}
+
+namespace {
+
+// Everyone may write a file of this access: members and others alike.
+bool everyoneMayWrite(const Access& file) noexcept {
+    return !file.acl && (file.mode & S_IWGRP) != 0 && (file.mode & S_IWOTH) != 0;
+}
+
+}  // namespace
+
+bool onlyFileWritersMayWrite(const Access& side, const Access& file) noexcept {
+    if (side.acl) return false;
+    if ((side.mode & S_IWOTH) != 0 && !everyoneMayWrite(file)) return false;
+    const bool groupOfFileWrites = !file.acl && side.group == file.group && (file.mode & S_IWGRP) != 0;
+    return (side.mode & S_IWGRP) == 0 || groupOfFileWrites || everyoneMayWrite(file);
+}
+
+mode_t sideFileMode(const Access& file, bool hasFileGroup) noexcept {
+    // Under an ACL the group bits are its mask, not the group's right.
+    if (file.acl) return S_IRUSR | S_IWUSR;
+    mode_t mode = (file.mode & (S_IRUSR | S_IRGRP | S_IROTH)) | S_IRUSR | S_IWUSR;
+    if (everyoneMayWrite(file)) return mode | S_IWGRP | S_IWOTH;
+    if (hasFileGroup && (file.mode & S_IWGRP) != 0) mode |= S_IWGRP;
+    return mode;
 }
 
 }  // namespace sidefile

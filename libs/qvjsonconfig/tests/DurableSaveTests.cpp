@@ -165,7 +165,7 @@ TEST_F(DurableSave, AWriteErrorOnTheSecondChunkIsReportedAndLeavesAWholeDocument
     const Edit& edit = edits().front();
     const std::string before = readFile(path_);
     const std::string after = savedText(edit);
-    const std::string part = partOf(path_);
+    const std::string side = sideOf(path_);
     struct Case {
         const char* where;
         int phase;
@@ -175,7 +175,7 @@ TEST_F(DurableSave, AWriteErrorOnTheSecondChunkIsReportedAndLeavesAWholeDocument
         {"in the side file: the file was not touched, the error names the side file",
          0,
          before,
-         {commentElement("Failed to write file"), pathUsage(part)}},
+         {commentElement("Failed to write file"), pathUsage(side)}},
         {"in the file: the complete side file is copied back",
          1,
          after,
@@ -452,11 +452,6 @@ TEST_F(DurableSave, WhatLiesUnderTheSideFilesNamesNeitherBlocksNorLeaksNorStopsS
         {"a symbolic link to a private file", [&] { ASSERT_EQ(::symlink(secret.c_str(), side.c_str()), 0); }},
         {"a directory", [&] { ASSERT_EQ(::mkdir(side.c_str(), 0777), 0); }},
         {"a directory under the part name", [&] { ASSERT_EQ(::mkdir(partOf(path_).c_str(), 0777), 0); }},
-        {"a complete side file with a second link",
-         [&] {
-             crashAfterSideFile(path_, documentOf(70, "planted"), FileStep::kReserve);
-             ASSERT_EQ(::link(side.c_str(), dir_.file("elsewhere").c_str()), 0);
-         }},
         {"a complete side file of another user",
          [&] {
              if (!root) return;
@@ -533,7 +528,7 @@ TEST_F(DurableSave, AUserWhoCannotWriteTheDirectorySavesInPlace) {
         if (lockReadAndSave(path_, before, after) != 0) return 2;
         if (readFile(path_) != after) return 3;
         const std::string said =
-            "Saving " + path_ + " in place, not crash-safe: cannot create " + partOf(path_);
+            "Saving " + path_ + " in place, not crash-safe: cannot create " + sideOf(path_);
         if (gPrinted.find(said) == std::string::npos || gPrinted.find('\n') != gPrinted.size() - 1) return 4;
         return 0;
     });
@@ -602,12 +597,13 @@ TEST(LockableFileNames, ANameAsLongAsTheDirectoryTakesLoadsAndSaves) {
     const std::size_t longest = static_cast<std::size_t>(::pathconf(dir.path().c_str(), _PC_NAME_MAX));
     ASSERT_GE(longest, 255u);
     const std::string before = documentOf(3, "old");
-    // The side file's names are 7 and 12 bytes longer than the file's.
+    // The side file's name is 7 bytes longer than the file's; it is made
+    // without a name until complete.
     for (const std::size_t length : {longest - 12, longest - 11, longest - 7, longest - 6, longest}) {
         SCOPED_TRACE(std::to_string(length) + " bytes");
         const std::string path = dir.file(std::string(length, 'n'));
         writeFile(path, before);
-        const bool crashSafe = length + 12 <= longest;
+        const bool crashSafe = length + 7 <= longest;
         const std::string said = "Saving " + path + " in place, not crash-safe";
         const int code = inChild([&] {
             gPrinted.clear();

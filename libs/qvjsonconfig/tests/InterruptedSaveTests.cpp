@@ -48,6 +48,15 @@ std::string leftLine(const std::string& path, uid_t owner) {
     return "Left side file " + sideOf(path) + " of user " + std::to_string(owner) + " in place";
 }
 
+std::string emptiedLine(const std::string& path) { return "Emptied side file " + sideOf(path); }
+
+// What the next lock does with the side file of a save that was killed.
+enum class Outcome {
+    kRestored,  // the file holds the save's text, and the side file is gone
+    kEmptied,   // restored; the side file, which this user may not remove, is empty
+    kLeft,      // the file is left torn, with the side file in place
+};
+
 // One user's save is killed while it rewrites the file; another user locks
 // it next.
 struct Crash {
@@ -61,34 +70,39 @@ struct Crash {
     uid_t next;
     mode_t directoryMode;
     mode_t sideModeAfterCrash;  // 0: as the save wrote it
-    bool restored;              // or left torn, with its side file in place
-    bool sideFileRemains;
+    Outcome outcome;
 };
 
 TEST(InterruptedSaveOfAnotherUser, IsRestoredWhereverItsUserCouldWriteTheFileAndLeftInPlaceOtherwise) {
     if (geteuid() != 0) GTEST_SKIP() << "saving as several users needs root";
+    // nobody's primary group in the group database.
+    const gid_t nogroup = 65534;
     const Crash crashes[] = {
-        {"root's shared file, root next", kRoot, 0, 0666, 0, kNobody, 0, kRoot, 0777, 0, true, false},
-        {"root's shared file, a third user next", kRoot, 0, 0666, 0, kNobody, 0, kNeighbour, 0777, 0, true,
-         false},
-        {"sticky directory, root next", kRoot, 0, 0666, 0, kNobody, 0, kRoot, 01777, 0, true, false},
-        // The side file is another user's in a sticky directory: restored,
-        // but only its owner or root may remove it.
-        {"sticky directory, a third user next", kRoot, 0, 0666, 0, kNobody, 0, kNeighbour, 01777, 0, true,
-         true},
-        {"a group that may write, its owner next", kNeighbour, kTeam, 0664, 0, kNobody, kTeam, kNeighbour,
-         0777, 0, true, false},
-        {"the file closed to others after the crash", kRoot, 0, 0666, 0644, kNobody, 0, kRoot, 0777, 0, false,
-         true},
+        {"root's shared file, root next", kRoot, 0, 0666, 0, kNobody, 0, kRoot, 0777, 0, Outcome::kRestored},
+        {"root's shared file, a third user next", kRoot, 0, 0666, 0, kNobody, 0, kNeighbour, 0777, 0,
+         Outcome::kRestored},
+        {"sticky directory, root next", kRoot, 0, 0666, 0, kNobody, 0, kRoot, 01777, 0, Outcome::kRestored},
+        // The side file is another user's in a sticky directory: only its
+        // owner or root may remove it.
+        {"sticky directory, a third user next", kRoot, 0, 0666, 0, kNobody, 0, kNeighbour, 01777, 0,
+         Outcome::kEmptied},
+        {"a directory only root may change, a third user next", kRoot, 0, 0666, 0, kNobody, 0, kNeighbour,
+         0755, 0, Outcome::kEmptied},
+        {"a member of the group that may write, the file's owner next", kNeighbour, nogroup, 0664, 0, kNobody,
+         0, kNeighbour, 0777, 0, Outcome::kRestored},
+        {"a group the crashed user had but the group database does not give it", kNeighbour, kTeam, 0664, 0,
+         kNobody, kTeam, kNeighbour, 0777, 0, Outcome::kLeft},
+        {"the file closed to others after the crash", kRoot, 0, 0666, 0644, kNobody, 0, kRoot, 0777, 0,
+         Outcome::kLeft},
         {"a side file the next user cannot read", kRoot, 0, 0666, 0, kNobody, 0, kNeighbour, 0777, 0600,
-         false, true},
+         Outcome::kLeft},
     };
     const std::string before = documentOf(60, "old");
     const std::string saved = documentOf(70, "saved");
     for (const Crash& c : crashes) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        ASSERT_EQ(::chmod(dir.path().c_str(), c.directoryMode), 0);
+        ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
         const std::string path = dir.file("qvorvel.config");
         writeFile(path, before);
         ASSERT_EQ(::chown(path.c_str(), c.fileOwner, c.fileGroup), 0);
@@ -97,6 +111,7 @@ TEST(InterruptedSaveOfAnotherUser, IsRestoredWhereverItsUserCouldWriteTheFileAnd
         // Killed before its second chunk: the file holds a new first chunk.
         crashAfterSideFile(path, saved, FileStep::kWrite, 2,
                            [&] { return become(c.crashed, c.crashedGroup); });
+        ASSERT_EQ(::chmod(dir.path().c_str(), c.directoryMode), 0);
         const std::string torn = readFile(path);
         ASSERT_TRUE(torn != before && torn != saved) << "the save did not tear the file";
         if (c.fileModeAfterCrash != 0) {
@@ -110,13 +125,19 @@ TEST(InterruptedSaveOfAnotherUser, IsRestoredWhereverItsUserCouldWriteTheFileAnd
             if (!become(c.next, 0)) return 10;
             capturePrinted();
             const std::string seen = textUnderLock(path);
-            if (seen != (c.restored ? saved : torn)) return 1;
+            if (seen != (c.outcome == Outcome::kLeft ? torn : saved)) return 1;
             const bool saidLeft = gPrinted.find(leftLine(path, c.crashed)) != std::string::npos;
-            return saidLeft == c.sideFileRemains ? 0 : 2;
+            const bool saidEmptied = gPrinted.find(emptiedLine(path)) != std::string::npos;
+            if (saidLeft != (c.outcome == Outcome::kLeft)) return 2;
+            return saidEmptied == (c.outcome == Outcome::kEmptied) ? 0 : 3;
         });
-        EXPECT_EQ(code, 0) << "1: wrong text, 2: the debug line does not say whether the side file was left";
-        EXPECT_EQ(exists(sideOf(path)), c.sideFileRemains);
-        if (!c.restored) {
+        EXPECT_EQ(code, 0) << "1: wrong text, 2: the debug line does not say whether the side file was left, "
+                              "3: nor whether it was emptied";
+        EXPECT_EQ(exists(sideOf(path)), c.outcome != Outcome::kRestored);
+        if (c.outcome == Outcome::kEmptied) {
+            EXPECT_EQ(readFile(sideOf(path)), "");
+        }
+        if (c.outcome == Outcome::kLeft) {
             EXPECT_TRUE(readFile(path) == torn) << "a file left torn is not touched";
         }
     }

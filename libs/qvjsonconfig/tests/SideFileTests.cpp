@@ -40,7 +40,7 @@ struct Save {
 
 TEST(SideFileFormat, AWholeSideFileDescribesItsSave) {
     const Save save(textOf(1300, 'a'), textOf(700, 'n'));
-    EXPECT_EQ(save.view.file.device, kFile.device);
+    EXPECT_EQ(save.view.file.generation, kFile.generation);
     EXPECT_EQ(save.view.file.inode, kFile.inode);
     EXPECT_EQ(save.view.oldLength, 1300u);
     ASSERT_EQ(save.view.length, 700u);
@@ -162,49 +162,106 @@ TEST(SideFileJudgement, WhateverARestoreLeavesIsRestoredAgain) {
     }
 }
 
-TEST(SideFileOwner, ASideFileIsJudgedOnlyWhenWhoeverCouldHaveWrittenItCouldHaveWrittenTheFile) {
+TEST(SideFileIdentity, TheFileIsNamedByWhatSurvivesARemount) {
+    struct stat before {};
+    before.st_dev = 1792;
+    before.st_ino = 4242;
+    struct stat remounted = before;
+    remounted.st_dev = 1793;
+    sidefile::View view;
+    const std::string side = sidefile::compose(sidefile::idOf(before, 77), "old", "new", 3);
+    ASSERT_EQ(sidefile::defect(side, view), nullptr);
+    EXPECT_TRUE(sidefile::sameFile(view.file, sidefile::idOf(remounted, 77))) << "another device number";
+    EXPECT_FALSE(sidefile::sameFile(view.file, sidefile::idOf(remounted, 78))) << "the inode was reused";
+    EXPECT_TRUE(sidefile::sameFile(view.file, sidefile::idOf(remounted))) << "no generation known now";
+    struct stat other = before;
+    other.st_ino = 4243;
+    EXPECT_FALSE(sidefile::sameFile(view.file, sidefile::idOf(other, 77)));
+}
+
+// Who may write the file, as the system decides who may open it for writing.
+TEST(SideFileTrust, WhoMayWriteTheFileIsDecidedByTheSystemsRule) {
     constexpr uid_t kOwner = 1000;
     constexpr gid_t kGroup = 1000;
     constexpr uid_t kSelf = 1002;
     constexpr uid_t kOther = 1003;
+    struct Case {
+        const char* name;
+        uid_t user;
+        bool member;  // of the file's group, by the group database
+        mode_t mode;
+        bool acl;
+        bool mayWrite;
+    } const cases[] = {
+        {"the owner, though its bits do not let it write", kOwner, false, 0444, false, true},
+        {"root", 0, false, 0400, false, true},
+        {"this process's user", kSelf, false, 0644, false, true},
+        {"a member, through the group bits", kOther, true, 0664, false, true},
+        {"a member, whose group bits do not let it, though others may", kOther, true, 0646, false, false},
+        {"a member of a group that may not write", kOther, true, 0644, false, false},
+        {"someone else, through the other bits", kOther, false, 0666, false, true},
+        {"someone else, when only the group may write", kOther, false, 0664, false, false},
+        {"a member, when the file carries an ACL", kOther, true, 0664, true, false},
+        {"someone else, when the file carries an ACL", kOther, false, 0666, true, false},
+        {"the owner of a file with an ACL", kOwner, false, 0664, true, true},
+        {"root, with an ACL", 0, false, 0600, true, true},
+        {"this process's user, with an ACL", kSelf, false, 0600, true, true},
+    };
+    for (const Case& c : cases) {
+        const sidefile::Access file{kOwner, kGroup, c.mode, c.acl};
+        EXPECT_EQ(sidefile::mayWriteFile(c.user, c.member, file, kSelf), c.mayWrite) << c.name;
+    }
+}
+
+// Nobody but those who may write the file may write its side file.
+TEST(SideFileTrust, ASideFileIsJudgedOnlyWhenNoOneElseMayWriteIt) {
+    constexpr gid_t kGroup = 1000;
     constexpr gid_t kOtherGroup = 1003;
     struct Case {
         const char* name;
         mode_t fileMode;
-        uid_t sideOwner;
+        bool fileAcl;
         gid_t sideGroup;
-        mode_t directoryMode;
+        mode_t sideMode;
+        bool sideAcl;
         bool judged;
-        mode_t sideMode = 0600;
     } const cases[] = {
-        {"the file's owner", 0600, kOwner, kOtherGroup, 0755, true},
-        {"root", 0644, 0, 0, 0755, true},
-        {"this process's user", 0644, kSelf, kOtherGroup, 0777, true},
-        {"anyone, when others may write the file", 0666, kOther, kOtherGroup, 0777, true},
-        {"the file's group, when the group may write it", 0664, kOther, kGroup, 0777, true},
-        {"another user's group, though the group may write it", 0664, kOther, kOtherGroup, 0777, false},
-        {"the file's group, when only the owner may write", 0644, kOther, kGroup, 0777, false},
-        {"another user, when only the owner may write", 0644, kOther, kOtherGroup, 0777, false},
-        {"the file's group inherited from a set-group-ID directory", 0664, kOther, kGroup, 02777, false},
-        {"root's, but others may write it and not the file", 0644, 0, 0, 0755, false, 0666},
-        {"the owner's, but its group may write it and not the file", 0644, kOwner, kGroup, 0755, false, 0664},
-        {"the owner's, writable by the group that may write the file", 0664, kOwner, kGroup, 0755, true,
-         0664},
-        {"root's, writable by all, as the file is", 0666, 0, 0, 0755, true, 0666},
+        {"only its owner may write it", 0644, false, kOtherGroup, 0644, false, true},
+        {"the file's group, which may write the file", 0664, false, kGroup, 0664, false, true},
+        {"another group", 0664, false, kOtherGroup, 0664, false, false},
+        {"the file's group, which may not write the file", 0644, false, kGroup, 0664, false, false},
+        {"everyone, as for the file", 0666, false, kOtherGroup, 0666, false, true},
+        {"others, where the file's group members may not", 0646, false, kOtherGroup, 0646, false, false},
+        {"others, where only the group may write the file", 0664, false, kGroup, 0666, false, false},
+        {"the group, under the file's ACL mask", 0664, true, kGroup, 0664, false, false},
+        {"an ACL of its own", 0666, false, kGroup, 0600, true, false},
     };
     for (const Case& c : cases) {
-        struct stat file {};
-        file.st_uid = kOwner;
-        file.st_gid = kGroup;
-        file.st_mode = S_IFREG | c.fileMode;
-        struct stat side {};
-        side.st_uid = c.sideOwner;
-        side.st_gid = c.sideGroup;
-        side.st_mode = S_IFREG | c.sideMode;
-        struct stat directory {};
-        directory.st_gid = kGroup;
-        directory.st_mode = S_IFDIR | c.directoryMode;
-        EXPECT_EQ(sidefile::writerCouldWriteFile(side, file, kSelf, directory), c.judged) << c.name;
+        const sidefile::Access file{1000, kGroup, c.fileMode, c.fileAcl};
+        const sidefile::Access side{1000, c.sideGroup, c.sideMode, c.sideAcl};
+        EXPECT_EQ(sidefile::onlyFileWritersMayWrite(side, file), c.judged) << c.name;
+    }
+}
+
+// The mode a save gives its side file passes its own judgement.
+TEST(SideFileTrust, ASavesSideFileIsReadableAsTheFileAndWritableOnlyByItsWriters) {
+    constexpr gid_t kGroup = 1000;
+    struct Case {
+        mode_t fileMode;
+        bool acl;
+        bool hasFileGroup;
+        mode_t sideMode;
+    } const cases[] = {
+        {0666, false, false, 0666}, {0664, false, true, 0664}, {0664, false, false, 0644},
+        {0644, false, true, 0644},  {0600, false, true, 0600}, {0444, false, true, 0644},
+        {0666, true, true, 0600},   {0646, false, true, 0644},
+    };
+    for (const Case& c : cases) {
+        const sidefile::Access file{1000, kGroup, c.fileMode, c.acl};
+        const mode_t mode = sidefile::sideFileMode(file, c.hasFileGroup);
+        EXPECT_EQ(mode, c.sideMode) << std::oct << c.fileMode << (c.acl ? " with an ACL" : "");
+        const sidefile::Access side{1000, c.hasFileGroup ? kGroup : 1003, mode, false};
+        EXPECT_TRUE(sidefile::onlyFileWritersMayWrite(side, file)) << std::oct << c.fileMode;
     }
 }
 

@@ -16,8 +16,8 @@
 #include <qvapal/thread.h>
 #include <qvjsonconfig/SynchronizedConfiguration.h>
 
-#include <boost/noncopyable.hpp>
 #include <atomic>
+#include <boost/noncopyable.hpp>
 #include <string>
 
 namespace qvjsonconfig {

@@ -8,30 +8,46 @@
 //
 // A save survives a crash or a failed write at any point: the new text is
 // first written and synced to a side file next to the configuration (its
-// path followed by ".saving"; while being written it is named
-// "<path>.saving.part"), and only then is the file rewritten in place and
-// the side file removed. The file itself keeps its path, inode and
+// path followed by ".saving"; it is made without a name and named only once
+// complete, or, on a file system that cannot, under a name of its own,
+// "<path>.saving.part.XXXXXX"), and only then is the file rewritten in place
+// and the side file removed. The file itself keeps its path, inode and
 // permissions, so other processes lock and read the same file throughout.
 // The outermost `lock` finishes an interrupted rewrite from the side file,
 // so that a reader under the lock always sees either the old or the new
 // text. The side file's format, and when it is copied back, are described
 // in SideFile.h.
 //
-// The side file is taken only when it is a regular file with one link
-// whose owner could have written the file itself (its owner, root, this
-// process's user, or anyone the file's mode lets write it) and whose mode
-// lets no one else write it; it is then judged by what it holds. A side file that cannot be read, or whose owner
-// could not have written the file, is left where it is, with a debug line
-// naming it and its owner, for that user or an administrator to finish;
-// saves go in place while it is there. Anything else that is not restored
-// (a torn or foreign side file, a file changed after the crash, by hand or
-// replaced) keeps the file as it is and discards the side file with a debug
-// line naming it. A directory at the side file's name, a directory that
-// refuses new files or names that long, or a file-size limit that the side
-// file (a little longer than the text) exceeds, makes a save fall back to
-// the plain in-place rewrite, with a debug line saying that it is not
-// crash-safe and why. The file-size limit is looked at before anything is
-// written, so that it is never crossed (which would raise SIGXFSZ).
+// A side file is applied once: after a restore, or when it is not applied,
+// it goes; one this user may not remove (another user's, in a sticky
+// directory or a directory this user may not change) is emptied through the
+// descriptor that was judged, which makes it inert, and saves then reuse it.
+// One that can be neither removed nor emptied while a later lock could
+// apply it makes saves fail with -52012, naming it and its owner: a save in
+// place could be undone by that lock.
+//
+// A regular side file (of any number of links) is judged only when its
+// owner may write the file by the system's rule (root, the file's owner,
+// this process's user, a member of the file's group by the group database
+// through the group bits, anyone else through the other bits; only the
+// first three for a file with an access ACL) and no one else may write the
+// side file itself; it is then judged by what it holds. A side file that
+// fails that, or cannot be read, is left where it is with a debug line
+// naming it, its owner and what clears it: an untrusted one is never
+// applied, and saves go in place beside it; an unreadable one may be
+// restored by a user who can read it, so saves are refused while it is
+// there. Anything else that is not restored (a torn or foreign side file, a
+// file changed after the crash, by hand or replaced) keeps the file as it
+// is and discards the side file with a debug line naming it. A directory at
+// the side file's name, a directory that refuses new files or names that
+// long, or a file-size limit that the side file (a little longer than the
+// text) exceeds, makes a save fall back to the plain in-place rewrite, with
+// a debug line saying that it is not crash-safe and why.
+//
+// The file-size limit is looked at before anything is written, on every
+// path, so that it is never crossed (which would raise SIGXFSZ): a text
+// beyond it is refused with EFBIG, and a restore beyond it fails the lock
+// and is left for a process whose limit allows it.
 //
 // Only the holder of the lock on the file the path names writes or cleans
 // up the side files. The outermost `lock` follows a file that was replaced
@@ -52,7 +68,8 @@
 //   -52006  the file cannot be opened or created ("Failed to open file")
 //   -52012  a read, write, truncation or fsync failed (naming the side
 //           file when it was the one that failed), or a save was refused
-//           because the path names another file than the one held
+//           because the path names another file than the one held, or
+//           because a side file that a later lock could apply is left
 //   -52008  the whole-file lock cannot be taken
 //   -52007  the path kept being replaced while it was being locked
 //   -52003  the mutex cannot be created
@@ -61,6 +78,7 @@
 
 #include <qvafa/FileLock.h>
 #include <qvapal/synchronization.h>
+#include <sys/types.h>
 
 #include <chrono>
 #include <cstdio>
@@ -73,10 +91,11 @@ namespace qvjsonconfig {
 namespace testing {
 
 // The steps by which a write changes files on disk, in the order a save of a
-// regular file runs them: the side file's chunks, its sync and its renaming
-// into place, the reservation of the room a longer text needs, then the
+// regular file runs them: the side file's creation without a name (a
+// failure with EOPNOTSUPP makes it take a name of its own instead), its
+// chunks, its sync and its naming, the reservation of the room a longer text needs, then the
 // file's chunks, truncation and sync, and the removal of the side file.
-enum class FileStep { kWrite, kTruncate, kSync, kRename, kReserve, kRemove };
+enum class FileStep { kCreate, kWrite, kTruncate, kSync, kRename, kReserve, kRemove };
 
 // Test seam: when set, `hook` is called before every step with `context`; a
 // non-zero result makes the step fail with that errno value. Process-wide;
@@ -134,9 +153,8 @@ class LockableFile {
     // saved through the side file, so that a crash or a failure at any step
     // leaves the old text or, once the side file is complete, the new one
     // (the next `lock` or `read` finishes the rewrite). A file that has to
-    // grow gets its room reserved first, so that running out of space or
-    // hitting the file-size limit leaves the old content untouched and no
-    // side file behind.
+    // grow gets its room reserved first, so that running out of space
+    // leaves the old content untouched and no side file behind.
     //
     // When the path now names another file than the one held (replaced by
     // a writer that did not take the lock), nothing is written: the save
@@ -144,12 +162,38 @@ class LockableFile {
     // reload it and save again" and the path, and the next outermost
     // `lock` takes the file the path names. A path replaced while the save
     // runs fails the same way once the rewrite is done (the text then went
-    // only to the file no one will read again). A path that names nothing
-    // leaves the held file to be rewritten. A save removes only the side
-    // file it wrote itself, never another holder's under the same name.
+    // only to the file no one will read again); so does a save that began
+    // while the path named nothing, when a file is there at its end. A path
+    // that names nothing leaves the held file to be rewritten. A save
+    // removes only the side file it wrote itself (held open until then, so
+    // that no other file can have its inode number), never another
+    // holder's under the same name. A text beyond the file-size limit is
+    // refused with EFBIG before anything is written.
     void write(const char* begin, const char* end);
 
   private:
+    // An open descriptor, closed with its holder.
+    class Descriptor {
+      public:
+        explicit Descriptor(int descriptor = -1) noexcept : descriptor_(descriptor) {}
+        ~Descriptor();
+        Descriptor(Descriptor&& other) noexcept : descriptor_(other.release()) {}
+        Descriptor& operator=(Descriptor&& other) noexcept;
+        int get() const noexcept { return descriptor_; }
+        int release() noexcept;
+
+      private:
+        int descriptor_;
+    };
+
+    // What the outermost lock left under the side file's name, for saves.
+    enum class SideName {
+        kFree,      // nothing, or nothing a save must mind
+        kReusable,  // an inert side file this process may write but not remove
+        kLeft,      // a side file no lock applies: saves go in place
+        kRefusing,  // a side file a later lock may apply: saves are refused
+    };
+
     static std::FILE* openFile(const char* path, bool create);
     static std::FILE* openCreating(const char* path, unsigned retries);
     static void createFile(const char* path);
@@ -157,10 +201,24 @@ class LockableFile {
     int descriptor() const;
     void followRename();
     void finishInterruptedSave();
-    // Removes a side file that is not restored (`found`, as it was judged),
-    // saying why; one that cannot be removed is said to be left.
-    void discardSideFile(const std::string& side, const struct stat& found, const char* why);
+    // Removes a side file that was applied or is not (`found`, as it was
+    // judged, through `writable` when open for writing, -1 otherwise),
+    // saying why when `why` is set; one that cannot be removed is emptied,
+    // or else left, refusing saves when it is `applicable` as it is.
+    void discardSideFile(const std::string& side, const struct stat& found, int writable, bool applicable,
+                         const char* why);
+    void leaveSideFile(const std::string& side, uid_t owner, const char* why, const char* clears);
+    void refuseSaves(const std::string& side, uid_t owner);
+    void releaseSideFile() noexcept;
     void saveThroughSideFile(const char* begin, std::size_t length, const struct stat& info);
+    // Puts the complete side file `content` under the side file's name and
+    // syncs it; `written` then holds it open. 0, or the errno value of the
+    // step that failed and in `failed` the name it concerned.
+    int writeSideFile(const std::string& content, const struct stat& info, Descriptor& written,
+                      std::string& failed);
+    // Removes (or, where it cannot, empties) the side file this save wrote.
+    void retireSideFile(const std::string& side, Descriptor& written) noexcept;
+    void removeLeftParts() const;
     bool replacedSince(const struct stat& held) const;
     [[noreturn]] void throwReplaced() const;
     void saveInPlace(const char* begin, std::size_t length, const char* why, const std::string& name,
@@ -179,9 +237,11 @@ class LockableFile {
     // A write failed after the side file was complete: the file may hold a
     // mixture until the side file is copied back.
     bool restorePending_;
-    // The outermost lock left a side file it may not judge or remove in
-    // place: saves go in place until its owner deals with it.
-    bool sideFileLeft_;
+    // Set by the outermost lock; the side file to reuse is `reusable_`, and
+    // a refusal says `refusal_`.
+    SideName sideName_;
+    int reusable_;
+    std::string refusal_;
 };
 
 #endif

@@ -6,8 +6,9 @@
 // itself, into the side file, and only then rewrites the file in place. The
 // side file is (integers in host byte order):
 //
-//     bytes 0-7    "qvsave1\n"
-//     8-15, 16-23  st_dev and st_ino of the file it belongs to
+//     bytes 0-7    "qvsave2\n"
+//     8-15, 16-23  inode generation (0 where the file system has none) and
+//                  inode number of the file it belongs to
 //     24-31        length of the old text
 //     32-39        length of the new text
 //     40-47        checksum of every other byte of the side file
@@ -24,9 +25,15 @@
 // restored; any other (a file changed after the crash, by hand or replaced)
 // is kept as it is.
 //
+// The file is named by what survives a remount (st_dev does not: a loop or
+// device-mapper volume, or a btrfs subvolume, may come back under another
+// device number); the side file lies in the file's directory, so on the same
+// file system. An empty side file is inert: it is never copied back, and a
+// save may reuse it.
+//
 // The checksum is a fast word sum, not a cryptographic hash: it proves a side
 // file whole, not that an honest writer made it. Who may have written it is
-// judged by `writerCouldWriteFile`.
+// judged by `mayWriteFile` and `onlyFileWritersMayWrite`.
 #ifndef QVJSONCONFIG_AFAWRAPPERS_SIDEFILE_H
 #define QVJSONCONFIG_AFAWRAPPERS_SIDEFILE_H
 
@@ -44,13 +51,17 @@ namespace sidefile {
 constexpr std::size_t kHeaderSize = 48;
 constexpr std::size_t kPiece = 512;
 
-// The file a side file belongs to.
+// The file a side file belongs to. A generation of 0 is unknown and matches
+// any.
 struct FileId {
-    std::uint64_t device = 0;
+    std::uint64_t generation = 0;
     std::uint64_t inode = 0;
 };
 
-FileId idOf(const struct stat& file) noexcept;
+FileId idOf(const struct stat& file, std::uint64_t generation = 0) noexcept;
+
+// Whether a side file naming `named` belongs to the file `actual`.
+bool sameFile(FileId named, FileId actual) noexcept;
 
 // The side file of a save of [text, text + length) over `old` into `file`.
 std::string compose(FileId file, const std::string& old, const char* text, std::size_t length);
@@ -78,16 +89,36 @@ enum class State {
 };
 State judge(const std::string& current, const View& view) noexcept;
 
-// Whether the owner of `side` could have written `file` itself, so that
-// copying the side file into the file gives nobody more than the file's
-// mode already does: the file's owner, root, this process's user (`self`,
-// who holds the file open for writing), the file's group when the mode lets
-// the group write and the side file has the file's group (not merely
-// inherited from a set-group-ID `directory`, the one holding both), or
-// anyone when the mode lets others write; and whether the side file's own
-// mode lets no one else write it whom the file's mode does not.
-bool writerCouldWriteFile(const struct stat& side, const struct stat& file, uid_t self,
-                          const struct stat& directory) noexcept;
+// Who may write a file, as the system decides who may open it for writing.
+struct Access {
+    uid_t owner = 0;
+    gid_t group = 0;
+    mode_t mode = 0;
+    // An access ACL beyond the mode bits (the group bits then show its mask).
+    bool acl = false;
+};
+
+Access accessOf(const struct stat& file, bool acl) noexcept;
+
+// Whether `user` may write a file of `file`'s access, so that copying a
+// side file of theirs into it gives them nothing the system does not:
+// root, the file's owner, this process's user (`self`, who holds the file
+// open for writing), a member of the file's group (`member`, from the
+// system's group database) through the group bits, anyone else through the
+// other bits. A file with an ACL: only its owner, root and `self`.
+bool mayWriteFile(uid_t user, bool member, const Access& file, uid_t self) noexcept;
+
+// Whether no one but its owner and root may write a side file of `side`'s
+// access whom the system does not let write the file: group writers of the
+// file's own group (where the file's group may write it), other writers
+// where everyone may write the file, and no ACL.
+bool onlyFileWritersMayWrite(const Access& side, const Access& file) noexcept;
+
+// The permission bits a save gives its side file: readable by whoever may
+// read the file by its mode, writable by its owner, and by the group or
+// everyone only where `onlyFileWritersMayWrite` allows it (the group's
+// only when the side file has the file's group, `hasFileGroup`).
+mode_t sideFileMode(const Access& file, bool hasFileGroup) noexcept;
 
 }  // namespace sidefile
 }  // namespace qvjsonconfig
