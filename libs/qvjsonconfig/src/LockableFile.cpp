@@ -837,6 +837,8 @@ int LockableFile::writeSideFile(const std::string& content, const struct stat& i
             int error = emptyFile(reusable_);
             if (error == 0) error = writeFromStart(reusable_, content.data(), content.size());
             if (error == 0) error = syncDescriptor(reusable_);
+            // Complete under its name, as a new one is once named.
+            if (error == 0) error = injectedFailure(FileStep::kRename);
             if (error != 0) {
                 emptyFile(reusable_);
                 return error;

@@ -1,11 +1,13 @@
 // Saves that survive a crash or a failed write at any step, and a file that
 // is replaced by rename while it is held open.
 #include <fcntl.h>
+#include <grp.h>
 #include <qvjsonconfig/Configuration.h>
 #include <qvjsonconfig/ConfigurationHelper.h>
 #include <qvjsonconfig/afaWrappers/LockableFile.h>
 #include <qvsdbg/qvsdbg.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -655,6 +657,251 @@ TEST_F(DurableSave, AFileSizeLimitNeverRaisesASignalAndSavesInPlaceWhatOnlyTheSi
     EXPECT_TRUE(readFile(path_) == before);
     EXPECT_FALSE(exists(sideOf(path_)));
     EXPECT_FALSE(exists(partOf(path_)));
+}
+
+TEST_F(DurableSave, AFileSizeLimitBelowTheTextWritesNothingAndRaisesNoSignalInPlaceOrOnRestore) {
+    // A file longer than the limit, a text that is shorter than the file but
+    // still beyond the limit: there is no room to reserve, and a write past
+    // the limit raises SIGXFSZ even inside the file.
+    const std::string before = documentOf(110, "old");
+    const std::string text = documentOf(95, "new");
+    ASSERT_GT(before.size(), text.size());
+    const rlim_t limit = text.size() - 500;
+    writeFile(path_, before);
+    // A directory under the side file's name makes the save go in place.
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "in place" : "through the side file");
+        if (inPlace) {
+            ASSERT_EQ(::mkdir(sideOf(path_).c_str(), 0700), 0);
+        }
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(saveUnderLimit(path_, text, limit), 1) << "refused with EFBIG, not killed";
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(readFile(path_) == before) << "nothing was written";
+        ::rmdir(sideOf(path_).c_str());
+    }
+
+    // A restore beyond the limit is left for a process that may write that
+    // much; the lock fails without a signal and without touching the file.
+    crashAfterSideFile(path_, text, FileStep::kWrite, 2);
+    const std::string torn = readFile(path_);
+    const int code = inChild([&] {
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit bound{limit, limit};
+        if (setrlimit(RLIMIT_FSIZE, &bound) != 0) return 10;
+        gPrinted.clear();
+        qvsdbg_settings()->output = [](const char* line) { gPrinted += line; };
+        LockableFile file(path_.c_str(), false);
+        try {
+            file.lock();
+            return 1;
+        } catch (const qverr::Exception& error) {
+            if (Payload(error).errorNumber() != EFBIG) return 2;
+        }
+        return gPrinted.find("Left side file " + sideOf(path_)) != std::string::npos ? 0 : 3;
+    });
+    EXPECT_EQ(code, 0) << "1: locked, 2: another error, 3: no debug line";
+    EXPECT_TRUE(readFile(path_) == torn);
+    ASSERT_TRUE(exists(sideOf(path_)));
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(textUnderLock(path_) == text) << "a process without the limit restores it";
+    ::testing::internal::GetCapturedStderr();
+}
+
+TEST_F(DurableSave, ASideFileWithAnotherLinkIsRestoredLikeAnyOther) {
+    const std::string saved = documentOf(70, "saved");
+    crashAfterSideFile(path_, saved, FileStep::kWrite, 2);
+    // A backup taken with hard links after the crash.
+    const std::string backup = dir_.file("backup.saving");
+    ASSERT_EQ(::link(sideOf(path_).c_str(), backup.c_str()), 0);
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(textUnderLock(path_) == saved);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(exists(sideOf(path_)));
+    EXPECT_TRUE(exists(backup));
+}
+
+// Moves the file away at the first write of the held file and puts a new
+// one at the path, as an editor that does not lock would.
+struct NewFileAtPath {
+    std::string path;
+    std::string text;
+    bool done = false;
+};
+
+int newFileAtFirstWrite(FileStep step, void* context) {
+    NewFileAtPath& editor = *static_cast<NewFileAtPath*>(context);
+    if (step == FileStep::kWrite && !editor.done) {
+        editor.done = true;
+        writeFile(editor.path, editor.text);
+    }
+    return 0;
+}
+
+TEST_F(DurableSave, ASaveThatFoundNothingAtThePathRefusesWhenAFileIsThereAtItsEnd) {
+    const std::string edited = documentOf(5, "edited");
+    LockableFile holder(path_.c_str(), false);
+    holder.lock();
+    ASSERT_EQ(::rename(path_.c_str(), dir_.file("moved.config").c_str()), 0);
+    NewFileAtPath editor{path_, edited};
+    {
+        FileStepHookScope hook(newFileAtFirstWrite, &editor);
+        const std::string text = documentOf(3, "late");
+        const Payload payload = expectQverr([&] { holder.write(text.data(), text.data() + text.size()); });
+        EXPECT_EQ(payload.code(), kEndOfData);
+        EXPECT_EQ(payload.orderedData(),
+                  (std::vector<std::string>{
+                      commentElement("File was replaced by another file; reload it and save again"),
+                      pathUsage(path_)}));
+    }
+    holder.unlock();
+    EXPECT_TRUE(editor.done);
+    EXPECT_TRUE(readFile(path_) == edited);
+
+    // With still nothing at the path at its end, the held file is all there is.
+    LockableFile alone(path_.c_str(), false);
+    alone.lock();
+    ASSERT_EQ(::rename(path_.c_str(), dir_.file("alone.config").c_str()), 0);
+    const std::string text = documentOf(4, "kept");
+    alone.write(text.data(), text.data() + text.size());
+    alone.unlock();
+    EXPECT_TRUE(readFile(dir_.file("alone.config")) == text);
+}
+
+// Another holder's save, run from inside this one: the path is replaced by
+// a new file, whose holder locks it (discarding this save's side file, which
+// names the file this save holds) and is killed in its own rewrite.
+struct HolderDuringSave {
+    std::string path;
+    std::string replacement;
+    std::string text;
+    bool done = false;
+};
+
+int holderAtFirstReservation(FileStep step, void* context) {
+    HolderDuringSave& other = *static_cast<HolderDuringSave*>(context);
+    if (step != FileStep::kReserve || other.done) return 0;
+    other.done = true;
+    replaceByRename(other.path, other.replacement);
+    ::testing::internal::CaptureStderr();
+    crashAfterSideFile(other.path, other.text, FileStep::kWrite, 2);
+    ::testing::internal::GetCapturedStderr();
+    return 0;
+}
+
+TEST_F(DurableSave, ASaveNeverRemovesAnotherHoldersSideFileThatGotItsSideFilesInodeNumber) {
+    const std::string replacement = documentOf(60, "replacement");
+    const std::string theirs = documentOf(70, "theirs");
+    // Three times: the file system may or may not give the number out again.
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        writeFile(path_, documentOf(60, "old"));
+        LockableFile holder(path_.c_str(), false);
+        holder.lock();
+        HolderDuringSave other{path_, replacement, theirs};
+        {
+            FileStepHookScope hook(holderAtFirstReservation, &other);
+            const std::string text = documentOf(70, "mine");
+            const Payload payload =
+                expectQverr([&] { holder.write(text.data(), text.data() + text.size()); });
+            EXPECT_EQ(payload.code(), kEndOfData);
+        }
+        holder.unlock();
+        ASSERT_TRUE(other.done);
+        ASSERT_TRUE(exists(sideOf(path_))) << "the other holder's side file was removed";
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(textUnderLock(path_) == theirs);
+        ::testing::internal::GetCapturedStderr();
+    }
+}
+
+// ---- a side file that cannot be removed ------------------------------------------------
+
+// Takes on `user` for good in a child process; false when refused.
+bool becomeUser(uid_t user) {
+    const gid_t group = static_cast<gid_t>(user);
+    return setgroups(0, nullptr) == 0 && setresgid(group, group, group) == 0 &&
+           setresuid(user, user, user) == 0;
+}
+
+TEST(SideFileAppliedOnce, ARestoredSideFileThatCannotBeRemovedIsNeverAppliedAgain) {
+    if (geteuid() != 0) GTEST_SKIP() << "saving as several users needs root";
+    const std::string before = documentOf(60, "old");
+    const std::string saved = documentOf(70, "saved");
+    struct Case {
+        const char* name;
+        uid_t crashed;
+        mode_t directoryMode;
+    } const cases[] = {
+        {"root's save in root's directory", 0, 0755},
+        {"another user's save in a sticky directory", 65534, 01777},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+        const std::string path = dir.file("qvorvel.config");
+        writeFile(path, before);
+        ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+        crashAfterSideFile(path, saved, FileStep::kWrite, 2, [&] { return becomeUser(c.crashed); });
+        ASSERT_EQ(::chmod(dir.path().c_str(), c.directoryMode), 0);
+        // 65533 restores the save, saves the earlier text again, and locks
+        // once more: its save stands. Then a save of its own, killed in the
+        // rewrite, is restored by the next lock through the reused side file.
+        const int code = inChild([&] {
+            if (!becomeUser(65533)) return 10;
+            if (lockReadAndSave(path, saved, before) != 0) return 1;
+            if (textUnderLock(path) != before) return 2;
+            return 0;
+        });
+        EXPECT_EQ(code, 0) << "1: not restored, 2: the acknowledged save was undone";
+        ASSERT_TRUE(exists(sideOf(path)));
+        EXPECT_EQ(readFile(sideOf(path)), "") << "inert between saves";
+        const std::string later = documentOf(80, "later");
+        crashAfterSideFile(path, later, FileStep::kWrite, 2, [] { return becomeUser(65533); });
+        EXPECT_EQ(inChild([&] { return becomeUser(65532) && textUnderLock(path) == later ? 0 : 1; }), 0)
+            << "the reused side file made the save crash-safe";
+    }
+}
+
+TEST(SideFileAppliedOnce, ASideFileThatCanBeNeitherRemovedNorEmptiedRefusesSavesNamingIt) {
+    if (geteuid() != 0) GTEST_SKIP() << "saving as several users needs root";
+    TempDir dir;
+    const std::string path = dir.file("qvorvel.config");
+    const std::string before = documentOf(60, "old");
+    const std::string saved = documentOf(70, "saved");
+    writeFile(path, before);
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    crashAfterSideFile(path, saved, FileStep::kWrite, 2);
+    ASSERT_EQ(::chmod(sideOf(path).c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const int code = inChild([&] {
+        if (!becomeUser(65533)) return 10;
+        LockableFile file(path.c_str(), false);
+        file.lock();
+        std::string seen;
+        file.read(seen);
+        if (seen != saved) return 1;
+        try {
+            file.write(before.data(), before.data() + before.size());
+            return 2;
+        } catch (const qverr::Exception& error) {
+            const Payload payload(error);
+            const std::vector<std::string> expected{
+                commentElement(
+                    "Side file " + sideOf(path) +
+                    " of user 0 can be neither removed nor made inert; a save here could be undone. "
+                    "Remove it and save again"),
+                pathUsage(sideOf(path))};
+            if (payload.code() != kEndOfData || payload.orderedData() != expected) return 3;
+        }
+        file.unlock();
+        return 0;
+    });
+    EXPECT_EQ(code, 0) << "1: not restored, 2: saved where a later lock would undo it, 3: another error";
+    EXPECT_TRUE(readFile(path) == saved);
+    EXPECT_TRUE(textUnderLock(path) == saved) << "root removes it";
+    EXPECT_FALSE(exists(sideOf(path)));
 }
 
 // ---- a file replaced while processes wait for it ---------------------------------------
