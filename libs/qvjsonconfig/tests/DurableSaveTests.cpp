@@ -904,6 +904,39 @@ TEST(SideFileAppliedOnce, ASideFileThatCanBeNeitherRemovedNorEmptiedRefusesSaves
     EXPECT_FALSE(exists(sideOf(path)));
 }
 
+// Makes the creation of a side file without a name fail as on a file system
+// that cannot, so that the save takes a name of its own.
+int noUnnamedFiles(FileStep step, void*) { return step == FileStep::kCreate ? EOPNOTSUPP : 0; }
+
+TEST(SideFileLeftovers, AnotherUsersPartLeftInAStickyDirectoryDoesNotStopTheNextSaveFromBeingCrashSafe) {
+    if (geteuid() != 0) GTEST_SKIP() << "saving as several users needs root";
+    const std::string before = documentOf(60, "old");
+    const std::string saved = documentOf(70, "saved");
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "made without a name" : "under a name of its own");
+        TempDir dir;
+        ASSERT_EQ(::chmod(dir.path().c_str(), 01777), 0);
+        const std::string path = dir.file("qvorvel.config");
+        writeFile(path, before);
+        ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+        // What a save of another user killed while it wrote its part leaves.
+        ASSERT_EQ(inChild([&] {
+                      if (!becomeUser(65532)) return 10;
+                      writeFile(partOf(path), "half a side fi");
+                      writeFile(partOf(path) + ".Ab12Cd", "half a side fi");
+                      return 0;
+                  }),
+                  0);
+        crashAfterSideFile(path, saved, FileStep::kWrite, 2, [&] {
+            if (!unnamed) testing::setFileStepHook(noUnnamedFiles, nullptr);
+            return becomeUser(65533);
+        });
+        ASSERT_NE(readFile(path), before) << "killed in its rewrite";
+        EXPECT_EQ(inChild([&] { return becomeUser(65534) && textUnderLock(path) == saved ? 0 : 1; }), 0);
+        EXPECT_EQ(readFile(sideOf(path)), "") << "65533's, which 65534 may not remove: emptied";
+    }
+}
+
 // ---- a file replaced while processes wait for it ---------------------------------------
 
 // Adds one to the count the file holds, under the lock, `times` times.
