@@ -937,6 +937,72 @@ TEST(SideFileLeftovers, AnotherUsersPartLeftInAStickyDirectoryDoesNotStopTheNext
     }
 }
 
+// Kills the process at the step whose number (from 1) it holds, after
+// making a side file without a name fail as where the file system cannot.
+int killAtStepWithoutUnnamedFiles(FileStep step, void* context) {
+    if (step == FileStep::kCreate) return EOPNOTSUPP;
+    return killAtStep(step, context);
+}
+
+TEST(SideFileLeftovers, AProcessKilledAtAnyStepOfASaveThroughAReusedOrNamedSideFileLeavesTheOldOrTheNewText) {
+    if (geteuid() != 0) GTEST_SKIP() << "saving as several users needs root";
+    const std::string before = documentOf(60, "old");
+    const std::string after = documentOf(70, "new");
+    struct Way {
+        const char* name;
+        testing::FileStepHook hook;
+        bool reused;
+    } const ways[] = {
+        {"reusing another user's emptied side file", killAtStep, true},
+        {"under a name of its own", killAtStepWithoutUnnamedFiles, false},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        TempDir dir;
+        ASSERT_EQ(::chmod(dir.path().c_str(), 01777), 0);
+        const std::string path = dir.file("qvorvel.config");
+        ::testing::internal::CaptureStderr();
+        int step = 1;
+        for (;; ++step) {
+            SCOPED_TRACE("killed at step " + std::to_string(step));
+            ::unlink(sideOf(path).c_str());
+            writeFile(path, before);
+            ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+            if (way.reused) {
+                // 65532 leaves an empty side file that 65533 may write but not remove.
+                ASSERT_EQ(inChild([&] {
+                              if (!becomeUser(65532)) return 10;
+                              writeFile(sideOf(path), "");
+                              return ::chmod(sideOf(path).c_str(), 0666);
+                          }),
+                          0);
+            }
+            const int code = inChild([&] {
+                if (!becomeUser(65533)) return 10;
+                LockableFile file(path.c_str(), false);
+                file.lock();
+                int remaining = step;
+                testing::setFileStepHook(way.hook, &remaining);
+                file.write(after.data(), after.data() + after.size());
+                file.unlock();
+                return 0;
+            });
+            if (code == 0) break;
+            ASSERT_EQ(code, -SIGKILL);
+            const int seen = inChild([&] {
+                if (!becomeUser(65534)) return 10;
+                const std::string text = textUnderLock(path);
+                return text == before ? 1 : text == after ? 2 : 3;
+            });
+            EXPECT_TRUE(seen == 1 || seen == 2) << "1: old, 2: new, 3: a mixture, else: failed: " << seen;
+            // Whatever is left under the name is never applied again.
+            EXPECT_TRUE(!exists(sideOf(path)) || readFile(sideOf(path)).empty());
+        }
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_GT(step, 8);
+    }
+}
+
 // ---- a file replaced while processes wait for it ---------------------------------------
 
 // Adds one to the count the file holds, under the lock, `times` times.
