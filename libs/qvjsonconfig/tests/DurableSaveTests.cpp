@@ -1,11 +1,9 @@
 // Saves that survive a crash or a failed write at any step, and a file that
 // is replaced by rename while it is held open.
 #include <fcntl.h>
-#include <grp.h>
 #include <qvjsonconfig/Configuration.h>
 #include <qvjsonconfig/ConfigurationHelper.h>
 #include <qvjsonconfig/afaWrappers/LockableFile.h>
-#include <qvsdbg/qvsdbg.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -61,13 +59,6 @@ const std::vector<Edit>& edits() {
          }},
     };
     return all;
-}
-
-// Kills the process at the step whose number (from 1) it holds.
-int killAtStep(FileStep, void* context) {
-    int& remaining = *static_cast<int*>(context);
-    if (--remaining == 0) ::kill(::getpid(), SIGKILL);
-    return 0;
 }
 
 // Runs the edit in a child process that dies at step `stopAt`; returns
@@ -516,9 +507,6 @@ TEST_F(DurableSave, ASaveThatCannotGrowTheFileLeavesItAndNoSideFile) {
     EXPECT_FALSE(exists(sideOf(path_)));
 }
 
-// Debug lines printed in this process, for a child that checks them.
-std::string gPrinted;
-
 TEST_F(DurableSave, AUserWhoCannotWriteTheDirectorySavesInPlace) {
     const std::string before = readFile(path_);
     const std::string after = documentOf(3, "after");
@@ -526,7 +514,7 @@ TEST_F(DurableSave, AUserWhoCannotWriteTheDirectorySavesInPlace) {
     ASSERT_EQ(::chmod(dir_.path().c_str(), 0555), 0);
     const int code = inChild([&] {
         if (geteuid() == 0 && setresuid(65534, 65534, 65534) != 0) return 1;
-        qvsdbg_settings()->output = [](const char* line) { gPrinted += line; };
+        capturePrinted();
         if (lockReadAndSave(path_, before, after) != 0) return 2;
         if (readFile(path_) != after) return 3;
         const std::string said =
@@ -608,8 +596,7 @@ TEST(LockableFileNames, ANameAsLongAsTheDirectoryTakesLoadsAndSaves) {
         const bool crashSafe = length + 7 <= longest;
         const std::string said = "Saving " + path + " in place, not crash-safe";
         const int code = inChild([&] {
-            gPrinted.clear();
-            qvsdbg_settings()->output = [](const char* line) { gPrinted += line; };
+            capturePrinted();
             LockableFile file(path.c_str(), false);
             editAndSave(file, edits().front().apply);
             if (textUnderLock(path) == before) return 1;
@@ -689,8 +676,7 @@ TEST_F(DurableSave, AFileSizeLimitBelowTheTextWritesNothingAndRaisesNoSignalInPl
         std::signal(SIGXFSZ, SIG_DFL);
         rlimit bound{limit, limit};
         if (setrlimit(RLIMIT_FSIZE, &bound) != 0) return 10;
-        gPrinted.clear();
-        qvsdbg_settings()->output = [](const char* line) { gPrinted += line; };
+        capturePrinted();
         LockableFile file(path_.c_str(), false);
         try {
             file.lock();
@@ -817,13 +803,6 @@ TEST_F(DurableSave, ASaveNeverRemovesAnotherHoldersSideFileThatGotItsSideFilesIn
 
 // ---- a side file that cannot be removed ------------------------------------------------
 
-// Takes on `user` for good in a child process; false when refused.
-bool becomeUser(uid_t user) {
-    const gid_t group = static_cast<gid_t>(user);
-    return setgroups(0, nullptr) == 0 && setresgid(group, group, group) == 0 &&
-           setresuid(user, user, user) == 0;
-}
-
 TEST(SideFileAppliedOnce, ARestoredSideFileThatCannotBeRemovedIsNeverAppliedAgain) {
     if (geteuid() != 0) GTEST_SKIP() << "saving as several users needs root";
     const std::string before = documentOf(60, "old");
@@ -843,13 +822,13 @@ TEST(SideFileAppliedOnce, ARestoredSideFileThatCannotBeRemovedIsNeverAppliedAgai
         const std::string path = dir.file("qvorvel.config");
         writeFile(path, before);
         ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
-        crashAfterSideFile(path, saved, FileStep::kWrite, 2, [&] { return becomeUser(c.crashed); });
+        crashAfterSideFile(path, saved, FileStep::kWrite, 2, [&] { return become(c.crashed, 0); });
         ASSERT_EQ(::chmod(dir.path().c_str(), c.directoryMode), 0);
         // 65533 restores the save, saves the earlier text again, and locks
         // once more: its save stands. Then a save of its own, killed in the
         // rewrite, is restored by the next lock through the reused side file.
         const int code = inChild([&] {
-            if (!becomeUser(65533)) return 10;
+            if (!become(65533, 0)) return 10;
             if (lockReadAndSave(path, saved, before) != 0) return 1;
             if (textUnderLock(path) != before) return 2;
             return 0;
@@ -858,8 +837,8 @@ TEST(SideFileAppliedOnce, ARestoredSideFileThatCannotBeRemovedIsNeverAppliedAgai
         ASSERT_TRUE(exists(sideOf(path)));
         EXPECT_EQ(readFile(sideOf(path)), "") << "inert between saves";
         const std::string later = documentOf(80, "later");
-        crashAfterSideFile(path, later, FileStep::kWrite, 2, [] { return becomeUser(65533); });
-        EXPECT_EQ(inChild([&] { return becomeUser(65532) && textUnderLock(path) == later ? 0 : 1; }), 0)
+        crashAfterSideFile(path, later, FileStep::kWrite, 2, [] { return become(65533, 0); });
+        EXPECT_EQ(inChild([&] { return become(65532, 0) && textUnderLock(path) == later ? 0 : 1; }), 0)
             << "the reused side file made the save crash-safe";
     }
 }
@@ -876,7 +855,7 @@ TEST(SideFileAppliedOnce, ASideFileThatCanBeNeitherRemovedNorEmptiedRefusesSaves
     ASSERT_EQ(::chmod(sideOf(path).c_str(), 0644), 0);
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
     const int code = inChild([&] {
-        if (!becomeUser(65533)) return 10;
+        if (!become(65533, 0)) return 10;
         LockableFile file(path.c_str(), false);
         file.lock();
         std::string seen;
@@ -921,7 +900,7 @@ TEST(SideFileLeftovers, AnotherUsersPartLeftInAStickyDirectoryDoesNotStopTheNext
         ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
         // What a save of another user killed while it wrote its part leaves.
         ASSERT_EQ(inChild([&] {
-                      if (!becomeUser(65532)) return 10;
+                      if (!become(65532, 0)) return 10;
                       writeFile(partOf(path), "half a side fi");
                       writeFile(partOf(path) + ".Ab12Cd", "half a side fi");
                       return 0;
@@ -929,10 +908,10 @@ TEST(SideFileLeftovers, AnotherUsersPartLeftInAStickyDirectoryDoesNotStopTheNext
                   0);
         crashAfterSideFile(path, saved, FileStep::kWrite, 2, [&] {
             if (!unnamed) testing::setFileStepHook(noUnnamedFiles, nullptr);
-            return becomeUser(65533);
+            return become(65533, 0);
         });
         ASSERT_NE(readFile(path), before) << "killed in its rewrite";
-        EXPECT_EQ(inChild([&] { return becomeUser(65534) && textUnderLock(path) == saved ? 0 : 1; }), 0);
+        EXPECT_EQ(inChild([&] { return become(65534, 0) && textUnderLock(path) == saved ? 0 : 1; }), 0);
         EXPECT_EQ(readFile(sideOf(path)), "") << "65533's, which 65534 may not remove: emptied";
     }
 }
@@ -971,14 +950,14 @@ TEST(SideFileLeftovers, AProcessKilledAtAnyStepOfASaveThroughAReusedOrNamedSideF
             if (way.reused) {
                 // 65532 leaves an empty side file that 65533 may write but not remove.
                 ASSERT_EQ(inChild([&] {
-                              if (!becomeUser(65532)) return 10;
+                              if (!become(65532, 0)) return 10;
                               writeFile(sideOf(path), "");
                               return ::chmod(sideOf(path).c_str(), 0666);
                           }),
                           0);
             }
             const int code = inChild([&] {
-                if (!becomeUser(65533)) return 10;
+                if (!become(65533, 0)) return 10;
                 LockableFile file(path.c_str(), false);
                 file.lock();
                 int remaining = step;
@@ -990,7 +969,7 @@ TEST(SideFileLeftovers, AProcessKilledAtAnyStepOfASaveThroughAReusedOrNamedSideF
             if (code == 0) break;
             ASSERT_EQ(code, -SIGKILL);
             const int seen = inChild([&] {
-                if (!becomeUser(65534)) return 10;
+                if (!become(65534, 0)) return 10;
                 const std::string text = textUnderLock(path);
                 return text == before ? 1 : text == after ? 2 : 3;
             });

@@ -1,10 +1,8 @@
 // Interrupted saves finished by the next lock: another user's save, a side
 // file whose writer could not have written the file, and a restore that is
 // itself stopped.
-#include <grp.h>
 #include <qvjsonconfig/afaWrappers/LockableFile.h>
 #include <qvjsonconfig/afaWrappers/SideFile.h>
-#include <qvsdbg/qvsdbg.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,34 +19,7 @@ namespace {
 
 using testing::FileStep;
 
-constexpr uid_t kRoot = 0;
-constexpr uid_t kNobody = 65534;
-constexpr uid_t kNeighbour = 65533;
 constexpr gid_t kTeam = 4242;
-
-// Takes on `user` (with `group` as its only supplementary group, none when
-// 0) for good. False when the system refuses.
-bool become(uid_t user, gid_t group) {
-    const gid_t primary = user == kRoot ? 0 : static_cast<gid_t>(user);
-    const gid_t groups[1] = {group};
-    if (setgroups(group != 0 ? 1 : 0, groups) != 0) return false;
-    if (setresgid(primary, primary, primary) != 0) return false;
-    return setresuid(user, user, user) == 0;
-}
-
-// Debug lines printed in a child process, for the child to check.
-std::string gPrinted;
-
-void capturePrinted() {
-    gPrinted.clear();
-    qvsdbg_settings()->output = [](const char* line) { gPrinted += line; };
-}
-
-std::string leftLine(const std::string& path, uid_t owner) {
-    return "Left side file " + sideOf(path) + " of user " + std::to_string(owner) + " in place";
-}
-
-std::string emptiedLine(const std::string& path) { return "Emptied side file " + sideOf(path); }
 
 // What the next lock does with the side file of a save that was killed.
 enum class Outcome {
@@ -75,8 +46,6 @@ struct Crash {
 
 TEST(InterruptedSaveOfAnotherUser, IsRestoredWhereverItsUserCouldWriteTheFileAndLeftInPlaceOtherwise) {
     if (geteuid() != 0) GTEST_SKIP() << "saving as several users needs root";
-    // nobody's primary group in the group database.
-    const gid_t nogroup = 65534;
     const Crash crashes[] = {
         {"root's shared file, root next", kRoot, 0, 0666, 0, kNobody, 0, kRoot, 0777, 0, Outcome::kRestored},
         {"root's shared file, a third user next", kRoot, 0, 0666, 0, kNobody, 0, kNeighbour, 0777, 0,
@@ -88,8 +57,8 @@ TEST(InterruptedSaveOfAnotherUser, IsRestoredWhereverItsUserCouldWriteTheFileAnd
          Outcome::kEmptied},
         {"a directory only root may change, a third user next", kRoot, 0, 0666, 0, kNobody, 0, kNeighbour,
          0755, 0, Outcome::kEmptied},
-        {"a member of the group that may write, the file's owner next", kNeighbour, nogroup, 0664, 0, kNobody,
-         0, kNeighbour, 0777, 0, Outcome::kRestored},
+        {"a member of the group that may write, the file's owner next", kNeighbour, kNogroup, 0664, 0,
+         kNobody, 0, kNeighbour, 0777, 0, Outcome::kRestored},
         {"a group the crashed user had but the group database does not give it", kNeighbour, kTeam, 0664, 0,
          kNobody, kTeam, kNeighbour, 0777, 0, Outcome::kLeft},
         {"the file closed to others after the crash", kRoot, 0, 0666, 0644, kNobody, 0, kRoot, 0777, 0,
@@ -191,13 +160,6 @@ TEST(InterruptedSaveOfAnotherUser, ASideFilePlantedByAUserWhoMayNotWriteTheFileI
 }
 
 // ---- a restore that is itself stopped ----------------------------------------------------
-
-// Kills the process at the step whose number (from 1) it holds.
-int killAtStep(FileStep, void* context) {
-    int& remaining = *static_cast<int*>(context);
-    if (--remaining == 0) ::kill(::getpid(), SIGKILL);
-    return 0;
-}
 
 TEST(InterruptedSaveRestore, ARestoreStoppedAtAnyOfItsStepsIsFinishedByTheNextLock) {
     const std::string before = documentOf(40, "old");

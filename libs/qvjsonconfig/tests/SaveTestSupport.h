@@ -1,11 +1,14 @@
 // Helpers of the tests of saves that are stopped, failed or raced: side-file
 // names, documents that take several write calls, child processes that die
-// at a chosen step, and editors that replace the file by rename.
+// at a chosen step or run as another user, the debug lines they print, and
+// editors that replace the file by rename.
 #ifndef QVJSONCONFIG_TESTS_SAVETESTSUPPORT_H
 #define QVJSONCONFIG_TESTS_SAVETESTSUPPORT_H
 
+#include <grp.h>
 #include <qvjsonconfig/ConfigurationHelper.h>
 #include <qvjsonconfig/afaWrappers/LockableFile.h>
+#include <qvsdbg/qvsdbg.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +29,39 @@ inline bool exists(const std::string& path) {
 
 inline std::string sideOf(const std::string& path) { return path + ".saving"; }
 inline std::string partOf(const std::string& path) { return path + ".saving.part"; }
+
+// Users for saves of several users (root's tests only). Only nobody is in
+// the user and group databases, with its primary group nogroup.
+constexpr uid_t kRoot = 0;
+constexpr uid_t kNobody = 65534;
+constexpr uid_t kNeighbour = 65533;
+constexpr uid_t kLodger = 65532;
+constexpr gid_t kNogroup = 65534;
+
+// Takes on `user` (with `group` as its only supplementary group, none when
+// 0) for good. False when the system refuses.
+inline bool become(uid_t user, gid_t group) {
+    const gid_t primary = user == kRoot ? 0 : static_cast<gid_t>(user);
+    const gid_t groups[1] = {group};
+    if (setgroups(group != 0 ? 1 : 0, groups) != 0) return false;
+    if (setresgid(primary, primary, primary) != 0) return false;
+    return setresuid(user, user, user) == 0;
+}
+
+// Debug lines printed since `capturePrinted`, for a child process to check.
+inline std::string gPrinted;
+
+inline void capturePrinted() {
+    gPrinted.clear();
+    qvsdbg_settings()->output = [](const char* line) { gPrinted += line; };
+}
+
+// The start of the debug line of a side file that a lock left in place.
+inline std::string leftLine(const std::string& path, uid_t owner) {
+    return "Left side file " + sideOf(path) + " of user " + std::to_string(owner) + " in place";
+}
+
+inline std::string emptiedLine(const std::string& path) { return "Emptied side file " + sideOf(path); }
 
 // The file's text as a new holder sees it under the lock.
 inline std::string textUnderLock(const std::string& path) {
@@ -64,6 +100,14 @@ inline void replaceByRename(const std::string& path, const std::string& text) {
     const std::string fresh = path + ".edit";
     writeFile(fresh, text);
     ASSERT_EQ(::rename(fresh.c_str(), path.c_str()), 0);
+}
+
+// Kills the process at the step whose number (from 1) the int at `context`
+// holds.
+inline int killAtStep(testing::FileStep, void* context) {
+    int& remaining = *static_cast<int*>(context);
+    if (--remaining == 0) ::kill(::getpid(), SIGKILL);
+    return 0;
 }
 
 // Saves `text` in a child process that dies at the `occurrence`th `step`
