@@ -59,6 +59,10 @@ TEST(InterruptedSaveOfAnotherUser, IsRestoredWhereverItsUserCouldWriteTheFileAnd
          0755, 0, Outcome::kEmptied},
         {"a member of the group that may write, the file's owner next", kNeighbour, kNogroup, 0664, 0,
          kNobody, 0, kNeighbour, 0777, 0, Outcome::kRestored},
+        // Its side file cannot take the file's group, and so not the group's
+        // right to write.
+        {"the owner, not in the file's group, root next", kNeighbour, kNogroup, 0664, 0, kNeighbour, 0, kRoot,
+         0777, 0, Outcome::kRestored},
         {"a group the crashed user had but the group database does not give it", kNeighbour, kTeam, 0664, 0,
          kNobody, kTeam, kNeighbour, 0777, 0, Outcome::kLeft},
         {"the file closed to others after the crash", kRoot, 0, 0666, 0644, kNobody, 0, kRoot, 0777, 0,
