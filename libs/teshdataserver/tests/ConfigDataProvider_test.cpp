@@ -4,10 +4,12 @@
 #include <teshdataserver/CalDataStructWrapper.h>
 
 #include <qvkzl/errors.h>
+#include <qvtestsupport/AllocationProbe.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <optional>
@@ -445,10 +447,125 @@ TEST(Provider, AnUnregisteredClassInARedirectFails) {
 // ---------------------------------------------------------------------------
 // Keys reached again through redirect records
 
+// Heap requests made by `call`. Following a redirect record copies its list
+// and names the class of each pair it reads, so the count rises with every
+// key that is followed: it counts the work of a request without timing it.
+std::size_t heapRequestsOf(const std::function<void()>& call) {
+    auto probe = qvtestsupport::AllocationProbe::observe();
+    call();
+    return probe.requests();
+}
+
 std::vector<std::pair<CalDataC::Uid, std::string>> pairsTo(const std::vector<std::uint8_t>& instances) {
     std::vector<std::pair<CalDataC::Uid, std::string>> pairs;
     for (auto i : instances) pairs.push_back({CalDataC::Uid(4, i), pb::kJsonTextClass});
     return pairs;
+}
+
+// Partitions of growing depth: `partitionAt(depth)` gives the partition,
+// `redirectKeys(depth)` and `textKeys(depth)` the keys to load, and the
+// request for key 4:1 gives `expected` at every depth.
+struct DepthRun {
+    std::function<pb::Bytes(int)> partitionAt;
+    std::function<std::vector<std::uint8_t>(int)> redirectKeys;
+    std::function<std::vector<std::uint8_t>(int)> textKeys;
+    std::vector<std::string> expected;
+};
+
+// The heap requests of the request for key 4:1 at each depth from 1 to
+// `maxDepth`, its answer checked each time.
+std::vector<std::size_t> heapRequestsByDepth(const DepthRun& run, int maxDepth) {
+    std::vector<std::size_t> counts;
+    for (int depth = 1; depth <= maxDepth; ++depth) {
+        SCOPED_TRACE("depth " + std::to_string(depth));
+        MemoryAccessor accessor;
+        accessor.store(run.partitionAt(depth));
+        SelectiveConfigDataProvider provider(false, 0x000100A0, accessor);
+        loadAll(provider, run.redirectKeys(depth), run.textKeys(depth));
+        ConfigDataList out;
+        provider.getConfigData(request(4, 1), out);  // every record parsed now
+        EXPECT_EQ(textsOf(out), run.expected);
+        out.clear();
+        counts.push_back(heapRequestsOf([&] { provider.getConfigData(request(4, 1), out); }));
+        EXPECT_EQ(textsOf(out), run.expected);
+        EXPECT_EQ(accessor.reads, static_cast<int>(run.redirectKeys(depth).size() + run.textKeys(depth).size()) + 1);
+    }
+    return counts;
+}
+
+// Each further level may add at most `perLevel` heap requests (given as
+// twice the pairs a level reads, and a few for the bookkeeping): the work
+// grows in proportion to the depth, not as the number of paths.
+void expectLinearGrowth(const std::vector<std::size_t>& counts, std::size_t perLevel) {
+    for (std::size_t i = 1; i < counts.size(); ++i) {
+        EXPECT_LE(counts[i], counts[0] + i * perLevel) << "depth " << i + 1 << ", counts from depth 1: "
+                                                         << ::testing::PrintToString(counts);
+    }
+}
+
+// Key 4:i (i = 1..depth) names key 4:i+1 `fanOut` times, then once in a
+// class of another type; key 4:depth+1 holds three JSON texts. One request
+// used to look the last key up fanOut^depth times.
+TEST(Provider, ARedirectNamingTheNextKeyManyTimesFollowsEachKeyOnce) {
+    constexpr int kFanOut = 6;
+    constexpr int kDepth = 6;
+    DepthRun run;
+    run.partitionAt = [](int depth) {
+        std::vector<pb::Entry> redirects;
+        for (int i = 1; i <= depth; ++i) {
+            auto pairs = pairsTo(std::vector<std::uint8_t>(kFanOut, static_cast<std::uint8_t>(i + 1)));
+            pairs.push_back({CalDataC::Uid(4, 1), pb::kKeyValuesClass});
+            redirects.push_back({CalDataC::Uid(4, static_cast<std::uint8_t>(i)), 0, pb::redirect(pairs)});
+        }
+        const CalDataC::Uid last(4, static_cast<std::uint8_t>(depth + 1));
+        return pb::partitionBytes({pb::Group{pb::kRedirectClass, redirects},
+                                   jsonGroup({{last, 3, pb::jsonText("three")},
+                                              {last, 1, pb::jsonText("one")},
+                                              {last, 2, pb::jsonText("two")}})});
+    };
+    run.redirectKeys = [](int depth) {
+        std::vector<std::uint8_t> keys;
+        for (int i = 1; i <= depth; ++i) keys.push_back(static_cast<std::uint8_t>(i));
+        return keys;
+    };
+    run.textKeys = [](int depth) { return std::vector<std::uint8_t>{static_cast<std::uint8_t>(depth + 1)}; };
+    run.expected = {"one", "two", "three"};
+    expectLinearGrowth(heapRequestsByDepth(run, kDepth), 2 * (kFanOut + 1) + 8);
+}
+
+// Two keys at each level, each naming both keys of the next level: 2^depth
+// paths to the last level, a key reached again on every one of them but
+// never while it is being followed, so no loop. The last pair decides:
+// right, right, ..., right.
+TEST(Provider, ALadderOfDiamondsIsNoLoopAndFollowsEachKeyOnce) {
+    constexpr int kDepth = 10;
+    // Level l (1..depth+1) holds the keys 4:2l ("left") and 4:2l+1 ("right").
+    const auto left = [](int level) { return static_cast<std::uint8_t>(2 * level); };
+    const auto right = [](int level) { return static_cast<std::uint8_t>(2 * level + 1); };
+    DepthRun run;
+    run.partitionAt = [&](int depth) {
+        std::vector<pb::Entry> redirects{{CalDataC::Uid(4, 1), 0, pb::redirect(pairsTo({left(1), right(1)}))}};
+        for (int level = 1; level <= depth; ++level) {
+            for (const std::uint8_t key : {left(level), right(level)}) {
+                redirects.push_back(
+                    {CalDataC::Uid(4, key), 0, pb::redirect(pairsTo({left(level + 1), right(level + 1)}))});
+            }
+        }
+        return pb::partitionBytes({pb::Group{pb::kRedirectClass, redirects},
+                                   jsonGroup({{CalDataC::Uid(4, left(depth + 1)), 0, pb::jsonText("left")},
+                                              {CalDataC::Uid(4, right(depth + 1)), 0, pb::jsonText("right")}})});
+    };
+    run.redirectKeys = [&](int depth) {
+        std::vector<std::uint8_t> keys{1};
+        for (int level = 1; level <= depth; ++level) {
+            keys.push_back(left(level));
+            keys.push_back(right(level));
+        }
+        return keys;
+    };
+    run.textKeys = [&](int depth) { return std::vector<std::uint8_t>{left(depth + 1), right(depth + 1)}; };
+    run.expected = {"right"};
+    expectLinearGrowth(heapRequestsByDepth(run, kDepth), 2 * 4 + 8);
 }
 
 // A key reached through two others is no loop, even when it is itself a
