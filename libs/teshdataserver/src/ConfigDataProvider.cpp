@@ -224,13 +224,49 @@ void ConfigDataProvider::loadPartition(const std::vector<ConfigDataRequest>& req
 
 void ConfigDataProvider::reloadRecords(std::uint32_t& changeCount) { loadPartition({}, changeCount, true); }
 
-void ConfigDataProvider::findRecords(const ConfigDataRequest& request, ConfigDataList& out) {
-    ResolvingChain resolving;
-    findRecords(request, out, resolving);
+// ---------------------------------------------------------------------------
+// Finding records, and following redirect records
+//
+// One findRecords call resolves each key it reaches once; a key reached
+// again (named twice, or through two other keys) gives what it gave the
+// first time. That is what following it again would give: within the call
+// the index does not change and a record parsed stays parsed, and a key
+// whose resolution ended without a failure reaches no key of the chain
+// being followed (such a key reaches it back, so the key would have met
+// itself on its chain). The answer and the failure are therefore those of
+// following every path, as was done before, in time linear in the keys and
+// pairs instead of in the paths: a redirect record naming the next key N
+// times, d keys deep, cost N^d look-ups.
+//
+// `current` stands for the one list the answer used to be built in, which
+// every key reached emptied and then filled with its own records, or left
+// as the last pair of the type of its redirect records left it. It points
+// at a list kept here, so that a key reached again costs no copy; the
+// caller's list takes that list over at the end, or when a failure passes,
+// so it holds what it held before in either case.
+struct ConfigDataProvider::Resolution {
+    struct Key {
+        ConfigDataList own;               // its own records, parsed, in identity order
+        ConfigDataList* gives = nullptr;  // what it gives; null while it is being resolved
+    };
+    // Every key of the call, with the call's type.
+    std::unordered_map<IndexKey, Key, IndexHash> keys;
+    ConfigDataList none;
+    ConfigDataList* current = &none;
+};
+
+void ConfigDataProvider::takeRecords(const IndexKey& wanted, ConfigDataList& into) {
+    const auto range = recordIndex_.equal_range(wanted);
+    for (auto it = range.first; it != range.second; ++it) into.push_back(it->second);
+    for (const auto& record : into) {
+        if (!record->isDeserialized() && !record->keepsRawBytes()) record->deserialize();
+    }
+    std::sort(into.begin(), into.end(), [](const std::shared_ptr<ConfigData>& a, const std::shared_ptr<ConfigData>& b) {
+        return ConfigDataIdentity::of(*a) < ConfigDataIdentity::of(*b);
+    });
 }
 
-void ConfigDataProvider::findRecords(const ConfigDataRequest& request, ConfigDataList& out,
-                                     ResolvingChain& resolving) {
+void ConfigDataProvider::findRecords(const ConfigDataRequest& request, ConfigDataList& out) {
     out.clear();
     const std::string& descriptor = request.key.deviceDescriptor;
     if (!descriptor.empty() && descriptor != location_.deviceDescriptor && partitionClass_ != -1 &&
@@ -239,35 +275,46 @@ void ConfigDataProvider::findRecords(const ConfigDataRequest& request, ConfigDat
     }
     // Records are kept with an empty descriptor.
     const IndexKey wanted{ConfigDataKey(request.key.uid), request.type};
-    const auto range = recordIndex_.equal_range(wanted);
-    for (auto it = range.first; it != range.second; ++it) out.push_back(it->second);
-    for (const auto& record : out) {
-        if (!record->isDeserialized() && !record->keepsRawBytes()) record->deserialize();
+    takeRecords(wanted, out);
+    if (!out.empty() || recordIndex_.find(IndexKey{wanted.key, kRedirectType}) == recordIndex_.end()) return;
+
+    Resolution resolution;
+    try {
+        resolve(wanted, resolution);
+    } catch (...) {
+        out.swap(*resolution.current);
+        throw;
     }
-    if (!out.empty()) {
-        std::sort(out.begin(), out.end(), [](const std::shared_ptr<ConfigData>& a, const std::shared_ptr<ConfigData>& b) {
-            return ConfigDataIdentity::of(*a) < ConfigDataIdentity::of(*b);
-        });
-        return;
-    }
-    followRedirects(ConfigDataRequest{wanted.key, request.type}, out, resolving);
+    out.swap(*resolution.current);
 }
 
-void ConfigDataProvider::followRedirects(const ConfigDataRequest& request, ConfigDataList& out,
-                                         ResolvingChain& resolving) {
-    const auto range = recordIndex_.equal_range(IndexKey{request.key, kRedirectType});
-    if (range.first == range.second) return;
-
-    const std::pair<UidKey, ConfigDataType> resolvingNow{request.key.uid, request.type};
-    if (std::find(resolving.begin(), resolving.end(), resolvingNow) != resolving.end()) {
-        const std::string keyText = request.key.toString();
-        raiseSoftwareFault(kRedirectLoopLine, "redirect records form a loop",
-                           [&](qvkzl::OrderedDataBuilder& builder) {
-                               builder.addStringUsage("key", keyText.c_str())
-                                   .addInt32Usage("DataType", static_cast<std::int32_t>(request.type));
-                           });
+void ConfigDataProvider::resolve(const IndexKey& wanted, Resolution& resolution) {
+    resolution.current = &resolution.none;
+    const auto reached = resolution.keys.try_emplace(wanted);
+    Resolution::Key& key = reached.first->second;
+    if (!reached.second) {
+        // Only a key that follows its redirect records is left unresolved
+        // while other keys are resolved: this one is on the chain.
+        if (key.gives == nullptr) {
+            const std::string keyText = wanted.key.toString();
+            raiseSoftwareFault(kRedirectLoopLine, "redirect records form a loop",
+                               [&](qvkzl::OrderedDataBuilder& builder) {
+                                   builder.addStringUsage("key", keyText.c_str())
+                                       .addInt32Usage("DataType", static_cast<std::int32_t>(wanted.type));
+                               });
+        }
+        resolution.current = key.gives;
+        return;
     }
-    resolving.push_back(resolvingNow);
+    resolution.current = &key.own;
+    takeRecords(wanted, key.own);
+    if (key.own.empty()) followRedirects(wanted, resolution);
+    key.gives = resolution.current;
+}
+
+void ConfigDataProvider::followRedirects(const IndexKey& wanted, Resolution& resolution) {
+    const auto range = recordIndex_.equal_range(IndexKey{wanted.key, kRedirectType});
+    if (range.first == range.second) return;
 
     // Copied first: following a redirect never changes the index, but the
     // list keeps the records alive whatever a parse does.
@@ -279,11 +326,10 @@ void ConfigDataProvider::followRedirects(const ConfigDataRequest& request, Confi
         if (!record->isDeserialized()) record->deserialize();
         const auto& redirect = recordObjectOf<CalDataC::Redirect>(record.get());
         for (const CalDataC::RedirectEntry& pair : redirect.entries) {
-            if (utilities.getConfigDataType(nameOf(pair.className), true) != request.type) continue;
-            findRecords(ConfigDataRequest{ConfigDataKey(pair.uid), request.type}, out, resolving);
+            if (utilities.getConfigDataType(nameOf(pair.className), true) != wanted.type) continue;
+            resolve(IndexKey{ConfigDataKey(pair.uid), wanted.type}, resolution);
         }
     }
-    resolving.pop_back();
 }
 
 // ---------------------------------------------------------------------------

@@ -4,10 +4,16 @@
 #include <teshdataserver/CalDataStructWrapper.h>
 
 #include <qvkzl/errors.h>
+#include <qvtestsupport/AllocationProbe.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <functional>
+#include <map>
 #include <optional>
+#include <random>
 #include <utility>
 
 #include "partitionBuilder.h"
@@ -436,6 +442,312 @@ TEST(Provider, AnUnregisteredClassInARedirectFails) {
     const RaisedError raised = raisedBy([&] { provider.getConfigData(request(4, 1), out); });
     EXPECT_EQ(raised.code, qvkzl::kErrorSoftwareFault);
     EXPECT_EQ(raised.orderedData.at(0), elaboration("could not find class name"));
+}
+
+// ---------------------------------------------------------------------------
+// Keys reached again through redirect records
+
+// Heap requests made by `call`. Following a redirect record copies its list
+// and names the class of each pair it reads, so the count rises with every
+// key that is followed: it counts the work of a request without timing it.
+std::size_t heapRequestsOf(const std::function<void()>& call) {
+    auto probe = qvtestsupport::AllocationProbe::observe();
+    call();
+    return probe.requests();
+}
+
+std::vector<std::pair<CalDataC::Uid, std::string>> pairsTo(const std::vector<std::uint8_t>& instances) {
+    std::vector<std::pair<CalDataC::Uid, std::string>> pairs;
+    for (auto i : instances) pairs.push_back({CalDataC::Uid(4, i), pb::kJsonTextClass});
+    return pairs;
+}
+
+// Partitions of growing depth: `partitionAt(depth)` gives the partition,
+// `redirectKeys(depth)` and `textKeys(depth)` the keys to load, and the
+// request for key 4:1 gives `expected` at every depth.
+struct DepthRun {
+    std::function<pb::Bytes(int)> partitionAt;
+    std::function<std::vector<std::uint8_t>(int)> redirectKeys;
+    std::function<std::vector<std::uint8_t>(int)> textKeys;
+    std::vector<std::string> expected;
+};
+
+// The heap requests of the request for key 4:1 at each depth from 1 to
+// `maxDepth`, its answer checked each time.
+std::vector<std::size_t> heapRequestsByDepth(const DepthRun& run, int maxDepth) {
+    std::vector<std::size_t> counts;
+    for (int depth = 1; depth <= maxDepth; ++depth) {
+        SCOPED_TRACE("depth " + std::to_string(depth));
+        MemoryAccessor accessor;
+        accessor.store(run.partitionAt(depth));
+        SelectiveConfigDataProvider provider(false, 0x000100A0, accessor);
+        loadAll(provider, run.redirectKeys(depth), run.textKeys(depth));
+        ConfigDataList out;
+        provider.getConfigData(request(4, 1), out);  // every record parsed now
+        EXPECT_EQ(textsOf(out), run.expected);
+        out.clear();
+        counts.push_back(heapRequestsOf([&] { provider.getConfigData(request(4, 1), out); }));
+        EXPECT_EQ(textsOf(out), run.expected);
+        EXPECT_EQ(accessor.reads, static_cast<int>(run.redirectKeys(depth).size() + run.textKeys(depth).size()) + 1);
+    }
+    return counts;
+}
+
+// Each further level may add at most `perLevel` heap requests (given as
+// twice the pairs a level reads, and a few for the bookkeeping): the work
+// grows in proportion to the depth, not as the number of paths.
+void expectLinearGrowth(const std::vector<std::size_t>& counts, std::size_t perLevel) {
+    for (std::size_t i = 1; i < counts.size(); ++i) {
+        EXPECT_LE(counts[i], counts[0] + i * perLevel) << "depth " << i + 1 << ", counts from depth 1: "
+                                                         << ::testing::PrintToString(counts);
+    }
+}
+
+// Key 4:i (i = 1..depth) names key 4:i+1 `fanOut` times, then once in a
+// class of another type; key 4:depth+1 holds three JSON texts. One request
+// used to look the last key up fanOut^depth times.
+TEST(Provider, ARedirectNamingTheNextKeyManyTimesFollowsEachKeyOnce) {
+    constexpr int kFanOut = 6;
+    constexpr int kDepth = 6;
+    DepthRun run;
+    run.partitionAt = [](int depth) {
+        std::vector<pb::Entry> redirects;
+        for (int i = 1; i <= depth; ++i) {
+            auto pairs = pairsTo(std::vector<std::uint8_t>(kFanOut, static_cast<std::uint8_t>(i + 1)));
+            pairs.push_back({CalDataC::Uid(4, 1), pb::kKeyValuesClass});
+            redirects.push_back({CalDataC::Uid(4, static_cast<std::uint8_t>(i)), 0, pb::redirect(pairs)});
+        }
+        const CalDataC::Uid last(4, static_cast<std::uint8_t>(depth + 1));
+        return pb::partitionBytes({pb::Group{pb::kRedirectClass, redirects},
+                                   jsonGroup({{last, 3, pb::jsonText("three")},
+                                              {last, 1, pb::jsonText("one")},
+                                              {last, 2, pb::jsonText("two")}})});
+    };
+    run.redirectKeys = [](int depth) {
+        std::vector<std::uint8_t> keys;
+        for (int i = 1; i <= depth; ++i) keys.push_back(static_cast<std::uint8_t>(i));
+        return keys;
+    };
+    run.textKeys = [](int depth) { return std::vector<std::uint8_t>{static_cast<std::uint8_t>(depth + 1)}; };
+    run.expected = {"one", "two", "three"};
+    expectLinearGrowth(heapRequestsByDepth(run, kDepth), 2 * (kFanOut + 1) + 8);
+}
+
+// Two keys at each level, each naming both keys of the next level: 2^depth
+// paths to the last level, a key reached again on every one of them but
+// never while it is being followed, so no loop. The last pair decides:
+// right, right, ..., right.
+TEST(Provider, ALadderOfDiamondsIsNoLoopAndFollowsEachKeyOnce) {
+    constexpr int kDepth = 10;
+    // Level l (1..depth+1) holds the keys 4:2l ("left") and 4:2l+1 ("right").
+    const auto left = [](int level) { return static_cast<std::uint8_t>(2 * level); };
+    const auto right = [](int level) { return static_cast<std::uint8_t>(2 * level + 1); };
+    DepthRun run;
+    run.partitionAt = [&](int depth) {
+        std::vector<pb::Entry> redirects{{CalDataC::Uid(4, 1), 0, pb::redirect(pairsTo({left(1), right(1)}))}};
+        for (int level = 1; level <= depth; ++level) {
+            for (const std::uint8_t key : {left(level), right(level)}) {
+                redirects.push_back(
+                    {CalDataC::Uid(4, key), 0, pb::redirect(pairsTo({left(level + 1), right(level + 1)}))});
+            }
+        }
+        return pb::partitionBytes({pb::Group{pb::kRedirectClass, redirects},
+                                   jsonGroup({{CalDataC::Uid(4, left(depth + 1)), 0, pb::jsonText("left")},
+                                              {CalDataC::Uid(4, right(depth + 1)), 0, pb::jsonText("right")}})});
+    };
+    run.redirectKeys = [&](int depth) {
+        std::vector<std::uint8_t> keys{1};
+        for (int level = 1; level <= depth; ++level) {
+            keys.push_back(left(level));
+            keys.push_back(right(level));
+        }
+        return keys;
+    };
+    run.textKeys = [&](int depth) { return std::vector<std::uint8_t>{left(depth + 1), right(depth + 1)}; };
+    run.expected = {"right"};
+    expectLinearGrowth(heapRequestsByDepth(run, kDepth), 2 * 4 + 8);
+}
+
+// A key reached through two others is no loop, even when it is itself a
+// redirect: 1 -> {2, 3}, 2 -> 4, 3 -> {4, 5 (another class)}, 4 -> 6.
+TEST(Provider, ADiamondOverARedirectKeyIsNoLoop) {
+    MemoryAccessor accessor;
+    accessor.store(pb::partitionBytes({
+        pb::Group{pb::kRedirectClass,
+                  {{CalDataC::Uid(4, 1), 0, pb::redirect(pairsTo({2, 3}))},
+                   {CalDataC::Uid(4, 2), 0, pb::redirect(pairsTo({4}))},
+                   {CalDataC::Uid(4, 3), 0,
+                    pb::redirect({{CalDataC::Uid(4, 4), pb::kJsonTextClass},
+                                  {CalDataC::Uid(4, 5), pb::kKeyValuesClass}})},
+                   {CalDataC::Uid(4, 4), 0, pb::redirect(pairsTo({6}))}}},
+        jsonGroup({{CalDataC::Uid(4, 6), 1, pb::jsonText("b")}, {CalDataC::Uid(4, 6), 0, pb::jsonText("a")},
+                   {CalDataC::Uid(4, 5), 0, pb::jsonText("not this")}}),
+    }));
+    SelectiveConfigDataProvider provider(false, 0x000100A0, accessor);
+    loadAll(provider, {1, 2, 3, 4}, {5, 6});
+    ConfigDataList out;
+    provider.getConfigData(request(4, 1), out);
+    EXPECT_EQ(textsOf(out), (std::vector<std::string>{"a", "b"}));
+}
+
+// A loop is still found, and named by the key that came back, when keys
+// followed before it are reached again on the way: 1 -> {2, 2, 3},
+// 2 -> 4 (a text), 3 -> {2, 1}.
+TEST(Provider, ALoopBehindKeysReachedAgainIsRefusedWithItsKey) {
+    MemoryAccessor accessor;
+    accessor.store(pb::partitionBytes({
+        pb::Group{pb::kRedirectClass,
+                  {{CalDataC::Uid(4, 1), 0, pb::redirect(pairsTo({2, 2, 3}))},
+                   {CalDataC::Uid(4, 2), 0, pb::redirect(pairsTo({4}))},
+                   {CalDataC::Uid(4, 3), 0, pb::redirect(pairsTo({2, 1}))}}},
+        jsonGroup({{CalDataC::Uid(4, 4), 0, pb::jsonText("text")}}),
+    }));
+    SelectiveConfigDataProvider provider(false, 0x000100A0, accessor);
+    loadAll(provider, {1, 2, 3}, {4});
+    ConfigDataList out;
+    const RaisedError raised = raisedBy([&] { provider.getConfigData(request(4, 1), out); });
+    EXPECT_EQ(raised.code, qvkzl::kErrorSoftwareFault);
+    EXPECT_EQ(raised.orderedData,
+              (std::vector<OrderedElement>{elaboration("redirect records form a loop"),
+                                           usage("key", "UID type 0x4 instance 1 Device Descriptor \"\"", "string"),
+                                           usage("DataType", "103", "int32_t")}));
+    // Key 2 alone resolves; key 3 comes back to itself through 1.
+    provider.getConfigData(request(4, 2), out);
+    EXPECT_EQ(textsOf(out), std::vector<std::string>{"text"});
+    const RaisedError fromThree = raisedBy([&] { provider.getConfigData(request(4, 3), out); });
+    EXPECT_EQ(fromThree.orderedData.at(1), usage("key", "UID type 0x4 instance 3 Device Descriptor \"\"", "string"));
+}
+
+// Random redirect graphs over a few keys, each request checked against
+// following every path as written: a key with records of the type gives
+// them in data-instance order; a key without records gives what the target
+// of its last pair of the type gives (nothing when no pair names the type);
+// a key that comes back while it is being followed is a loop, an unknown
+// class a failure, whichever comes first along the pairs in order.
+TEST(Provider, RedirectsAnswerAsFollowingEveryPathDoes) {
+    constexpr std::uint8_t kKeys = 6;
+    struct Pair {
+        std::uint8_t target;
+        int kind;  // 0 JSON text, 1 another class, 2 an unknown class
+    };
+    struct Key {
+        std::vector<std::pair<std::uint8_t, std::string>> texts;  // data instance, text
+        std::optional<std::vector<Pair>> redirect;
+    };
+    struct Outcome {
+        std::vector<std::string> texts;
+        std::string failure;  // empty: none
+        bool operator==(const Outcome& other) const { return texts == other.texts && failure == other.failure; }
+    };
+    std::mt19937 random(20240611);
+    const auto pick = [&](std::uint32_t n) { return static_cast<std::uint32_t>(random() % n); };
+    for (int round = 0; round < 400; ++round) {
+        std::map<std::uint8_t, Key> keys;
+        for (std::uint8_t k = 1; k <= kKeys; ++k) {
+            Key& key = keys[k];
+            if (pick(3) == 0) {
+                const std::uint32_t count = 1 + pick(3);
+                for (std::uint32_t i = 0; i < count; ++i) {
+                    const auto instance = static_cast<std::uint8_t>(pick(8));
+                    if (std::none_of(key.texts.begin(), key.texts.end(),
+                                     [&](const auto& t) { return t.first == instance; })) {
+                        key.texts.push_back({instance, std::to_string(k) + "." + std::to_string(instance)});
+                    }
+                }
+            }
+            if (pick(4) != 0) {
+                key.redirect.emplace();
+                const std::uint32_t count = pick(5);
+                for (std::uint32_t i = 0; i < count; ++i) {
+                    const std::uint32_t kind = pick(20);
+                    key.redirect->push_back(
+                        {static_cast<std::uint8_t>(1 + pick(kKeys + 1)), kind < 15 ? 0 : kind < 19 ? 1 : 2});
+                }
+            }
+        }
+
+        // Following every path, as written above.
+        std::function<Outcome(std::uint8_t, std::vector<std::uint8_t>&)> follow =
+            [&](std::uint8_t k, std::vector<std::uint8_t>& chain) -> Outcome {
+            const auto found = keys.find(k);
+            if (found == keys.end()) return {};
+            const Key& key = found->second;
+            if (!key.texts.empty()) {
+                auto texts = key.texts;
+                std::sort(texts.begin(), texts.end());
+                Outcome outcome;
+                for (const auto& t : texts) outcome.texts.push_back(t.second);
+                return outcome;
+            }
+            if (!key.redirect) return {};
+            if (std::find(chain.begin(), chain.end(), k) != chain.end()) return {{}, "loop at " + std::to_string(k)};
+            chain.push_back(k);
+            Outcome last;
+            for (const Pair& pair : *key.redirect) {
+                if (pair.kind == 2) return {{}, "unknown class"};
+                if (pair.kind == 1) continue;
+                last = follow(pair.target, chain);
+                if (!last.failure.empty()) return last;
+            }
+            chain.pop_back();
+            return last;
+        };
+
+        std::vector<pb::Entry> redirects, texts;
+        std::vector<std::uint8_t> redirectKeys, textKeys;
+        std::string written;
+        for (const auto& [k, key] : keys) {
+            for (const auto& t : key.texts) texts.push_back({CalDataC::Uid(4, k), t.first, pb::jsonText(t.second)});
+            if (!key.texts.empty()) textKeys.push_back(k);
+            written += " " + std::to_string(k) + (key.texts.empty() ? "" : "(texts)");
+            if (!key.redirect) continue;
+            std::vector<std::pair<CalDataC::Uid, std::string>> pairs;
+            written += " ->";
+            for (const Pair& pair : *key.redirect) {
+                pairs.push_back({CalDataC::Uid(4, pair.target), pair.kind == 0   ? pb::kJsonTextClass
+                                                                : pair.kind == 1 ? pb::kKeyValuesClass
+                                                                                 : "No Such.dqclass"});
+                written += " " + std::to_string(pair.target) + (pair.kind == 0 ? "" : pair.kind == 1 ? "kv" : "?");
+            }
+            redirects.push_back({CalDataC::Uid(4, k), 0, pb::redirect(pairs)});
+            redirectKeys.push_back(k);
+        }
+        SCOPED_TRACE("round " + std::to_string(round) + ":" + written);
+        MemoryAccessor accessor;
+        accessor.store(pb::partitionBytes({pb::Group{pb::kRedirectClass, redirects}, jsonGroup(texts)}));
+        SelectiveConfigDataProvider provider(false, 0x000100A0, accessor);
+        // Texts first: a text request finds no redirect to follow yet.
+        loadAll(provider, {}, textKeys);
+        loadAll(provider, redirectKeys, {});
+
+        for (std::uint8_t k = 1; k <= kKeys; ++k) {
+            std::vector<std::uint8_t> chain;
+            const Outcome expected = follow(k, chain);
+            Outcome got;
+            ConfigDataList out;
+            try {
+                provider.getConfigData(request(4, k), out);
+                got.texts = textsOf(out);
+            } catch (const qverr::Exception& error) {
+                const RaisedError raised = describe(error);
+                if (raised.orderedData.at(0) == elaboration("redirect records form a loop")) {
+                    // "UID type 0x4 instance <k> Device Descriptor ..."
+                    const std::string keyText = raised.orderedData.at(1).value;
+                    const std::string before = "UID type 0x4 instance ";
+                    got.failure = "loop at " + keyText.substr(before.size(), keyText.find(' ', before.size()) -
+                                                                                 before.size());
+                    EXPECT_EQ(raised.orderedData.at(2), usage("DataType", "103", "int32_t"));
+                } else if (raised.orderedData.at(0) == elaboration("could not find class name")) {
+                    got.failure = "unknown class";
+                } else {
+                    got.failure = raised.payload;
+                }
+            }
+            EXPECT_TRUE(got == expected) << "key " << int(k) << ": got " << ::testing::PrintToString(got.texts) << " "
+                                         << got.failure << ", expected "
+                                         << ::testing::PrintToString(expected.texts) << " " << expected.failure;
+        }
+    }
 }
 
 }  // namespace

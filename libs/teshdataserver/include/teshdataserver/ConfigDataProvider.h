@@ -21,6 +21,10 @@
 // an older read as current.
 // A redirect chain that comes back to a key and type it is resolving raises
 // kErrorSoftwareFault "redirect records form a loop" instead of recursing.
+// Within one request each key is resolved once: a key reached again (named
+// by several pairs, or through two other keys) gives what it gave the first
+// time and is no loop, so a request costs time in proportion to the keys and
+// pairs it reaches, not to the paths through them.
 //
 // Each matching directory entry gives one record per read of the partition;
 // of two equal entries (same key, type, data instance and priority) the
@@ -196,11 +200,17 @@ private:
     struct IndexHash {
         std::size_t operator()(const IndexKey& k) const noexcept;
     };
-    // (UID, type) pairs of the redirect chain being followed.
-    using ResolvingChain = std::vector<std::pair<UidKey, ConfigDataType>>;
+    // The keys one findRecords call reaches through redirect records, each
+    // resolved once (ConfigDataProvider.cpp).
+    struct Resolution;
 
-    void findRecords(const ConfigDataRequest& request, ConfigDataList& out, ResolvingChain& resolving);
-    void followRedirects(const ConfigDataRequest& request, ConfigDataList& out, ResolvingChain& resolving);
+    // Appends the kept records of `wanted` to `into`, parses them and puts
+    // `into` in identity order.
+    void takeRecords(const IndexKey& wanted, ConfigDataList& into);
+    // Resolves `wanted` within `resolution`: its own records, or what its
+    // redirect records lead to; a key reached again gives what it gave.
+    void resolve(const IndexKey& wanted, Resolution& resolution);
+    void followRedirects(const IndexKey& wanted, Resolution& resolution);
     void insertRecord(const std::shared_ptr<ConfigData>& record);
     // The whole partition, read and parsed; `readCount` takes the read's
     // count. Found empty, the kept records are dropped and the parse fails
