@@ -526,6 +526,17 @@ TEST_F(DurableSave, AUserWhoCannotWriteTheDirectorySavesInPlace) {
     EXPECT_EQ(code, 0);
 }
 
+// Saves `text` and expects the refusal of a save into a file that the path
+// no longer names.
+void expectRefusedAsReplaced(LockableFile& holder, const std::string& text, const std::string& path) {
+    const Payload payload = expectQverr([&] { holder.write(text.data(), text.data() + text.size()); });
+    EXPECT_EQ(payload.code(), kEndOfData);
+    EXPECT_EQ(
+        payload.orderedData(),
+        (std::vector<std::string>{
+            commentElement("File was replaced by another file; reload it and save again"), pathUsage(path)}));
+}
+
 // An editor renames its file over the path at the `sync`th sync of a save
 // (the side file's, the directory's, the file's), and with `plant` another
 // holder of the new file has its own side file under the name by then.
@@ -559,13 +570,7 @@ TEST_F(DurableSave, ASaveIntoAFileReplacedDuringItIsRefusedAndRemovesOnlyItsOwnS
             RenameDuringSave race{sync, plant, path_, edited};
             {
                 FileStepHookScope hook(renameAtSync, &race);
-                const Payload payload =
-                    expectQverr([&] { holder.write(text.data(), text.data() + text.size()); });
-                EXPECT_EQ(payload.code(), kEndOfData);
-                EXPECT_EQ(payload.orderedData(),
-                          (std::vector<std::string>{
-                              commentElement("File was replaced by another file; reload it and save again"),
-                              pathUsage(path_)}));
+                expectRefusedAsReplaced(holder, text, path_);
             }
             holder.unlock();
             EXPECT_GE(race.syncs, sync) << "the editor's rename happened";
@@ -733,12 +738,7 @@ TEST_F(DurableSave, ASaveThatFoundNothingAtThePathRefusesWhenAFileIsThereAtItsEn
     {
         FileStepHookScope hook(newFileAtFirstWrite, &editor);
         const std::string text = documentOf(3, "late");
-        const Payload payload = expectQverr([&] { holder.write(text.data(), text.data() + text.size()); });
-        EXPECT_EQ(payload.code(), kEndOfData);
-        EXPECT_EQ(payload.orderedData(),
-                  (std::vector<std::string>{
-                      commentElement("File was replaced by another file; reload it and save again"),
-                      pathUsage(path_)}));
+        expectRefusedAsReplaced(holder, text, path_);
     }
     holder.unlock();
     EXPECT_TRUE(editor.done);
