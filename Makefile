@@ -58,7 +58,7 @@ bench: build
 # build-fuzz/corpus/<target>. FUZZ_TARGETS picks targets by name (fuzz_ini
 # fuzz_records ...); empty runs them all. An input that runs longer than
 # -timeout seconds is a hang and fails the run (libFuzzer's own limit is 20
-# minutes); the slowest inputs of every target take tens of milliseconds.
+# minutes); the slowest input any target has kept takes about 0.15 s.
 FUZZ_TARGETS ?=
 FUZZ_FLAGS := -rss_limit_mb=512 -malloc_limit_mb=64 -timeout=10
 fuzz:
