@@ -20,8 +20,9 @@
 // - save over an inert side file: an empty side file under the name at the
 //   lock; or put there after the lock, so that the save goes in place; or,
 //   where this runs as root, another user's in a sticky directory, empty or
-//   a finished save's, which the holders (a third user) may write but not
-//   remove: they empty it and reuse it.
+//   a finished save's, which the holders (a third user) may not remove: one
+//   they may write they empty and reuse; one they may only read is inert
+//   when empty, and refuses saves when whole.
 //
 // Checked: the judgement restores only what it may (a restored file is the
 // new text, an untouched one the old text), and every state a restore
@@ -31,7 +32,8 @@
 // holder sees exactly the file's earlier text or exactly the new text; an
 // inert or torn side file is never applied (the file is left exactly as it
 // was); and no side file is left behind, but for one the holders cannot
-// remove, which is left empty.
+// remove, which is left empty or, where they cannot write it either, as it
+// was (a whole one then refuses saves).
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <pwd.h>
@@ -366,17 +368,19 @@ void reuseCutShort(Input& in, int failingStep, const std::string& old, const std
 }
 
 void saveOverInertSideFile(Input& in, int failingStep, const std::string& old, const std::string& text) {
-    enum { kAtLock, kAfterLock, kNotRemovable };
-    const int kind = in.byte() % (gSharedPath.empty() ? 2 : 3);
-    const std::string& path = kind == kNotRemovable ? gSharedPath : gPath;
+    enum { kAtLock, kAfterLock, kReused, kReadOnly };
+    const int kind = in.byte() % (gSharedPath.empty() ? 2 : 4);
+    const bool shared = kind == kReused || kind == kReadOnly;
+    const std::string& path = shared ? gSharedPath : gPath;
     const std::string side = sideOf(path);
     fuzzsupport::writeFile(path, old.data(), old.size());
-    if (kind == kNotRemovable) {
+    std::string content;
+    if (shared) {
         // Empty, or the complete side file of the save that wrote `old`.
-        std::string content;
         if (in.byte() % 2 != 0) content = sidefile::compose(idOf(path), textOf(in), old.data(), old.size());
         fuzzsupport::writeFile(side, content.data(), content.size());
-        check(::chown(side.c_str(), kSideFileOwner, 0) == 0 && ::chmod(side.c_str(), 0666) == 0,
+        check(::chown(side.c_str(), kSideFileOwner, 0) == 0 &&
+                  ::chmod(side.c_str(), kind == kReused ? 0666 : 0644) == 0,
               "the side file cannot be given to another user");
     } else if (kind == kAtLock) {
         fuzzsupport::writeFile(side, "", 0);
@@ -384,7 +388,7 @@ void saveOverInertSideFile(Input& in, int failingStep, const std::string& old, c
         ::unlink(side.c_str());
     }
 
-    const uid_t holder = kind == kNotRemovable ? kHolder : 0;
+    const uid_t holder = shared ? kHolder : 0;
     int remaining = failingStep;
     bool threw = false;
     asUser(holder, [&] {
@@ -403,25 +407,33 @@ void saveOverInertSideFile(Input& in, int failingStep, const std::string& old, c
         first.unlock();
     });
     const bool failed = failingStep != 0 && remaining <= 0;
-    check(!threw || failed, "a save failed without a failing step");
+    // One that the holders can neither remove nor empty, and that a later
+    // lock could apply, refuses saves; an empty one is inert, and saves go
+    // in place beside it.
+    const bool refused = kind == kReadOnly && !content.empty();
+    const bool inPlace = kind == kAfterLock || (kind == kReadOnly && content.empty());
+    if (refused) check(threw, "a save beside a side file a later lock could apply was not refused");
+    if (!refused) check(!threw || failed, "a save failed without a failing step");
     const std::string left = fuzzsupport::readFile(path);
-    if (kind == kAfterLock)
-        check(exists(side) && fuzzsupport::readFile(side).empty(),
+    if (kind == kAfterLock || kind == kReadOnly)
+        check(exists(side) && fuzzsupport::readFile(side) == content,
               "a save changed a side file it did not make");
-    if (kind == kNotRemovable) {
+    if (kind == kReused) {
         check(exists(side), "another user's side file was removed");
         if (!failed) check(fuzzsupport::readFile(side).empty(), "a reused side file was left applicable");
     }
 
     const std::string seen = readUnderLock(path, holder);
-    if (!failed) check(seen == text, "a save did not happen");
+    if (refused) check(seen == old, "a refused save changed the file");
+    if (!refused && !failed) check(seen == text, "a save did not happen");
     // Saved in place beside it: not crash-safe, but never undone by it.
-    if (kind == kAfterLock) check(seen == left, "an inert side file was applied");
-    if (kind != kAfterLock)
-        check(seen == old || seen == text, "the file is neither its earlier text nor the new one");
-    if (kind != kNotRemovable) checkNoSideFileLeft(path);
-    if (kind == kNotRemovable)
+    if (inPlace) check(seen == left, "an inert side file was applied");
+    if (!inPlace) check(seen == old || seen == text, "the file is neither its earlier text nor the new one");
+    if (!shared) checkNoSideFileLeft(path);
+    if (kind == kReused)
         check(exists(side) && fuzzsupport::readFile(side).empty(), "a side file was left applicable");
+    if (kind == kReadOnly)
+        check(fuzzsupport::readFile(side) == content, "a side file the holders cannot write was changed");
 }
 
 }  // namespace
