@@ -56,9 +56,11 @@ bench: build
 # memory limit, from its committed seeds (fuzz/<name>/corpus) and with its
 # dictionary (fuzz/<name>/<name>.dict) when it has one. New inputs go to
 # build-fuzz/corpus/<target>. FUZZ_TARGETS picks targets by name (fuzz_ini
-# fuzz_records ...); empty runs them all.
+# fuzz_records ...); empty runs them all. An input that runs longer than
+# -timeout seconds is a hang and fails the run (libFuzzer's own limit is 20
+# minutes); the slowest input any target has kept takes about 0.15 s.
 FUZZ_TARGETS ?=
-FUZZ_FLAGS := -rss_limit_mb=512 -malloc_limit_mb=64
+FUZZ_FLAGS := -rss_limit_mb=512 -malloc_limit_mb=64 -timeout=10
 fuzz:
 	$(MAKE) configure BUILD=build-fuzz WERROR=OFF EXTRA_PACKAGES="$(FUZZ_PACKAGES)" \
 	  CMAKE_ARGS="-DQV_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++"

@@ -1,28 +1,56 @@
 // The side file of an interrupted configuration save, as the next lock
-// finds it.
+// finds it, and a save that meets an inert side file under the name.
 //
-// The input describes a save (old and new text), the file as a crash left
-// it (piece by piece: old text, new text, zeros of reserved room, or bytes
-// of neither, then cut anywhere), damage to the side file (bytes changed,
-// the side file cut), and a step of the restore that fails with EIO, after
-// which another holder locks the file. The side file is built with the
-// file's real inode, so that undamaged it belongs to the file.
+// The input's first byte picks the case (high half) and a step of the
+// restore or the save that fails with EIO (low half; 0 for none). Then come
+// a save's old and new text, then what the case needs:
+//
+// - damaged: the file as a crash left it (piece by piece: old text, new
+//   text, zeros of reserved room, or bytes of neither, then cut anywhere),
+//   damage to the side file (bytes changed, the side file cut). The side
+//   file names the file, so that undamaged it belongs to it.
+// - named: the file as a crash left it, and a whole side file naming the
+//   file's inode or another, its generation, none or another, written while
+//   the file had another device number (a remount). This file lies on a
+//   file system that keeps generations where one is at hand.
+// - empty: the file as a crash left it beside an empty side file.
+// - reuse cut short: the file holds the text of an earlier save, whose
+//   complete side file a later save's overwrites from its start, cut at any
+//   byte, with the earlier one's tail left or not (its emptying lost).
+// - save over an inert side file: an empty side file under the name at the
+//   lock; or put there after the lock, so that the save goes in place; or,
+//   where this runs as root, another user's in a sticky directory, empty or
+//   a finished save's, which the holders (a third user) may not remove: one
+//   they may write they empty and reuse; one they may only read is inert
+//   when empty, and refuses saves when whole.
 //
 // Checked: the judgement restores only what it may (a restored file is the
 // new text, an untouched one the old text), and every state a restore
-// passes through is restored again; through the file, whatever the failed
-// step, the next holder sees exactly the file's earlier text or exactly
-// the new text, and no side file is left behind.
+// passes through is restored again; a side file belongs to the file exactly
+// when it names its inode and, where both are known, its generation, the
+// device number aside. Through the file, whatever step failed, the next
+// holder sees exactly the file's earlier text or exactly the new text; an
+// inert or torn side file is never applied (the file is left exactly as it
+// was); and no side file is left behind, but for one the holders cannot
+// remove, which is left empty or, where they cannot write it either, as it
+// was (a whole one then refuses saves).
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <pwd.h>
 #include <qvjsonconfig/afaWrappers/LockableFile.h>
 #include <qvjsonconfig/afaWrappers/SideFile.h>
 #include <qvsdbg/qvsdbg.h>
 #include <support/FuzzScratch.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -54,6 +82,11 @@ std::string textOf(std::size_t length, std::uint8_t seed) {
     for (std::size_t i = 0; i < length; ++i)
         text[i] = static_cast<char>('!' + (i * 31 + seed + i / 512) % 90);
     return text;
+}
+
+std::string textOf(Input& in) {
+    const std::size_t length = in.word() % 9000;
+    return textOf(length, in.byte());
 }
 
 // The pieces a rewrite keeps whole: cut at multiples of 512 and at both
@@ -110,43 +143,140 @@ int failAtStep(FileStep, void* context) {
     return --remaining == 0 ? EIO : 0;
 }
 
-std::string gPath;
-
 bool exists(const std::string& path) {
     struct stat info;
     return ::lstat(path.c_str(), &info) == 0;
 }
 
-}  // namespace
+std::string sideOf(const std::string& path) { return path + ".saving"; }
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    qvsdbg_settings()->threshold = INT32_MAX;
-    gPath = fuzzsupport::scratchDirectory("fuzz_sidefile") + "/qvorvel.config";
-    return 0;
+void checkNoSideFileLeft(const std::string& path) {
+    check(!exists(sideOf(path)), "a side file was left behind");
+    check(!exists(sideOf(path) + ".part"), "a part side file was left behind");
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    Input in(data, size);
-    const int failingStep = in.byte() % 16;
-    const std::string old = textOf(in.word() % 9000, in.byte());
-    const std::string text = textOf(in.word() % 9000, in.byte());
-    const std::string current = currentOf(in, old, text);
+// The inode generation the file system keeps for the file; 0 where it
+// keeps none.
+std::uint64_t generationOf(const std::string& path) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    check(descriptor >= 0, "a scratch file cannot be opened");
+    int generation = 0;  // the system writes an int
+    if (::ioctl(descriptor, FS_IOC_GETVERSION, &generation) != 0) generation = 0;
+    ::close(descriptor);
+    return static_cast<std::uint32_t>(generation);
+}
 
-    fuzzsupport::writeFile(gPath, current.data(), current.size());
+sidefile::FileId idOf(const std::string& path) {
     struct stat file;
-    check(::stat(gPath.c_str(), &file) == 0, "the scratch file is gone");
-    std::string side = sidefile::compose(sidefile::idOf(file), old, text.data(), text.size());
-    for (std::uint8_t changes = in.byte() % 8; changes > 0; --changes) {
-        const std::size_t at = in.word() % side.size();
-        side[at] = static_cast<char>(side[at] ^ in.byte());
-    }
-    const std::uint16_t sideCut = in.word();
-    if (sideCut != 0xFFFF && sideCut < side.size()) side.resize(sideCut);
+    check(::stat(path.c_str(), &file) == 0, "the scratch file is gone");
+    return sidefile::idOf(file, generationOf(path));
+}
 
-    // The judgement alone.
+// The scratch file; the file of the named case, on a file system that keeps
+// generations where there is one (the memory-backed scratch directory keeps
+// none, and there every generation matches); and the file in a sticky
+// directory, empty when this does not run as root.
+std::string gPath;
+std::string gNamedPath;
+std::string gSharedPath;
+std::string gGenerationDirectory;
+
+// Holders of the shared file act as a user who may write it and another
+// user's side file beside it, but not remove that. The side file's owner
+// is a user of the passwd file (daemon), and the file has that user's
+// group, so that the lookups that judge the side file end there.
+constexpr uid_t kHolder = 65534;
+constexpr uid_t kSideFileOwner = 1;
+
+void findGenerationDirectory() {
+    for (const char* base : {"/var/tmp/", "/tmp/"}) {
+        std::string directory = std::string(base) + "fuzz_sidefile-XXXXXX";
+        if (::mkdtemp(&directory[0]) == nullptr) continue;
+        const std::string probe = directory + "/probe";
+        fuzzsupport::writeFile(probe, "", 0);
+        if (generationOf(probe) != 0) {
+            ::unlink(probe.c_str());
+            gGenerationDirectory = directory;
+            std::atexit([] { fuzzsupport::removeTree(gGenerationDirectory); });
+            return;
+        }
+        fuzzsupport::removeTree(directory);
+    }
+}
+
+void makeSharedDirectory(const std::string& scratch) {
+    if (::geteuid() != 0) return;
+    const std::string shared = scratch + "/shared";
+    check(::chmod(scratch.c_str(), 0711) == 0 && ::mkdir(shared.c_str(), 0700) == 0 &&
+              ::chmod(shared.c_str(), 01777) == 0,
+          "the sticky directory cannot be made");
+    gSharedPath = shared + "/qvorvel.config";
+    fuzzsupport::writeFile(gSharedPath, "", 0);
+    const struct passwd* owner = ::getpwuid(kSideFileOwner);
+    check(::chown(gSharedPath.c_str(), 0, owner != nullptr ? owner->pw_gid : 0) == 0 &&
+              ::chmod(gSharedPath.c_str(), 0666) == 0,
+          "the shared file cannot be opened to all");
+}
+
+// Makes `user` the effective user of this thread, which alone runs the
+// holders: the system call, not seteuid, which stops every thread of the
+// process to change them all.
+bool becomeEffectiveUser(uid_t user) {
+    return ::syscall(SYS_setresuid, static_cast<uid_t>(-1), user, static_cast<uid_t>(-1)) == 0;
+}
+
+// Runs `body` as the effective user `user` (root when 0). An exception it
+// lets out is a fault; it is reported once this is root again, so that the
+// input is kept.
+template <typename Body>
+void asUser(uid_t user, Body body) {
+    if (user != 0) check(becomeEffectiveUser(user), "cannot act as another user");
+    bool failed = false;
+    try {
+        body();
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "%s\n", failure.what());
+        failed = true;
+    }
+    if (user != 0) check(becomeEffectiveUser(0), "cannot act as root again");
+    check(!failed, "a holder failed where nothing failed");
+}
+
+// What another holder reads under the lock.
+std::string readUnderLock(const std::string& path, uid_t user = 0) {
+    std::string seen;
+    asUser(user, [&] {
+        LockableFile next(path.c_str(), false);
+        next.lock();
+        next.read(seen);
+        next.unlock();
+    });
+    return seen;
+}
+
+// A holder whose lock fails at `failingStep` (0: none), then another
+// holder: what the latter reads.
+std::string lockTwice(const std::string& path, int failingStep) {
+    int remaining = failingStep;
+    if (failingStep != 0) qvjsonconfig::testing::setFileStepHook(failAtStep, &remaining);
+    try {
+        LockableFile first(path.c_str(), false);
+        first.lock();
+        first.unlock();
+    } catch (const std::exception&) {
+        check(failingStep != 0, "a restore failed without a failing step");
+    }
+    qvjsonconfig::testing::setFileStepHook(nullptr, nullptr);
+    return readUnderLock(path);
+}
+
+// The side file `side` beside the file `path` holding `current`, whose id
+// is `actual`: judged alone, then through the file.
+void checkRestore(const std::string& path, const std::string& current, const std::string& side,
+                  sidefile::FileId actual, int failingStep) {
     sidefile::View view;
     const bool whole = sidefile::defect(side, view) == nullptr;
-    const bool ours = whole && sidefile::sameFile(view.file, sidefile::idOf(file));
+    const bool ours = whole && sidefile::sameFile(view.file, actual);
     const sidefile::State state = ours ? sidefile::judge(current, view) : sidefile::State::kChanged;
     if (state == sidefile::State::kFinished)
         check(current == std::string(view.text, view.length), "finished");
@@ -154,32 +284,192 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (state != sidefile::State::kChanged) checkRestoreStates(view, current);
     const std::string restored = ours ? std::string(view.text, view.length) : std::string();
 
-    // Through the file: a holder whose restore fails at one step, then
-    // another holder.
-    fuzzsupport::writeFile(gPath + ".saving", side.data(), side.size());
-    int remaining = failingStep;
-    if (failingStep != 0) qvjsonconfig::testing::setFileStepHook(failAtStep, &remaining);
-    try {
-        LockableFile first(gPath.c_str(), false);
-        first.lock();
-        first.unlock();
-    } catch (const std::exception&) {
-        check(failingStep != 0, "a restore failed without a failing step");
-    }
-    qvjsonconfig::testing::setFileStepHook(nullptr, nullptr);
-    std::string seen;
-    {
-        LockableFile next(gPath.c_str(), false);
-        next.lock();
-        next.read(seen);
-        next.unlock();
-    }
+    fuzzsupport::writeFile(sideOf(path), side.data(), side.size());
+    const std::string seen = lockTwice(path, failingStep);
     check(seen == current || (ours && seen == restored),
           "the file is neither its earlier text nor the new one");
     if (state == sidefile::State::kChanged) check(seen == current, "a changed file was overwritten");
     if (failingStep == 0 && state != sidefile::State::kChanged)
         check(seen == restored, "a restore did not happen");
-    check(!exists(gPath + ".saving"), "a side file was left behind");
-    check(!exists(gPath + ".saving.part"), "a part side file was left behind");
+    checkNoSideFileLeft(path);
+}
+
+void damagedSideFile(Input& in, int failingStep, const std::string& old, const std::string& text) {
+    const std::string current = currentOf(in, old, text);
+    fuzzsupport::writeFile(gPath, current.data(), current.size());
+    const sidefile::FileId id = idOf(gPath);
+    std::string side = sidefile::compose(id, old, text.data(), text.size());
+    for (std::uint8_t changes = in.byte() % 8; changes > 0; --changes) {
+        const std::size_t at = in.word() % side.size();
+        side[at] = static_cast<char>(side[at] ^ in.byte());
+    }
+    const std::uint16_t sideCut = in.word();
+    if (sideCut != 0xFFFF && sideCut < side.size()) side.resize(sideCut);
+    checkRestore(gPath, current, side, id, failingStep);
+}
+
+void namedSideFile(Input& in, int failingStep, const std::string& old, const std::string& text) {
+    const std::string current = currentOf(in, old, text);
+    fuzzsupport::writeFile(gNamedPath, current.data(), current.size());
+    struct stat file;
+    check(::stat(gNamedPath.c_str(), &file) == 0, "the scratch file is gone");
+    const std::uint64_t generation = generationOf(gNamedPath);
+
+    // What the save saw of the file before a remount gave it another device.
+    struct stat beforeRemount = file;
+    beforeRemount.st_dev ^= 1 + in.word();
+    const std::uint8_t generationKind = in.byte() % 3;  // none, the file's, another
+    const std::uint64_t namedGeneration = generationKind == 0   ? 0
+                                          : generationKind == 1 ? generation
+                                                                : generation + 1 + in.word();
+    sidefile::FileId named = sidefile::idOf(beforeRemount, namedGeneration);
+    const bool sameInode = in.byte() % 2 == 0;
+    if (!sameInode) named.inode += 1 + in.word();
+    const std::string side = sidefile::compose(named, old, text.data(), text.size());
+
+    const sidefile::FileId actual = sidefile::idOf(file, generation);
+    const bool belongs = sameInode && (generationKind != 2 || generation == 0);
+    sidefile::View view;
+    check(sidefile::defect(side, view) == nullptr, "a side file as made is not whole");
+    check(sidefile::sameFile(view.file, actual) == belongs, "whose side file it is was told wrongly");
+    checkRestore(gNamedPath, current, side, actual, failingStep);
+}
+
+void emptySideFile(Input& in, int failingStep, const std::string& old, const std::string& text) {
+    const std::string current = currentOf(in, old, text);
+    fuzzsupport::writeFile(gPath, current.data(), current.size());
+    fuzzsupport::writeFile(sideOf(gPath), "", 0);
+    sidefile::View view;
+    check(sidefile::defect(std::string(), view) != nullptr, "an empty side file is whole");
+    check(lockTwice(gPath, failingStep) == current, "an empty side file was applied");
+    checkNoSideFileLeft(gPath);
+}
+
+// The file holds `text`, saved over `old`; a save of a newer text reused
+// that save's side file and was cut short.
+void reuseCutShort(Input& in, int failingStep, const std::string& old, const std::string& text) {
+    const std::string newer = textOf(in);
+    fuzzsupport::writeFile(gPath, text.data(), text.size());
+    const sidefile::FileId id = idOf(gPath);
+    const std::string earlier = sidefile::compose(id, old, text.data(), text.size());
+    const std::string reuse = sidefile::compose(id, text, newer.data(), newer.size());
+    const std::size_t cut = in.word() % reuse.size();
+    std::string side = reuse.substr(0, cut);
+    if (in.byte() % 2 != 0 && earlier.size() > cut) side += earlier.substr(cut);
+
+    sidefile::View view;
+    if (sidefile::defect(side, view) == nullptr)
+        check(side == earlier || side == reuse, "a side file cut short is whole");
+    fuzzsupport::writeFile(sideOf(gPath), side.data(), side.size());
+    const std::string seen = lockTwice(gPath, failingStep);
+    // Cut short, it may still hold every byte of the reuse's side file.
+    check(seen == text || (side == reuse && seen == newer), "a side file cut short was applied");
+    checkNoSideFileLeft(gPath);
+}
+
+void saveOverInertSideFile(Input& in, int failingStep, const std::string& old, const std::string& text) {
+    enum { kAtLock, kAfterLock, kReused, kReadOnly };
+    const int kind = in.byte() % (gSharedPath.empty() ? 2 : 4);
+    const bool shared = kind == kReused || kind == kReadOnly;
+    const std::string& path = shared ? gSharedPath : gPath;
+    const std::string side = sideOf(path);
+    fuzzsupport::writeFile(path, old.data(), old.size());
+    std::string content;
+    if (shared) {
+        // Empty, or the complete side file of the save that wrote `old`.
+        if (in.byte() % 2 != 0) content = sidefile::compose(idOf(path), textOf(in), old.data(), old.size());
+        fuzzsupport::writeFile(side, content.data(), content.size());
+        check(::chown(side.c_str(), kSideFileOwner, 0) == 0 &&
+                  ::chmod(side.c_str(), kind == kReused ? 0666 : 0644) == 0,
+              "the side file cannot be given to another user");
+    } else if (kind == kAtLock) {
+        fuzzsupport::writeFile(side, "", 0);
+    } else {
+        ::unlink(side.c_str());
+    }
+
+    const uid_t holder = shared ? kHolder : 0;
+    int remaining = failingStep;
+    bool threw = false;
+    asUser(holder, [&] {
+        LockableFile first(path.c_str(), false);
+        first.lock();
+        if (kind == kAfterLock) fuzzsupport::writeFile(side, "", 0);
+        // Only the save fails: a lock that skipped removing an applied side
+        // file stands for a crash, after which no save follows.
+        if (failingStep != 0) qvjsonconfig::testing::setFileStepHook(failAtStep, &remaining);
+        try {
+            first.write(text.data(), text.data() + text.size());
+        } catch (const std::exception&) {
+            threw = true;
+        }
+        qvjsonconfig::testing::setFileStepHook(nullptr, nullptr);
+        first.unlock();
+    });
+    const bool failed = failingStep != 0 && remaining <= 0;
+    // One that the holders can neither remove nor empty, and that a later
+    // lock could apply, refuses saves; an empty one is inert, and saves go
+    // in place beside it.
+    const bool refused = kind == kReadOnly && !content.empty();
+    const bool inPlace = kind == kAfterLock || (kind == kReadOnly && content.empty());
+    if (refused) check(threw, "a save beside a side file a later lock could apply was not refused");
+    if (!refused) check(!threw || failed, "a save failed without a failing step");
+    const std::string left = fuzzsupport::readFile(path);
+    if (kind == kAfterLock || kind == kReadOnly)
+        check(exists(side) && fuzzsupport::readFile(side) == content,
+              "a save changed a side file it did not make");
+    if (kind == kReused) {
+        check(exists(side), "another user's side file was removed");
+        if (!failed) check(fuzzsupport::readFile(side).empty(), "a reused side file was left applicable");
+    }
+
+    const std::string seen = readUnderLock(path, holder);
+    if (refused) check(seen == old, "a refused save changed the file");
+    if (!refused && !failed) check(seen == text, "a save did not happen");
+    // Saved in place beside it: not crash-safe, but never undone by it.
+    if (inPlace) check(seen == left, "an inert side file was applied");
+    if (!inPlace) check(seen == old || seen == text, "the file is neither its earlier text nor the new one");
+    if (!shared) checkNoSideFileLeft(path);
+    if (kind == kReused)
+        check(exists(side) && fuzzsupport::readFile(side).empty(), "a side file was left applicable");
+    if (kind == kReadOnly)
+        check(fuzzsupport::readFile(side) == content, "a side file the holders cannot write was changed");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    qvsdbg_settings()->threshold = INT32_MAX;
+    const std::string& scratch = fuzzsupport::scratchDirectory("fuzz_sidefile");
+    gPath = scratch + "/qvorvel.config";
+    findGenerationDirectory();
+    gNamedPath = (gGenerationDirectory.empty() ? scratch : gGenerationDirectory) + "/named.config";
+    makeSharedDirectory(scratch);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    Input in(data, size);
+    const std::uint8_t first = in.byte();
+    const int failingStep = first % 16;
+    const std::string old = textOf(in);
+    const std::string text = textOf(in);
+    switch (first / 16 % 5) {
+        case 0:
+            damagedSideFile(in, failingStep, old, text);
+            break;
+        case 1:
+            namedSideFile(in, failingStep, old, text);
+            break;
+        case 2:
+            emptySideFile(in, failingStep, old, text);
+            break;
+        case 3:
+            reuseCutShort(in, failingStep, old, text);
+            break;
+        default:
+            saveOverInertSideFile(in, failingStep, old, text);
+            break;
+    }
     return 0;
 }
