@@ -563,6 +563,7 @@ void LockableFile::finishInterruptedSave() {
     // blocks and never follows a link.
     constexpr int kFlags = O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
     int sideDescriptor = ::open(side.c_str(), O_RDWR | kFlags);
+    const bool writable = sideDescriptor >= 0;
     if (sideDescriptor < 0 && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY)) {
         sideDescriptor = ::open(side.c_str(), O_RDONLY | kFlags);
     }
@@ -570,6 +571,10 @@ void LockableFile::finishInterruptedSave() {
         const int error = errno;
         restorePending_ = false;
         if (error == ENOENT) return;
+        // An empty one is inert, whoever may read it.
+        if ((error == EACCES || error == EPERM) && info.st_size == 0) {
+            return discardSideFile(side, info, -1, false, "it is empty");
+        }
         if (error == EACCES || error == EPERM) {
             // Maybe another user's interrupted save that a later lock of a
             // user who can read it restores: a save in place now could be
@@ -582,6 +587,8 @@ void LockableFile::finishInterruptedSave() {
         throwEndOfData(kReadFailed, kReadComment, error, side.c_str());
     }
     Descriptor sideFile(sideDescriptor);
+    // What the discard may empty: only a side file open for writing.
+    const auto writableSideFile = [&] { return writable ? sideFile.release() : -1; };
     if (fstat(sideFile.get(), &info) != 0) throwEndOfData(kReadFailed, kReadComment, errno, side.c_str());
     if (!S_ISREG(info.st_mode)) {
         restorePending_ = false;
@@ -604,7 +611,7 @@ void LockableFile::finishInterruptedSave() {
     // Emptied after it was applied or discarded: never applied again.
     if (content.empty()) {
         restorePending_ = false;
-        return discardSideFile(side, info, sideFile.release(), false, "it is empty");
+        return discardSideFile(side, info, writableSideFile(), false, "it is empty");
     }
 
     sidefile::View view;
@@ -616,7 +623,7 @@ void LockableFile::finishInterruptedSave() {
     }
     if (why != nullptr) {
         restorePending_ = false;
-        return discardSideFile(side, info, sideFile.release(), valid, why);
+        return discardSideFile(side, info, writableSideFile(), valid, why);
     }
 
     std::string current;
@@ -626,7 +633,7 @@ void LockableFile::finishInterruptedSave() {
     const sidefile::State state = sidefile::judge(current, view);
     if (state == sidefile::State::kChanged) {
         restorePending_ = false;
-        return discardSideFile(side, info, sideFile.release(), true,
+        return discardSideFile(side, info, writableSideFile(), true,
                                "the file was changed after the save that wrote it");
     }
     if (state != sidefile::State::kFinished) {
@@ -641,7 +648,7 @@ void LockableFile::finishInterruptedSave() {
         // Untouched old text that cannot grow: the save did not happen.
         if (state == sidefile::State::kUntouched && reserveRoom(descriptor(), view.length) != 0) {
             restorePending_ = false;
-            return discardSideFile(side, info, sideFile.release(), true, "no room for its text");
+            return discardSideFile(side, info, writableSideFile(), true, "no room for its text");
         }
         // The rewrite was interrupted: finish it.
         restorePending_ = true;
@@ -651,7 +658,7 @@ void LockableFile::finishInterruptedSave() {
     // Applied once: a side file left under its name would be applied again
     // over a later save that brings back the text it was written over.
     if (injectedFailure(FileStep::kRemove) == 0)
-        discardSideFile(side, info, sideFile.release(), true, nullptr);
+        discardSideFile(side, info, writableSideFile(), true, nullptr);
     if (syncDirectory(directory()) != 0) {
         // Ignored: the restored file is synced; a side file that reappears holds its text, and goes.
     }

@@ -916,6 +916,36 @@ TEST(SideFileLeftovers, AnotherUsersPartLeftInAStickyDirectoryDoesNotStopTheNext
     }
 }
 
+TEST(SideFileLeftovers, AnotherUsersEmptySideFileThatCanBeNeitherRemovedNorWrittenLetsSavesGoInPlace) {
+    if (geteuid() != 0) GTEST_SKIP() << "saving as several users needs root";
+    for (const mode_t sideMode : {0644, 0600}) {
+        SCOPED_TRACE(sideMode == 0644 ? "readable" : "unreadable");
+        TempDir dir;
+        ASSERT_EQ(::chmod(dir.path().c_str(), 01777), 0);
+        const std::string path = dir.file("qvorvel.config");
+        const std::string before = documentOf(60, "old");
+        writeFile(path, before);
+        ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+        ASSERT_EQ(inChild([&] {
+                      if (!become(kLodger, 0)) return 10;
+                      writeFile(sideOf(path), "");
+                      return ::chmod(sideOf(path).c_str(), sideMode);
+                  }),
+                  0);
+        const std::string after = documentOf(70, "new");
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(inChild([&] {
+                      if (!become(kNeighbour, 0)) return 10;
+                      return lockReadAndSave(path, before, after);
+                  }),
+                  0)
+            << "an inert side file refuses no save";
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(readFile(path) == after);
+        EXPECT_EQ(readFile(sideOf(path)), "");
+    }
+}
+
 // Kills the process at the step whose number (from 1) it holds, after
 // making a side file without a name fail as where the file system cannot.
 int killAtStepWithoutUnnamedFiles(FileStep step, void* context) {
