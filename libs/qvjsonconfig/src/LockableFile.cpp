@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -313,8 +314,9 @@ std::uint64_t generationOf(int descriptor) noexcept {
 // Gives the unnamed file open at `descriptor` the name `to`, which it never
 // replaces. 0 or the errno value.
 int linkUnnamed(int descriptor, const std::string& to) noexcept {
-    const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    char self[40];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", descriptor);
+    if (::linkat(AT_FDCWD, self, AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
     if (errno != ENOENT) return errno;
     // No /proc: the direct form, which needs a privilege.
     return ::linkat(descriptor, "", AT_FDCWD, to.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
@@ -431,12 +433,11 @@ int LockableFile::Descriptor::release() noexcept {
     return descriptor;
 }
 
-void LockableFile::removeLeftParts() const {
-    // Whatever was still being written when a save stopped: the part of an
-    // earlier build, or one made under a name of its own where the file
-    // system cannot make a file without a name. Another user's, in a
-    // sticky directory, stays and blocks nothing.
-    removeQuietly(partPath());
+void LockableFile::removeNamedParts() const {
+    // Parts still being written when a save stopped, under names of their
+    // own; only a file system that cannot make a file without a name has
+    // them, so only a save there looks. Another user's, in a sticky
+    // directory, stays and blocks nothing.
     const std::string dir = directory();
     const std::string::size_type slash = path_.rfind('/');
     const std::string prefix =
@@ -535,9 +536,9 @@ void LockableFile::finishInterruptedSave() {
     // The side files belong to the holder of the file the path names; a
     // file replaced while it was held is left alone with them.
     if (::stat(path_.c_str(), &atPath) != 0 || !sameFile(held, atPath)) return;
-    // A part still being written when a save stopped never reached the
-    // file, which holds the old text.
-    removeLeftParts();
+    // A part (of an earlier build's name) still being written when a save
+    // stopped never reached the file, which holds the old text.
+    removeQuietly(partPath());
 
     const std::string side = sidePath();
     struct stat info;
@@ -869,6 +870,7 @@ int LockableFile::writeSideFile(const std::string& content, const struct stat& i
     int made = error == 0 ? ::open(directory().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600) : -1;
     if (made < 0 && error == 0) error = errno;
     if (made < 0 && (error == EOPNOTSUPP || error == EISDIR || error == EINVAL)) {
+        removeNamedParts();
         part = partPath() + ".XXXXXX";
         made = ::mkostemp(&part[0], O_CLOEXEC);
         error = made < 0 ? errno : 0;

@@ -10,7 +10,8 @@
 // first written and synced to a side file next to the configuration (its
 // path followed by ".saving"; it is made without a name and named only once
 // complete, or, on a file system that cannot, under a name of its own,
-// "<path>.saving.part.XXXXXX"), and only then is the file rewritten in place
+// "<path>.saving.part.XXXXXX", whose leftovers the next save there
+// removes), and only then is the file rewritten in place
 // and the side file removed. The file itself keeps its path, inode and
 // permissions, so other processes lock and read the same file throughout.
 // The outermost `lock` finishes an interrupted rewrite from the side file,
@@ -218,7 +219,7 @@ class LockableFile {
                       std::string& failed);
     // Removes (or, where it cannot, empties) the side file this save wrote.
     void retireSideFile(const std::string& side, Descriptor& written) noexcept;
-    void removeLeftParts() const;
+    void removeNamedParts() const;
     bool replacedSince(const struct stat& held) const;
     [[noreturn]] void throwReplaced() const;
     void saveInPlace(const char* begin, std::size_t length, const char* why, const std::string& name,
