@@ -117,7 +117,10 @@ int syncDescriptor(int descriptor) {
 int syncDirectory(const std::string& directory) {
     const int descriptor = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0) return errno;
-    const int result = syncDescriptor(descriptor);
+    int result = injectedFailure(FileStep::kSyncDirectory);
+    while (result == 0 && fsync(descriptor) != 0) {
+        if (errno != EINTR) result = errno;
+    }
     ::close(descriptor);
     return result;
 }
@@ -232,8 +235,10 @@ void removeQuietly(const std::string& path) noexcept {
 // its name: that can only be another holder's side file (or something
 // planted), never this holder's. 0 or the errno value.
 int renameWithoutReplacing(const std::string& from, const std::string& to) noexcept {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL) return errno;
+    int error = injectedFailure(FileStep::kRename);
+    if (error == 0 && ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
+        error = errno;
+    if (error != EINVAL && error != EOPNOTSUPP && error != ENOSYS) return error;
     // A file system without the flag: no one else writes side files while
     // the path names the file this process holds locked.
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
@@ -253,17 +258,25 @@ int removeIfSame(const std::string& path, const struct stat& expected) noexcept 
     return ::unlink(path.c_str()) == 0 || errno == ENOENT ? 0 : errno;
 }
 
-// Errors of a side file's name that mean this directory cannot take it
-// (read-only, not ours, or something else under the name): the save goes
-// in place instead.
-bool cannotHoldSideFile(int error) noexcept {
-    return error == EACCES || error == EPERM || error == EROFS || error == EEXIST || error == EISDIR ||
-           error == ENOTEMPTY || error == ENAMETOOLONG;
-}
-
 const char* errorText(int error, char* buffer, std::size_t size) noexcept {
     // The GNU strerror_r returns the text, which may not be in `buffer`.
     return strerror_r(error, buffer, size);
+}
+
+// Errors of a side file's name that mean this directory cannot take it
+// (read-only, not ours, or something else under the name), or that the file
+// system cannot make or name one at all: the save goes in place instead.
+// EIO, ENOSPC and the like fail the save.
+bool cannotHoldSideFile(int error) noexcept {
+    return error == EACCES || error == EPERM || error == EROFS || error == EEXIST || error == EISDIR ||
+           error == ENOTEMPTY || error == ENAMETOOLONG || error == EOPNOTSUPP || error == EXDEV ||
+           error == EMLINK || error == EINVAL || error == ENOSYS;
+}
+
+// What a save could not do, for the debug line of a save in place.
+std::string failedOn(const char* what, const std::string& name, int error) {
+    char buffer[128];
+    return std::string(what) + " " + name + ": " + errorText(error, buffer, sizeof buffer);
 }
 
 // Empties a side file through its descriptor and syncs that: an empty side
@@ -274,11 +287,15 @@ int emptyFile(int descriptor) noexcept {
     return error;
 }
 
+constexpr const char kAclName[] = "system.posix_acl_access";
+
+// How a side file is opened: never following a link, never blocking (on a
+// lease, say), never becoming a terminal.
+constexpr int kSideFileFlags = O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+
 // Whether the open file carries an access ACL beyond its mode bits (the
 // system stores none for an ACL that the mode says in full).
-bool hasAccessAcl(int descriptor) noexcept {
-    return fgetxattr(descriptor, "system.posix_acl_access", nullptr, 0) > 0;
-}
+bool hasAccessAcl(int descriptor) noexcept { return fgetxattr(descriptor, kAclName, nullptr, 0) > 0; }
 
 // Whether the system's user and group databases make `user` a member of
 // `group`, by its primary group or a supplementary one.
@@ -302,6 +319,20 @@ bool memberOfGroup(uid_t user, gid_t group) {
     return std::find(groups.begin(), groups.begin() + count, group) != groups.begin() + count;
 }
 
+// Whether a side file of `user` may be trusted over a file of `file`'s
+// access, by the rule every process applies alike.
+bool trustedWriter(uid_t user, const sidefile::Access& file) {
+    const bool member = sidefile::membershipMatters(user, file) && memberOfGroup(user, file.group);
+    return sidefile::mayWriteFile(user, member, file);
+}
+
+// Whether the side file `side` (with an access ACL of its own, `acl`) may be
+// judged: its owner may write the file, and no one else may write it.
+bool trustedSideFile(const struct stat& side, bool acl, const sidefile::Access& file) {
+    return trustedWriter(side.st_uid, file) &&
+           sidefile::onlyFileWritersMayWrite(sidefile::accessOf(side, acl), file);
+}
+
 // The inode generation of the open file, which with its inode number names
 // it across remounts; 0 where the file system keeps none.
 std::uint64_t generationOf(int descriptor) noexcept {
@@ -314,6 +345,7 @@ std::uint64_t generationOf(int descriptor) noexcept {
 // Gives the unnamed file open at `descriptor` the name `to`, which it never
 // replaces. 0 or the errno value.
 int linkUnnamed(int descriptor, const std::string& to) noexcept {
+    if (const int injected = injectedFailure(FileStep::kRename)) return injected;
     char self[40];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", descriptor);
     if (::linkat(AT_FDCWD, self, AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
@@ -528,6 +560,26 @@ void LockableFile::followRename() {
     }
 }
 
+// What the outermost lock found under the side file's name: what it saw
+// (`found`, for the decision), the inode it judged, and what it read.
+struct LockableFile::Seen {
+    sidefile::Found found;
+    // As lstat showed it, then as fstat showed the inode opened.
+    struct stat info {};
+    std::string content;
+    // Into `content`: a Seen is never copied once it was read.
+    sidefile::View view;
+    // Why it is not applied as it is, for the debug lines; null once applied.
+    const char* why = nullptr;
+    bool applied = false;
+    // The errno value of a removal that failed.
+    int removeError = 0;
+
+    Seen() = default;
+    Seen(const Seen&) = delete;
+    Seen& operator=(const Seen&) = delete;
+};
+
 void LockableFile::finishInterruptedSave() {
     releaseSideFile();
     struct stat held;
@@ -541,172 +593,253 @@ void LockableFile::finishInterruptedSave() {
     removeQuietly(partPath());
 
     const std::string side = sidePath();
-    struct stat info;
-    if (::lstat(side.c_str(), &info) != 0) {
-        const int error = errno;
-        restorePending_ = false;
-        // A name too long for the directory holds nothing; saves go in place.
-        if (error == ENOENT || error == ENAMETOOLONG) return;
-        throwEndOfData(kReadFailed, kReadComment, error, side.c_str());
-    }
-    if (S_ISDIR(info.st_mode)) {
-        // Cannot be removed here; saves go in place while it is there.
-        restorePending_ = false;
-        return;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        restorePending_ = false;
-        return discardSideFile(side, info, -1, false,
-                               S_ISLNK(info.st_mode) ? "a symbolic link" : "not a regular file");
-    }
-    // Opened for writing where this user may, so that a side file it cannot
-    // remove can be made inert through the very file that was judged. Never
-    // blocks and never follows a link.
-    constexpr int kFlags = O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
-    int sideDescriptor = ::open(side.c_str(), O_RDWR | kFlags);
-    const bool writable = sideDescriptor >= 0;
-    if (sideDescriptor < 0 && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY)) {
-        sideDescriptor = ::open(side.c_str(), O_RDONLY | kFlags);
-    }
-    if (sideDescriptor < 0) {
-        const int error = errno;
-        restorePending_ = false;
-        if (error == ENOENT) return;
-        // An empty one is inert, whoever may read it.
-        if ((error == EACCES || error == EPERM) && info.st_size == 0) {
-            return discardSideFile(side, info, -1, false, "it is empty");
-        }
-        if (error == EACCES || error == EPERM) {
-            // Maybe another user's interrupted save that a later lock of a
-            // user who can read it restores: a save in place now could be
-            // undone by that restore.
-            refuseSaves(side, info.st_uid);
-            return leaveSideFile(side, info.st_uid, "it cannot be read",
-                                 "saves are refused until a user who can read it locks the file, or it is "
-                                 "removed");
-        }
-        throwEndOfData(kReadFailed, kReadComment, error, side.c_str());
-    }
-    Descriptor sideFile(sideDescriptor);
-    // What the discard may empty: only a side file open for writing.
-    const auto writableSideFile = [&] { return writable ? sideFile.release() : -1; };
-    if (fstat(sideFile.get(), &info) != 0) throwEndOfData(kReadFailed, kReadComment, errno, side.c_str());
-    if (!S_ISREG(info.st_mode)) {
-        restorePending_ = false;
-        return discardSideFile(side, info, -1, false, "not a regular file");
-    }
-    const sidefile::Access file = sidefile::accessOf(held, hasAccessAcl(descriptor()));
-    if (!sidefile::mayWriteFile(info.st_uid, memberOfGroup(info.st_uid, held.st_gid), file, geteuid()) ||
-        !sidefile::onlyFileWritersMayWrite(sidefile::accessOf(info, hasAccessAcl(sideFile.get())), file)) {
-        // Copying it back would let someone write a file it may not. No lock
-        // ever copies it; nor does one that a later save would let undo.
-        restorePending_ = false;
-        sideName_ = SideName::kLeft;
-        return leaveSideFile(side, info.st_uid, "its owner could not have written the file",
-                             "it is never copied into the file, and saves go in place until it is removed");
-    }
-    std::string content;
-    if (const int error = readFromStart(sideFile.get(), content)) {
-        throwEndOfData(kReadFailed, kReadComment, error, side.c_str());
-    }
-    // Emptied after it was applied or discarded: never applied again.
-    if (content.empty()) {
-        restorePending_ = false;
-        return discardSideFile(side, info, writableSideFile(), false, "it is empty");
-    }
-
-    sidefile::View view;
-    const char* why = sidefile::defect(content, view);
-    const bool valid = why == nullptr;
-    if (valid && (info.st_dev != held.st_dev ||
-                  !sidefile::sameFile(view.file, sidefile::idOf(held, generationOf(descriptor()))))) {
-        why = "it belongs to another file";
-    }
-    if (why != nullptr) {
-        restorePending_ = false;
-        return discardSideFile(side, info, writableSideFile(), valid, why);
-    }
-
-    std::string current;
-    if (const int readError = readFromStart(descriptor(), current)) {
-        throwEndOfData(kReadFailed, kReadComment, readError);
-    }
-    const sidefile::State state = sidefile::judge(current, view);
-    if (state == sidefile::State::kChanged) {
-        restorePending_ = false;
-        return discardSideFile(side, info, writableSideFile(), true,
-                               "the file was changed after the save that wrote it");
-    }
-    if (state != sidefile::State::kFinished) {
-        if (beyondFileSizeLimit(view.length)) {
-            // Crossing the limit would raise SIGXFSZ: a process that may write
-            // that much finishes it.
-            restorePending_ = false;
-            leaveSideFile(side, info.st_uid, "its text is beyond this process's file-size limit",
-                          "the file is restored by the next lock of a process whose limit allows it");
-            throwEndOfData(kWriteFailed, kWriteComment, EFBIG, side.c_str());
-        }
-        // Untouched old text that cannot grow: the save did not happen.
-        if (state == sidefile::State::kUntouched && reserveRoom(descriptor(), view.length) != 0) {
-            restorePending_ = false;
-            return discardSideFile(side, info, writableSideFile(), true, "no room for its text");
-        }
-        // The rewrite was interrupted: finish it.
-        restorePending_ = true;
-        rewriteInPlace(descriptor(), view.text, view.length);
-    }
+    Seen seen;
+    lookAtSideFile(side, held, seen);
     restorePending_ = false;
-    // Applied once: a side file left under its name would be applied again
-    // over a later save that brings back the text it was written over.
-    if (injectedFailure(FileStep::kRemove) == 0)
-        discardSideFile(side, info, writableSideFile(), true, nullptr);
-    if (syncDirectory(directory()) != 0) {
+    // Each action either settles what lies under the name or, where it
+    // could not be done, makes the decision again without it.
+    for (bool settled = false; !settled;) {
+        settled = true;
+        switch (sidefile::decide(seen.found)) {
+            case sidefile::Action::kNone:
+                break;
+            case sidefile::Action::kApply:
+                settled = !applySideFile(side, seen);
+                break;
+            case sidefile::Action::kRemove:
+                seen.removeError = removeIfSame(side, seen.info);
+                if (seen.removeError == 0) {
+                    sideFileRemoved(side, seen);
+                } else {
+                    seen.found.removable = false;
+                    settled = false;
+                }
+                break;
+            case sidefile::Action::kEmptyAndReuse:
+                if (!emptyForReuse(side, seen)) {
+                    seen.found.writable = false;
+                    settled = false;
+                }
+                break;
+            case sidefile::Action::kLeave:
+                sideName_ = SideName::kLeft;
+                leaveSideFile(side, seen, false);
+                break;
+            case sidefile::Action::kRefuse:
+                refuseSaves(side, seen.info.st_uid);
+                leaveSideFile(side, seen, true);
+                break;
+        }
+    }
+    if (seen.applied && syncDirectory(directory()) != 0) {
         // Ignored: the restored file is synced; a side file that reappears holds its text, and goes.
     }
 }
 
-void LockableFile::discardSideFile(const std::string& side, const struct stat& found, int writable,
-                                   bool applicable, const char* why) {
-    static const qvsdbg_CallSite site = QVSDBG_CALL_SITE;
-    Descriptor sideFile(writable);
-    const int error = removeIfSame(side, found);
-    if (error == 0) {
-        if (why != nullptr) {
-            qvsdbg_printMessage(kDebugLevel, &site, "Discarded side file %s (%s); %s is kept as it is.",
-                                side.c_str(), why, path_.c_str());
+void LockableFile::lookAtSideFile(const std::string& side, const struct stat& held, Seen& seen) {
+    using Kind = sidefile::Found::Kind;
+    using Content = sidefile::Found::Content;
+    sidefile::Found& found = seen.found;
+    const sidefile::Access file = sidefile::accessOf(held, hasAccessAcl(descriptor()));
+    // A name swapped between the look and the open is looked at again; one
+    // that keeps changing is left, as something no holder put there.
+    for (int attempt = 0;; ++attempt) {
+        found = sidefile::Found{};
+        seen.why = nullptr;
+        if (attempt == 3) {
+            found.kind = Kind::kRegular;
+            seen.why = "it kept changing while it was looked at";
+            return;
+        }
+        if (::lstat(side.c_str(), &seen.info) != 0) {
+            const int error = errno;
+            // A name too long for the directory holds nothing; saves go in place.
+            if (error == ENOENT || error == ENAMETOOLONG) return;
+            throwEndOfData(kReadFailed, kReadComment, error, side.c_str());
+        }
+        if (S_ISDIR(seen.info.st_mode)) {
+            found.kind = Kind::kDirectory;
+            seen.why = "a directory";
+            return;
+        }
+        // Never opened: closing a second descriptor of the file would drop
+        // the lock where locks are per process.
+        if (sameFile(seen.info, held)) {
+            found.kind = Kind::kTheFile;
+            seen.why = "another name of the file itself";
+            return;
+        }
+        if (!S_ISREG(seen.info.st_mode)) {
+            found.kind = Kind::kOther;
+            seen.why = S_ISLNK(seen.info.st_mode) ? "a symbolic link" : "not a regular file";
+            return;
+        }
+        found.kind = Kind::kRegular;
+        found.linked = seen.info.st_nlink > 1;
+        found.trusted = trustedSideFile(seen.info, lgetxattr(side.c_str(), kAclName, nullptr, 0) > 0, file);
+        if (!found.trusted) {
+            seen.why = "its owner could not have written the file";
+            return;
+        }
+        // An empty one is inert, whoever may read it.
+        if (seen.info.st_size == 0) {
+            found.content = Content::kEmpty;
+            seen.why = "it is empty";
+            return;
+        }
+        // Only for reading: that breaks no read lease, and never blocks.
+        const int opened = ::open(side.c_str(), O_RDONLY | kSideFileFlags);
+        if (opened < 0) {
+            const int error = errno;
+            // Gone, or swapped for a link or a socket: looked at again.
+            if (error == ENOENT || error == ELOOP || error == ENXIO) continue;
+            seen.why = "it cannot be read";
+            return;
+        }
+        Descriptor sideFile(opened);
+        struct stat opens;
+        if (fstat(sideFile.get(), &opens) != 0 || !sameFile(opens, seen.info)) continue;
+        // Judged again as opened: its mode or owner may have changed.
+        seen.info = opens;
+        found.linked = seen.info.st_nlink > 1;
+        found.trusted = S_ISREG(opens.st_mode) && trustedSideFile(opens, hasAccessAcl(sideFile.get()), file);
+        if (!found.trusted) {
+            seen.why = "its owner could not have written the file";
+            return;
+        }
+        if (readFromStart(sideFile.get(), seen.content) != 0) {
+            seen.why = "it cannot be read";
+            return;
+        }
+        found.readable = true;
+        if (seen.content.empty()) {
+            found.content = Content::kEmpty;
+            seen.why = "it is empty";
+            return;
+        }
+        if ((seen.why = sidefile::defect(seen.content, seen.view)) != nullptr) {
+            found.content = Content::kForeign;
+            return;
+        }
+        // By what names the file across remounts and copy-up: the side
+        // file's own device may be another layer's.
+        if (!sidefile::sameFile(seen.view.file, sidefile::idOf(held, generationOf(descriptor())))) {
+            found.content = Content::kAnotherFiles;
+            seen.why = "it belongs to another file";
+            return;
+        }
+        std::string current;
+        if (const int error = readFromStart(descriptor(), current))
+            throwEndOfData(kReadFailed, kReadComment, error);
+        switch (sidefile::judge(current, seen.view)) {
+            case sidefile::State::kChanged:
+                found.content = Content::kChanged;
+                seen.why = "the file was changed after the save that wrote it";
+                return;
+            case sidefile::State::kFinished:
+                found.content = Content::kFinished;
+                return;
+            case sidefile::State::kUntouched:
+                found.content = Content::kUntouched;
+                return;
+            case sidefile::State::kInterrupted:
+                found.content = Content::kInterrupted;
+                return;
         }
         return;
     }
-    // Another user's in a sticky directory, or a directory this user may not
-    // change: emptied, it is inert, and saves reuse it.
-    char buffer[128];
-    const std::string reason = std::string(why != nullptr ? why : "applied") +
-                               "; it cannot be removed: " + errorText(error, buffer, sizeof buffer);
-    if (sideFile.get() >= 0 && (found.st_size == 0 || emptyFile(sideFile.get()) == 0)) {
-        reusable_ = sideFile.release();
-        sideName_ = SideName::kReusable;
-        if (found.st_size != 0) {
-            qvsdbg_printMessage(kDebugLevel, &site, "Emptied side file %s (%s); saves reuse it.",
-                                side.c_str(), reason.c_str());
-        }
-        return;
-    }
-    if (!applicable) {
-        // Never applied as it is: saves go in place beside it.
-        sideName_ = SideName::kLeft;
-        return leaveSideFile(side, found.st_uid, reason.c_str(), "saves go in place until it is removed");
-    }
-    // A whole save that a later lock would apply over whatever a save in
-    // place brings back.
-    refuseSaves(side, found.st_uid);
-    leaveSideFile(side, found.st_uid, reason.c_str(), "saves are refused until it is removed");
 }
 
-void LockableFile::leaveSideFile(const std::string& side, uid_t owner, const char* why, const char* clears) {
+bool LockableFile::applySideFile(const std::string& side, Seen& seen) {
+    const sidefile::View& view = seen.view;
+    if (beyondFileSizeLimit(view.length)) {
+        // Crossing the limit would raise SIGXFSZ: a process that may write
+        // that much finishes it.
+        static const qvsdbg_CallSite site = QVSDBG_CALL_SITE;
+        qvsdbg_printMessage(kDebugLevel, &site,
+                            "Left side file %s of user %lld in place (%s); %s is kept as it is: %s.",
+                            side.c_str(), static_cast<long long>(seen.info.st_uid),
+                            "its text is beyond this process's file-size limit", path_.c_str(),
+                            "the file is restored by the next lock of a process whose limit allows it");
+        throwEndOfData(kWriteFailed, kWriteComment, EFBIG, side.c_str());
+    }
+    // Untouched old text that cannot grow: the save did not happen, and a
+    // later lock may still apply it.
+    if (seen.found.content == sidefile::Found::Content::kUntouched &&
+        reserveRoom(descriptor(), view.length) != 0) {
+        seen.found.content = sidefile::Found::Content::kChanged;
+        seen.why = "no room for its text";
+        return true;
+    }
+    // The rewrite was interrupted: finish it.
+    restorePending_ = true;
+    rewriteInPlace(descriptor(), view.text, view.length);
+    restorePending_ = false;
+    seen.applied = true;
+    seen.why = nullptr;
+    // Applied once: a side file left under its name would be applied again
+    // over a later save that brings back the text it was written over.
+    seen.found.content = sidefile::Found::Content::kFinished;
+    // A test's stand-in for a crash before the side file went.
+    return injectedFailure(FileStep::kRemove) == 0;
+}
+
+bool LockableFile::emptyForReuse(const std::string& side, Seen& seen) {
     static const qvsdbg_CallSite site = QVSDBG_CALL_SITE;
-    qvsdbg_printMessage(kDebugLevel, &site,
-                        "Left side file %s of user %lld in place (%s); %s is kept as it is: %s.",
-                        side.c_str(), static_cast<long long>(owner), why, path_.c_str(), clears);
+    // Opened again for writing, and used only when it is still the inode
+    // judged and has no other name.
+    Descriptor sideFile(::open(side.c_str(), O_WRONLY | kSideFileFlags));
+    struct stat opened;
+    if (sideFile.get() < 0 || fstat(sideFile.get(), &opened) != 0 || !sameFile(opened, seen.info) ||
+        !S_ISREG(opened.st_mode) || opened.st_nlink != 1) {
+        return false;
+    }
+    if (opened.st_size != 0 && emptyFile(sideFile.get()) != 0) return false;
+    reusable_ = sideFile.release();
+    sideName_ = SideName::kReusable;
+    if (opened.st_size != 0) {
+        qvsdbg_printMessage(kDebugLevel, &site, "Emptied side file %s (%s); saves reuse it.", side.c_str(),
+                            notRemovedBecause(seen).c_str());
+    }
+    return true;
+}
+
+void LockableFile::sideFileRemoved(const std::string& side, const Seen& seen) const {
+    static const qvsdbg_CallSite site = QVSDBG_CALL_SITE;
+    if (seen.why != nullptr) {
+        qvsdbg_printMessage(kDebugLevel, &site, "Discarded side file %s (%s); %s is kept as it is.",
+                            side.c_str(), seen.why, path_.c_str());
+    }
+}
+
+std::string LockableFile::notRemovedBecause(const Seen& seen) const {
+    char buffer[128];
+    std::string reason = seen.why != nullptr ? seen.why : seen.applied ? "applied" : "finished";
+    if (seen.removeError != 0) {
+        reason += "; it cannot be removed: ";
+        reason += errorText(seen.removeError, buffer, sizeof buffer);
+    }
+    return reason;
+}
+
+void LockableFile::leaveSideFile(const std::string& side, const Seen& seen, bool refusing) {
+    static const qvsdbg_CallSite site = QVSDBG_CALL_SITE;
+    using Kind = sidefile::Found::Kind;
+    std::string why = notRemovedBecause(seen);
+    if (seen.found.kind == Kind::kRegular && seen.found.trusted && seen.found.readable &&
+        seen.removeError != 0) {
+        why += seen.found.linked ? "; it has other names" : "; it cannot be written";
+    }
+    const char* clears = "saves go in place until it is removed";
+    if (seen.found.kind == Kind::kRegular && !seen.found.trusted)
+        clears = "it is never copied into the file, and saves go in place until it is removed";
+    else if (refusing && !seen.found.readable)
+        clears = "saves are refused until a user who can read it locks the file, or it is removed";
+    else if (refusing)
+        clears = "saves are refused until it is removed";
+    qvsdbg_printMessage(
+        kDebugLevel, &site, "Left side file %s of user %lld in place (%s); %s is kept as it is: %s.",
+        side.c_str(), static_cast<long long>(seen.info.st_uid), why.c_str(), path_.c_str(), clears);
 }
 
 void LockableFile::refuseSaves(const std::string& side, uid_t owner) {
@@ -723,12 +856,10 @@ void LockableFile::releaseSideFile() noexcept {
     refusal_.clear();
 }
 
-void LockableFile::saveInPlace(const char* begin, std::size_t length, const char* why,
-                               const std::string& name, int error) {
+void LockableFile::saveInPlace(const char* begin, std::size_t length, const std::string& why) {
     static const qvsdbg_CallSite site = QVSDBG_CALL_SITE;
-    char buffer[128];
-    qvsdbg_printMessage(kDebugLevel, &site, "Saving %s in place, not crash-safe: %s %s: %s", path_.c_str(),
-                        why, name.c_str(), errorText(error, buffer, sizeof buffer));
+    qvsdbg_printMessage(kDebugLevel, &site, "Saving %s in place, not crash-safe: %s", path_.c_str(),
+                        why.c_str());
     rewriteInPlace(descriptor(), begin, length);
 }
 
@@ -786,9 +917,21 @@ void LockableFile::saveThroughSideFile(const char* begin, std::size_t length, co
     // Crossing the file-size limit would raise SIGXFSZ: refused before
     // anything is written.
     if (beyondFileSizeLimit(length)) throwEndOfData(kWriteFailed, kWriteComment, EFBIG);
-    // A side file this process may not judge stays for its owner: neither
-    // replaced nor removed.
-    if (sideName_ == SideName::kLeft) return saveInPlace(begin, length, "cannot replace", side, EEXIST);
+    // Beside what a lock left under the name, a save goes in place: it
+    // neither replaces nor writes through it.
+    if (sideName_ == SideName::kLeft)
+        return saveInPlace(begin, length, failedOn("cannot replace", side, EEXIST));
+    // A side file no other process would trust is, after a crash, what a
+    // plain rewrite leaves: so the save is one, and leaves nothing that
+    // could later undo another user's save.
+    const sidefile::Access access = sidefile::accessOf(info, hasAccessAcl(fd));
+    if (!trustedWriter(geteuid(), access)) {
+        return saveInPlace(begin, length,
+                           "no lock would apply a side file of user " + std::to_string(geteuid()) +
+                               ", who may write " + path_ +
+                               " only by its ACL or a group the group database "
+                               "does not give it");
+    }
 
     // The old text, whose pieces the side file vouches for.
     std::string old;
@@ -797,15 +940,17 @@ void LockableFile::saveThroughSideFile(const char* begin, std::size_t length, co
     old.clear();
     // The side file is longer than the text by its header: a text that just
     // fits the file-size limit still goes in place.
-    if (beyondFileSizeLimit(content.size())) return saveInPlace(begin, length, "cannot write", side, EFBIG);
+    if (beyondFileSizeLimit(content.size()))
+        return saveInPlace(begin, length, failedOn("cannot write", side, EFBIG));
 
     // 1. The complete new text under the side file's name, synced: a side
     //    file under that name is always complete (or empty, and inert).
     Descriptor written;
     std::string failed;
-    if (const int error = writeSideFile(content, info, written, failed)) {
+    if (const int error = writeSideFile(content, info, access.acl, written, failed)) {
         if (error == EEXIST && replacedSince(info)) throwReplaced();
-        if (cannotHoldSideFile(error)) return saveInPlace(begin, length, "cannot create", failed, error);
+        if (cannotHoldSideFile(error))
+            return saveInPlace(begin, length, failedOn("cannot create", failed, error));
         throwEndOfData(kWriteFailed, kWriteComment, error, failed.c_str());
     }
 
@@ -830,18 +975,19 @@ void LockableFile::saveThroughSideFile(const char* begin, std::size_t length, co
     if (injectedFailure(FileStep::kRemove) == 0) retireSideFile(side, written);
 }
 
-int LockableFile::writeSideFile(const std::string& content, const struct stat& info, Descriptor& written,
-                                std::string& failed) {
+int LockableFile::writeSideFile(const std::string& content, const struct stat& info, bool acl,
+                                Descriptor& written, std::string& failed) {
     const std::string side = sidePath();
     failed = side;
     // An inert side file this process may write but not remove: reused in
-    // place. A reuse cut short leaves a side file whose length or checksum
-    // gives it away, which is never applied.
+    // place, while the name still holds it and it has no other name. A
+    // reuse cut short leaves a side file whose length or checksum gives it
+    // away, which is never applied.
     if (sideName_ == SideName::kReusable) {
         struct stat atName;
         struct stat reused;
         if (::lstat(side.c_str(), &atName) == 0 && fstat(reusable_, &reused) == 0 &&
-            sameFile(atName, reused)) {
+            sameFile(atName, reused) && reused.st_nlink == 1) {
             int error = emptyFile(reusable_);
             if (error == 0) error = writeFromStart(reusable_, content.data(), content.size());
             if (error == 0) error = syncDescriptor(reusable_);
@@ -861,26 +1007,42 @@ int LockableFile::writeSideFile(const std::string& content, const struct stat& i
         }
         releaseSideFile();
     }
-
     // A new side file, made without a name and named only once complete, so
-    // that no leftover under a part's name can stop a save. Where the file
-    // system cannot, under a name of its own.
+    // that no leftover under a part's name can stop a save; where the file
+    // system cannot make or name such a file, under a name of its own.
+    bool nameInstead = false;
+    const int error = writeNewSideFile(content, info, acl, false, written, failed, nameInstead);
+    return nameInstead ? writeNewSideFile(content, info, acl, true, written, failed, nameInstead) : error;
+}
+
+int LockableFile::writeNewSideFile(const std::string& content, const struct stat& info, bool acl, bool named,
+                                   Descriptor& written, std::string& failed, bool& nameInstead) {
+    const std::string side = sidePath();
+    failed = side;
+    nameInstead = false;
     std::string part;
-    int error = injectedFailure(FileStep::kCreate);
-    int made = error == 0 ? ::open(directory().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600) : -1;
-    if (made < 0 && error == 0) error = errno;
-    if (made < 0 && (error == EOPNOTSUPP || error == EISDIR || error == EINVAL)) {
+    int error = 0;
+    int made = -1;
+    if (!named) {
+        error = injectedFailure(FileStep::kCreate);
+        made = error == 0 ? ::open(directory().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600) : -1;
+        if (made < 0 && error == 0) error = errno;
+        if (made < 0) {
+            nameInstead = error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+            return error;
+        }
+    } else {
         removeNamedParts();
         part = partPath() + ".XXXXXX";
         made = ::mkostemp(&part[0], O_CLOEXEC);
-        error = made < 0 ? errno : 0;
-        if (made < 0) failed = partPath();
+        if (made < 0) {
+            failed = partPath();
+            return errno;
+        }
     }
-    if (made < 0) return error;
     Descriptor sideFile(made);
     // Whoever may write the file may judge, restore and reuse it; no one
     // else may write it, whatever the directory would have it inherit.
-    const bool acl = hasAccessAcl(descriptor());
     if (fchown(sideFile.get(), static_cast<uid_t>(-1), info.st_gid) != 0) {
         // Ignored: without the file's group, the side file's group may not write it.
     }
@@ -891,7 +1053,7 @@ int LockableFile::writeSideFile(const std::string& content, const struct stat& i
         if (!part.empty()) removeQuietly(part);
         return error;
     }
-    if (fremovexattr(sideFile.get(), "system.posix_acl_access") != 0) {
+    if (fremovexattr(sideFile.get(), kAclName) != 0) {
         // Ignored: none inherited, or a file system without ACLs.
     }
     if (fchmod(sideFile.get(),
@@ -901,16 +1063,24 @@ int LockableFile::writeSideFile(const std::string& content, const struct stat& i
     error = writeFromStart(sideFile.get(), content.data(), content.size());
     if (error == 0) error = syncDescriptor(sideFile.get());
     if (error == 0) {
-        failed = side;
-        error = injectedFailure(FileStep::kRename);
-        if (error == 0)
-            error = part.empty() ? linkUnnamed(sideFile.get(), side) : renameWithoutReplacing(part, side);
+        if (part.empty()) {
+            error = linkUnnamed(sideFile.get(), side);
+            // A file system that cannot name it (no links, or not this way):
+            // the next form.
+            nameInstead = error == EOPNOTSUPP || error == EXDEV || error == EMLINK || error == EPERM ||
+                          error == EINVAL || error == ENOSYS;
+        } else {
+            error = renameWithoutReplacing(part, side);
+        }
     }
     if (error != 0) {
         if (!part.empty()) removeIfSame(part, madeInfo);
         return error;
     }
-    if ((error = syncDirectory(directory())) != 0) {
+    // A directory that the file system cannot sync (it says so with EINVAL)
+    // is as durable as it gets: taken as synced, as databases do.
+    error = syncDirectory(directory());
+    if (error != 0 && error != EINVAL && error != EOPNOTSUPP && error != ENOSYS) {
         // Not known to be durable: the file is not touched.
         removeIfSame(side, madeInfo);
         return error;

@@ -154,13 +154,18 @@ Access accessOf(const struct stat& file, bool acl) noexcept {
     return Access{file.st_uid, file.st_gid, static_cast<mode_t>(file.st_mode & 07777), acl};
 }
 
-bool mayWriteFile(uid_t user, bool member, const Access& file, uid_t self) noexcept {
+bool mayWriteFile(uid_t user, bool member, const Access& file) noexcept {
     // The owner may always give itself the right (chmod); root needs none.
-    if (user == 0 || user == self || user == file.owner) return true;
+    if (user == 0 || user == file.owner) return true;
     if (file.acl) return false;
     // As the system checks: the group bits decide for a member, whatever
     // the other bits say.
     return member ? (file.mode & S_IWGRP) != 0 : (file.mode & S_IWOTH) != 0;
+}
+
+bool membershipMatters(uid_t user, const Access& file) noexcept {
+    if (user == 0 || user == file.owner || file.acl) return false;
+    return ((file.mode & S_IWGRP) != 0) != ((file.mode & S_IWOTH) != 0);
 }
 
 namespace {
@@ -186,6 +191,55 @@ mode_t sideFileMode(const Access& file, bool hasFileGroup) noexcept {
     if (everyoneMayWrite(file)) return mode | S_IWGRP | S_IWOTH;
     if (hasFileGroup && (file.mode & S_IWGRP) != 0) mode |= S_IWGRP;
     return mode;
+}
+
+Action decide(const Found& found) noexcept {
+    using Kind = Found::Kind;
+    using Content = Found::Content;
+    switch (found.kind) {
+        case Kind::kNothing:
+            return Action::kNone;
+        case Kind::kDirectory:
+        case Kind::kTheFile:
+            // Nothing to judge and nothing to write through: saves go in
+            // place, as they would without side files.
+            return Action::kLeave;
+        case Kind::kOther:
+            return found.removable ? Action::kRemove : Action::kLeave;
+        case Kind::kRegular:
+            break;
+    }
+    // Of a user who could not have written the file: never copied into it,
+    // and left for its owner or an administrator.
+    if (!found.trusted) return Action::kLeave;
+    // Whether a later lock could apply it to this file as it is.
+    bool applicable = false;
+    switch (found.content) {
+        case Content::kUnread:
+            // Maybe a whole save, which a user who can read it restores;
+            // never removed unseen. With other names it may be any file of
+            // the owner's that someone linked here.
+            return found.linked ? Action::kLeave : Action::kRefuse;
+        case Content::kUntouched:
+        case Content::kInterrupted:
+            return Action::kApply;
+        case Content::kEmpty:
+        case Content::kForeign:
+            break;
+        case Content::kAnotherFiles:
+            // Another file's save concerns this one only through its name.
+            applicable = !found.linked;
+            break;
+        case Content::kChanged:
+        case Content::kFinished:
+            // A later save that brings back the text it was written over
+            // would have it applied again.
+            applicable = true;
+            break;
+    }
+    if (found.removable) return Action::kRemove;
+    if (!found.linked && found.writable) return Action::kEmptyAndReuse;
+    return applicable ? Action::kRefuse : Action::kLeave;
 }
 
 }  // namespace sidefile

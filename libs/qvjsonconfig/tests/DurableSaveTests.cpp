@@ -550,7 +550,7 @@ struct RenameDuringSave {
 
 int renameAtSync(FileStep step, void* context) {
     RenameDuringSave& race = *static_cast<RenameDuringSave*>(context);
-    if (step != FileStep::kSync || ++race.syncs != race.sync) return 0;
+    if ((step != FileStep::kSync && step != FileStep::kSyncDirectory) || ++race.syncs != race.sync) return 0;
     replaceByRename(race.path, race.edited);
     // Renamed into place, as a holder does with its own.
     if (race.plant) replaceByRename(sideOf(race.path), "another holder's side file");

@@ -19,8 +19,6 @@ namespace {
 
 using testing::FileStep;
 
-constexpr gid_t kTeam = 4242;
-
 // What the next lock does with the side file of a save that was killed.
 enum class Outcome {
     kRestored,  // the file holds the save's text, and the side file is gone
@@ -63,8 +61,6 @@ TEST(InterruptedSaveOfAnotherUser, IsRestoredWhereverItsUserCouldWriteTheFileAnd
         // right to write.
         {"the owner, not in the file's group, root next", kNeighbour, kNogroup, 0664, 0, kNeighbour, 0, kRoot,
          0777, 0, Outcome::kRestored},
-        {"a group the crashed user had but the group database does not give it", kNeighbour, kTeam, 0664, 0,
-         kNobody, kTeam, kNeighbour, 0777, 0, Outcome::kLeft},
         {"the file closed to others after the crash", kRoot, 0, 0666, 0644, kNobody, 0, kRoot, 0777, 0,
          Outcome::kLeft},
         {"a side file the next user cannot read", kRoot, 0, 0666, 0, kNobody, 0, kNeighbour, 0777, 0600,

@@ -3,10 +3,7 @@
 // another reuses, set-group-ID directories, access ACLs, and a file system
 // that comes back under another device number.
 #include <fcntl.h>
-#include <linux/loop.h>
 #include <qvjsonconfig/afaWrappers/LockableFile.h>
-#include <sys/ioctl.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -21,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "MountSupport.h"
+#include "AclSupport.h"
 #include "SaveTestSupport.h"
 
 namespace qvjsonconfig {
@@ -189,48 +188,6 @@ TEST(SetGroupIdDirectory, TheOwnersAndAMembersInterruptedSavesAreRestored) {
 
 // ---- access ACLs -------------------------------------------------------------------------
 
-// An entry of an access ACL as the kernel stores it; `perm` holds the mode's
-// bits (4 read, 2 write).
-struct AclEntry {
-    std::uint16_t tag;
-    std::uint16_t perm;
-    std::uint32_t id;
-};
-
-constexpr std::uint16_t kUserObj = 0x01;
-constexpr std::uint16_t kUser = 0x02;
-constexpr std::uint16_t kGroupObj = 0x04;
-constexpr std::uint16_t kMask = 0x10;
-constexpr std::uint16_t kOther = 0x20;
-constexpr std::uint32_t kNoId = 0xFFFFFFFF;
-
-// Gives `path` the access ACL `entries` (its mode's bits follow), written
-// as the extended attribute in the kernel's format: a version, then the
-// entries sorted by tag and id, little-endian. 0 or the errno value.
-int setAccessAcl(const std::string& path, std::vector<AclEntry> entries) {
-    std::sort(entries.begin(), entries.end(), [](const AclEntry& one, const AclEntry& other) {
-        return one.tag != other.tag ? one.tag < other.tag : one.id < other.id;
-    });
-    std::string value;
-    const auto put = [&value](std::uint32_t field, int bytes) {
-        for (int i = 0; i < bytes; ++i) value += static_cast<char>((field >> (8 * i)) & 0xFF);
-    };
-    put(2, 4);
-    for (const AclEntry& entry : entries) {
-        put(entry.tag, 2);
-        put(entry.perm, 2);
-        put(entry.id, 4);
-    }
-    const int set = ::setxattr(path.c_str(), "system.posix_acl_access", value.data(), value.size(), 0);
-    return set == 0 ? 0 : errno;
-}
-
-// The lodger may write by a named entry; the owning group may only read,
-// though the mask (the mode's group bits) shows g+w.
-const std::vector<AclEntry> kLodgerWrites = {
-    {kUserObj, 6, kNoId}, {kUser, 6, kLodger}, {kGroupObj, 4, kNoId}, {kMask, 6, kNoId}, {kOther, 4, kNoId},
-};
-
 TEST(AccessAcl, AnInterruptedSaveIsRestoredOnlyByWhomTheAclProvesMayWriteTheFile) {
     if (geteuid() != 0) GTEST_SKIP() << "saving as several users needs root";
     {
@@ -256,8 +213,12 @@ TEST(AccessAcl, AnInterruptedSaveIsRestoredOnlyByWhomTheAclProvesMayWriteTheFile
     // Root's side file given to nobody stands for a save of a member of the
     // file's group, which the system does not let write the file.
     const Crash crashes[] = {
-        {"a user a named entry lets write, its own lock next", kRoot, 0, 0644, &kLodgerWrites, kLodger,
-         kLodger, 0, nullptr, kLodger, true},
+        // Judged as every process judges it: a process of the user the
+        // entry names does not restore its own side file either.
+        {"a user a named entry lets write, its own lock next", kRoot, 0, 0644, &kLodgerWrites, kRoot, kLodger,
+         0, nullptr, kLodger, false},
+        {"a user a named entry lets write, the owner next", kRoot, 0, 0644, &kLodgerWrites, kRoot, kLodger, 0,
+         nullptr, kRoot, false},
         {"a member the ACL lets only read, the owner next", kNeighbour, kNogroup, 0644, &kLodgerWrites, kRoot,
          kNobody, 0644, nullptr, kNeighbour, false},
         {"a member the ACL lets only read, root next", kNeighbour, kNogroup, 0644, &kLodgerWrites, kRoot,
@@ -314,107 +275,6 @@ TEST(AccessAcl, AnInterruptedSaveIsRestoredOnlyByWhomTheAclProvesMayWriteTheFile
 }
 
 // ---- a file system that comes back under another device number ------------------------
-
-// Makes an ext4 file system in the image file; false where that cannot be
-// done here.
-bool makeExt4(const std::string& image) {
-    const pid_t child = fork();
-    if (child == 0) {
-        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (null >= 0) {
-            ::dup2(null, STDOUT_FILENO);
-            ::dup2(null, STDERR_FILENO);
-        }
-        std::string words[] = {"mkfs.ext4", "-q", "-F", image};
-        char* const argv[] = {&words[0][0], &words[1][0], &words[2][0], &words[3][0], nullptr};
-        ::execvp(argv[0], argv);
-        // Not on the search path of a plain user's environment.
-        ::execv("/usr/sbin/mkfs.ext4", argv);
-        ::execv("/sbin/mkfs.ext4", argv);
-        _exit(127);
-    }
-    int status = 0;
-    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// A free loop device over an image file, detached when it goes; while it
-// lives, no other loop device gets its number.
-class LoopDevice {
-  public:
-    explicit LoopDevice(const std::string& image) {
-        const int backing = ::open(image.c_str(), O_RDWR | O_CLOEXEC);
-        const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
-        error_ = backing < 0 || control < 0 ? errno : 0;
-        // Another process may take the free device first: then the next.
-        for (int attempt = 0; error_ == 0 && device_ < 0 && attempt < 20; ++attempt) {
-            const int number = ::ioctl(control, LOOP_CTL_GET_FREE);
-            if (number < 0) {
-                error_ = errno;
-                break;
-            }
-            const std::string path = "/dev/loop" + std::to_string(number);
-            const int device = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-            if (device < 0) {
-                error_ = errno;
-                break;
-            }
-            if (::ioctl(device, LOOP_SET_FD, backing) == 0) {
-                device_ = device;
-                path_ = path;
-            } else {
-                error_ = errno == EBUSY ? 0 : errno;
-                ::close(device);
-            }
-        }
-        if (device_ < 0 && error_ == 0) error_ = EBUSY;
-        if (control >= 0) ::close(control);
-        if (backing >= 0) ::close(backing);
-    }
-    ~LoopDevice() {
-        if (device_ < 0) return;
-        ::ioctl(device_, LOOP_CLR_FD, 0);
-        ::close(device_);
-    }
-    LoopDevice(const LoopDevice&) = delete;
-    LoopDevice& operator=(const LoopDevice&) = delete;
-
-    bool attached() const { return device_ >= 0; }
-    int error() const { return error_; }
-    const std::string& path() const { return path_; }
-
-  private:
-    int device_ = -1;
-    int error_ = 0;
-    std::string path_;
-};
-
-// An ext4 file system mounted on a directory, unmounted when it goes.
-class Mounted {
-  public:
-    Mounted(const std::string& device, const std::string& directory) : directory_(directory) {
-        mounted_ = ::mount(device.c_str(), directory.c_str(), "ext4", 0, nullptr) == 0;
-        error_ = mounted_ ? 0 : errno;
-    }
-    ~Mounted() {
-        // Detached lazily should something still be open below it.
-        if (!unmount()) ::umount2(directory_.c_str(), MNT_DETACH);
-    }
-    Mounted(const Mounted&) = delete;
-    Mounted& operator=(const Mounted&) = delete;
-
-    bool mounted() const { return mounted_; }
-    int error() const { return error_; }
-    // True when nothing is mounted any more.
-    bool unmount() {
-        if (mounted_ && ::umount2(directory_.c_str(), 0) == 0) mounted_ = false;
-        return !mounted_;
-    }
-
-  private:
-    std::string directory_;
-    bool mounted_ = false;
-    int error_ = 0;
-};
 
 TEST(Remount, ASaveInterruptedBeforeTheFileSystemCameBackUnderAnotherDeviceNumberIsRestored) {
     if (geteuid() != 0) GTEST_SKIP() << "loop devices and mounts need root";

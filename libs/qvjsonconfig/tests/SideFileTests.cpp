@@ -183,6 +183,7 @@ TEST(SideFileIdentity, TheFileIsNamedByWhatSurvivesARemount) {
 TEST(SideFileTrust, WhoMayWriteTheFileIsDecidedByTheSystemsRule) {
     constexpr uid_t kOwner = 1000;
     constexpr gid_t kGroup = 1000;
+    // Whose process asks makes no difference: every process judges alike.
     constexpr uid_t kSelf = 1002;
     constexpr uid_t kOther = 1003;
     struct Case {
@@ -195,7 +196,8 @@ TEST(SideFileTrust, WhoMayWriteTheFileIsDecidedByTheSystemsRule) {
     } const cases[] = {
         {"the owner, though its bits do not let it write", kOwner, false, 0444, false, true},
         {"root", 0, false, 0400, false, true},
-        {"this process's user", kSelf, false, 0644, false, true},
+        {"a user who may write only by a group the database does not give it", kSelf, false, 0664, false,
+         false},
         {"a member, through the group bits", kOther, true, 0664, false, true},
         {"a member, whose group bits do not let it, though others may", kOther, true, 0646, false, false},
         {"a member of a group that may not write", kOther, true, 0644, false, false},
@@ -205,12 +207,20 @@ TEST(SideFileTrust, WhoMayWriteTheFileIsDecidedByTheSystemsRule) {
         {"someone else, when the file carries an ACL", kOther, false, 0666, true, false},
         {"the owner of a file with an ACL", kOwner, false, 0664, true, true},
         {"root, with an ACL", 0, false, 0600, true, true},
-        {"this process's user, with an ACL", kSelf, false, 0600, true, true},
+        {"a user an ACL entry lets write", kSelf, false, 0660, true, false},
     };
     for (const Case& c : cases) {
         const sidefile::Access file{kOwner, kGroup, c.mode, c.acl};
-        EXPECT_EQ(sidefile::mayWriteFile(c.user, c.member, file, kSelf), c.mayWrite) << c.name;
+        EXPECT_EQ(sidefile::mayWriteFile(c.user, c.member, file), c.mayWrite) << c.name;
+        // Membership is looked up only where it can change the answer.
+        if (!sidefile::membershipMatters(c.user, file)) {
+            EXPECT_EQ(sidefile::mayWriteFile(c.user, !c.member, file), c.mayWrite) << c.name;
+        }
     }
+    EXPECT_TRUE(sidefile::membershipMatters(kOther, {kOwner, kGroup, 0664, false}));
+    EXPECT_TRUE(sidefile::membershipMatters(kOther, {kOwner, kGroup, 0646, false}));
+    EXPECT_FALSE(sidefile::membershipMatters(kOther, {kOwner, kGroup, 0666, false}));
+    EXPECT_FALSE(sidefile::membershipMatters(kOther, {kOwner, kGroup, 0644, false}));
 }
 
 // Nobody but those who may write the file may write its side file.
@@ -262,6 +272,237 @@ TEST(SideFileTrust, ASavesSideFileIsReadableAsTheFileAndWritableOnlyByItsWriters
         EXPECT_EQ(mode, c.sideMode) << std::oct << c.fileMode << (c.acl ? " with an ACL" : "");
         const sidefile::Access side{1000, c.hasFileGroup ? kGroup : 1003, mode, false};
         EXPECT_TRUE(sidefile::onlyFileWritersMayWrite(side, file)) << std::oct << c.fileMode;
+    }
+}
+
+// ---- what a lock does with what it finds under the side file's name -----------------
+
+using Action = sidefile::Action;
+using Found = sidefile::Found;
+using Kind = Found::Kind;
+using Content = Found::Content;
+
+const char* nameOf(Action action) {
+    switch (action) {
+        case Action::kNone:
+            return "none";
+        case Action::kApply:
+            return "apply";
+        case Action::kRemove:
+            return "remove";
+        case Action::kEmptyAndReuse:
+            return "empty and reuse";
+        case Action::kLeave:
+            return "leave";
+        case Action::kRefuse:
+            return "refuse";
+    }
+    return "?";
+}
+
+std::string describe(const Found& found) {
+    static const char* const kinds[] = {"nothing", "directory", "the file", "other", "regular"};
+    static const char* const contents[] = {"unread",  "empty",    "foreign",   "another file's",
+                                           "changed", "finished", "untouched", "interrupted"};
+    std::string text = kinds[static_cast<int>(found.kind)];
+    if (found.kind != Kind::kRegular) return text + (found.removable ? "" : ", not removable");
+    text += found.linked ? ", linked" : ", one name";
+    text += found.trusted ? ", trusted" : ", untrusted";
+    text += found.readable ? ", readable, " : ", unreadable, ";
+    text += contents[static_cast<int>(found.content)];
+    text += found.removable ? "" : ", not removable";
+    text += found.writable ? "" : ", not writable";
+    return text;
+}
+
+// A whole save of this file: what a later lock could apply.
+bool wholeSaveOfTheFile(Content content) {
+    return content == Content::kChanged || content == Content::kFinished || content == Content::kUntouched ||
+           content == Content::kInterrupted;
+}
+
+// Every finding a lock can make: only a trusted regular file is read, and
+// an empty one is known empty by its size, read or not.
+std::vector<Found> everyFinding() {
+    std::vector<Found> all;
+    for (const bool removable : {true, false}) {
+        for (const Kind kind : {Kind::kNothing, Kind::kDirectory, Kind::kTheFile, Kind::kOther}) {
+            Found found;
+            found.kind = kind;
+            found.removable = removable;
+            all.push_back(found);
+        }
+        for (const bool linked : {false, true}) {
+            for (const bool writable : {true, false}) {
+                Found found;
+                found.kind = Kind::kRegular;
+                found.linked = linked;
+                found.removable = removable;
+                found.writable = writable;
+                all.push_back(found);  // untrusted: never read
+                found.trusted = true;
+                for (const Content content : {Content::kUnread, Content::kEmpty}) {
+                    found.content = content;
+                    all.push_back(found);  // unreadable
+                }
+                found.readable = true;
+                for (int content = static_cast<int>(Content::kEmpty);
+                     content <= static_cast<int>(Content::kInterrupted); ++content) {
+                    found.content = static_cast<Content>(content);
+                    all.push_back(found);
+                }
+            }
+        }
+    }
+    return all;
+}
+
+TEST(SideFileDecision, WhatALockDoesWithWhatItFindsUnderTheSideFilesName) {
+    const auto regular = [](bool linked, bool trusted, bool readable, Content content, bool removable,
+                            bool writable) {
+        Found found;
+        found.kind = Kind::kRegular;
+        found.linked = linked;
+        found.trusted = trusted;
+        found.readable = readable;
+        found.content = content;
+        found.removable = removable;
+        found.writable = writable;
+        return found;
+    };
+    const auto other = [](Kind kind, bool removable) {
+        Found found;
+        found.kind = kind;
+        found.removable = removable;
+        return found;
+    };
+    constexpr bool kLinked = true;
+    constexpr bool kOneName = false;
+    struct Case {
+        const char* name;
+        Found found;
+        Action action;
+    } const cases[] = {
+        {"nothing", other(Kind::kNothing, true), Action::kNone},
+        {"a directory", other(Kind::kDirectory, true), Action::kLeave},
+        {"the file itself, linked by another writer", other(Kind::kTheFile, true), Action::kLeave},
+        {"a symbolic link", other(Kind::kOther, true), Action::kRemove},
+        {"a FIFO of another user in a sticky directory", other(Kind::kOther, false), Action::kLeave},
+        {"a file of a user who may not write the file",
+         regular(kOneName, false, false, Content::kUnread, true, true), Action::kLeave},
+        {"that, unreadable and leased, in a sticky directory",
+         regular(kOneName, false, false, Content::kUnread, false, false), Action::kLeave},
+        {"a writer's side file this user cannot read",
+         regular(kOneName, true, false, Content::kUnread, false, false), Action::kRefuse},
+        {"a writer's file linked here that this user cannot read",
+         regular(kLinked, true, false, Content::kUnread, false, false), Action::kLeave},
+        {"an empty side file", regular(kOneName, true, true, Content::kEmpty, true, true), Action::kRemove},
+        {"an empty side file of another user", regular(kOneName, true, true, Content::kEmpty, false, true),
+         Action::kEmptyAndReuse},
+        {"an empty side file of another user, read-only",
+         regular(kOneName, true, true, Content::kEmpty, false, false), Action::kLeave},
+        {"another file linked here", regular(kLinked, true, true, Content::kForeign, true, true),
+         Action::kRemove},
+        {"another user's file linked here", regular(kLinked, true, true, Content::kForeign, false, true),
+         Action::kLeave},
+        {"a torn side file of another user", regular(kOneName, true, true, Content::kForeign, false, true),
+         Action::kEmptyAndReuse},
+        {"an interrupted save", regular(kOneName, true, true, Content::kInterrupted, false, false),
+         Action::kApply},
+        {"an interrupted save with a backup link",
+         regular(kLinked, true, true, Content::kInterrupted, true, true), Action::kApply},
+        {"an untouched file", regular(kOneName, true, true, Content::kUntouched, true, true), Action::kApply},
+        {"a finished save", regular(kOneName, true, true, Content::kFinished, true, true), Action::kRemove},
+        {"a finished save of another user", regular(kOneName, true, true, Content::kFinished, false, true),
+         Action::kEmptyAndReuse},
+        {"a finished save of another user, read-only",
+         regular(kOneName, true, true, Content::kFinished, false, false), Action::kRefuse},
+        {"a finished save of another user with another link",
+         regular(kLinked, true, true, Content::kFinished, false, true), Action::kRefuse},
+        {"a changed file", regular(kOneName, true, true, Content::kChanged, true, false), Action::kRemove},
+        {"a changed file, the save read-only", regular(kOneName, true, true, Content::kChanged, false, false),
+         Action::kRefuse},
+        {"another file's save", regular(kOneName, true, true, Content::kAnotherFiles, false, false),
+         Action::kRefuse},
+        {"another file's save linked here",
+         regular(kLinked, true, true, Content::kAnotherFiles, false, false), Action::kLeave},
+    };
+    for (const Case& c : cases) {
+        EXPECT_STREQ(nameOf(sidefile::decide(c.found)), nameOf(c.action))
+            << c.name << ": " << describe(c.found);
+    }
+}
+
+// What must hold of every finding, whatever the table above says.
+TEST(SideFileDecision, NothingSharedIsWrittenOnlyApplyCopiesAndNoNonWritersNameRefusesSaves) {
+    for (const Found& found : everyFinding()) {
+        SCOPED_TRACE(describe(found));
+        const Action action = sidefile::decide(found);
+        const bool shared = found.kind == Kind::kTheFile || found.linked;
+        EXPECT_FALSE(shared && action == Action::kEmptyAndReuse) << "wrote through a shared inode";
+        if (found.kind == Kind::kTheFile) {
+            EXPECT_EQ(action, Action::kLeave) << "the file itself is left alone";
+        }
+        // The only action that copies into the file.
+        if (action == Action::kApply) {
+            EXPECT_TRUE(found.kind == Kind::kRegular && found.trusted && found.readable &&
+                        (found.content == Content::kUntouched || found.content == Content::kInterrupted));
+        }
+        if (found.kind == Kind::kRegular && !found.trusted) {
+            EXPECT_EQ(action, Action::kLeave) << "an untrusted side file is left for its owner";
+        }
+        // Someone who may not write the file can make names of its own
+        // (never trusted), links, directories and devices, and links to
+        // any file of a writer's (with protected hard links off); a whole
+        // save of this file exists only where a writer made one.
+        const bool nonWriterCanMakeIt = found.kind != Kind::kRegular || !found.trusted ||
+                                        (found.linked && !wholeSaveOfTheFile(found.content));
+        if (nonWriterCanMakeIt) {
+            EXPECT_NE(action, Action::kRefuse) << "a non-writer's name refuses saves";
+        }
+        // Refused only beside what a later lock could apply.
+        if (action == Action::kRefuse) {
+            EXPECT_TRUE(found.content == Content::kUnread || found.content == Content::kAnotherFiles ||
+                        wholeSaveOfTheFile(found.content));
+        }
+    }
+}
+
+// An action that cannot be done is decided again without it: a lock ends
+// within a few steps however each of them fails.
+TEST(SideFileDecision, EveryFailedActionLeadsToAnotherUntilTheNameIsSettled) {
+    for (const Found& start : everyFinding()) {
+        SCOPED_TRACE(describe(start));
+        Found found = start;
+        int steps = 0;
+        for (bool settled = false; !settled && steps < 10; ++steps) {
+            settled = true;
+            switch (sidefile::decide(found)) {
+                case Action::kApply:
+                    found.content = Content::kFinished;
+                    settled = false;
+                    break;
+                case Action::kRemove:
+                    EXPECT_TRUE(found.removable);
+                    found.removable = false;
+                    settled = false;
+                    break;
+                case Action::kEmptyAndReuse:
+                    EXPECT_TRUE(found.writable);
+                    found.writable = false;
+                    settled = false;
+                    break;
+                default:
+                    break;
+            }
+        }
+        EXPECT_LE(steps, 4);
+        // Once applied, it is never applied again, and it goes, or is
+        // emptied, or refuses the saves that it could undo.
+        if (start.content == Content::kUntouched || start.content == Content::kInterrupted) {
+            EXPECT_EQ(sidefile::decide(found), Action::kRefuse)
+                << "an applied save left open to a later lock";
+        }
     }
 }
 

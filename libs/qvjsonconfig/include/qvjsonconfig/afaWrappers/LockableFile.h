@@ -94,9 +94,11 @@ namespace testing {
 // The steps by which a write changes files on disk, in the order a save of a
 // regular file runs them: the side file's creation without a name (a
 // failure with EOPNOTSUPP makes it take a name of its own instead), its
-// chunks, its sync and its naming, the reservation of the room a longer text needs, then the
-// file's chunks, truncation and sync, and the removal of the side file.
-enum class FileStep { kCreate, kWrite, kTruncate, kSync, kRename, kReserve, kRemove };
+// chunks, its sync, its naming (the link of the unnamed file, or the rename
+// of a named one) and the sync of its directory, the reservation of the
+// room a longer text needs, then the file's chunks, truncation and sync,
+// and the removal of the side file.
+enum class FileStep { kCreate, kWrite, kTruncate, kSync, kRename, kSyncDirectory, kReserve, kRemove };
 
 // Test seam: when set, `hook` is called before every step with `context`; a
 // non-zero result makes the step fail with that errno value. Process-wide;
@@ -201,29 +203,40 @@ class LockableFile {
 
     int descriptor() const;
     void followRename();
+    // What lies under the side file's name is looked at, then settled by
+    // `sidefile::decide`: each action that cannot be done is decided again
+    // without it.
+    struct Seen;
     void finishInterruptedSave();
-    // Removes a side file that was applied or is not (`found`, as it was
-    // judged, through `writable` when open for writing, -1 otherwise),
-    // saying why when `why` is set; one that cannot be removed is emptied,
-    // or else left, refusing saves when it is `applicable` as it is.
-    void discardSideFile(const std::string& side, const struct stat& found, int writable, bool applicable,
-                         const char* why);
-    void leaveSideFile(const std::string& side, uid_t owner, const char* why, const char* clears);
+    void lookAtSideFile(const std::string& side, const struct stat& held, Seen& seen);
+    // Copies its text into the file; false when a test stands in for a
+    // crash before it goes.
+    bool applySideFile(const std::string& side, Seen& seen);
+    // Empties it through a descriptor of the inode judged, for saves to
+    // reuse; false where that cannot be done.
+    bool emptyForReuse(const std::string& side, Seen& seen);
+    void sideFileRemoved(const std::string& side, const Seen& seen) const;
+    std::string notRemovedBecause(const Seen& seen) const;
+    void leaveSideFile(const std::string& side, const Seen& seen, bool refusing);
     void refuseSaves(const std::string& side, uid_t owner);
     void releaseSideFile() noexcept;
     void saveThroughSideFile(const char* begin, std::size_t length, const struct stat& info);
     // Puts the complete side file `content` under the side file's name and
     // syncs it; `written` then holds it open. 0, or the errno value of the
     // step that failed and in `failed` the name it concerned.
-    int writeSideFile(const std::string& content, const struct stat& info, Descriptor& written,
+    int writeSideFile(const std::string& content, const struct stat& info, bool acl, Descriptor& written,
                       std::string& failed);
+    // A new side file: made without a name and linked, or (`named`) made
+    // under a part's name and renamed. `nameInstead` tells that the file
+    // system cannot make or link the unnamed one, and a named part is next.
+    int writeNewSideFile(const std::string& content, const struct stat& info, bool acl, bool named,
+                         Descriptor& written, std::string& failed, bool& nameInstead);
     // Removes (or, where it cannot, empties) the side file this save wrote.
     void retireSideFile(const std::string& side, Descriptor& written) noexcept;
     void removeNamedParts() const;
     bool replacedSince(const struct stat& held) const;
     [[noreturn]] void throwReplaced() const;
-    void saveInPlace(const char* begin, std::size_t length, const char* why, const std::string& name,
-                     int error);
+    void saveInPlace(const char* begin, std::size_t length, const std::string& why);
     std::string sidePath() const;
     std::string partPath() const;
     std::string directory() const;

@@ -27,9 +27,10 @@
 //
 // The file is named by what survives a remount (st_dev does not: a loop or
 // device-mapper volume, or a btrfs subvolume, may come back under another
-// device number); the side file lies in the file's directory, so on the same
-// file system. An empty side file is inert: it is never copied back, and a
-// save may reuse it.
+// device number), and by nothing of the side file's own: on an overlay whose
+// layers lie on different file systems, the file keeps the overlay's device
+// while a new side file beside it reports the upper layer's. An empty side
+// file is inert: it is never copied back, and a save may reuse it.
 //
 // The checksum is a fast word sum, not a cryptographic hash: it proves a side
 // file whole, not that an honest writer made it. Who may have written it is
@@ -100,13 +101,19 @@ struct Access {
 
 Access accessOf(const struct stat& file, bool acl) noexcept;
 
-// Whether `user` may write a file of `file`'s access, so that copying a
-// side file of theirs into it gives them nothing the system does not:
-// root, the file's owner, this process's user (`self`, who holds the file
-// open for writing), a member of the file's group (`member`, from the
-// system's group database) through the group bits, anyone else through the
-// other bits. A file with an ACL: only its owner, root and `self`.
-bool mayWriteFile(uid_t user, bool member, const Access& file, uid_t self) noexcept;
+// Whether `user` may write a file of `file`'s access, by one rule that
+// gives the same answer in every process, so that copying a side file of
+// theirs into it gives them nothing the system does not: root, the file's
+// owner, a member of the file's group (`member`, from the system's group
+// database) through the group bits, anyone else through the other bits. A
+// file with an ACL: only its owner and root. A process's own user is judged
+// like any other: a right it holds only through groups the database does
+// not give it, or through an ACL entry, is not one the next process sees.
+bool mayWriteFile(uid_t user, bool member, const Access& file) noexcept;
+
+// Whether `mayWriteFile` needs to know if `user` is a member of the file's
+// group (it does only where the group and the other bits differ).
+bool membershipMatters(uid_t user, const Access& file) noexcept;
 
 // Whether no one but its owner and root may write a side file of `side`'s
 // access whom the system does not let write the file: group writers of the
@@ -119,6 +126,56 @@ bool onlyFileWritersMayWrite(const Access& side, const Access& file) noexcept;
 // everyone only where `onlyFileWritersMayWrite` allows it (the group's
 // only when the side file has the file's group, `hasFileGroup`).
 mode_t sideFileMode(const Access& file, bool hasFileGroup) noexcept;
+
+// What a lock finds under the side file's name, as it observed it. A lock
+// looks at the name (lstat) before it opens anything; it opens for reading
+// only a regular file that may be trusted, and for writing only one that
+// `decide` says to empty, and checks after each open that it holds the
+// inode it judged. `removable` and `writable` start true and turn false
+// once the lock tried and failed; `decide` is asked again then.
+struct Found {
+    enum class Kind {
+        kNothing,    // no such name
+        kDirectory,  // a directory: no side file can be made while it is there
+        kTheFile,    // another name of the file itself: no side file at all
+        kOther,      // a symbolic link, FIFO, socket or device
+        kRegular,
+    };
+    enum class Content {
+        kUnread,        // not read: untrusted, or it cannot be read
+        kEmpty,         // inert
+        kForeign,       // not a whole side file
+        kAnotherFiles,  // a whole side file of another file
+        // A whole side file of this file, and what the file is to it:
+        kChanged,
+        kFinished,
+        kUntouched,
+        kInterrupted,
+    };
+    Kind kind = Kind::kNothing;
+    bool linked = false;   // it has other names: it is never written
+    bool trusted = false;  // `mayWriteFile` its owner, `onlyFileWritersMayWrite` it
+    bool readable = false;
+    Content content = Content::kUnread;
+    bool removable = true;
+    bool writable = true;
+};
+
+enum class Action {
+    kNone,           // nothing to mind: saves make side files of their own
+    kApply,          // copy its text into the file (then judged again, finished)
+    kRemove,         // remove the name
+    kEmptyAndReuse,  // empty it through the inode judged; saves reuse it
+    kLeave,          // leave it; saves go in place beside it
+    kRefuse,         // leave it; a later lock may apply it, so saves are refused
+};
+
+// The one decision on what a lock found. Only `kApply` copies anything into
+// the file; nothing shared with another name is ever emptied or reused; and
+// saves are refused only beside a trusted writer's side file that a later
+// lock could apply: one of a single name that cannot be read, or a whole
+// save of this file.
+Action decide(const Found& found) noexcept;
 
 }  // namespace sidefile
 }  // namespace qvjsonconfig
