@@ -1,5 +1,6 @@
 // Saves that survive a crash or a failed write at any step, and a file that
 // is replaced by rename while it is held open.
+#include <dirent.h>
 #include <fcntl.h>
 #include <qvjsonconfig/Configuration.h>
 #include <qvjsonconfig/ConfigurationHelper.h>
@@ -798,6 +799,99 @@ TEST_F(DurableSave, ASaveNeverRemovesAnotherHoldersSideFileThatGotItsSideFilesIn
         ::testing::internal::CaptureStderr();
         EXPECT_TRUE(textUnderLock(path_) == theirs);
         ::testing::internal::GetCapturedStderr();
+    }
+}
+
+// ---- calls that some file systems refuse ---------------------------------------------
+
+// Makes the calls of one step fail as a file system that cannot do them
+// does, and notes whether a complete side file was in place when the save
+// reserved room for the file's new text.
+struct RefusedCall {
+    FileStep step;
+    int error;
+    int times;  // how many of the step's calls fail; 0: every one
+    bool noUnnamedFiles;
+    std::string side;
+    int failed = 0;
+    bool sideFileAtRewrite = false;
+};
+
+int refuseCall(FileStep step, void* context) {
+    RefusedCall& call = *static_cast<RefusedCall*>(context);
+    if (step == FileStep::kCreate && call.noUnnamedFiles) return EOPNOTSUPP;
+    if (step == FileStep::kReserve) {
+        struct stat side;
+        call.sideFileAtRewrite = ::lstat(call.side.c_str(), &side) == 0 && side.st_size > 0;
+    }
+    if (step != call.step || (call.times != 0 && call.failed == call.times)) return 0;
+    ++call.failed;
+    return call.error;
+}
+
+// How many names in `directory` start with `prefix`.
+int namesStartingWith(const std::string& directory, const std::string& prefix) {
+    DIR* listing = ::opendir(directory.c_str());
+    if (listing == nullptr) return -1;
+    int count = 0;
+    while (const struct dirent* entry = ::readdir(listing)) {
+        if (std::string(entry->d_name).compare(0, prefix.size(), prefix) == 0) ++count;
+    }
+    ::closedir(listing);
+    return count;
+}
+
+TEST_F(DurableSave, ACallTheFileSystemCannotMakeFallsToTheNextFormAndTheSaveStillSaves) {
+    const std::string before = readFile(path_);
+    // Longer, so that the save reserves room once its side file is in place.
+    const std::string text = documentOf(70, "new");
+    struct Case {
+        const char* name;
+        FileStep step;
+        int error;
+        int times;
+        bool noUnnamedFiles;
+        bool saved;
+        bool crashSafe;
+    } const cases[] = {
+        {"the unnamed side file cannot be linked: EOPNOTSUPP", FileStep::kRename, EOPNOTSUPP, 1, false, true,
+         true},
+        {"the unnamed side file cannot be linked: EXDEV", FileStep::kRename, EXDEV, 1, false, true, true},
+        {"the unnamed side file cannot be linked: EMLINK", FileStep::kRename, EMLINK, 1, false, true, true},
+        {"the directory cannot be synced: EINVAL", FileStep::kSyncDirectory, EINVAL, 0, false, true, true},
+        {"no rename without replacing: EOPNOTSUPP", FileStep::kRename, EOPNOTSUPP, 1, true, true, true},
+        {"no side file can be named at all: saved in place", FileStep::kRename, EMLINK, 0, false, true,
+         false},
+        // A failure of the disk is no refusal of the file system's: the
+        // save fails and the file keeps its text.
+        {"the link fails with EIO", FileStep::kRename, EIO, 1, false, false, false},
+        {"the directory sync fails with EIO", FileStep::kSyncDirectory, EIO, 1, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(path_, before);
+        RefusedCall call{c.step, c.error, c.times, c.noUnnamedFiles, sideOf(path_)};
+        LockableFile file(path_.c_str(), false);
+        file.lock();
+        ::testing::internal::CaptureStderr();
+        {
+            FileStepHookScope hook(refuseCall, &call);
+            if (c.saved) {
+                EXPECT_NO_THROW(file.write(text.data(), text.data() + text.size()));
+            } else {
+                const Payload payload =
+                    expectQverr([&] { file.write(text.data(), text.data() + text.size()); });
+                EXPECT_EQ(payload.code(), kEndOfData);
+                EXPECT_EQ(payload.errorNumber(), EIO);
+            }
+        }
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        file.unlock();
+        EXPECT_GT(call.failed, 0) << "the call was never made";
+        EXPECT_TRUE(readFile(path_) == (c.saved ? text : before)) << printed;
+        EXPECT_EQ(call.sideFileAtRewrite, c.crashSafe) << printed;
+        EXPECT_FALSE(exists(sideOf(path_)));
+        EXPECT_EQ(namesStartingWith(dir_.path(), "qvorvel.config.saving"), 0) << "a part was left behind";
     }
 }
 
