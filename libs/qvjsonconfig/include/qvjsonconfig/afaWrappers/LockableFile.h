@@ -19,31 +19,52 @@
 // text. The side file's format, and when it is copied back, are described
 // in SideFile.h.
 //
+// Whoever may write the directory may put anything under the side file's
+// name, so a lock judges what is there by what lstat shows before it opens
+// anything, and settles it by `sidefile::decide` (SideFile.h):
+// - another name of the file itself is no side file: it is never opened
+//   (closing a second descriptor would drop the lock where locks are per
+//   process), and saves go in place beside it;
+// - a symbolic link, FIFO, socket or device is removed where this user may,
+//   and left otherwise;
+// - a regular file is trusted only when its owner may write the file by
+//   one rule that every process applies alike, to its own side files too
+//   (root, the file's owner, a member of the file's group by the group
+//   database through the group bits, anyone else through the other bits;
+//   only the first two for a file with an access ACL), and no one else may
+//   write the side file itself. An untrusted one is never opened nor
+//   applied, and saves go in place beside it until it is removed. A process
+//   whose own side file that rule would not trust saves in place: after a
+//   crash that leaves what a plain rewrite leaves, and nothing that a later
+//   lock could apply over another user's save;
+// - a trusted one is opened only for reading, without blocking (a lease
+//   fails nothing), checked to be the inode that was judged, and judged by
+//   what it holds; an empty one is inert.
+// Nothing found under the name fails a lock or a read.
+//
 // A side file is applied once: after a restore, or when it is not applied,
 // it goes; one this user may not remove (another user's, in a sticky
-// directory or a directory this user may not change) is emptied through the
-// descriptor that was judged, which makes it inert, and saves then reuse it.
-// One that can be neither removed nor emptied while a later lock could
-// apply it makes saves fail with -52012, naming it and its owner: a save in
-// place could be undone by that lock.
+// directory or a directory this user may not change) is emptied through a
+// descriptor of the inode judged, which makes it inert, and saves then
+// reuse it. Nothing that shares its inode with another name is ever emptied
+// or written. One that can be neither removed nor emptied while a later
+// lock could apply it (a trusted writer's of one name that this user cannot
+// read, or a whole save of this file) makes saves fail with -52012, naming
+// it and its owner: a save in place could be undone by that lock. Anything
+// else left lets saves go in place beside it, and every side file left is
+// named in a debug line with its owner and what clears it. One discarded
+// (a torn or foreign side file, a file changed after the crash, by hand or
+// replaced) keeps the file as it is, with a debug line naming it.
 //
-// A regular side file (of any number of links) is judged only when its
-// owner may write the file by the system's rule (root, the file's owner,
-// this process's user, a member of the file's group by the group database
-// through the group bits, anyone else through the other bits; only the
-// first three for a file with an access ACL) and no one else may write the
-// side file itself; it is then judged by what it holds. A side file that
-// fails that, or cannot be read, is left where it is with a debug line
-// naming it, its owner and what clears it: an untrusted one is never
-// applied, and saves go in place beside it; an unreadable one may be
-// restored by a user who can read it, so saves are refused while it is
-// there. Anything else that is not restored (a torn or foreign side file, a
-// file changed after the crash, by hand or replaced) keeps the file as it
-// is and discards the side file with a debug line naming it. A directory at
-// the side file's name, a directory that refuses new files or names that
-// long, or a file-size limit that the side file (a little longer than the
-// text) exceeds, makes a save fall back to the plain in-place rewrite, with
-// a debug line saying that it is not crash-safe and why.
+// A directory at the side file's name, a directory that refuses new files
+// or names that long, a file system that can neither link an unnamed file
+// nor rename a named one into place, or a file-size limit that the side
+// file (a little longer than the text) exceeds, makes a save fall back to
+// the plain in-place rewrite, with a debug line saying that it is not
+// crash-safe and why. Where the file system cannot link the unnamed side
+// file, a named one is used; where it has no rename without replacing, the
+// plain rename; a directory sync that it refuses (EINVAL) is taken as done.
+// A failure of the disk (EIO, ENOSPC and the like) fails the save.
 //
 // The file-size limit is looked at before anything is written, on every
 // path, so that it is never crossed (which would raise SIGXFSZ): a text
