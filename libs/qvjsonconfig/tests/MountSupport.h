@@ -98,7 +98,8 @@ class Mounted {
     Mounted(const std::string& source, const std::string& directory, const char* type = "ext4",
             const std::string& data = std::string())
         : directory_(directory) {
-        mounted_ = ::mount(source.c_str(), directory.c_str(), type, 0, data.empty() ? nullptr : data.c_str()) == 0;
+        mounted_ =
+            ::mount(source.c_str(), directory.c_str(), type, 0, data.empty() ? nullptr : data.c_str()) == 0;
         error_ = mounted_ ? 0 : errno;
     }
     ~Mounted() {

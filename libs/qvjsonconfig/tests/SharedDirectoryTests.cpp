@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "MountSupport.h"
 #include "AclSupport.h"
+#include "MountSupport.h"
 #include "SaveTestSupport.h"
 
 namespace qvjsonconfig {

@@ -28,9 +28,10 @@
 // The file is named by what survives a remount (st_dev does not: a loop or
 // device-mapper volume, or a btrfs subvolume, may come back under another
 // device number), and by nothing of the side file's own: on an overlay whose
-// layers lie on different file systems, the file keeps the overlay's device
-// while a new side file beside it reports the upper layer's. An empty side
-// file is inert: it is never copied back, and a save may reuse it.
+// layers lie on different file systems, each file reports the device number
+// the overlay gives its layer, so a file copied up from the lower layer and
+// a new side file beside it report different ones. An empty side file is
+// inert: it is never copied back, and a save may reuse it.
 //
 // The checksum is a fast word sum, not a cryptographic hash: it proves a side
 // file whole, not that an honest writer made it. Who may have written it is
