@@ -177,6 +177,21 @@ int readFromStart(int descriptor, std::string& text) {
     return 0;
 }
 
+// Reads up to a side file's header from the start of the file into
+// `header`: the count read, or -1.
+ssize_t readHeader(int descriptor, char (&header)[sidefile::kHeaderSize]) noexcept {
+    std::size_t done = 0;
+    while (done < sizeof header) {
+        const ssize_t count =
+            ::pread(descriptor, header + done, sizeof header - done, static_cast<off_t>(done));
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) return -1;
+        if (count == 0) break;
+        done += static_cast<std::size_t>(count);
+    }
+    return static_cast<ssize_t>(done);
+}
+
 // Whether a file of `length` bytes exceeds this process's file-size limit.
 // Looked at before writing, because crossing the limit also raises
 // SIGXFSZ, which kills a host that has not changed its default.
@@ -707,14 +722,24 @@ void LockableFile::lookAtSideFile(const std::string& side, const struct stat& he
             seen.why = "its owner could not have written the file";
             return;
         }
-        if (readFromStart(sideFile.get(), seen.content) != 0) {
+        // Whatever file someone linked here is read whole only when its
+        // header says it is a side file of its size.
+        char header[sidefile::kHeaderSize];
+        const ssize_t got = readHeader(sideFile.get(), header);
+        if (got < 0) {
             seen.why = "it cannot be read";
             return;
         }
         found.readable = true;
-        if (seen.content.empty()) {
-            found.content = Content::kEmpty;
-            seen.why = "it is empty";
+        seen.why = sidefile::headerDefect(header, static_cast<std::size_t>(got),
+                                          static_cast<std::uint64_t>(opens.st_size));
+        if (seen.why != nullptr) {
+            found.content = Content::kForeign;
+            return;
+        }
+        if (readFromStart(sideFile.get(), seen.content) != 0) {
+            found.readable = false;
+            seen.why = "it cannot be read";
             return;
         }
         if ((seen.why = sidefile::defect(seen.content, seen.view)) != nullptr) {

@@ -42,11 +42,13 @@ std::size_t pieceEnd(std::size_t offset, std::size_t oldLength, std::size_t newL
     return end;
 }
 
-std::uint64_t fieldAt(const std::string& side, std::size_t at) noexcept {
+std::uint64_t fieldAt(const char* side, std::size_t at) noexcept {
     std::uint64_t value;
-    std::memcpy(&value, side.data() + at, sizeof value);
+    std::memcpy(&value, side + at, sizeof value);
     return value;
 }
+
+std::uint64_t fieldAt(const std::string& side, std::size_t at) noexcept { return fieldAt(side.data(), at); }
 
 void putField(std::string& side, std::size_t at, std::uint64_t value) noexcept {
     std::memcpy(&side[at], &value, sizeof value);
@@ -91,17 +93,39 @@ std::string compose(FileId file, const std::string& old, const char* text, std::
     return side;
 }
 
+namespace {
+
+// What `headerDefect` says; `pieces` then holds the number of pieces of the
+// old text.
+const char* checkHeader(const char* header, std::size_t available, std::uint64_t size,
+                        std::size_t& pieces) noexcept {
+    if (available < kHeaderSize || size < kHeaderSize) return "it is shorter than a side file's header";
+    if (std::memcmp(header, kMagic, sizeof kMagic) != 0) return "it is not a side file";
+    const std::uint64_t oldLength = fieldAt(header, kOldLengthAt);
+    const std::uint64_t length = fieldAt(header, kNewLengthAt);
+    // Bounded first, so that a damaged header costs no long count.
+    if (length > size || oldLength / kPiece > size / 8) return "its length does not match its header";
+    pieces = 0;
+    for (std::uint64_t offset = 0; offset < oldLength; ++pieces) {
+        offset = pieceEnd(static_cast<std::size_t>(offset), static_cast<std::size_t>(oldLength),
+                          static_cast<std::size_t>(length));
+    }
+    if (kHeaderSize + pieces * 8 + length != size) return "its length does not match its header";
+    return nullptr;
+}
+
+}  // namespace
+
+const char* headerDefect(const char* header, std::size_t available, std::uint64_t size) noexcept {
+    std::size_t pieces = 0;
+    return checkHeader(header, available, size, pieces);
+}
+
 const char* defect(const std::string& side, View& view) noexcept {
-    if (side.size() < kHeaderSize) return "it is shorter than a side file's header";
-    if (std::memcmp(side.data(), kMagic, sizeof kMagic) != 0) return "it is not a side file";
+    std::size_t pieces = 0;
+    if (const char* why = checkHeader(side.data(), side.size(), side.size(), pieces)) return why;
     const std::uint64_t oldLength = fieldAt(side, kOldLengthAt);
     const std::uint64_t length = fieldAt(side, kNewLengthAt);
-    // Bounded first, so that a damaged header costs no long count.
-    if (length > side.size() || oldLength / kPiece > side.size() / 8)
-        return "its length does not match its header";
-    std::size_t pieces = 0;
-    for (std::size_t offset = 0; offset < oldLength; ++pieces) offset = pieceEnd(offset, oldLength, length);
-    if (kHeaderSize + pieces * 8 + length != side.size()) return "its length does not match its header";
     if (sideChecksum(side) != fieldAt(side, kChecksumAt)) return "its checksum does not match its content";
     view.file.generation = fieldAt(side, kGenerationAt);
     view.file.inode = fieldAt(side, kInodeAt);

@@ -446,6 +446,18 @@ TEST_F(DurableSave, WhatLiesUnderTheSideFilesNamesNeitherBlocksNorLeaksNorStopsS
         {"a symbolic link to a private file", [&] { ASSERT_EQ(::symlink(secret.c_str(), side.c_str()), 0); }},
         {"a directory", [&] { ASSERT_EQ(::mkdir(side.c_str(), 0777), 0); }},
         {"a directory under the part name", [&] { ASSERT_EQ(::mkdir(partOf(path_).c_str(), 0777), 0); }},
+        // Never read whole: its first bytes say it is no side file.
+        {"a hard link to a file of a terabyte",
+         [&] {
+             const std::string huge = dir_.file("huge");
+             const int made = ::open(huge.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+             ASSERT_GE(made, 0);
+             const bool sized = ::ftruncate(made, off_t{1} << 40) == 0;
+             ::close(made);
+             if (sized) {
+                 ASSERT_EQ(::link(huge.c_str(), side.c_str()), 0);
+             }
+         }},
         {"a complete side file of another user",
          [&] {
              if (!root) return;

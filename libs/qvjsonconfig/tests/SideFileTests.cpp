@@ -67,6 +67,38 @@ TEST(SideFileFormat, EveryChangedOrMissingByteIsRefused) {
     EXPECT_NE(sidefile::defect(save.text, view), nullptr) << "a bare text";
 }
 
+// The header alone, against the file's size, tells what cannot be a side
+// file, before the rest of it is read.
+TEST(SideFileFormat, AHeaderIsJudgedAgainstTheFilesSizeBeforeTheRestIsRead) {
+    const Save save(textOf(1300, 'a'), textOf(700, 'n'));
+    const char* header = save.side.data();
+    const std::uint64_t size = save.side.size();
+    EXPECT_EQ(sidefile::headerDefect(header, sidefile::kHeaderSize, size), nullptr);
+    std::string notSide = save.side;
+    notSide[0] = 'x';
+    sidefile::View view;
+    struct Case {
+        const char* name;
+        const char* header;
+        std::size_t available;
+        std::uint64_t size;
+        std::string whole;  // a file of that size, which `defect` judges alike
+    } const cases[] = {
+        {"a file shorter than a header", header, 20, 20, save.side.substr(0, 20)},
+        {"a header cut short", header, sidefile::kHeaderSize - 1, size, save.side.substr(0, 47)},
+        {"another file's first bytes", notSide.data(), sidefile::kHeaderSize, size, notSide},
+        {"a file longer than its header says", header, sidefile::kHeaderSize, size + 1, save.side + "x"},
+        {"a file of a terabyte", header, sidefile::kHeaderSize, std::uint64_t{1} << 40, save.side + "x"},
+    };
+    for (const Case& c : cases) {
+        const char* why = sidefile::headerDefect(c.header, c.available, c.size);
+        ASSERT_NE(why, nullptr) << c.name;
+        if (c.available == sidefile::kHeaderSize || c.size < sidefile::kHeaderSize) {
+            EXPECT_STREQ(why, sidefile::defect(c.whole, view)) << c.name << ": said as a whole read says it";
+        }
+    }
+}
+
 TEST(SideFileJudgement, TheFileIsRestoredOnlyWhenARewriteCutShortLeftIt) {
     const std::string oldText = textOf(1300, 'a');
     const std::string newText = textOf(2000, 'n');

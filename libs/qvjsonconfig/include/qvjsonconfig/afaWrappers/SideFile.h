@@ -82,6 +82,12 @@ struct View {
 // why it is not, for a debug line.
 const char* defect(const std::string& side, View& view) noexcept;
 
+// Null when the first `available` bytes of a file of `size` bytes, at
+// `header` (up to kHeaderSize of them), may begin a whole side file, or why
+// they cannot, in the words of `defect`: looked at before the rest is read,
+// so that no file is read whole that could not be a side file.
+const char* headerDefect(const char* header, std::size_t available, std::uint64_t size) noexcept;
+
 // What a file holding `current` is to the save that `view` describes.
 enum class State {
     kFinished,     // exactly the new text: only the side file is left to remove
