@@ -1090,10 +1090,11 @@ int LockableFile::writeNewSideFile(const std::string& content, const struct stat
     if (error == 0) {
         if (part.empty()) {
             error = linkUnnamed(sideFile.get(), side);
-            // A file system that cannot name it (no links, or not this way):
-            // the next form.
+            // A file system that cannot name it (no links, or not this way),
+            // or no /proc to name it by and no right to the direct form: the
+            // next form.
             nameInstead = error == EOPNOTSUPP || error == EXDEV || error == EMLINK || error == EPERM ||
-                          error == EINVAL || error == ENOSYS;
+                          error == EINVAL || error == ENOSYS || error == ENOENT;
         } else {
             error = renameWithoutReplacing(part, side);
         }

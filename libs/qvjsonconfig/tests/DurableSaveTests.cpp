@@ -870,6 +870,8 @@ TEST_F(DurableSave, ACallTheFileSystemCannotMakeFallsToTheNextFormAndTheSaveStil
          true},
         {"the unnamed side file cannot be linked: EXDEV", FileStep::kRename, EXDEV, 1, false, true, true},
         {"the unnamed side file cannot be linked: EMLINK", FileStep::kRename, EMLINK, 1, false, true, true},
+        {"no /proc to link the unnamed side file by, nor the right to the direct form", FileStep::kRename,
+         ENOENT, 1, false, true, true},
         {"the directory cannot be synced: EINVAL", FileStep::kSyncDirectory, EINVAL, 0, false, true, true},
         {"no rename without replacing: EOPNOTSUPP", FileStep::kRename, EOPNOTSUPP, 1, true, true, true},
         {"no side file can be named at all: saved in place", FileStep::kRename, EMLINK, 0, false, true,
