@@ -17,9 +17,14 @@
 namespace qvjsonconfig {
 namespace test {
 
-// Makes an ext4 file system in the image file; false where that cannot be
-// done here.
+// Makes a 32 MiB image file holding an ext4 file system; false where that
+// cannot be done here.
 inline bool makeExt4(const std::string& image) {
+    const int made = ::open(image.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (made < 0) return false;
+    const int resized = ::ftruncate(made, 32 << 20);
+    ::close(made);
+    if (resized != 0) return false;
     const pid_t child = fork();
     if (child == 0) {
         const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);

@@ -62,13 +62,6 @@ TEST_P(Overlay, ASaveKilledInItsRewriteOfACopiedUpLowerFileIsRestored) {
     if (layers.lowerOnExt4) {
         if (!exists("/dev/loop-control")) GTEST_SKIP() << "no loop devices here";
         const std::string image = dir.file("lower.img");
-        {
-            const int made = ::open(image.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-            ASSERT_GE(made, 0);
-            const int resized = ::ftruncate(made, 32 << 20);
-            ::close(made);
-            ASSERT_EQ(resized, 0);
-        }
         if (!makeExt4(image)) GTEST_SKIP() << "mkfs.ext4 cannot be run here";
         loop.emplace(image);
         if (!loop->attached())

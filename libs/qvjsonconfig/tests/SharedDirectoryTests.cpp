@@ -283,13 +283,6 @@ TEST(Remount, ASaveInterruptedBeforeTheFileSystemCameBackUnderAnotherDeviceNumbe
     const std::string image = dir.file("volume.img");
     const std::string mountPoint = dir.file("mnt");
     ASSERT_EQ(::mkdir(mountPoint.c_str(), 0755), 0);
-    {
-        const int made = ::open(image.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        ASSERT_GE(made, 0);
-        const int resized = ::ftruncate(made, 32 << 20);
-        ::close(made);
-        ASSERT_EQ(resized, 0);
-    }
     if (!makeExt4(image)) GTEST_SKIP() << "mkfs.ext4 cannot be run here";
     LoopDevice first(image);
     if (!first.attached()) GTEST_SKIP() << "no loop device can be attached: " << std::strerror(first.error());
