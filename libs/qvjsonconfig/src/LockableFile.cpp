@@ -812,8 +812,9 @@ bool LockableFile::applySideFile(const std::string& side, Seen& seen) {
 bool LockableFile::emptyForReuse(const std::string& side, Seen& seen) {
     static const qvsdbg_CallSite site = QVSDBG_CALL_SITE;
     // Opened again for writing, and used only when it is still the inode
-    // judged and has no other name.
-    Descriptor sideFile(::open(side.c_str(), O_WRONLY | kSideFileFlags));
+    // judged and has no other name. Read too: a side file this user could
+    // write but not read back would be a save its next lock cannot finish.
+    Descriptor sideFile(::open(side.c_str(), O_RDWR | kSideFileFlags));
     struct stat opened;
     if (sideFile.get() < 0 || fstat(sideFile.get(), &opened) != 0 || !sameFile(opened, seen.info) ||
         !S_ISREG(opened.st_mode) || opened.st_nlink != 1) {

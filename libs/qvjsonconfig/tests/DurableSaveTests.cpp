@@ -1054,6 +1054,60 @@ TEST(SideFileLeftovers, AnotherUsersEmptySideFileThatCanBeNeitherRemovedNorWritt
     }
 }
 
+// Fails the second chunk of the file's rewrite with EIO, whether or not the
+// save first wrote a side file.
+int failSecondChunkOfTheRewrite(FileStep step, void* context) {
+    int& writes = *static_cast<int*>(context);
+    if (step == FileStep::kReserve) writes = 0;
+    if (step != FileStep::kWrite || writes < 0) return 0;
+    return ++writes == 2 ? EIO : 0;
+}
+
+TEST(SideFileLeftovers, AnotherUsersEmptySideFileThisUserMayWriteButNotReadIsNeverReused) {
+    if (geteuid() != 0) GTEST_SKIP() << "saving as several users needs root";
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 01777), 0);
+    const std::string path = dir.file("qvorvel.config");
+    const std::string before = documentOf(60, "old");
+    writeFile(path, before);
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    ASSERT_EQ(inChild([&] {
+                  if (!become(kLodger, 0)) return 10;
+                  writeFile(sideOf(path), "");
+                  return ::chmod(sideOf(path).c_str(), 0622);
+              }),
+              0);
+    const std::string failed = documentOf(70, "failed");
+    const std::string after = documentOf(80, "new");
+    ::testing::internal::CaptureStderr();
+    const int code = inChild([&] {
+        if (!become(kNeighbour, 0)) return 10;
+        {
+            LockableFile file(path.c_str(), false);
+            file.lock();
+            int writes = -1;
+            FileStepHookScope hook(failSecondChunkOfTheRewrite, &writes);
+            try {
+                file.write(failed.data(), failed.data() + failed.size());
+                return 1;
+            } catch (const qverr::Exception&) {
+            }
+        }
+        // Its own next lock must not find a save of its own that it can
+        // neither read nor finish, and that refuses its saves.
+        textUnderLock(path);
+        LockableFile file(path.c_str(), false);
+        file.lock();
+        file.write(after.data(), after.data() + after.size());
+        file.unlock();
+        return 0;
+    });
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 0) << "1: the failing step was not reached, 99: a later save failed\n" << printed;
+    EXPECT_TRUE(readFile(path) == after);
+    EXPECT_TRUE(readFile(sideOf(path)).empty()) << "written, though its writer cannot read it back";
+}
+
 // Kills the process at the step whose number (from 1) it holds, after
 // making a side file without a name fail as where the file system cannot.
 int killAtStepWithoutUnnamedFiles(FileStep step, void* context) {
