@@ -23,6 +23,16 @@
 //   a finished save's, which the holders (a third user) may not remove: one
 //   they may write they empty and reuse; one they may only read is inert
 //   when empty, and refuses saves when whole.
+// - the file itself under the side file's name (a second link of its
+//   inode), in the private directory or the sticky one.
+// - linked: another file with a second name under the side file's name,
+//   of root, the holders or a third user, of any mode, holding bytes of the
+//   input or a whole side file of this file or of another inode; where this
+//   runs as root, read-leased by this process or not.
+// - leased: a side file of one name, of any owner and mode, holding the
+//   same, on which this process holds a read lease (where the system lets
+//   it take one).
+// - planted: the same without a lease.
 //
 // Checked: the judgement restores only what it may (a restored file is the
 // new text, an untouched one the old text), and every state a restore
@@ -33,7 +43,18 @@
 // inert or torn side file is never applied (the file is left exactly as it
 // was); and no side file is left behind, but for one the holders cannot
 // remove, which is left empty or, where they cannot write it either, as it
-// was (a whole one then refuses saves).
+// was (a whole one then refuses saves). Beside the file's own inode, or a
+// file the lock leaves, the save goes in place: it leaves the new text, or,
+// where a step failed, what a rewrite cut at that step leaves (never
+// anything else), the name keeps naming what it named, and that file is
+// never written. What a planted file gets follows from who may have
+// written it, read it, write it and remove its name: lock and read never
+// fail, the file reads as its earlier text (or a whole side file's text,
+// where that is applied); saves are refused only beside a trusted side file
+// a later lock could apply, and otherwise leave the new text; a file with
+// other names keeps its bytes, mode and owner (its name may go), one of a
+// single name likewise unless it was emptied for reuse; and a lease never
+// fails a lock, a read or a save (a leased file is just not reused).
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <pwd.h>
@@ -48,6 +69,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -67,6 +89,11 @@ class Input {
     std::uint16_t word() {
         const std::uint16_t high = byte();
         return static_cast<std::uint16_t>(high << 8 | byte());
+    }
+    std::string bytes(std::size_t count) {
+        std::string taken(count, '\0');
+        for (char& c : taken) c = static_cast<char>(byte());
+        return taken;
     }
 
   private:
@@ -436,6 +463,238 @@ void saveOverInertSideFile(Input& in, int failingStep, const std::string& old, c
         check(fuzzsupport::readFile(side) == content, "a side file the holders cannot write was changed");
 }
 
+// Whether `name` names the inode `inode`.
+bool names(const std::string& name, const struct stat& inode) {
+    struct stat info;
+    return ::lstat(name.c_str(), &info) == 0 && info.st_dev == inode.st_dev && info.st_ino == inode.st_ino;
+}
+
+// What a rewrite in place leaves of `earlier` and `text`: the new text; or,
+// where a step failed, the earlier text, the new one (its sync failed), or
+// whole pieces of the new text from the start over the earlier text (grown
+// with zeros where the room of a longer text was reserved), up to all of it
+// followed by the earlier text's tail (the truncation failed).
+bool leftByRewriteInPlace(const std::string& left, const std::string& earlier, const std::string& text,
+                          bool failed) {
+    if (left == text) return true;
+    if (!failed) return false;
+    if (left == earlier) return true;
+    for (const std::size_t length : {earlier.size(), std::max(earlier.size(), text.size())}) {
+        if (left.size() != length) continue;
+        std::string under = earlier;
+        under.resize(length, '\0');
+        for (std::size_t done = 0;; done = std::min(done + sidefile::kPiece, text.size())) {
+            if (done <= length && left.compare(0, done, text, 0, done) == 0 &&
+                left.compare(done, std::string::npos, under, done, std::string::npos) == 0) {
+                return true;
+            }
+            if (done == text.size()) break;
+        }
+    }
+    return false;
+}
+
+// The holder's save of `text`, failing at `failingStep`, after a lock and a
+// read (into `read`); whether it threw, and whether the failing step came.
+struct Save {
+    std::string read;
+    bool threw = false;
+    bool failed = false;
+};
+
+Save lockReadSave(const std::string& path, uid_t holder, int failingStep, const std::string& text) {
+    Save save;
+    int remaining = failingStep;
+    asUser(holder, [&] {
+        LockableFile first(path.c_str(), false);
+        first.lock();
+        first.read(save.read);
+        if (failingStep != 0) qvjsonconfig::testing::setFileStepHook(failAtStep, &remaining);
+        try {
+            first.write(text.data(), text.data() + text.size());
+        } catch (const std::exception&) {
+            save.threw = true;
+        }
+        qvjsonconfig::testing::setFileStepHook(nullptr, nullptr);
+        first.unlock();
+    });
+    save.failed = failingStep != 0 && remaining <= 0;
+    return save;
+}
+
+// The file's own inode linked under the side file's name: no lock may
+// judge, empty or remove it (that is the file), and no save can make a side
+// file beside it, so saves go in place.
+void fileUnderSideName(Input& in, int failingStep, const std::string& old, const std::string& text) {
+    const bool shared = !gSharedPath.empty() && in.byte() % 2 != 0;
+    const std::string& path = shared ? gSharedPath : gPath;
+    const std::string side = sideOf(path);
+    const uid_t holder = shared ? kHolder : 0;
+    fuzzsupport::writeFile(path, old.data(), old.size());
+    ::unlink(side.c_str());
+    check(::link(path.c_str(), side.c_str()) == 0, "the file cannot be linked under the side file's name");
+    struct stat file;
+    check(::stat(path.c_str(), &file) == 0, "the scratch file is gone");
+
+    const Save save = lockReadSave(path, holder, failingStep, text);
+    check(save.read == old, "a lock changed the file found under its own side file's name");
+    check(save.threw == save.failed, "a save in place hid a failed step, or failed without one");
+    const std::string left = fuzzsupport::readFile(path);
+    check(leftByRewriteInPlace(left, old, text, save.failed),
+          "a save in place left neither the text nor what a cut rewrite leaves");
+    check(names(side, file) && names(path, file), "the side file's name no longer names the file");
+    check(readUnderLock(path, holder) == left, "the next holder reads another text than the save left");
+    check(names(side, file) && names(path, file), "a lock took the file's other name away");
+    ::unlink(side.c_str());
+}
+
+// Whether `user` may open `path` for `want` (R_OK, W_OK), asked of the
+// system while acting as that user.
+bool userMay(uid_t user, const std::string& path, int want) {
+    bool may = false;
+    asUser(user, [&] { may = ::faccessat(AT_FDCWD, path.c_str(), want, AT_EACCESS) == 0; });
+    return may;
+}
+
+std::string contentOf(int descriptor) {
+    std::string content;
+    char block[4096];
+    for (off_t at = 0;;) {
+        const ssize_t count = ::pread(descriptor, block, sizeof block, at);
+        check(count >= 0, "a planted file cannot be read");
+        if (count == 0) return content;
+        content.append(block, static_cast<std::size_t>(count));
+        at += count;
+    }
+}
+
+// A regular file someone put under the side file's name: with a second
+// name of its own (`linked`), or alone. Where `lease` says so (with
+// another name, where the input says), it is read-leased by this process,
+// which is the holders' too, so that a lock that opened it for writing
+// would break its own lease.
+enum class Lease { kNone, kHeld, kByInput };
+
+void plantedSideFile(Input& in, int failingStep, const std::string& old, const std::string& text, bool linked,
+                     Lease lease) {
+    const bool root = ::geteuid() == 0;
+    const bool shared = !gSharedPath.empty() && in.byte() % 2 != 0;
+    const std::string& path = shared ? gSharedPath : gPath;
+    const std::string side = sideOf(path);
+    const std::string planted = linked ? path + ".planted" : side;
+    const uid_t holder = shared ? kHolder : 0;
+    const uid_t owners[] = {0, kSideFileOwner, kHolder};
+    const uid_t owner = root ? owners[in.byte() % 3] : ::geteuid();
+    const mode_t mode = in.word() & 0777;
+    const bool leasing = lease == Lease::kHeld || (lease == Lease::kByInput && in.byte() % 2 != 0);
+
+    fuzzsupport::writeFile(path, old.data(), old.size());
+    // What the holders may write, as every holder judges it: the shared
+    // file is everyone's, the private one its owner's alone.
+    check(::chmod(path.c_str(), shared ? 0666 : 0600) == 0, "the file's mode cannot be set");
+
+    // Bytes of the input (none: an empty file), or a whole side file of
+    // this file or of another inode, of a save over the old text or to it.
+    std::string content;
+    const std::uint8_t form = in.byte();
+    if (form % 2 == 0) {
+        content = in.bytes(in.word() % 4096);
+    } else {
+        sidefile::FileId id = idOf(path);
+        if (form & 2) id.inode += 1 + in.word();
+        const std::string before = form & 4 ? textOf(in) : old;
+        const std::string after = form & 8 ? textOf(in) : old;
+        content = sidefile::compose(id, before, after.data(), after.size());
+    }
+
+    ::unlink(side.c_str());
+    if (linked) ::unlink(planted.c_str());
+    fuzzsupport::writeFile(planted, content.data(), content.size());
+    // Opened before its mode may shut this process out; the file's bytes are
+    // read back through it even once its names are gone.
+    const int held = ::open(planted.c_str(), O_RDONLY | O_CLOEXEC);
+    check(held >= 0, "a planted file cannot be opened");
+    check((!root || ::chown(planted.c_str(), owner, 0) == 0) && ::chmod(planted.c_str(), mode) == 0,
+          "a planted file cannot be given its owner and mode");
+    if (linked)
+        check(::link(planted.c_str(), side.c_str()) == 0,
+              "a planted file cannot be linked under the side name");
+    const bool leased = leasing && ::fcntl(held, F_SETLEASE, F_RDLCK) == 0;
+    // Where the system gives no lease (no privilege, or leases are off),
+    // the leased kind has nothing to show that the planted one does not.
+    if (lease == Lease::kHeld && !leased) {
+        ::close(held);
+        ::unlink(side.c_str());
+        return;
+    }
+    struct stat made;
+    check(::fstat(held, &made) == 0, "a planted file cannot be looked at");
+
+    // What the lock makes of it. Only a user who may write the file is
+    // trusted: anyone for the shared file; for the private one, its owner
+    // (or root) and only where no one else may write the side file.
+    const bool trusted = shared || ((owner == 0 || owner == ::geteuid()) && (mode & 022) == 0);
+    const uid_t actor = holder != 0 ? holder : ::geteuid();
+    const bool readable = userMay(holder, side, R_OK);
+    // In the sticky directory only the owner may remove a name; a file of
+    // other names, or under a lease this process holds, is never reused.
+    const bool removable = !shared || owner == actor;
+    const bool reusable = !linked && !leased && userMay(holder, side, W_OK);
+    sidefile::View view;
+    const bool whole = !content.empty() && sidefile::defect(content, view) == nullptr;
+    const bool ours = whole && sidefile::sameFile(view.file, idOf(path));
+    const sidefile::State state = ours ? sidefile::judge(old, view) : sidefile::State::kChanged;
+    // Judged by what it holds: a trusted file that is empty or can be read.
+    const bool judged = trusted && (content.empty() || readable);
+    const bool applied =
+        judged && ours && (state == sidefile::State::kUntouched || state == sidefile::State::kInterrupted);
+    // A later lock could apply a whole save of this file, or, of one name
+    // only, another file's save or one that the holders cannot read.
+    const bool applicable = trusted && !content.empty() && (readable ? ours || (!linked && whole) : !linked);
+    const bool goes = judged && removable;
+    const bool reused = judged && !goes && reusable;
+    const bool refused = trusted && !goes && !reused && applicable;
+    const bool inPlace = !goes && !reused && !refused;
+    const std::string earlier = applied ? std::string(view.text, view.length) : old;
+
+    const Save save = lockReadSave(path, holder, failingStep, text);
+    check(save.read == earlier, "the lock left the file neither as it was nor with the side file's text");
+    if (refused)
+        check(save.threw && !save.failed,
+              "a save beside a side file a later lock could apply was not refused");
+    if (inPlace) check(save.threw == save.failed, "a save in place hid a failed step, or failed without one");
+    if (!refused) check(!save.threw || save.failed, "a save failed without a failing step");
+    const std::string left = fuzzsupport::readFile(path);
+    if (refused) check(left == earlier, "a refused save changed the file");
+    if (inPlace)
+        check(leftByRewriteInPlace(left, earlier, text, save.failed),
+              "a save in place left neither the text nor what a cut rewrite leaves");
+    if (!refused && !save.failed) check(left == text, "a save did not happen");
+
+    const std::string next = readUnderLock(path, holder);
+    if (refused || inPlace) check(next == left, "a side file the lock left was applied");
+    if (!refused && !inPlace)
+        check(next == earlier || next == text, "the file is neither its earlier text nor the new one");
+    if (!refused && !save.failed) check(next == text, "a save was undone");
+
+    struct stat now;
+    check(::fstat(held, &now) == 0 && now.st_uid == made.st_uid && now.st_mode == made.st_mode,
+          "a planted file's owner or mode changed");
+    if (reused) {
+        check(contentOf(held).empty(), "a reused side file was left applicable");
+    } else {
+        check(contentOf(held) == content, "a planted file's bytes changed");
+    }
+    if (linked) check(names(planted, made), "a file's other name was taken");
+    if (goes) checkNoSideFileLeft(path);
+    if (!goes) check(names(side, made), "a side file the lock left lost its name");
+
+    if (leased) ::fcntl(held, F_SETLEASE, F_UNLCK);
+    ::close(held);
+    ::unlink(side.c_str());
+    if (linked) ::unlink(planted.c_str());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -445,6 +704,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     findGenerationDirectory();
     gNamedPath = (gGenerationDirectory.empty() ? scratch : gGenerationDirectory) + "/named.config";
     makeSharedDirectory(scratch);
+    // A lock that breaks a lease this process holds makes the system send it
+    // SIGIO, which would end it.
+    std::signal(SIGIO, SIG_IGN);
     return 0;
 }
 
@@ -454,7 +716,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int failingStep = first % 16;
     const std::string old = textOf(in);
     const std::string text = textOf(in);
-    switch (first / 16 % 5) {
+    switch (first / 16 % 9) {
         case 0:
             damagedSideFile(in, failingStep, old, text);
             break;
@@ -467,8 +729,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 3:
             reuseCutShort(in, failingStep, old, text);
             break;
-        default:
+        case 4:
             saveOverInertSideFile(in, failingStep, old, text);
+            break;
+        case 5:
+            fileUnderSideName(in, failingStep, old, text);
+            break;
+        case 6:
+            plantedSideFile(in, failingStep, old, text, true, Lease::kByInput);
+            break;
+        case 7:
+            plantedSideFile(in, failingStep, old, text, false, Lease::kHeld);
+            break;
+        default:
+            plantedSideFile(in, failingStep, old, text, false, Lease::kNone);
             break;
     }
     return 0;
