@@ -103,13 +103,13 @@ const char* checkHeader(const char* header, std::size_t available, std::uint64_t
     if (std::memcmp(header, kMagic, sizeof kMagic) != 0) return "it is not a side file";
     const std::uint64_t oldLength = fieldAt(header, kOldLengthAt);
     const std::uint64_t length = fieldAt(header, kNewLengthAt);
-    // Bounded first, so that a damaged header costs no long count.
+    // Bounded first, so that no sum below overflows.
     if (length > size || oldLength / kPiece > size / 8) return "its length does not match its header";
-    pieces = 0;
-    for (std::uint64_t offset = 0; offset < oldLength; ++pieces) {
-        offset = pieceEnd(static_cast<std::size_t>(offset), static_cast<std::size_t>(oldLength),
-                          static_cast<std::size_t>(length));
-    }
+    // Counted, not walked, since the size may be that of any large file: a
+    // piece ends at every multiple of the piece size below the old length,
+    // at the old length, and at a new length that cuts a piece short.
+    pieces = static_cast<std::size_t>((oldLength + kPiece - 1) / kPiece);
+    if (length > 0 && length < oldLength && length % kPiece != 0) ++pieces;
     if (kHeaderSize + pieces * 8 + length != size) return "its length does not match its header";
     return nullptr;
 }

@@ -47,6 +47,22 @@ TEST(SideFileFormat, AWholeSideFileDescribesItsSave) {
     EXPECT_EQ(std::string(save.view.text, save.view.length), save.text);
 }
 
+// The pieces a side file's header implies are those its save wrote, at
+// and around every length where a piece is cut.
+TEST(SideFileFormat, EveryPairOfLengthsMakesAWholeSideFile) {
+    const std::size_t lengths[] = {0, 1, 7, 511, 512, 513, 1023, 1024, 1025, 1300, 1536, 2000};
+    for (const std::size_t oldLength : lengths) {
+        for (const std::size_t newLength : lengths) {
+            const std::string text = textOf(newLength, 'n');
+            const std::string side =
+                sidefile::compose(kFile, textOf(oldLength, 'a'), text.data(), text.size());
+            sidefile::View view;
+            EXPECT_EQ(sidefile::defect(side, view), nullptr) << oldLength << " over " << newLength;
+            EXPECT_EQ(sidefile::headerDefect(side.data(), sidefile::kHeaderSize, side.size()), nullptr);
+        }
+    }
+}
+
 TEST(SideFileFormat, EveryChangedOrMissingByteIsRefused) {
     const Save save(textOf(1100, 'a'), textOf(600, 'n'));
     for (std::size_t at = 0; at < save.side.size(); ++at) {
