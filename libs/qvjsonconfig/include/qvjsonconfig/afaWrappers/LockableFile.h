@@ -213,8 +213,8 @@ class LockableFile {
     // What the outermost lock left under the side file's name, for saves.
     enum class SideName {
         kFree,      // nothing, or nothing a save must mind
-        kReusable,  // an inert side file this process may write but not remove
-        kLeft,      // a side file no lock applies: saves go in place
+        kReusable,  // an inert side file of one name this process may read and write but not remove
+        kLeft,      // what no lock applies (the file itself, a directory, another's file): saves go in place
         kRefusing,  // a side file a later lock may apply: saves are refused
     };
 
