@@ -637,9 +637,10 @@ void plantedSideFile(Input& in, int failingStep, const std::string& old, const s
     const uid_t actor = holder != 0 ? holder : ::geteuid();
     const bool readable = userMay(holder, side, R_OK);
     // In the sticky directory only the owner may remove a name; a file of
-    // other names, or under a lease this process holds, is never reused.
+    // other names, under a lease this process holds, or that the holders
+    // could write but not read back, is never reused.
     const bool removable = !shared || owner == actor;
-    const bool reusable = !linked && !leased && userMay(holder, side, W_OK);
+    const bool reusable = !linked && !leased && userMay(holder, side, R_OK | W_OK);
     sidefile::View view;
     const bool whole = !content.empty() && sidefile::defect(content, view) == nullptr;
     const bool ours = whole && sidefile::sameFile(view.file, idOf(path));
