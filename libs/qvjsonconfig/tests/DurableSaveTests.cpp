@@ -1024,22 +1024,30 @@ TEST(SideFileLeftovers, AnotherUsersPartLeftInAStickyDirectoryDoesNotStopTheNext
     }
 }
 
+// Puts `before` in the file `path` (0666) of the sticky directory `dir`,
+// beside an empty side file of the lodger's of `sideMode`, which others may
+// not remove.
+void besideLodgersEmptySideFile(const TempDir& dir, const std::string& path, const std::string& before,
+                                mode_t sideMode) {
+    ASSERT_EQ(::chmod(dir.path().c_str(), 01777), 0);
+    writeFile(path, before);
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    ASSERT_EQ(inChild([&] {
+                  if (!become(kLodger, 0)) return 10;
+                  writeFile(sideOf(path), "");
+                  return ::chmod(sideOf(path).c_str(), sideMode);
+              }),
+              0);
+}
+
 TEST(SideFileLeftovers, AnotherUsersEmptySideFileThatCanBeNeitherRemovedNorWrittenLetsSavesGoInPlace) {
     if (geteuid() != 0) GTEST_SKIP() << "saving as several users needs root";
     for (const mode_t sideMode : {0644, 0600}) {
         SCOPED_TRACE(sideMode == 0644 ? "readable" : "unreadable");
         TempDir dir;
-        ASSERT_EQ(::chmod(dir.path().c_str(), 01777), 0);
         const std::string path = dir.file("qvorvel.config");
         const std::string before = documentOf(60, "old");
-        writeFile(path, before);
-        ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
-        ASSERT_EQ(inChild([&] {
-                      if (!become(kLodger, 0)) return 10;
-                      writeFile(sideOf(path), "");
-                      return ::chmod(sideOf(path).c_str(), sideMode);
-                  }),
-                  0);
+        ASSERT_NO_FATAL_FAILURE(besideLodgersEmptySideFile(dir, path, before, sideMode));
         const std::string after = documentOf(70, "new");
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(inChild([&] {
@@ -1066,17 +1074,8 @@ int failSecondChunkOfTheRewrite(FileStep step, void* context) {
 TEST(SideFileLeftovers, AnotherUsersEmptySideFileThisUserMayWriteButNotReadIsNeverReused) {
     if (geteuid() != 0) GTEST_SKIP() << "saving as several users needs root";
     TempDir dir;
-    ASSERT_EQ(::chmod(dir.path().c_str(), 01777), 0);
     const std::string path = dir.file("qvorvel.config");
-    const std::string before = documentOf(60, "old");
-    writeFile(path, before);
-    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
-    ASSERT_EQ(inChild([&] {
-                  if (!become(kLodger, 0)) return 10;
-                  writeFile(sideOf(path), "");
-                  return ::chmod(sideOf(path).c_str(), 0622);
-              }),
-              0);
+    ASSERT_NO_FATAL_FAILURE(besideLodgersEmptySideFile(dir, path, documentOf(60, "old"), 0622));
     const std::string failed = documentOf(70, "failed");
     const std::string after = documentOf(80, "new");
     ::testing::internal::CaptureStderr();
