@@ -13,6 +13,7 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -273,6 +274,30 @@ int removeIfSame(const std::string& path, const struct stat& expected) noexcept 
     return ::unlink(path.c_str()) == 0 || errno == ENOENT ? 0 : errno;
 }
 
+// Looks at `path` as lstat does, and tells whether a file system is mounted
+// on it (`mountRoot`, where the system says so). 0 or the errno value.
+int lookAtName(const std::string& path, struct stat& info, bool& mountRoot) noexcept {
+    mountRoot = false;
+    if (const int injected = injectedFailure(FileStep::kLook)) return injected;
+    struct statx seen;
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS, &seen) !=
+        0) {
+        if (errno != ENOSYS) return errno;
+        return ::lstat(path.c_str(), &info) == 0 ? 0 : errno;
+    }
+    info = {};
+    info.st_dev = makedev(seen.stx_dev_major, seen.stx_dev_minor);
+    info.st_ino = seen.stx_ino;
+    info.st_mode = seen.stx_mode;
+    info.st_nlink = seen.stx_nlink;
+    info.st_uid = seen.stx_uid;
+    info.st_gid = seen.stx_gid;
+    info.st_size = static_cast<off_t>(seen.stx_size);
+    mountRoot = (seen.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+                (seen.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    return 0;
+}
+
 const char* errorText(int error, char* buffer, std::size_t size) noexcept {
     // The GNU strerror_r returns the text, which may not be in `buffer`.
     return strerror_r(error, buffer, size);
@@ -293,6 +318,22 @@ std::string failedOn(const char* what, const std::string& name, int error) {
     char buffer[128];
     return std::string(what) + " " + name + ": " + errorText(error, buffer, sizeof buffer);
 }
+
+}  // namespace
+
+// The step of writing a side file that failed, and the name it concerned.
+struct LockableFile::Failure {
+    const char* step = "";
+    std::string name;
+
+    int failed(const char* what, const std::string& concerned, int error) {
+        step = what;
+        name = concerned;
+        return error;
+    }
+};
+
+namespace {
 
 // Empties a side file through its descriptor and syncs that: an empty side
 // file is never applied. 0 or the errno value.
@@ -411,8 +452,14 @@ LockableFile::LockableFile(const char* path, bool create)
 }
 
 LockableFile::~LockableFile() {
+    // Destroyed while locked (by its holder, unwinding from an exception,
+    // say): every level is released, since a locked mutex cannot be
+    // destroyed. Closing the descriptor would drop the whole-file lock too.
+    if (lockDepth_ > 0) {
+        fileLock_->unlock();
+        for (; lockDepth_ > 0; --lockDepth_) mutex_.unlock();
+    }
     releaseSideFile();
-    // Closing the descriptor also drops a whole-file lock still held.
     mutex_.destroy();
     std::fclose(stream_);
 }
@@ -587,8 +634,11 @@ struct LockableFile::Seen {
     // Why it is not applied as it is, for the debug lines; null once applied.
     const char* why = nullptr;
     bool applied = false;
-    // The errno value of a removal that failed.
+    // The errno value of a removal that failed, and of a look that did.
     int removeError = 0;
+    int lookError = 0;
+    // The held file's access, which the side file's is judged against.
+    sidefile::Access file;
 
     Seen() = default;
     Seen(const Seen&) = delete;
@@ -655,7 +705,8 @@ void LockableFile::lookAtSideFile(const std::string& side, const struct stat& he
     using Kind = sidefile::Found::Kind;
     using Content = sidefile::Found::Content;
     sidefile::Found& found = seen.found;
-    const sidefile::Access file = sidefile::accessOf(held, hasAccessAcl(descriptor()));
+    seen.file = sidefile::accessOf(held, hasAccessAcl(descriptor()));
+    const sidefile::Access& file = seen.file;
     // A name swapped between the look and the open is looked at again; one
     // that keeps changing is left, as something no holder put there.
     for (int attempt = 0;; ++attempt) {
@@ -666,11 +717,23 @@ void LockableFile::lookAtSideFile(const std::string& side, const struct stat& he
             seen.why = "it kept changing while it was looked at";
             return;
         }
-        if (::lstat(side.c_str(), &seen.info) != 0) {
-            const int error = errno;
+        bool mountRoot = false;
+        if (const int error = lookAtName(side, seen.info, mountRoot)) {
             // A name too long for the directory holds nothing; saves go in place.
             if (error == ENOENT || error == ENAMETOOLONG) return;
-            throwEndOfData(kReadFailed, kReadComment, error, side.c_str());
+            // Hidden from this user (by a file system mounted there for its
+            // owner alone, say): no lock could have judged it either.
+            found.kind = Kind::kUnseen;
+            seen.lookError = error;
+            seen.why = "it cannot be looked at";
+            return;
+        }
+        // Whatever a mount serves is not on the file's file system, and
+        // its owner and content are what the mount says: never opened.
+        if (mountRoot) {
+            found.kind = Kind::kUnseen;
+            seen.why = "a file system is mounted on it";
+            return;
         }
         if (S_ISDIR(seen.info.st_mode)) {
             found.kind = Kind::kDirectory;
@@ -766,6 +829,7 @@ void LockableFile::lookAtSideFile(const std::string& side, const struct stat& he
                 return;
             case sidefile::State::kUntouched:
                 found.content = Content::kUntouched;
+                seen.why = "the file holds the text it was written over";
                 return;
             case sidefile::State::kInterrupted:
                 found.content = Content::kInterrupted;
@@ -787,14 +851,6 @@ bool LockableFile::applySideFile(const std::string& side, Seen& seen) {
                             "its text is beyond this process's file-size limit", path_.c_str(),
                             "the file is restored by the next lock of a process whose limit allows it");
         throwEndOfData(kWriteFailed, kWriteComment, EFBIG, side.c_str());
-    }
-    // Untouched old text that cannot grow: the save did not happen, and a
-    // later lock may still apply it.
-    if (seen.found.content == sidefile::Found::Content::kUntouched &&
-        reserveRoom(descriptor(), view.length) != 0) {
-        seen.found.content = sidefile::Found::Content::kChanged;
-        seen.why = "no room for its text";
-        return true;
     }
     // The rewrite was interrupted: finish it.
     restorePending_ = true;
@@ -821,11 +877,23 @@ bool LockableFile::emptyForReuse(const std::string& side, Seen& seen) {
         return false;
     }
     if (opened.st_size != 0 && emptyFile(sideFile.get()) != 0) return false;
-    reusable_ = sideFile.release();
-    sideName_ = SideName::kReusable;
-    if (opened.st_size != 0) {
-        qvsdbg_printMessage(kDebugLevel, &site, "Emptied side file %s (%s); saves reuse it.", side.c_str(),
-                            notRemovedBecause(seen).c_str());
+    // Its mode is its owner's, set when the file may have been more widely
+    // readable than it is now: a save's text goes only where no one reads
+    // it who may not read the file.
+    const bool reused =
+        sidefile::onlyFileReadersMayRead(sidefile::accessOf(opened, hasAccessAcl(sideFile.get())), seen.file);
+    if (reused) {
+        reusable_ = sideFile.release();
+        sideName_ = SideName::kReusable;
+    } else {
+        sideName_ = SideName::kLeft;
+    }
+    if (opened.st_size != 0 || !reused) {
+        qvsdbg_printMessage(kDebugLevel, &site, "Emptied side file %s of user %lld (%s); %s.", side.c_str(),
+                            static_cast<long long>(opened.st_uid), notRemovedBecause(seen).c_str(),
+                            reused ? "saves reuse it"
+                                   : "saves go in place beside it, since users who may not read "
+                                     "the file may read it");
     }
     return true;
 }
@@ -841,6 +909,10 @@ void LockableFile::sideFileRemoved(const std::string& side, const Seen& seen) co
 std::string LockableFile::notRemovedBecause(const Seen& seen) const {
     char buffer[128];
     std::string reason = seen.why != nullptr ? seen.why : seen.applied ? "applied" : "finished";
+    if (seen.lookError != 0) {
+        reason += ": ";
+        reason += errorText(seen.lookError, buffer, sizeof buffer);
+    }
     if (seen.removeError != 0) {
         reason += "; it cannot be removed: ";
         reason += errorText(seen.removeError, buffer, sizeof buffer);
@@ -857,22 +929,22 @@ void LockableFile::leaveSideFile(const std::string& side, const Seen& seen, bool
         why += seen.found.linked ? "; it has other names" : "; it cannot be written";
     }
     const char* clears = "saves go in place until it is removed";
-    if (seen.found.kind == Kind::kRegular && !seen.found.trusted)
+    if ((seen.found.kind == Kind::kRegular && !seen.found.trusted) || seen.found.kind == Kind::kUnseen)
         clears = "it is never copied into the file, and saves go in place until it is removed";
-    else if (refusing && !seen.found.readable)
-        clears = "saves are refused until a user who can read it locks the file, or it is removed";
     else if (refusing)
-        clears = "saves are refused until it is removed";
-    qvsdbg_printMessage(
-        kDebugLevel, &site, "Left side file %s of user %lld in place (%s); %s is kept as it is: %s.",
-        side.c_str(), static_cast<long long>(seen.info.st_uid), why.c_str(), path_.c_str(), clears);
+        clears = "saves are refused until a user who can read it locks the file, or it is removed";
+    // A name that cannot be looked at has no owner to name.
+    const std::string whose =
+        seen.lookError != 0 ? std::string() : " of user " + std::to_string(seen.info.st_uid);
+    qvsdbg_printMessage(kDebugLevel, &site, "Left side file %s%s in place (%s); %s is kept as it is: %s.",
+                        side.c_str(), whose.c_str(), why.c_str(), path_.c_str(), clears);
 }
 
 void LockableFile::refuseSaves(const std::string& side, uid_t owner) {
     sideName_ = SideName::kRefusing;
-    refusal_ =
-        "Side file " + side + " of user " + std::to_string(owner) +
-        " can be neither removed nor made inert; a save here could be undone. Remove it and save again";
+    refusal_ = "Side file " + side + " of user " + std::to_string(owner) +
+               " cannot be read by this user, and may hold an interrupted save that only a user who can "
+               "read it can restore. Lock the file as such a user, or remove the side file, and save again";
 }
 
 void LockableFile::releaseSideFile() noexcept {
@@ -972,12 +1044,12 @@ void LockableFile::saveThroughSideFile(const char* begin, std::size_t length, co
     // 1. The complete new text under the side file's name, synced: a side
     //    file under that name is always complete (or empty, and inert).
     Descriptor written;
-    std::string failed;
-    if (const int error = writeSideFile(content, info, access.acl, written, failed)) {
+    Failure failure;
+    if (const int error = writeSideFile(content, info, access.acl, written, failure)) {
         if (error == EEXIST && replacedSince(info)) throwReplaced();
         if (cannotHoldSideFile(error))
-            return saveInPlace(begin, length, failedOn("cannot create", failed, error));
-        throwEndOfData(kWriteFailed, kWriteComment, error, failed.c_str());
+            return saveInPlace(begin, length, failedOn(failure.step, failure.name, error));
+        throwEndOfData(kWriteFailed, kWriteComment, error, failure.name.c_str());
     }
 
     // 2. Room for a longer text, before anything of the file is touched: a
@@ -1002,9 +1074,8 @@ void LockableFile::saveThroughSideFile(const char* begin, std::size_t length, co
 }
 
 int LockableFile::writeSideFile(const std::string& content, const struct stat& info, bool acl,
-                                Descriptor& written, std::string& failed) {
+                                Descriptor& written, Failure& failure) {
     const std::string side = sidePath();
-    failed = side;
     // An inert side file this process may write but not remove: reused in
     // place, while the name still holds it and it has no other name. A
     // reuse cut short leaves a side file whose length or checksum gives it
@@ -1015,19 +1086,18 @@ int LockableFile::writeSideFile(const std::string& content, const struct stat& i
         if (::lstat(side.c_str(), &atName) == 0 && fstat(reusable_, &reused) == 0 &&
             sameFile(atName, reused) && reused.st_nlink == 1) {
             int error = emptyFile(reusable_);
-            if (error == 0) error = writeFromStart(reusable_, content.data(), content.size());
+            if (error != 0) return failure.failed("cannot empty", side, error);
+            error = writeFromStart(reusable_, content.data(), content.size());
             if (error == 0) error = syncDescriptor(reusable_);
             // Complete under its name, as a new one is once named.
             if (error == 0) error = injectedFailure(FileStep::kRename);
+            if (error == 0) {
+                written = Descriptor(::dup(reusable_));
+                if (written.get() < 0) error = errno;
+            }
             if (error != 0) {
                 emptyFile(reusable_);
-                return error;
-            }
-            written = Descriptor(::dup(reusable_));
-            if (written.get() < 0) {
-                error = errno;
-                emptyFile(reusable_);
-                return error;
+                return failure.failed("cannot write", side, error);
             }
             return 0;
         }
@@ -1037,14 +1107,13 @@ int LockableFile::writeSideFile(const std::string& content, const struct stat& i
     // that no leftover under a part's name can stop a save; where the file
     // system cannot make or name such a file, under a name of its own.
     bool nameInstead = false;
-    const int error = writeNewSideFile(content, info, acl, false, written, failed, nameInstead);
-    return nameInstead ? writeNewSideFile(content, info, acl, true, written, failed, nameInstead) : error;
+    const int error = writeNewSideFile(content, info, acl, false, written, failure, nameInstead);
+    return nameInstead ? writeNewSideFile(content, info, acl, true, written, failure, nameInstead) : error;
 }
 
 int LockableFile::writeNewSideFile(const std::string& content, const struct stat& info, bool acl, bool named,
-                                   Descriptor& written, std::string& failed, bool& nameInstead) {
+                                   Descriptor& written, Failure& failure, bool& nameInstead) {
     const std::string side = sidePath();
-    failed = side;
     nameInstead = false;
     std::string part;
     int error = 0;
@@ -1055,29 +1124,28 @@ int LockableFile::writeNewSideFile(const std::string& content, const struct stat
         if (made < 0 && error == 0) error = errno;
         if (made < 0) {
             nameInstead = error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
-            return error;
+            return failure.failed("cannot create a side file in", directory(), error);
         }
     } else {
         removeNamedParts();
         part = partPath() + ".XXXXXX";
         made = ::mkostemp(&part[0], O_CLOEXEC);
-        if (made < 0) {
-            failed = partPath();
-            return errno;
-        }
+        if (made < 0) return failure.failed("cannot create", partPath(), errno);
     }
+    // What is written before the side file is named is written to the part.
+    const std::string& writing = part.empty() ? side : part;
     Descriptor sideFile(made);
     // Whoever may write the file may judge, restore and reuse it; no one
     // else may write it, whatever the directory would have it inherit.
     if (fchown(sideFile.get(), static_cast<uid_t>(-1), info.st_gid) != 0) {
-        // Ignored: without the file's group, the side file's group may not write it.
+        // Ignored: without the file's group, the side file's group may neither read nor write it.
     }
     struct stat madeInfo;
     if (fstat(sideFile.get(), &madeInfo) != 0) {
         error = errno;
         // Made a moment ago with O_EXCL: the name holds it still.
         if (!part.empty()) removeQuietly(part);
-        return error;
+        return failure.failed("cannot look at", writing, error);
     }
     if (fremovexattr(sideFile.get(), kAclName) != 0) {
         // Ignored: none inherited, or a file system without ACLs.
@@ -1087,22 +1155,29 @@ int LockableFile::writeNewSideFile(const std::string& content, const struct stat
         // Ignored: a side file left at 0600 is restored by its own user; another one cannot read it.
     }
     error = writeFromStart(sideFile.get(), content.data(), content.size());
-    if (error == 0) error = syncDescriptor(sideFile.get());
-    if (error == 0) {
-        if (part.empty()) {
-            error = linkUnnamed(sideFile.get(), side);
-            // A file system that cannot name it (no links, or not this way),
-            // or no /proc to name it by and no right to the direct form: the
-            // next form.
-            nameInstead = error == EOPNOTSUPP || error == EXDEV || error == EMLINK || error == EPERM ||
-                          error == EINVAL || error == ENOSYS || error == ENOENT;
-        } else {
-            error = renameWithoutReplacing(part, side);
-        }
-    }
     if (error != 0) {
         if (!part.empty()) removeIfSame(part, madeInfo);
-        return error;
+        return failure.failed("cannot write", writing, error);
+    }
+    error = syncDescriptor(sideFile.get());
+    if (error != 0) {
+        if (!part.empty()) removeIfSame(part, madeInfo);
+        return failure.failed("cannot sync", writing, error);
+    }
+    if (part.empty()) {
+        error = linkUnnamed(sideFile.get(), side);
+        // A file system that cannot name it (no links, or not this way),
+        // or no /proc to name it by and no right to the direct form: the
+        // next form.
+        nameInstead = error == EOPNOTSUPP || error == EXDEV || error == EMLINK || error == EPERM ||
+                      error == EINVAL || error == ENOSYS || error == ENOENT;
+        if (error != 0) return failure.failed("cannot link a side file as", side, error);
+    } else {
+        error = renameWithoutReplacing(part, side);
+        if (error != 0) {
+            removeIfSame(part, madeInfo);
+            return failure.failed("cannot rename its part to", side, error);
+        }
     }
     // A directory that the file system cannot sync (it says so with EINVAL)
     // is as durable as it gets: taken as synced, as databases do.
@@ -1110,7 +1185,7 @@ int LockableFile::writeNewSideFile(const std::string& content, const struct stat
     if (error != 0 && error != EINVAL && error != EOPNOTSUPP && error != ENOSYS) {
         // Not known to be durable: the file is not touched.
         removeIfSame(side, madeInfo);
-        return error;
+        return failure.failed("cannot sync the directory", directory(), error);
     }
     written = std::move(sideFile);
     return 0;

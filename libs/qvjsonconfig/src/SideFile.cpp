@@ -208,10 +208,35 @@ bool onlyFileWritersMayWrite(const Access& side, const Access& file) noexcept {
     return (side.mode & S_IWGRP) == 0 || groupOfFileWrites || everyoneMayWrite(file);
 }
 
+namespace {
+
+// Everyone but the file's owner may read a file of this access: members and
+// others alike.
+bool everyoneMayRead(const Access& file) noexcept {
+    return !file.acl && (file.mode & S_IRGRP) != 0 && (file.mode & S_IROTH) != 0;
+}
+
+}  // namespace
+
+bool onlyFileReadersMayRead(const Access& side, const Access& file) noexcept {
+    if (side.acl) return false;
+    if ((side.mode & (S_IRGRP | S_IROTH)) == 0) return true;
+    if (everyoneMayRead(file)) return true;
+    if (file.acl || side.group != file.group) return false;
+    // The same group: its members and the others each get what the file
+    // gives them.
+    return ((side.mode & S_IRGRP) == 0 || (file.mode & S_IRGRP) != 0) &&
+           ((side.mode & S_IROTH) == 0 || (file.mode & S_IROTH) != 0);
+}
+
 mode_t sideFileMode(const Access& file, bool hasFileGroup) noexcept {
     // Under an ACL the group bits are its mask, not the group's right.
     if (file.acl) return S_IRUSR | S_IWUSR;
-    mode_t mode = (file.mode & (S_IRUSR | S_IRGRP | S_IROTH)) | S_IRUSR | S_IWUSR;
+    mode_t mode = S_IRUSR | S_IWUSR;
+    if (everyoneMayRead(file))
+        mode |= S_IRGRP | S_IROTH;
+    else if (hasFileGroup)
+        mode |= file.mode & (S_IRGRP | S_IROTH);
     if (everyoneMayWrite(file)) return mode | S_IWGRP | S_IWOTH;
     if (hasFileGroup && (file.mode & S_IWGRP) != 0) mode |= S_IWGRP;
     return mode;
@@ -225,6 +250,7 @@ Action decide(const Found& found) noexcept {
             return Action::kNone;
         case Kind::kDirectory:
         case Kind::kTheFile:
+        case Kind::kUnseen:
             // Nothing to judge and nothing to write through: saves go in
             // place, as they would without side files.
             return Action::kLeave;
@@ -236,34 +262,29 @@ Action decide(const Found& found) noexcept {
     // Of a user who could not have written the file: never copied into it,
     // and left for its owner or an administrator.
     if (!found.trusted) return Action::kLeave;
-    // Whether a later lock could apply it to this file as it is.
-    bool applicable = false;
     switch (found.content) {
         case Content::kUnread:
-            // Maybe a whole save, which a user who can read it restores;
-            // never removed unseen. With other names it may be any file of
-            // the owner's that someone linked here.
+            // Maybe an interrupted save, which a user who can read it
+            // restores; never removed unseen. With other names it may be
+            // any file of the owner's that someone linked here.
             return found.linked ? Action::kLeave : Action::kRefuse;
-        case Content::kUntouched:
         case Content::kInterrupted:
+            // Only a rewrite cut short leaves such a file: the save was
+            // never acknowledged, and no later save has run since.
             return Action::kApply;
         case Content::kEmpty:
         case Content::kForeign:
-            break;
         case Content::kAnotherFiles:
-            // Another file's save concerns this one only through its name.
-            applicable = !found.linked;
-            break;
         case Content::kChanged:
         case Content::kFinished:
-            // A later save that brings back the text it was written over
-            // would have it applied again.
-            applicable = true;
+        case Content::kUntouched:
+            // Stale: what the file holds is a save that stands, or one that
+            // never began; either is kept.
             break;
     }
     if (found.removable) return Action::kRemove;
     if (!found.linked && found.writable) return Action::kEmptyAndReuse;
-    return applicable ? Action::kRefuse : Action::kLeave;
+    return Action::kLeave;
 }
 
 }  // namespace sidefile

@@ -11,7 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -530,13 +532,40 @@ TEST_F(DurableSave, AUserWhoCannotWriteTheDirectorySavesInPlace) {
         capturePrinted();
         if (lockReadAndSave(path_, before, after) != 0) return 2;
         if (readFile(path_) != after) return 3;
-        const std::string said =
-            "Saving " + path_ + " in place, not crash-safe: cannot create " + sideOf(path_);
+        const std::string said = "Saving " + path_ +
+                                 " in place, not crash-safe: cannot create a side file in " + dir_.path() +
+                                 ": Permission denied";
         if (gPrinted.find(said) == std::string::npos || gPrinted.find('\n') != gPrinted.size() - 1) return 4;
         return 0;
     });
     ::chmod(dir_.path().c_str(), 0755);
     EXPECT_EQ(code, 0);
+}
+
+// Others may make names in a directory of mode 1733 but not list it: the
+// side file is made and named, but the directory cannot be opened to sync
+// it. The save goes in place, and its debug line names the step that failed.
+TEST_F(DurableSave, ADirectoryThatCannotBeSyncedSavesInPlaceNamingTheSync) {
+    if (geteuid() != 0) GTEST_SKIP() << "the directory must be another user's";
+    const std::string before = readFile(path_);
+    const std::string after = documentOf(3, "after");
+    ASSERT_EQ(::chmod(path_.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(dir_.path().c_str(), 01733), 0);
+    const int code = inChild([&] {
+        if (setresuid(65534, 65534, 65534) != 0) return 1;
+        capturePrinted();
+        if (lockReadAndSave(path_, before, after) != 0) return 2;
+        if (readFile(path_) != after) return 3;
+        const std::string said = "Saving " + path_ + " in place, not crash-safe: cannot sync the directory " +
+                                 dir_.path() + ": Permission denied";
+        if (gPrinted.find(said) == std::string::npos) {
+            std::fprintf(stderr, "printed: %s\n", gPrinted.c_str());
+            return 4;
+        }
+        return exists(sideOf(path_)) ? 5 : 0;
+    });
+    ::chmod(dir_.path().c_str(), 0755);
+    EXPECT_EQ(code, 0) << "4: the debug line does not name the directory's sync, 5: the side file was left";
 }
 
 // Saves `text` and expects the refusal of a save into a file that the path
@@ -951,44 +980,64 @@ TEST(SideFileAppliedOnce, ARestoredSideFileThatCannotBeRemovedIsNeverAppliedAgai
     }
 }
 
-TEST(SideFileAppliedOnce, ASideFileThatCanBeNeitherRemovedNorEmptiedRefusesSavesNamingIt) {
+// Applied once, root's side file stays where 65533 may neither remove nor
+// empty it. Beside it 65533 saves in place, even the text it was written
+// over, which no later lock undoes; only where 65533 cannot read it (it may
+// then be an interrupted save) are saves refused, naming it.
+TEST(SideFileAppliedOnce, ASideFileThatCanBeNeitherRemovedNorEmptiedLetsSavesGoInPlaceUnlessItIsUnreadable) {
     if (geteuid() != 0) GTEST_SKIP() << "saving as several users needs root";
-    TempDir dir;
-    const std::string path = dir.file("qvorvel.config");
     const std::string before = documentOf(60, "old");
     const std::string saved = documentOf(70, "saved");
-    writeFile(path, before);
-    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
-    crashAfterSideFile(path, saved, FileStep::kWrite, 2);
-    ASSERT_EQ(::chmod(sideOf(path).c_str(), 0644), 0);
-    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
-    const int code = inChild([&] {
-        if (!become(65533, 0)) return 10;
-        LockableFile file(path.c_str(), false);
-        file.lock();
-        std::string seen;
-        file.read(seen);
-        if (seen != saved) return 1;
-        try {
-            file.write(before.data(), before.data() + before.size());
-            return 2;
-        } catch (const qverr::Exception& error) {
-            const Payload payload(error);
-            const std::vector<std::string> expected{
-                commentElement(
-                    "Side file " + sideOf(path) +
-                    " of user 0 can be neither removed nor made inert; a save here could be undone. "
-                    "Remove it and save again"),
-                pathUsage(sideOf(path))};
-            if (payload.code() != kEndOfData || payload.orderedData() != expected) return 3;
-        }
-        file.unlock();
-        return 0;
-    });
-    EXPECT_EQ(code, 0) << "1: not restored, 2: saved where a later lock would undo it, 3: another error";
-    EXPECT_TRUE(readFile(path) == saved);
-    EXPECT_TRUE(textUnderLock(path) == saved) << "root removes it";
-    EXPECT_FALSE(exists(sideOf(path)));
+    struct Case {
+        const char* name;
+        mode_t sideMode;
+        bool refused;
+    } const cases[] = {
+        {"readable", 0644, false},
+        {"unreadable", 0600, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.file("qvorvel.config");
+        writeFile(path, before);
+        ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+        crashAfterSideFile(path, saved, FileStep::kWrite, 2);
+        const std::string torn = readFile(path);
+        ASSERT_EQ(::chmod(sideOf(path).c_str(), c.sideMode), 0);
+        ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+        const int code = inChild([&] {
+            if (!become(65533, 0)) return 10;
+            capturePrinted();
+            LockableFile file(path.c_str(), false);
+            file.lock();
+            std::string seen;
+            file.read(seen);
+            if (seen != (c.refused ? torn : saved)) return 1;
+            try {
+                file.write(before.data(), before.data() + before.size());
+                if (c.refused) return 2;
+            } catch (const qverr::Exception& error) {
+                const Payload payload(error);
+                const std::vector<std::string> expected{
+                    commentElement("Side file " + sideOf(path) +
+                                   " of user 0 cannot be read by this user, and may hold an interrupted "
+                                   "save that only a user who can read it can restore. Lock the file as "
+                                   "such a user, or remove the side file, and save again"),
+                    pathUsage(sideOf(path))};
+                if (!c.refused || payload.code() != kEndOfData || payload.orderedData() != expected) return 3;
+            }
+            file.unlock();
+            return gPrinted.find(leftLine(path, 0)) != std::string::npos ? 0 : 4;
+        });
+        EXPECT_EQ(code, 0) << "1: not restored or restored unread, 2: saved beside what may be an "
+                              "interrupted save, 3: another outcome of the save, 4: the side file not named";
+        EXPECT_TRUE(readFile(path) == (c.refused ? torn : before));
+        // Root judges it: restored where it is the interrupted save, stale
+        // beside the text 65533 saved over it.
+        EXPECT_TRUE(textUnderLock(path) == (c.refused ? saved : before)) << "root removes it";
+        EXPECT_FALSE(exists(sideOf(path)));
+    }
 }
 
 // Makes the creation of a side file without a name fail as on a file system
@@ -1060,6 +1109,45 @@ TEST(SideFileLeftovers, AnotherUsersEmptySideFileThatCanBeNeitherRemovedNorWritt
         EXPECT_TRUE(readFile(path) == after);
         EXPECT_EQ(readFile(sideOf(path)), "");
     }
+}
+
+// Its owner made it when the file was readable by everyone; now others may
+// only write the file. It is emptied, but no save puts its text there.
+TEST(SideFileLeftovers, AnotherUsersEmptySideFileThatOthersMayReadIsNeverReusedForAFileTheyMayNot) {
+    if (geteuid() != 0) GTEST_SKIP() << "saving as several users needs root";
+    TempDir dir;
+    const std::string path = dir.file("qvorvel.config");
+    const std::string before = documentOf(60, "old");
+    ASSERT_NO_FATAL_FAILURE(besideLodgersEmptySideFile(dir, path, before, 0666));
+    ASSERT_EQ(::chown(path.c_str(), kNeighbour, kNeighbour), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0662), 0);
+    const std::string after = documentOf(70, "new");
+    struct Watch {
+        std::string side;
+        off_t largest = 0;
+    };
+    const int code = inChild([&] {
+        if (!become(kNeighbour, 0)) return 10;
+        capturePrinted();
+        static Watch watch;
+        watch.side = sideOf(path);
+        FileStepHookScope hook(
+            [](FileStep, void*) {
+                struct stat info;
+                if (::lstat(watch.side.c_str(), &info) == 0)
+                    watch.largest = std::max(watch.largest, info.st_size);
+                return 0;
+            },
+            nullptr);
+        if (lockReadAndSave(path, before, after) != 0) return 1;
+        if (watch.largest != 0) return 2;
+        return gPrinted.find(emptiedLine(path) + " of user " + std::to_string(kLodger)) != std::string::npos
+                   ? 0
+                   : 3;
+    });
+    EXPECT_EQ(code, 0) << "1: the save failed, 2: the text went to a side file others may read, 3: not said";
+    EXPECT_TRUE(readFile(path) == after);
+    EXPECT_EQ(readFile(sideOf(path)), "");
 }
 
 // Fails the second chunk of the file's rewrite with EIO, whether or not the

@@ -172,7 +172,8 @@ TEST(InterruptedSaveRestore, ARestoreStoppedAtAnyOfItsStepsIsFinishedByTheNextLo
     } const shapes[] = {
         {"grows, new text cut inside a piece", std::string(600, 'a'), std::string(1000, 'b'),
          std::string(800, 'b')},
-        {"grows, untouched", before, after, before},
+        {"grows, only the room reserved", before, after,
+         before + std::string(after.size() - before.size(), '\0')},
         {"grows, first chunk new, room reserved", before, after,
          after.substr(0, 4096) + before.substr(4096) + std::string(after.size() - before.size(), '\0')},
         {"shrinks, first chunk new", after, before, before.substr(0, 4096) + after.substr(4096)},

@@ -350,6 +350,22 @@ TEST(LockableFileLock, AFailedFileLockReleasesTheMutex) {
     delete file;
 }
 
+// A holder unwinding from an exception may destroy the file while it holds
+// the lock, at any depth: all of it is released (a locked mutex is never
+// destroyed, which a thread sanitizer run checks).
+TEST(LockableFileLock, AFileDestroyedWhileLockedReleasesItsLockAtAnyDepth) {
+    TempDir dir;
+    const std::string path = dir.file("destroyed.config");
+    for (const int depth : {1, 3}) {
+        {
+            LockableFile file(path.c_str(), true);
+            for (int level = 0; level < depth; ++level) file.lock();
+            EXPECT_FALSE(otherProcessCanLock(path)) << depth;
+        }
+        EXPECT_TRUE(otherProcessCanLock(path)) << depth;
+    }
+}
+
 TEST(LockableFileLock, UnlockWithoutLockDoesNothing) {
     TempDir dir;
     const std::string path = dir.file("unlocked.config");

@@ -301,8 +301,42 @@ TEST(SideFileTrust, ASideFileIsJudgedOnlyWhenNoOneElseMayWriteIt) {
     }
 }
 
+// Nobody but those who may read the file may read its side file.
+TEST(SideFileTrust, ASideFileIsReusedOnlyWhenNoOneElseMayReadIt) {
+    constexpr gid_t kGroup = 1000;
+    constexpr gid_t kOtherGroup = 1003;
+    struct Case {
+        const char* name;
+        mode_t fileMode;
+        bool fileAcl;
+        gid_t sideGroup;
+        mode_t sideMode;
+        bool sideAcl;
+        bool onlyReaders;
+    } const cases[] = {
+        {"only its owner may read it", 0600, false, kOtherGroup, 0600, false, true},
+        {"the file's group, which may read the file", 0640, false, kGroup, 0640, false, true},
+        {"another group, which may not read the file", 0640, false, kOtherGroup, 0640, false, false},
+        {"the file's group, which may not read the file", 0604, false, kGroup, 0644, false, false},
+        {"others, as for the file", 0644, false, kGroup, 0644, false, true},
+        {"others, where the file's group may not read it", 0604, false, kGroup, 0604, false, true},
+        {"others, where the side file's group is another and the file's may not", 0604, false, kOtherGroup,
+         0604, false, false},
+        {"others, where only the group may read the file", 0640, false, kGroup, 0604, false, false},
+        {"another group, where everyone may read the file", 0644, false, kOtherGroup, 0644, false, true},
+        {"the group, under the file's ACL mask", 0640, true, kGroup, 0640, false, false},
+        {"only its owner, under the file's ACL", 0640, true, kGroup, 0600, false, true},
+        {"an ACL of its own", 0644, false, kGroup, 0600, true, false},
+    };
+    for (const Case& c : cases) {
+        const sidefile::Access file{1000, kGroup, c.fileMode, c.fileAcl};
+        const sidefile::Access side{1000, c.sideGroup, c.sideMode, c.sideAcl};
+        EXPECT_EQ(sidefile::onlyFileReadersMayRead(side, file), c.onlyReaders) << c.name;
+    }
+}
+
 // The mode a save gives its side file passes its own judgement.
-TEST(SideFileTrust, ASavesSideFileIsReadableAsTheFileAndWritableOnlyByItsWriters) {
+TEST(SideFileTrust, ASavesSideFileIsReadableAndWritableOnlyByTheFilesReadersAndWriters) {
     constexpr gid_t kGroup = 1000;
     struct Case {
         mode_t fileMode;
@@ -310,16 +344,31 @@ TEST(SideFileTrust, ASavesSideFileIsReadableAsTheFileAndWritableOnlyByItsWriters
         bool hasFileGroup;
         mode_t sideMode;
     } const cases[] = {
-        {0666, false, false, 0666}, {0664, false, true, 0664}, {0664, false, false, 0644},
-        {0644, false, true, 0644},  {0600, false, true, 0600}, {0444, false, true, 0644},
-        {0666, true, true, 0600},   {0646, false, true, 0644},
+        {0666, false, false, 0666},
+        {0664, false, true, 0664},
+        {0664, false, false, 0644},
+        {0644, false, true, 0644},
+        {0600, false, true, 0600},
+        {0444, false, true, 0644},
+        {0666, true, true, 0600},
+        {0646, false, true, 0644},
+        // Without the file's group, the group's read goes, and the others'
+        // where the file's group may not read it.
+        {0640, false, true, 0640},
+        {0640, false, false, 0600},
+        {0660, false, false, 0600},
+        {0604, false, true, 0604},
+        {0604, false, false, 0600},
+        {0662, false, false, 0622},
     };
     for (const Case& c : cases) {
         const sidefile::Access file{1000, kGroup, c.fileMode, c.acl};
         const mode_t mode = sidefile::sideFileMode(file, c.hasFileGroup);
-        EXPECT_EQ(mode, c.sideMode) << std::oct << c.fileMode << (c.acl ? " with an ACL" : "");
+        EXPECT_EQ(mode, c.sideMode) << std::oct << c.fileMode << (c.acl ? " with an ACL" : "")
+                                    << (c.hasFileGroup ? "" : " without its group");
         const sidefile::Access side{1000, c.hasFileGroup ? kGroup : 1003, mode, false};
         EXPECT_TRUE(sidefile::onlyFileWritersMayWrite(side, file)) << std::oct << c.fileMode;
+        EXPECT_TRUE(sidefile::onlyFileReadersMayRead(side, file)) << std::oct << c.fileMode;
     }
 }
 
@@ -349,7 +398,7 @@ const char* nameOf(Action action) {
 }
 
 std::string describe(const Found& found) {
-    static const char* const kinds[] = {"nothing", "directory", "the file", "other", "regular"};
+    static const char* const kinds[] = {"nothing", "directory", "the file", "other", "unseen", "regular"};
     static const char* const contents[] = {"unread",  "empty",    "foreign",   "another file's",
                                            "changed", "finished", "untouched", "interrupted"};
     std::string text = kinds[static_cast<int>(found.kind)];
@@ -374,7 +423,8 @@ bool wholeSaveOfTheFile(Content content) {
 std::vector<Found> everyFinding() {
     std::vector<Found> all;
     for (const bool removable : {true, false}) {
-        for (const Kind kind : {Kind::kNothing, Kind::kDirectory, Kind::kTheFile, Kind::kOther}) {
+        for (const Kind kind :
+             {Kind::kNothing, Kind::kDirectory, Kind::kTheFile, Kind::kOther, Kind::kUnseen}) {
             Found found;
             found.kind = kind;
             found.removable = removable;
@@ -436,6 +486,7 @@ TEST(SideFileDecision, WhatALockDoesWithWhatItFindsUnderTheSideFilesName) {
         {"the file itself, linked by another writer", other(Kind::kTheFile, true), Action::kLeave},
         {"a symbolic link", other(Kind::kOther, true), Action::kRemove},
         {"a FIFO of another user in a sticky directory", other(Kind::kOther, false), Action::kLeave},
+        {"a name this user cannot look at, or a mount point", other(Kind::kUnseen, true), Action::kLeave},
         {"a file of a user who may not write the file",
          regular(kOneName, false, false, Content::kUnread, true, true), Action::kLeave},
         {"that, unreadable and leased, in a sticky directory",
@@ -459,19 +510,26 @@ TEST(SideFileDecision, WhatALockDoesWithWhatItFindsUnderTheSideFilesName) {
          Action::kApply},
         {"an interrupted save with a backup link",
          regular(kLinked, true, true, Content::kInterrupted, true, true), Action::kApply},
-        {"an untouched file", regular(kOneName, true, true, Content::kUntouched, true, true), Action::kApply},
+        // The old text: the rewrite never began, or a later save brought
+        // that text back; either way the file stands.
+        {"an untouched file", regular(kOneName, true, true, Content::kUntouched, true, true),
+         Action::kRemove},
+        {"an untouched file, the save another user's",
+         regular(kOneName, true, true, Content::kUntouched, false, true), Action::kEmptyAndReuse},
+        {"an untouched file, the save read-only",
+         regular(kOneName, true, true, Content::kUntouched, false, false), Action::kLeave},
         {"a finished save", regular(kOneName, true, true, Content::kFinished, true, true), Action::kRemove},
         {"a finished save of another user", regular(kOneName, true, true, Content::kFinished, false, true),
          Action::kEmptyAndReuse},
         {"a finished save of another user, read-only",
-         regular(kOneName, true, true, Content::kFinished, false, false), Action::kRefuse},
+         regular(kOneName, true, true, Content::kFinished, false, false), Action::kLeave},
         {"a finished save of another user with another link",
-         regular(kLinked, true, true, Content::kFinished, false, true), Action::kRefuse},
+         regular(kLinked, true, true, Content::kFinished, false, true), Action::kLeave},
         {"a changed file", regular(kOneName, true, true, Content::kChanged, true, false), Action::kRemove},
         {"a changed file, the save read-only", regular(kOneName, true, true, Content::kChanged, false, false),
-         Action::kRefuse},
+         Action::kLeave},
         {"another file's save", regular(kOneName, true, true, Content::kAnotherFiles, false, false),
-         Action::kRefuse},
+         Action::kLeave},
         {"another file's save linked here",
          regular(kLinked, true, true, Content::kAnotherFiles, false, false), Action::kLeave},
     };
@@ -491,10 +549,12 @@ TEST(SideFileDecision, NothingSharedIsWrittenOnlyApplyCopiesAndNoNonWritersNameR
         if (found.kind == Kind::kTheFile) {
             EXPECT_EQ(action, Action::kLeave) << "the file itself is left alone";
         }
-        // The only action that copies into the file.
+        // The only action that copies into the file, and only into a file
+        // that a rewrite cut short left: a file holding the old text may be
+        // a later save's, which stands.
         if (action == Action::kApply) {
             EXPECT_TRUE(found.kind == Kind::kRegular && found.trusted && found.readable &&
-                        (found.content == Content::kUntouched || found.content == Content::kInterrupted));
+                        found.content == Content::kInterrupted);
         }
         if (found.kind == Kind::kRegular && !found.trusted) {
             EXPECT_EQ(action, Action::kLeave) << "an untrusted side file is left for its owner";
@@ -508,10 +568,12 @@ TEST(SideFileDecision, NothingSharedIsWrittenOnlyApplyCopiesAndNoNonWritersNameR
         if (nonWriterCanMakeIt) {
             EXPECT_NE(action, Action::kRefuse) << "a non-writer's name refuses saves";
         }
-        // Refused only beside what a later lock could apply.
+        // Refused only beside a trusted writer's side file of one name that
+        // this user cannot read: an interrupted save that someone who can
+        // read it restores. Beside every other, saves go in place.
         if (action == Action::kRefuse) {
-            EXPECT_TRUE(found.content == Content::kUnread || found.content == Content::kAnotherFiles ||
-                        wholeSaveOfTheFile(found.content));
+            EXPECT_TRUE(found.kind == Kind::kRegular && found.trusted && !found.linked &&
+                        found.content == Content::kUnread);
         }
     }
 }
@@ -545,11 +607,10 @@ TEST(SideFileDecision, EveryFailedActionLeadsToAnotherUntilTheNameIsSettled) {
             }
         }
         EXPECT_LE(steps, 4);
-        // Once applied, it is never applied again, and it goes, or is
-        // emptied, or refuses the saves that it could undo.
-        if (start.content == Content::kUntouched || start.content == Content::kInterrupted) {
-            EXPECT_EQ(sidefile::decide(found), Action::kRefuse)
-                << "an applied save left open to a later lock";
+        // Once applied, it is never applied again: it goes, or is emptied,
+        // or is left while saves go in place beside it.
+        if (start.content == Content::kInterrupted) {
+            EXPECT_EQ(sidefile::decide(found), Action::kLeave) << "an applied save not settled";
         }
     }
 }

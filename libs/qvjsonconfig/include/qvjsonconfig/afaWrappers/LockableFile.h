@@ -22,6 +22,10 @@
 // Whoever may write the directory may put anything under the side file's
 // name, so a lock judges what is there by what lstat shows before it opens
 // anything, and settles it by `sidefile::decide` (SideFile.h):
+// - a name that cannot be looked at (lstat fails, as it does for others on
+//   a file system a user mounted there for itself), or a mount point
+//   (which serves whatever its file system says), is never opened: left,
+//   and saves go in place beside it;
 // - another name of the file itself is no side file: it is never opened
 //   (closing a second descriptor would drop the lock where locks are per
 //   process), and saves go in place beside it;
@@ -42,28 +46,39 @@
 //   what it holds; an empty one is inert.
 // Nothing found under the name fails a lock or a read.
 //
-// A side file is applied once: after a restore, or when it is not applied,
-// it goes; one this user may not remove (another user's, in a sticky
-// directory or a directory this user may not change) is emptied through a
-// descriptor of the inode judged, which makes it inert, and saves then
-// reuse it. Nothing that shares its inode with another name is ever emptied
-// or written. One that can be neither removed nor emptied while a later
-// lock could apply it (a trusted writer's of one name that this user cannot
-// read, or a whole save of this file) makes saves fail with -52012, naming
-// it and its owner: a save in place could be undone by that lock. Anything
-// else left lets saves go in place beside it, and every side file left is
-// named in a debug line with its owner and what clears it. One discarded
-// (a torn or foreign side file, a file changed after the crash, by hand or
-// replaced) keeps the file as it is, with a debug line naming it.
+// A side file is applied only where the file holds what its rewrite leaves
+// when cut short; one beside a file that holds its new text, its old text
+// (the save never began its rewrite, or a later save brought that text
+// back: a copy put back under the name must not undo that save) or
+// anything else is stale. A side file is applied once: after a restore, or
+// when it is stale, it goes; one this user may not remove (another user's,
+// in a sticky directory or a directory this user may not change) is
+// emptied through a descriptor of the inode judged, which makes it inert,
+// and saves then reuse it where it lets no one read it who may not read
+// the file. Nothing that shares its inode with another name is ever
+// emptied or written. Beside one that can be neither removed nor emptied,
+// saves go in place; only a trusted writer's side file of one name that
+// this user cannot read (it may be an interrupted save, which a user who
+// can read it restores) makes saves fail with -52012, naming it and its
+// owner. Every side file left is named in a debug line with its owner and
+// what clears it. One discarded (a torn or foreign side file, a file
+// changed after the crash, by hand or replaced, or a stale save) keeps the
+// file as it is, with a debug line naming it.
+//
+// A side file is never readable by anyone who may not read the file: its
+// group may read it only where it has the file's group (a set-group-ID
+// directory may give it another), and others only where the file's group
+// may read the file too, unless it has the file's group.
 //
 // A directory at the side file's name, a directory that refuses new files
 // or names that long, a file system that can neither link an unnamed file
 // nor rename a named one into place, or a file-size limit that the side
 // file (a little longer than the text) exceeds, makes a save fall back to
 // the plain in-place rewrite, with a debug line saying that it is not
-// crash-safe and why. Where the file system cannot link the unnamed side
-// file, a named one is used; where it has no rename without replacing, the
-// plain rename; a directory sync that it refuses (EINVAL) is taken as done.
+// crash-safe, which step failed and why. Where the file system cannot link
+// the unnamed side file, a named one is used; where it has no rename
+// without replacing, the plain rename; a directory sync that it refuses
+// (EINVAL) is taken as done.
 // A failure of the disk (EIO, ENOSPC and the like) fails the save.
 //
 // The file-size limit is looked at before anything is written, on every
@@ -91,7 +106,8 @@
 //   -52012  a read, write, truncation or fsync failed (naming the side
 //           file when it was the one that failed), or a save was refused
 //           because the path names another file than the one held, or
-//           because a side file that a later lock could apply is left
+//           because a trusted writer's side file that this user cannot
+//           read is left
 //   -52008  the whole-file lock cannot be taken
 //   -52007  the path kept being replaced while it was being locked
 //   -52003  the mutex cannot be created
@@ -112,14 +128,15 @@ struct stat;
 namespace qvjsonconfig {
 namespace testing {
 
-// The steps by which a write changes files on disk, in the order a save of a
-// regular file runs them: the side file's creation without a name (a
-// failure with EOPNOTSUPP makes it take a name of its own instead), its
-// chunks, its sync, its naming (the link of the unnamed file, or the rename
-// of a named one) and the sync of its directory, the reservation of the
-// room a longer text needs, then the file's chunks, truncation and sync,
-// and the removal of the side file.
-enum class FileStep { kCreate, kWrite, kTruncate, kSync, kRename, kSyncDirectory, kReserve, kRemove };
+// The outermost lock's look at the side file's name (a failure makes it a
+// name that cannot be looked at), then the steps by which a write changes
+// files on disk, in the order a save of a regular file runs them: the side
+// file's creation without a name (a failure with EOPNOTSUPP makes it take a
+// name of its own instead), its chunks, its sync, its naming (the link of
+// the unnamed file, or the rename of a named one) and the sync of its
+// directory, the reservation of the room a longer text needs, then the
+// file's chunks, truncation and sync, and the removal of the side file.
+enum class FileStep { kLook, kCreate, kWrite, kTruncate, kSync, kRename, kSyncDirectory, kReserve, kRemove };
 
 // Test seam: when set, `hook` is called before every step with `context`; a
 // non-zero result makes the step fail with that errno value. Process-wide;
@@ -146,7 +163,9 @@ class LockableFile {
     // permission bits 0666 whatever the umask (up to six attempts, 10 ms
     // apart).
     LockableFile(const char* path, bool create);
-    // Closes the file, which also drops a whole-file lock still held.
+    // Closes the file. Destroyed while locked (by its holder only: a caller
+    // unwinding from an exception, say), it first releases every level of
+    // the lock, the whole-file lock and the mutex.
     ~LockableFile();
 
     LockableFile(const LockableFile&) = delete;
@@ -244,14 +263,15 @@ class LockableFile {
     void saveThroughSideFile(const char* begin, std::size_t length, const struct stat& info);
     // Puts the complete side file `content` under the side file's name and
     // syncs it; `written` then holds it open. 0, or the errno value of the
-    // step that failed and in `failed` the name it concerned.
+    // step that failed, which `failure` names with the name it concerned.
+    struct Failure;
     int writeSideFile(const std::string& content, const struct stat& info, bool acl, Descriptor& written,
-                      std::string& failed);
+                      Failure& failure);
     // A new side file: made without a name and linked, or (`named`) made
     // under a part's name and renamed. `nameInstead` tells that the file
     // system cannot make or link the unnamed one, and a named part is next.
     int writeNewSideFile(const std::string& content, const struct stat& info, bool acl, bool named,
-                         Descriptor& written, std::string& failed, bool& nameInstead);
+                         Descriptor& written, Failure& failure, bool& nameInstead);
     // Removes (or, where it cannot, empties) the side file this save wrote.
     void retireSideFile(const std::string& side, Descriptor& written) noexcept;
     void removeNamedParts() const;

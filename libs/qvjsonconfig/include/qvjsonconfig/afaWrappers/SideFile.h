@@ -23,7 +23,10 @@
 // length, zeros of the reserved room, or the new text followed by such zeros
 // (a restore that reserved room behind a piece of new text). Such a file is
 // restored; any other (a file changed after the crash, by hand or replaced)
-// is kept as it is.
+// is kept as it is. A file holding exactly the old text is kept too: the
+// rewrite never began, so the save never reported success, while a later
+// save that brought the old text back did; a side file found beside it is
+// stale, whoever put it back under the name.
 //
 // The file is named by what survives a remount (st_dev does not: a loop or
 // device-mapper volume, or a btrfs subvolume, may come back under another
@@ -91,7 +94,8 @@ const char* headerDefect(const char* header, std::size_t available, std::uint64_
 // What a file holding `current` is to the save that `view` describes.
 enum class State {
     kFinished,     // exactly the new text: only the side file is left to remove
-    kUntouched,    // exactly the old text: the rewrite had not begun
+    kUntouched,    // exactly the old text: the rewrite had not begun, or a
+                   // later save brought the old text back; kept as it is
     kInterrupted,  // what a rewrite or a restore leaves when cut short
     kChanged,      // anything else: changed after the save, to be kept
 };
@@ -128,10 +132,21 @@ bool membershipMatters(uid_t user, const Access& file) noexcept;
 // where everyone may write the file, and no ACL.
 bool onlyFileWritersMayWrite(const Access& side, const Access& file) noexcept;
 
-// The permission bits a save gives its side file: readable by whoever may
-// read the file by its mode, writable by its owner, and by the group or
-// everyone only where `onlyFileWritersMayWrite` allows it (the group's
-// only when the side file has the file's group, `hasFileGroup`).
+// Whether no one but its owner and root may read a side file of `side`'s
+// access whom the file's mode does not let read the file: group readers
+// only of the file's own group where that group may read the file (or of
+// any group where everyone may), other readers only where the file's
+// others may read it (and its group too, where the side file's group is
+// another), and no ACL. Someone who may write but not read the file would
+// otherwise read every text saved after its own.
+bool onlyFileReadersMayRead(const Access& side, const Access& file) noexcept;
+
+// The permission bits a save gives its side file: writable by its owner,
+// and by the group or everyone only where `onlyFileWritersMayWrite` allows
+// it; readable by its owner, and by the group or everyone only where
+// `onlyFileReadersMayRead` allows it. The group's bits are the file's only
+// when the side file has the file's group, `hasFileGroup` (a set-group-ID
+// directory may give it its own).
 mode_t sideFileMode(const Access& file, bool hasFileGroup) noexcept;
 
 // What a lock finds under the side file's name, as it observed it. A lock
@@ -146,6 +161,7 @@ struct Found {
         kDirectory,  // a directory: no side file can be made while it is there
         kTheFile,    // another name of the file itself: no side file at all
         kOther,      // a symbolic link, FIFO, socket or device
+        kUnseen,     // it cannot be looked at, or a file system is mounted on it
         kRegular,
     };
     enum class Content {
@@ -172,16 +188,18 @@ enum class Action {
     kNone,           // nothing to mind: saves make side files of their own
     kApply,          // copy its text into the file (then judged again, finished)
     kRemove,         // remove the name
-    kEmptyAndReuse,  // empty it through the inode judged; saves reuse it
+    kEmptyAndReuse,  // empty it through the inode judged; saves may reuse it
     kLeave,          // leave it; saves go in place beside it
-    kRefuse,         // leave it; a later lock may apply it, so saves are refused
+    kRefuse,         // leave it; it may be an interrupted save, so saves are refused
 };
 
 // The one decision on what a lock found. Only `kApply` copies anything into
-// the file; nothing shared with another name is ever emptied or reused; and
-// saves are refused only beside a trusted writer's side file that a later
-// lock could apply: one of a single name that cannot be read, or a whole
-// save of this file.
+// the file, and only a trusted writer's save that the file shows was cut
+// short in its rewrite; nothing shared with another name is ever emptied or
+// reused; every other whole save, of this file or another, is stale, and
+// saves go in place beside one that stays. Saves are refused only beside a
+// trusted writer's side file of one name that cannot be read here, which a
+// user who can read it may find interrupted and restore.
 Action decide(const Found& found) noexcept;
 
 }  // namespace sidefile
