@@ -1,0 +1,438 @@
+// Side files that no lock may apply: a whole save put back beside a file
+// that holds its old text (replayed, or killed before its rewrite began),
+// whole saves this user can neither remove nor empty, a file system mounted
+// over the side file's name; and who may read a side file.
+#include <fcntl.h>
+#include <qvjsonconfig/afaWrappers/LockableFile.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "SaveTestSupport.h"
+
+namespace qvjsonconfig {
+namespace test {
+namespace {
+
+using testing::FileStep;
+
+constexpr std::int32_t kEndOfData = -52012;
+
+// Runs `action` just before a save removes its own side file: the moment
+// the side file is complete, named and no longer needed.
+class BeforeSideFileRemoval {
+  public:
+    explicit BeforeSideFileRemoval(std::function<void()> action)
+        : action_(std::move(action)), hook_(run, this) {}
+
+  private:
+    static int run(FileStep step, void* context) {
+        if (step == FileStep::kRemove) static_cast<BeforeSideFileRemoval*>(context)->action_();
+        return 0;
+    }
+
+    std::function<void()> action_;
+    FileStepHookScope hook_;
+};
+
+void own(const std::string& path, uid_t owner, gid_t group, mode_t mode) {
+    ASSERT_EQ(::chown(path.c_str(), owner, group), 0) << path;
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
+}
+
+// Saves `text` over whatever the file holds, as `user` in a child process;
+// the side file is linked to `stash` just before the save removes it, as
+// someone who captured it would hold it. 0 when all went well.
+int saveStashingSideFile(const std::string& path, const std::string& text, const std::string& stash,
+                         uid_t user) {
+    return inChild([&] {
+        if (!become(user, 0)) return 10;
+        capturePrinted();
+        bool linked = false;
+        BeforeSideFileRemoval link([&] { linked = ::link(sideOf(path).c_str(), stash.c_str()) == 0; });
+        LockableFile file(path.c_str(), false);
+        file.lock();
+        file.write(text.data(), text.data() + text.size());
+        file.unlock();
+        return linked ? 0 : 1;
+    });
+}
+
+// ---- a whole side file beside the file's old text --------------------------------------
+
+TEST(StaleSideFile, ASideFileOfAnAcknowledgedSavePutBackByAnotherUserIsNeverApplied) {
+    if (geteuid() != 0) GTEST_SKIP() << "saving as several users needs root";
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 01777), 0);
+    const std::string path = dir.file("qvorvel.config");
+    const std::string side = sideOf(path);
+    const std::string a = documentOf(60, "a");
+    const std::string b = documentOf(70, "b");
+    writeFile(path, a);
+    own(path, kNeighbour, kNeighbour, 0644);
+    // Where the captured side files are kept; only nobody may reach them
+    // once the saves are done.
+    const std::string stash = dir.file("stash");
+    ASSERT_EQ(::mkdir(stash.c_str(), 0777), 0);
+    own(stash, kNobody, kNogroup, 0777);
+    const std::string aToB = stash + "/a-to-b";
+    const std::string bToA = stash + "/b-to-a";
+
+    ASSERT_EQ(saveStashingSideFile(path, b, aToB, kNeighbour), 0) << "1: the side file was not captured";
+    ASSERT_EQ(saveStashingSideFile(path, a, bToA, kNeighbour), 0);
+    ASSERT_TRUE(readFile(path) == a);
+    ASSERT_FALSE(exists(side));
+    ASSERT_EQ(::chmod(stash.c_str(), 0700), 0);
+
+    struct PutBack {
+        const char* name;
+        const std::string& captured;
+    } const putBacks[] = {
+        {"the first save's (a to b), beside its old text", aToB},
+        {"the second save's (b to a), beside its new text", bToA},
+    };
+    for (const PutBack& p : putBacks) {
+        SCOPED_TRACE(p.name);
+        // User nobody may not write the file, but may put the side file back.
+        ASSERT_EQ(inChild([&] {
+                      if (!become(kNobody, 0)) return 10;
+                      return ::rename(p.captured.c_str(), side.c_str()) == 0 ? 0 : 1;
+                  }),
+                  0);
+        ::testing::internal::CaptureStderr();
+        const int code = inChild([&] {
+            if (!become(kNeighbour, 0)) return 10;
+            const std::string seen = textUnderLock(path);
+            return seen == a ? 0 : seen == b ? 1 : 2;
+        });
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(code, 0) << "1: the owner's lock brought back the save it had already saved over, "
+                              "2: neither text\n"
+                           << printed;
+        EXPECT_TRUE(readFile(path) == a);
+        // Removed, emptied or left: none of it is applied. Cleared for the next one.
+        ::unlink(side.c_str());
+    }
+}
+
+TEST(StaleSideFile, ASaveKilledBeforeItsRewriteBeganLeavesTheOldTextAndNoSideFile) {
+    TempDir dir;
+    const std::string path = dir.file("qvorvel.config");
+    const std::string before = documentOf(60, "old");
+    const std::string longer = documentOf(70, "longer");
+    const std::string shorter = documentOf(50, "shorter");
+    struct Kill {
+        const char* name;
+        FileStep step;
+        const std::string& text;
+        const std::string& expected;
+    } const kills[] = {
+        {"before the directory sync, a longer text", FileStep::kSyncDirectory, longer, before},
+        {"before the directory sync, a shorter text", FileStep::kSyncDirectory, shorter, before},
+        {"before the file's first write, a shorter text", FileStep::kWrite, shorter, before},
+        // The room was reserved: the file holds the old text and zeros,
+        // what only a rewrite leaves, which the side file finishes.
+        {"before the file's first write, a longer text", FileStep::kWrite, longer, longer},
+    };
+    for (const Kill& k : kills) {
+        SCOPED_TRACE(k.name);
+        writeFile(path, before);
+        crashAfterSideFile(path, k.text, k.step, 1);
+        ::testing::internal::CaptureStderr();
+        const std::string seen = textUnderLock(path);
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(seen == k.expected) << (seen == before   ? "the old text"
+                                            : seen == k.text ? "the new text"
+                                                             : "neither text")
+                                        << " was read\n"
+                                        << printed;
+        EXPECT_FALSE(exists(sideOf(path)));
+        ::unlink(sideOf(path).c_str());
+    }
+}
+
+// ---- whole saves this user can neither remove nor empty -------------------------------------
+
+TEST(StaleSideFileLeftInPlace, AWholeSaveNoLockAppliesNowLetsSavesGoInPlaceWhereItCannotBeRemoved) {
+    if (geteuid() != 0) GTEST_SKIP() << "saving as several users needs root";
+    const std::string a = documentOf(60, "a");
+    const std::string b = documentOf(70, "b");
+    const std::string c = documentOf(65, "c");
+    const std::string d = documentOf(55, "d");
+    const std::string e = documentOf(75, "e");
+    // Root saves b over a (into the file, or another file of the same
+    // directory); the neighbour then saves a text of its own; root's side
+    // file is put back.
+    struct Case {
+        const char* name;
+        bool ofAnotherFile;
+        const std::string& neighbourSaves;
+        mode_t sideMode;  // 0: as the save made it
+        bool refused;
+    } const cases[] = {
+        {"the file holds its new text", false, b, 0, false},
+        {"the file holds its old text", false, a, 0, false},
+        {"the file holds another text", false, c, 0, false},
+        {"a side file of another file", true, c, 0, false},
+        // A whole save of this file, maybe: the lock of a user who can read
+        // it would apply it.
+        {"one the neighbour cannot read", false, c, 0600, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TempDir dir;
+        ASSERT_EQ(::chmod(dir.path().c_str(), 01777), 0);
+        const std::string path = dir.file("qvorvel.config");
+        const std::string side = sideOf(path);
+        const std::string other = dir.file("other.config");
+        writeFile(path, a);
+        own(path, kNeighbour, kNeighbour, 0644);
+        writeFile(other, a);
+        const std::string stash = dir.file("root-s");
+
+        ASSERT_EQ(saveStashingSideFile(k.ofAnotherFile ? other : path, b, stash, kRoot), 0)
+            << "1: the side file was not captured";
+        const std::string& rootLeft = k.ofAnotherFile ? a : b;
+        ASSERT_EQ(inChild([&] {
+                      return become(kNeighbour, 0) ? lockReadAndSave(path, rootLeft, k.neighbourSaves) : 10;
+                  }),
+                  0);
+        ASSERT_TRUE(readFile(path) == k.neighbourSaves);
+        if (k.sideMode != 0) {
+            ASSERT_EQ(::chmod(stash.c_str(), k.sideMode), 0);
+        }
+        ASSERT_EQ(::rename(stash.c_str(), side.c_str()), 0);
+        struct stat put;
+        ASSERT_EQ(::lstat(side.c_str(), &put), 0);
+        const std::string rootsBytes = readFile(side);
+
+        const std::string* const saves[] = {&d, &e};
+        const int code = inChild([&] {
+            if (!become(kNeighbour, 0)) return 10;
+            capturePrinted();
+            std::string last = k.neighbourSaves;
+            for (const std::string* text : saves) {
+                LockableFile file(path.c_str(), false);
+                file.lock();
+                std::string seen;
+                file.read(seen);
+                if (seen != last) return 1;
+                try {
+                    file.write(text->data(), text->data() + text->size());
+                } catch (const qverr::Exception& error) {
+                    if (k.refused && Payload(error).code() == kEndOfData) break;
+                    std::fprintf(stderr, "the neighbour's save failed: %s\n", error.what());
+                    return 2;
+                }
+                if (k.refused) return 3;
+                file.unlock();
+                last = *text;
+            }
+            if (gPrinted.find(leftLine(path, kRoot)) == std::string::npos) {
+                std::fprintf(stderr, "printed: %s\n", gPrinted.c_str());
+                return 4;
+            }
+            return 0;
+        });
+        EXPECT_EQ(code, 0) << "1: the lock changed the text, 2: a save failed, 3: a save went ahead beside "
+                              "a side file that a later lock could apply, 4: no debug line names it";
+        EXPECT_TRUE(readFile(path) == (k.refused ? k.neighbourSaves : e));
+        struct stat now;
+        ASSERT_EQ(::lstat(side.c_str(), &now), 0) << "root's side file was removed";
+        EXPECT_EQ(now.st_ino, put.st_ino);
+        EXPECT_TRUE(readFile(side) == rootsBytes) << "root's side file was changed";
+    }
+}
+
+// ---- a file system mounted over the side file's name ------------------------------------------
+
+// `source` bound over `target`, undone whatever way the test ends.
+class BindMount {
+  public:
+    BindMount(const std::string& source, const std::string& target) : target_(target) {
+        mounted_ = ::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) == 0;
+        error_ = mounted_ ? 0 : errno;
+    }
+    ~BindMount() {
+        // Detached lazily should something still be open below it.
+        if (mounted_ && ::umount2(target_.c_str(), 0) != 0) ::umount2(target_.c_str(), MNT_DETACH);
+    }
+    BindMount(const BindMount&) = delete;
+    BindMount& operator=(const BindMount&) = delete;
+
+    bool mounted() const { return mounted_; }
+    int error() const { return error_; }
+
+  private:
+    std::string target_;
+    bool mounted_ = false;
+    int error_ = 0;
+};
+
+TEST(MountedSideName, AWholeSideFileMountedOverTheNameIsNeitherAppliedNorChangedAndSavesGoInPlace) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounts need root";
+    TempDir dir;
+    const std::string path = dir.file("qvorvel.config");
+    const std::string side = sideOf(path);
+    const std::string before = documentOf(60, "old");
+    const std::string saved = documentOf(70, "saved");
+    const std::string after = documentOf(50, "after");
+    writeFile(path, before);
+    crashAfterSideFile(path, saved, FileStep::kWrite, 2);
+    const std::string torn = readFile(path);
+    ASSERT_TRUE(torn != before && torn != saved) << "the save did not tear the file";
+    // The side file that a lock would apply, kept elsewhere and mounted
+    // over an empty file under its name.
+    const std::string held = dir.file("held");
+    ASSERT_EQ(::mkdir(held.c_str(), 0700), 0);
+    const std::string kept = held + "/side";
+    ASSERT_EQ(::rename(side.c_str(), kept.c_str()), 0);
+    writeFile(side, "");
+    const std::string keptBytes = readFile(kept);
+    struct stat keptInfo;
+    ASSERT_EQ(::lstat(kept.c_str(), &keptInfo), 0);
+    const BindMount mount(kept, side);
+    if (!mount.mounted()) GTEST_SKIP() << "a file cannot be bound here: " << std::strerror(mount.error());
+
+    ::testing::internal::CaptureStderr();
+    const int code = inChild([&] {
+        LockableFile file(path.c_str(), false);
+        file.lock();
+        std::string seen;
+        file.read(seen);
+        if (seen != torn) return seen == saved ? 1 : 2;
+        try {
+            file.write(after.data(), after.data() + after.size());
+        } catch (const qverr::Exception& error) {
+            std::fprintf(stderr, "the save failed: %s\n", error.what());
+            return 3;
+        }
+        file.unlock();
+        return 0;
+    });
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 0) << "1: the mounted side file was applied, 2: another text was read, 3: the save "
+                          "failed\n"
+                       << printed;
+    EXPECT_TRUE(readFile(path) == after) << "the save did not go in place";
+    EXPECT_TRUE(readFile(kept) == keptBytes) << "the mounted file was changed";
+    struct stat atName;
+    ASSERT_EQ(::lstat(side.c_str(), &atName), 0) << "the name was removed";
+    EXPECT_EQ(atName.st_ino, keptInfo.st_ino) << "the mount is gone";
+}
+
+// A name this user cannot look at (hidden by a file system mounted there for
+// its owner alone, say) is left, and saves go in place beside it.
+TEST(UnseenSideName, ANameThatCannotBeLookedAtFailsNoLockReadOrSaveAndIsLeft) {
+    TempDir dir;
+    const std::string path = dir.file("qvorvel.config");
+    const std::string side = sideOf(path);
+    const std::string before = documentOf(60, "old");
+    const std::string saved = documentOf(70, "saved");
+    const std::string after = documentOf(50, "after");
+    writeFile(path, before);
+    crashAfterSideFile(path, saved, FileStep::kWrite, 2);
+    const std::string torn = readFile(path);
+    const std::string sideBytes = readFile(side);
+    const int code = inChild([&] {
+        capturePrinted();
+        FileStepHookScope hook([](FileStep step, void*) { return step == FileStep::kLook ? EACCES : 0; },
+                               nullptr);
+        LockableFile file(path.c_str(), false);
+        file.lock();
+        std::string seen;
+        file.read(seen);
+        if (seen != torn) return 1;
+        file.write(after.data(), after.data() + after.size());
+        file.unlock();
+        const std::string said =
+            "Left side file " + side + " in place (it cannot be looked at: Permission denied)";
+        if (gPrinted.find(said) == std::string::npos) {
+            std::fprintf(stderr, "printed: %s\n", gPrinted.c_str());
+            return 2;
+        }
+        return 0;
+    });
+    EXPECT_EQ(code, 0) << "1: it was applied, 2: not said, 99: the lock or the save failed";
+    EXPECT_TRUE(readFile(path) == after);
+    EXPECT_TRUE(readFile(side) == sideBytes) << "left as it is";
+    // Once it can be looked at, it is judged against the text saved since.
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(textUnderLock(path) == after);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(exists(side));
+}
+
+// ---- who may read a side file ------------------------------------------------------------
+
+TEST(SideFileGroupRead, ASideFileIsReadableByItsGroupOnlyWhereItCarriesTheFilesGroup) {
+    if (geteuid() != 0) GTEST_SKIP() << "saving as several users needs root";
+    // A set-group-ID directory gives every new file its group; the file's
+    // group is another, whose members alone may read the file.
+    constexpr gid_t kDirectoryGroup = 4300;
+    constexpr gid_t kFileGroup = 4242;
+    struct Saver {
+        const char* name;
+        gid_t group;  // the neighbour's supplementary group, 0 for none
+        gid_t sideGroup;
+        bool groupReads;
+    } const savers[] = {
+        {"the owner, not in the file's group", 0, kDirectoryGroup, false},
+        // Members may read the file, and so restore its saves.
+        {"the owner, in the file's group", kFileGroup, kFileGroup, true},
+    };
+    const std::string before = documentOf(60, "old");
+    const std::string saved = documentOf(70, "saved");
+    const std::string killed = documentOf(80, "killed");
+    for (const Saver& s : savers) {
+        SCOPED_TRACE(s.name);
+        TempDir dir;
+        own(dir.path(), kRoot, kDirectoryGroup, 02777);
+        const std::string path = dir.file("qvorvel.config");
+        const std::string side = sideOf(path);
+        writeFile(path, before);
+        own(path, kNeighbour, kFileGroup, 0640);
+
+        // A save that runs to its end, looked at before its side file goes.
+        const int finished = inChild([&] {
+            if (!become(kNeighbour, s.group)) return 10;
+            struct stat atRemoval;
+            bool looked = false;
+            BeforeSideFileRemoval look([&] { looked = ::lstat(side.c_str(), &atRemoval) == 0; });
+            if (lockReadAndSave(path, before, saved) != 0) return 1;
+            if (!looked) return 2;
+            if (atRemoval.st_gid != s.sideGroup) return 3;
+            return ((atRemoval.st_mode & S_IRGRP) != 0) == s.groupReads ? 0 : 4;
+        });
+        EXPECT_EQ(finished, 0)
+            << "1: another text was read, 2: no side file, 3: another group, 4: group read "
+            << (s.groupReads ? "missing" : "given");
+
+        // A save killed in its rewrite, whose side file stays.
+        crashAfterSideFile(path, killed, FileStep::kWrite, 2, [&] { return become(kNeighbour, s.group); });
+        struct stat left;
+        ASSERT_EQ(::lstat(side.c_str(), &left), 0);
+        EXPECT_EQ(left.st_gid, s.sideGroup);
+        EXPECT_EQ((left.st_mode & S_IRGRP) != 0, s.groupReads) << std::oct << (left.st_mode & 07777);
+        // A member of the side file's group who may not read the file.
+        const int opened = inChild([&] {
+            if (!become(kNobody, s.sideGroup)) return 10;
+            const int descriptor = ::open(side.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            if (descriptor < 0) return errno;
+            ::close(descriptor);
+            return 0;
+        });
+        EXPECT_EQ(opened, s.groupReads ? 0 : EACCES) << "0: it could be read, 10: nobody cannot be taken on";
+    }
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace qvjsonconfig
