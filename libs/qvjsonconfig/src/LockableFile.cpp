@@ -1,323 +1,91 @@
 #include <dirent.h>
 #include <fcntl.h>
-#include <grp.h>
-#include <linux/fs.h>
-#include <pwd.h>
 #include <qvapal/status.h>
 #include <qvcmn/osdep/system.h>
 #include <qverr/exception.h>
 #include <qvjsonconfig/afaWrappers/LockableFile.h>
 #include <qvjsonconfig/afaWrappers/SideFile.h>
-#include <qvkzl/errors.h>
 #include <qvsdbg/qvsdbg.h>
-#include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <memory>
 #include <stdexcept>
-#include <vector>
 
+#include "FileSteps.h"
 #include "raise.h"
 
 namespace {
 
+using qvjsonconfig::detail::beyondFileSizeLimit;
+using qvjsonconfig::detail::cannotHoldSideFile;
+using qvjsonconfig::detail::emptyFile;
+using qvjsonconfig::detail::errorText;
+using qvjsonconfig::detail::failedOn;
 using qvjsonconfig::detail::FileFailure;
+using qvjsonconfig::detail::generationOf;
+using qvjsonconfig::detail::hasAccessAcl;
+using qvjsonconfig::detail::injectedFailure;
+using qvjsonconfig::detail::kAclName;
 using qvjsonconfig::detail::kComponent;
-using qvjsonconfig::detail::kLockableFileHeader;
+using qvjsonconfig::detail::kDebugLevel;
 using qvjsonconfig::detail::kLockableFileSource;
+using qvjsonconfig::detail::kReadComment;
+using qvjsonconfig::detail::kReadFailed;
+using qvjsonconfig::detail::kWriteComment;
+using qvjsonconfig::detail::kWriteFailed;
+using qvjsonconfig::detail::linkUnnamed;
+using qvjsonconfig::detail::lookAtName;
+using qvjsonconfig::detail::readFromStart;
+using qvjsonconfig::detail::readHeader;
+using qvjsonconfig::detail::removeIfSame;
+using qvjsonconfig::detail::removeQuietly;
+using qvjsonconfig::detail::renameWithoutReplacing;
+using qvjsonconfig::detail::reserveRoom;
+using qvjsonconfig::detail::rewriteInPlace;
+using qvjsonconfig::detail::sameFile;
+using qvjsonconfig::detail::syncDescriptor;
+using qvjsonconfig::detail::syncDirectory;
+using qvjsonconfig::detail::throwEndOfData;
 using qvjsonconfig::detail::throwFileFailure;
+using qvjsonconfig::detail::trustedSideFile;
+using qvjsonconfig::detail::trustedWriter;
+using qvjsonconfig::detail::writeFromStart;
 using qvjsonconfig::testing::FileStep;
-using qvjsonconfig::testing::FileStepHook;
 namespace sidefile = qvjsonconfig::sidefile;
 
 constexpr const char kResourceNotFoundName[] = "nQVAPALS100::tStatus::kResourceNotFound";
-constexpr const char* kEndOfDataName = qvkzl::names::kEndOfData;
 
 const qverr::SourceLocation kOpenFailed = {kLockableFileSource, 88, kComponent, kResourceNotFoundName};
 const qverr::SourceLocation kCreateFailed = {kLockableFileSource, 110, kComponent, kResourceNotFoundName};
-const qverr::SourceLocation kWriteFailed = {kLockableFileHeader, 185, kComponent, kEndOfDataName};
-const qverr::SourceLocation kTruncateFailed = {kLockableFileHeader, 199, kComponent, kEndOfDataName};
-const qverr::SourceLocation kFsyncFailed = {kLockableFileHeader, 204, kComponent, kEndOfDataName};
-const qverr::SourceLocation kReadFailed = {kLockableFileHeader, 240, kComponent, kEndOfDataName};
 const qverr::SourceLocation kFollowFailed = {kLockableFileSource, 150, kComponent,
                                              "qvapalerr_operationTimedOut"};
 
 constexpr const char kOpenComment[] = "Failed to open file";
-constexpr const char kWriteComment[] = "Failed to write file";
-constexpr const char kFsyncComment[] = "Failed to fsync file";
-constexpr const char kReadComment[] = "Failed to read file";
 constexpr const char kReplacedComment[] = "File was replaced by another file; reload it and save again";
 constexpr const char kUnsettledComment[] = "File kept being replaced while it was being locked";
-
-constexpr std::int32_t kDebugLevel = QVSDBG_LEVEL_INFO;
 
 // Attempts after the first when a file has to be created, and the pause
 // after each failed attempt.
 constexpr unsigned kCreateRetries = 5;
 constexpr std::uint32_t kCreatePauseMilliseconds = 10;
 
-// Bytes handed to the system per write call.
-constexpr std::size_t kWriteChunk = 4096;
-
 // How long the outermost lock follows a path that keeps being replaced,
 // not counting the waits for the lock, before it gives up.
 constexpr std::chrono::milliseconds kFollowTimeLimit{5000};
 
-std::atomic<FileStepHook> gStepHook{nullptr};
-std::atomic<void*> gStepContext{nullptr};
 std::atomic<qvjsonconfig::testing::FollowHook> gFollowHook{nullptr};
 std::atomic<void*> gFollowContext{nullptr};
 std::atomic<std::int64_t> gFollowTimeLimitMs{0};
 
-// 0 to go ahead with `step`, or the errno value a test seam asks for.
-int injectedFailure(FileStep step) noexcept {
-    const FileStepHook hook = gStepHook.load();
-    return hook != nullptr ? hook(step, gStepContext.load()) : 0;
-}
-
-[[noreturn]] void throwEndOfData(const qverr::SourceLocation& site, const char* comment, int errorNumber,
-                                 const char* path = nullptr) {
-    throwFileFailure(static_cast<std::int32_t>(nQVAPALS100::tStatus::kEndOfData), site,
-                     FileFailure{comment, path, errorNumber, true});
-}
-
 void pauseBeforeRetry() { qv::cmn::osdep::sleepMilliseconds(kCreatePauseMilliseconds); }
-
-// Each returns 0 or the errno value of the failure.
-
-int truncateFile(int descriptor, off_t length) {
-    if (const int injected = injectedFailure(FileStep::kTruncate)) return injected;
-    while (ftruncate(descriptor, length) != 0) {
-        if (errno != EINTR) return errno;
-    }
-    return 0;
-}
-
-int syncDescriptor(int descriptor) {
-    if (const int injected = injectedFailure(FileStep::kSync)) return injected;
-    while (fsync(descriptor) != 0) {
-        if (errno != EINTR) return errno;
-    }
-    return 0;
-}
-
-// Makes the entries of `directory` (a created, renamed or removed side file)
-// durable.
-int syncDirectory(const std::string& directory) {
-    const int descriptor = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0) return errno;
-    int result = injectedFailure(FileStep::kSyncDirectory);
-    while (result == 0 && fsync(descriptor) != 0) {
-        if (errno != EINTR) result = errno;
-    }
-    ::close(descriptor);
-    return result;
-}
-
-// Writes all of [data, data + length) from the start of the file, in chunks.
-int writeFromStart(int descriptor, const char* data, std::size_t length) {
-    if (::lseek(descriptor, 0, SEEK_SET) < 0 && errno != ESPIPE) return errno;
-    std::size_t done = 0;
-    while (done < length) {
-        if (const int injected = injectedFailure(FileStep::kWrite)) return injected;
-        const std::size_t chunk = std::min(kWriteChunk, length - done);
-        const ssize_t written = ::write(descriptor, data + done, chunk);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (written == 0) return EIO;
-        done += static_cast<std::size_t>(written);
-    }
-    return 0;
-}
-
-// Reads the whole file from its start into `text`, whose room is reused
-// when it suffices; the file's size, when known, sizes the text up front so
-// that one read call usually does. 0 (`text` holds the content) or the
-// errno value (`text` is emptied).
-int readFromStart(int descriptor, std::string& text) {
-    struct stat info;
-    std::size_t size = 4096;
-    if (fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0) {
-        // One byte more, so that the end of the file shows without growing.
-        size = static_cast<std::size_t>(info.st_size) + 1;
-    }
-    if (::lseek(descriptor, 0, SEEK_SET) < 0 && errno != ESPIPE) {
-        const int error = errno;
-        text.clear();
-        return error;
-    }
-    text.resize(size);
-    std::size_t used = 0;
-    for (;;) {
-        if (used == text.size()) text.resize(text.size() * 2);
-        const ssize_t count = ::read(descriptor, &text[used], text.size() - used);
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            const int error = errno;
-            text.clear();
-            return error;
-        }
-        if (count == 0) break;
-        used += static_cast<std::size_t>(count);
-    }
-    text.resize(used);
-    return 0;
-}
-
-// Reads up to a side file's header from the start of the file into
-// `header`: the count read, or -1.
-ssize_t readHeader(int descriptor, char (&header)[sidefile::kHeaderSize]) noexcept {
-    std::size_t done = 0;
-    while (done < sizeof header) {
-        const ssize_t count =
-            ::pread(descriptor, header + done, sizeof header - done, static_cast<off_t>(done));
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0) return -1;
-        if (count == 0) break;
-        done += static_cast<std::size_t>(count);
-    }
-    return static_cast<ssize_t>(done);
-}
-
-// Whether a file of `length` bytes exceeds this process's file-size limit.
-// Looked at before writing, because crossing the limit also raises
-// SIGXFSZ, which kills a host that has not changed its default.
-bool beyondFileSizeLimit(std::size_t length) noexcept {
-    struct rlimit limit;
-    return getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-           static_cast<std::uintmax_t>(length) > static_cast<std::uintmax_t>(limit.rlim_cur);
-}
-
-// Reserves the room a text of `length` bytes needs before anything is
-// overwritten, so that a full disk leaves the old content as it was. The
-// caller has checked the file-size limit. 0 or the errno value.
-int reserveRoom(int descriptor, std::size_t length) {
-    struct stat info;
-    if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) return 0;
-    const off_t oldSize = info.st_size;
-    if (static_cast<std::uintmax_t>(length) <= static_cast<std::uintmax_t>(oldSize)) return 0;
-    if (const int injected = injectedFailure(FileStep::kReserve)) return injected;
-    int result;
-    do {
-        result = posix_fallocate(descriptor, 0, static_cast<off_t>(length));
-    } while (result == EINTR);
-    if (result != 0) {
-        // An emulated reservation may have extended the file before it
-        // failed.
-        if (ftruncate(descriptor, oldSize) != 0) {
-            // Ignored: the reservation's own failure is what the caller hears of.
-        }
-    }
-    return result;
-}
-
-// Replaces the content of the open file in place: reserve the room a longer
-// text needs, write, truncate, sync. Throws the matching failure; a text
-// beyond the file-size limit before anything is written, since a write
-// past the limit raises SIGXFSZ even inside a file already that long.
-void rewriteInPlace(int descriptor, const char* data, std::size_t length) {
-    if (beyondFileSizeLimit(length)) throwEndOfData(kWriteFailed, kWriteComment, EFBIG);
-    if (const int error = reserveRoom(descriptor, length)) throwEndOfData(kWriteFailed, kWriteComment, error);
-    if (const int error = writeFromStart(descriptor, data, length)) {
-        throwEndOfData(kWriteFailed, kWriteComment, error);
-    }
-    if (const int error = truncateFile(descriptor, static_cast<off_t>(length))) {
-        throwEndOfData(kTruncateFailed, "Failed to truncate file", error);
-    }
-    if (const int error = syncDescriptor(descriptor)) throwEndOfData(kFsyncFailed, kFsyncComment, error);
-}
-
-void removeQuietly(const std::string& path) noexcept {
-    if (::unlink(path.c_str()) != 0) {
-        // Ignored: a side file left behind is checked and discarded at the next lock.
-    }
-}
-
-// Renames a complete side file into place without replacing anything under
-// its name: that can only be another holder's side file (or something
-// planted), never this holder's. 0 or the errno value.
-int renameWithoutReplacing(const std::string& from, const std::string& to) noexcept {
-    int error = injectedFailure(FileStep::kRename);
-    if (error == 0 && ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
-        error = errno;
-    if (error != EINVAL && error != EOPNOTSUPP && error != ENOSYS) return error;
-    // A file system without the flag: no one else writes side files while
-    // the path names the file this process holds locked.
-    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-}
-
-bool sameFile(const struct stat& one, const struct stat& other) noexcept {
-    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
-}
-
-// Removes the side file `path` only while that name still holds the very
-// file `expected` (a side file this process wrote or judged): once the path
-// was replaced, the name belongs to the side file of the new file's holder.
-// 0, or the errno value of a removal that failed.
-int removeIfSame(const std::string& path, const struct stat& expected) noexcept {
-    struct stat now;
-    if (::lstat(path.c_str(), &now) != 0 || !sameFile(now, expected)) return 0;
-    return ::unlink(path.c_str()) == 0 || errno == ENOENT ? 0 : errno;
-}
-
-// Looks at `path` as lstat does, and tells whether a file system is mounted
-// on it (`mountRoot`, where the system says so). 0 or the errno value.
-int lookAtName(const std::string& path, struct stat& info, bool& mountRoot) noexcept {
-    mountRoot = false;
-    if (const int injected = injectedFailure(FileStep::kLook)) return injected;
-    struct statx seen;
-    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS, &seen) !=
-        0) {
-        if (errno != ENOSYS) return errno;
-        return ::lstat(path.c_str(), &info) == 0 ? 0 : errno;
-    }
-    info = {};
-    info.st_dev = makedev(seen.stx_dev_major, seen.stx_dev_minor);
-    info.st_ino = seen.stx_ino;
-    info.st_mode = seen.stx_mode;
-    info.st_nlink = seen.stx_nlink;
-    info.st_uid = seen.stx_uid;
-    info.st_gid = seen.stx_gid;
-    info.st_size = static_cast<off_t>(seen.stx_size);
-    mountRoot = (seen.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
-                (seen.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
-    return 0;
-}
-
-const char* errorText(int error, char* buffer, std::size_t size) noexcept {
-    // The GNU strerror_r returns the text, which may not be in `buffer`.
-    return strerror_r(error, buffer, size);
-}
-
-// Errors of a side file's name that mean this directory cannot take it
-// (read-only, not ours, or something else under the name), or that the file
-// system cannot make or name one at all: the save goes in place instead.
-// EIO, ENOSPC and the like fail the save.
-bool cannotHoldSideFile(int error) noexcept {
-    return error == EACCES || error == EPERM || error == EROFS || error == EEXIST || error == EISDIR ||
-           error == ENOTEMPTY || error == ENAMETOOLONG || error == EOPNOTSUPP || error == EXDEV ||
-           error == EMLINK || error == EINVAL || error == ENOSYS;
-}
-
-// What a save could not do, for the debug line of a save in place.
-std::string failedOn(const char* what, const std::string& name, int error) {
-    char buffer[128];
-    return std::string(what) + " " + name + ": " + errorText(error, buffer, sizeof buffer);
-}
 
 }  // namespace
 
@@ -335,90 +103,14 @@ struct LockableFile::Failure {
 
 namespace {
 
-// Empties a side file through its descriptor and syncs that: an empty side
-// file is never applied. 0 or the errno value.
-int emptyFile(int descriptor) noexcept {
-    int error = truncateFile(descriptor, 0);
-    if (error == 0) error = syncDescriptor(descriptor);
-    return error;
-}
-
-constexpr const char kAclName[] = "system.posix_acl_access";
-
 // How a side file is opened: never following a link, never blocking (on a
 // lease, say), never becoming a terminal.
 constexpr int kSideFileFlags = O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
-
-// Whether the open file carries an access ACL beyond its mode bits (the
-// system stores none for an ACL that the mode says in full).
-bool hasAccessAcl(int descriptor) noexcept { return fgetxattr(descriptor, kAclName, nullptr, 0) > 0; }
-
-// Whether the system's user and group databases make `user` a member of
-// `group`, by its primary group or a supplementary one.
-bool memberOfGroup(uid_t user, gid_t group) {
-    std::vector<char> buffer(16384);
-    struct passwd entry;
-    struct passwd* found = nullptr;
-    int error;
-    while ((error = getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
-           buffer.size() < (1u << 20)) {
-        buffer.resize(buffer.size() * 2);
-    }
-    if (error != 0 || found == nullptr) return false;
-    if (entry.pw_gid == group) return true;
-    std::vector<gid_t> groups(64);
-    int count = static_cast<int>(groups.size());
-    while (getgrouplist(entry.pw_name, entry.pw_gid, groups.data(), &count) < 0) {
-        if (count <= static_cast<int>(groups.size())) return false;
-        groups.resize(static_cast<std::size_t>(count));
-    }
-    return std::find(groups.begin(), groups.begin() + count, group) != groups.begin() + count;
-}
-
-// Whether a side file of `user` may be trusted over a file of `file`'s
-// access, by the rule every process applies alike.
-bool trustedWriter(uid_t user, const sidefile::Access& file) {
-    const bool member = sidefile::membershipMatters(user, file) && memberOfGroup(user, file.group);
-    return sidefile::mayWriteFile(user, member, file);
-}
-
-// Whether the side file `side` (with an access ACL of its own, `acl`) may be
-// judged: its owner may write the file, and no one else may write it.
-bool trustedSideFile(const struct stat& side, bool acl, const sidefile::Access& file) {
-    return trustedWriter(side.st_uid, file) &&
-           sidefile::onlyFileWritersMayWrite(sidefile::accessOf(side, acl), file);
-}
-
-// The inode generation of the open file, which with its inode number names
-// it across remounts; 0 where the file system keeps none.
-std::uint64_t generationOf(int descriptor) noexcept {
-    // The system writes an int there.
-    long generation = 0;
-    if (::ioctl(descriptor, FS_IOC_GETVERSION, &generation) != 0) return 0;
-    return static_cast<std::uint32_t>(generation);
-}
-
-// Gives the unnamed file open at `descriptor` the name `to`, which it never
-// replaces. 0 or the errno value.
-int linkUnnamed(int descriptor, const std::string& to) noexcept {
-    if (const int injected = injectedFailure(FileStep::kRename)) return injected;
-    char self[40];
-    std::snprintf(self, sizeof self, "/proc/self/fd/%d", descriptor);
-    if (::linkat(AT_FDCWD, self, AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
-    if (errno != ENOENT) return errno;
-    // No /proc: the direct form, which needs a privilege.
-    return ::linkat(descriptor, "", AT_FDCWD, to.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
-}
 
 }  // namespace
 
 namespace qvjsonconfig {
 namespace testing {
-
-void setFileStepHook(FileStepHook hook, void* context) noexcept {
-    gStepContext.store(context);
-    gStepHook.store(hook);
-}
 
 void setFollowHook(FollowHook hook, void* context) noexcept {
     gFollowContext.store(context);
