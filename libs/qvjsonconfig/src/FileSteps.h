@@ -3,8 +3,8 @@
 // removing side files, looks at names, and the ownership checks by which a
 // side file is trusted, with the test seam that fails them. They hand back
 // errno values (only the in-place rewrite throws), so that the lock
-// (LockableFile.cpp) decides what a failure means and reads as those
-// decisions, not as system calls.
+// (LockableFile.cpp) and the side file's name (SideName.cpp) decide what a
+// failure means, and read as those decisions rather than as system calls.
 #ifndef QVJSONCONFIG_SRC_FILESTEPS_H
 #define QVJSONCONFIG_SRC_FILESTEPS_H
 
