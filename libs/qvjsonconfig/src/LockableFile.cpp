@@ -98,7 +98,8 @@ LockableFile::LockableFile(const char* path, bool create)
       lockDepth_(0),
       restorePending_(false),
       sideName_(SideName::kFree),
-      reusable_(-1) {
+      reusable_(-1),
+      leftSaveOwner_(0) {
     try {
         fileLock_ = std::make_unique<qvafa::FileLock>(stream_);
     } catch (...) {
@@ -327,8 +328,10 @@ void LockableFile::saveThroughSideFile(const char* begin, std::size_t length, co
     if (beyondFileSizeLimit(length)) throwEndOfData(kWriteFailed, kWriteComment, EFBIG);
     // Beside what a lock left under the name, a save goes in place: it
     // neither replaces nor writes through it.
-    if (sideName_ == SideName::kLeft)
+    if (sideName_ == SideName::kLeft) {
+        if (!leftSave_.empty()) refuseWhereUndone(begin, length, leftSave_, leftSaveOwner_);
         return saveInPlace(begin, length, failedOn("cannot replace", side, EEXIST));
+    }
     // A side file no other process would trust is, after a crash, what a
     // plain rewrite leaves: so the save is one, and leaves nothing that
     // could later undo another user's save.
@@ -357,6 +360,7 @@ void LockableFile::saveThroughSideFile(const char* begin, std::size_t length, co
     Failure failure;
     if (const int error = writeSideFile(content, info, access.acl, written, failure)) {
         if (error == EEXIST && replacedSince(info)) throwReplaced();
+        if (error == EEXIST) refuseWhereUndoneByLateSideFile(begin, length, info);
         if (cannotHoldSideFile(error))
             return saveInPlace(begin, length, failedOn(failure.step, failure.name, error));
         throwEndOfData(kWriteFailed, kWriteComment, error, failure.name.c_str());

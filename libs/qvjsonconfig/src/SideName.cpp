@@ -9,6 +9,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <qvapal/status.h>
 #include <qvjsonconfig/afaWrappers/LockableFile.h>
 #include <qvjsonconfig/afaWrappers/SideFile.h>
 #include <qvsdbg/qvsdbg.h>
@@ -29,6 +30,7 @@ namespace {
 using qvjsonconfig::detail::beyondFileSizeLimit;
 using qvjsonconfig::detail::emptyFile;
 using qvjsonconfig::detail::errorText;
+using qvjsonconfig::detail::FileFailure;
 using qvjsonconfig::detail::generationOf;
 using qvjsonconfig::detail::hasAccessAcl;
 using qvjsonconfig::detail::injectedFailure;
@@ -50,6 +52,7 @@ using qvjsonconfig::detail::sameFile;
 using qvjsonconfig::detail::syncDescriptor;
 using qvjsonconfig::detail::syncDirectory;
 using qvjsonconfig::detail::throwEndOfData;
+using qvjsonconfig::detail::throwFileFailure;
 using qvjsonconfig::detail::trustedSideFile;
 using qvjsonconfig::detail::writeFromStart;
 using qvjsonconfig::testing::FileStep;
@@ -148,6 +151,10 @@ void LockableFile::finishInterruptedSave() {
             case sidefile::Action::kLeave:
                 sideName_ = SideName::kLeft;
                 leaveSideFile(side, seen, false);
+                if (seen.found.wholeSaveOfTheFile()) {
+                    leftSave_ = std::move(seen.content);
+                    leftSaveOwner_ = seen.info.st_uid;
+                }
                 break;
             case sidefile::Action::kRefuse:
                 refuseSaves(side, seen.info.st_uid);
@@ -406,11 +413,41 @@ void LockableFile::refuseSaves(const std::string& side, uid_t owner) {
                "read it can restore. Lock the file as such a user, or remove the side file, and save again";
 }
 
+void LockableFile::refuseWhereUndone(const char* begin, std::size_t length, const std::string& side,
+                                     uid_t owner) const {
+    // Every lock judges a whole save left under the name against what the
+    // file holds: a text made of that save's pieces would be taken for
+    // its rewrite cut short, and the next lock would put that save's text
+    // over this acknowledged one.
+    sidefile::View view;
+    if (sidefile::defect(side, view) != nullptr ||
+        sidefile::judge(begin, length, view) != sidefile::State::kInterrupted) {
+        return;
+    }
+    const std::string name = sidePath();
+    const std::string comment = "Side file " + name + " of user " + std::to_string(owner) +
+                                " can be neither removed nor made inert, and the next lock would take this "
+                                "text for that save cut short and put the save's text over it. Remove it and "
+                                "save again";
+    throwFileFailure(static_cast<std::int32_t>(nQVAPALS100::tStatus::kEndOfData), kWriteFailed,
+                     FileFailure{comment.c_str(), name.c_str(), 0, false});
+}
+
+void LockableFile::refuseWhereUndoneByLateSideFile(const char* begin, std::size_t length,
+                                                   const struct stat& held) {
+    // Put under the name since the lock looked: judged as a lock judges it,
+    // but only looked at, since the file's own text goes there next.
+    Seen late;
+    lookAtSideFile(sidePath(), held, late);
+    if (late.found.wholeSaveOfTheFile()) refuseWhereUndone(begin, length, late.content, late.info.st_uid);
+}
+
 void LockableFile::releaseSideFile() noexcept {
     if (reusable_ >= 0) ::close(reusable_);
     reusable_ = -1;
     sideName_ = SideName::kFree;
     refusal_.clear();
+    std::string().swap(leftSave_);
 }
 
 int LockableFile::writeSideFile(const std::string& content, const struct stat& info, bool acl,

@@ -5,6 +5,7 @@
 // read a side file.
 #include <fcntl.h>
 #include <qvjsonconfig/afaWrappers/LockableFile.h>
+#include <qvjsonconfig/afaWrappers/SideFile.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -249,6 +250,118 @@ TEST(StaleSideFileLeftInPlace, AWholeSaveNoLockAppliesNowLetsSavesGoInPlaceWhere
         ASSERT_EQ(::lstat(side.c_str(), &now), 0) << "root's side file was removed";
         EXPECT_EQ(now.st_ino, put.st_ino);
         EXPECT_TRUE(readFile(side) == rootsBytes) << "root's side file was changed";
+    }
+}
+
+// Every lock judges a whole save left under the name again: a save in
+// place whose text is made of that save's pieces (a prefix of its text over
+// an empty file, a partial revert) would be taken for that save cut short,
+// and the next lock would put the save's text back over it. Such a save is
+// refused; any other goes in place and stands.
+TEST(StaleSideFileLeftInPlace, ASaveInPlaceThatTheLeftSaveWouldUndoIsRefusedAndAnyOtherStands) {
+    if (geteuid() != 0) GTEST_SKIP() << "saving as several users needs root";
+    const std::string a(3000, 'a');
+    const std::string b(3000, 'b');
+    const std::string t = documentOf(80, "t");
+    struct Case {
+        const char* name;
+        const std::string old;
+        const std::string text;   // of the lodger's save, left under the name
+        const std::string saved;  // by the neighbour beside it
+        bool refused;
+    } const cases[] = {
+        {"a prefix of its text, over an empty file", "", t, t.substr(0, 5000), true},
+        {"its first pieces new, the rest old", a, b, b.substr(0, 1024) + a.substr(1024), true},
+        {"its old text", a, b, a, false},
+        {"another text", a, b, documentOf(20, "c"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ASSERT_EQ(::chmod(dir.path().c_str(), 01777), 0);
+        const std::string path = dir.file("qvorvel.config");
+        writeFile(path, c.old);
+        ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+        // The lodger's save, killed once the file held its text: a finished
+        // save, which the neighbour may neither remove nor write.
+        crashAfterSideFile(path, c.text, FileStep::kRemove, 1, [] { return become(kLodger, 0); });
+        ASSERT_TRUE(readFile(path) == c.text);
+        ASSERT_EQ(::chmod(sideOf(path).c_str(), 0644), 0);
+        const std::string left = readFile(sideOf(path));
+
+        const int code = inChild([&] {
+            if (!become(kNeighbour, 0)) return 10;
+            LockableFile file(path.c_str(), false);
+            file.lock();
+            std::string seen;
+            file.read(seen);
+            if (seen != c.text) return 1;
+            try {
+                file.write(c.saved.data(), c.saved.data() + c.saved.size());
+                if (c.refused) return 2;
+            } catch (const qverr::Exception& error) {
+                const Payload payload(error);
+                const std::vector<std::string> expected{
+                    commentElement(
+                        "Side file " + sideOf(path) + " of user " + std::to_string(kLodger) +
+                        " can be neither removed nor made inert, and the next lock would take this "
+                        "text for that save cut short and put the save's text over it. Remove it "
+                        "and save again"),
+                    pathUsage(sideOf(path))};
+                if (!c.refused || payload.code() != kEndOfData || payload.orderedData() != expected) return 3;
+            }
+            file.unlock();
+            return textUnderLock(path) == (c.refused ? c.text : c.saved) ? 0 : 4;
+        });
+        EXPECT_EQ(code, 0)
+            << "1: the lock changed the text, 2: saved where the next lock undoes it, 3: another "
+               "outcome of the save, 4: the next lock undid the save";
+        EXPECT_TRUE(readFile(path) == (c.refused ? c.text : c.saved));
+        EXPECT_TRUE(readFile(sideOf(path)) == left) << "the lodger's side file changed";
+    }
+}
+
+// A whole save put under the name after the lock looked (someone who
+// captured it, racing the save) takes the name the save's own side file
+// needed: the save goes in place, and is refused where the next lock would
+// take its text for that save cut short.
+TEST(StaleSideFileLeftInPlace, AWholeSavePutUnderTheNameAfterTheLockIsJudgedByTheSaveItStops) {
+    const std::string t = documentOf(80, "t");
+    struct Case {
+        const char* name;
+        std::string saved;
+        bool refused;
+    } const cases[] = {
+        {"a prefix of its text", t.substr(0, 5000), true},
+        {"another text", documentOf(20, "c"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.file("qvorvel.config");
+        writeFile(path, "");
+        LockableFile file(path.c_str(), false);
+        file.lock();
+        struct stat info;
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        const std::string planted = dir.file("planted");
+        writeFile(planted, sidefile::compose(sidefile::idOf(info), "", t.data(), t.size()));
+        ASSERT_EQ(::rename(planted.c_str(), sideOf(path).c_str()), 0);
+        ::testing::internal::CaptureStderr();
+        if (c.refused) {
+            const Payload payload =
+                expectQverr([&] { file.write(c.saved.data(), c.saved.data() + c.saved.size()); });
+            EXPECT_EQ(payload.code(), kEndOfData);
+            EXPECT_TRUE(readFile(path).empty());
+        } else {
+            file.write(c.saved.data(), c.saved.data() + c.saved.size());
+            EXPECT_TRUE(readFile(path) == c.saved);
+        }
+        file.unlock();
+        // The next lock: the side file is stale beside either text, and goes.
+        EXPECT_TRUE(textUnderLock(path) == (c.refused ? std::string() : c.saved));
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(exists(sideOf(path)));
     }
 }
 
