@@ -438,8 +438,16 @@ void LockableFile::refuseWhereUndoneByLateSideFile(const char* begin, std::size_
     // Put under the name since the lock looked: judged as a lock judges it,
     // but only looked at, since the file's own text goes there next.
     Seen late;
-    lookAtSideFile(sidePath(), held, late);
+    const std::string side = sidePath();
+    lookAtSideFile(side, held, late);
     if (late.found.wholeSaveOfTheFile()) refuseWhereUndone(begin, length, late.content, late.info.st_uid);
+    // What a lock would refuse saves beside, so does this save.
+    if (sidefile::decide(late.found) == sidefile::Action::kRefuse) {
+        refuseSaves(side, late.info.st_uid);
+        leaveSideFile(side, late, true);
+        throwFileFailure(static_cast<std::int32_t>(nQVAPALS100::tStatus::kEndOfData), kWriteFailed,
+                         FileFailure{refusal_.c_str(), side.c_str(), 0, false});
+    }
 }
 
 void LockableFile::releaseSideFile() noexcept {

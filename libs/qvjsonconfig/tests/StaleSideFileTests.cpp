@@ -365,6 +365,53 @@ TEST(StaleSideFileLeftInPlace, AWholeSavePutUnderTheNameAfterTheLockIsJudgedByTh
     }
 }
 
+// A writer's side file that this user cannot read, put under the name after
+// the lock looked: the save refuses, as a lock that found it would have.
+TEST(StaleSideFileLeftInPlace, AnUnreadableSideFilePutUnderTheNameAfterTheLockRefusesTheSave) {
+    if (geteuid() != 0) GTEST_SKIP() << "saving as several users needs root";
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    const std::string path = dir.file("qvorvel.config");
+    const std::string before = documentOf(60, "old");
+    writeFile(path, before);
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    static std::string planted;
+    static std::string side;
+    planted = dir.file("planted");
+    side = sideOf(path);
+    struct stat info;
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    const std::string text = documentOf(70, "root's");
+    writeFile(planted, sidefile::compose(sidefile::idOf(info), before, text.data(), text.size()));
+    ASSERT_EQ(::chmod(planted.c_str(), 0600), 0);
+    const std::string after = documentOf(50, "after");
+    const int code = inChild([&] {
+        if (!become(kNeighbour, 0)) return 10;
+        LockableFile file(path.c_str(), false);
+        file.lock();
+        // Just before the save makes its own side file.
+        FileStepHookScope hook(
+            [](FileStep step, void*) {
+                if (step == FileStep::kCreate) ::rename(planted.c_str(), side.c_str());
+                return 0;
+            },
+            nullptr);
+        try {
+            file.write(after.data(), after.data() + after.size());
+            return 1;
+        } catch (const qverr::Exception& error) {
+            const Payload payload(error);
+            if (payload.code() != kEndOfData ||
+                payload.text().find("cannot be read by this user") == std::string::npos)
+                return 2;
+        }
+        file.unlock();
+        return 0;
+    });
+    EXPECT_EQ(code, 0) << "1: saved in place beside it, 2: another error";
+    EXPECT_TRUE(readFile(path) == before);
+}
+
 // ---- names a lock does not look into ----------------------------------------------------------
 
 // A file torn by a save killed in its rewrite, beside that save's side file,
