@@ -1,424 +1,86 @@
-#include <dirent.h>
+// LockableFile itself: opening and creating the file, the lock and its
+// following of a file renamed over the path, reads, and saves through the
+// side file or in place. What lies under the side file's name is dealt with
+// in SideName.cpp, and the system calls beneath both are in FileSteps.cpp.
 #include <fcntl.h>
-#include <grp.h>
-#include <linux/fs.h>
-#include <pwd.h>
 #include <qvapal/status.h>
 #include <qvcmn/osdep/system.h>
 #include <qverr/exception.h>
 #include <qvjsonconfig/afaWrappers/LockableFile.h>
 #include <qvjsonconfig/afaWrappers/SideFile.h>
-#include <qvkzl/errors.h>
 #include <qvsdbg/qvsdbg.h>
-#include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <memory>
 #include <stdexcept>
-#include <vector>
 
+#include "FileSteps.h"
+#include "SideName.h"
 #include "raise.h"
 
 namespace {
 
+using qvjsonconfig::detail::beyondFileSizeLimit;
+using qvjsonconfig::detail::cannotHoldSideFile;
+using qvjsonconfig::detail::failedOn;
 using qvjsonconfig::detail::FileFailure;
+using qvjsonconfig::detail::generationOf;
+using qvjsonconfig::detail::hasAccessAcl;
+using qvjsonconfig::detail::injectedFailure;
 using qvjsonconfig::detail::kComponent;
-using qvjsonconfig::detail::kLockableFileHeader;
+using qvjsonconfig::detail::kDebugLevel;
 using qvjsonconfig::detail::kLockableFileSource;
+using qvjsonconfig::detail::kReadComment;
+using qvjsonconfig::detail::kReadFailed;
+using qvjsonconfig::detail::kWriteComment;
+using qvjsonconfig::detail::kWriteFailed;
+using qvjsonconfig::detail::readFromStart;
+using qvjsonconfig::detail::reserveRoom;
+using qvjsonconfig::detail::rewriteInPlace;
+using qvjsonconfig::detail::sameFile;
+using qvjsonconfig::detail::throwEndOfData;
 using qvjsonconfig::detail::throwFileFailure;
+using qvjsonconfig::detail::trustedWriter;
 using qvjsonconfig::testing::FileStep;
-using qvjsonconfig::testing::FileStepHook;
 namespace sidefile = qvjsonconfig::sidefile;
 
 constexpr const char kResourceNotFoundName[] = "nQVAPALS100::tStatus::kResourceNotFound";
-constexpr const char* kEndOfDataName = qvkzl::names::kEndOfData;
 
 const qverr::SourceLocation kOpenFailed = {kLockableFileSource, 88, kComponent, kResourceNotFoundName};
 const qverr::SourceLocation kCreateFailed = {kLockableFileSource, 110, kComponent, kResourceNotFoundName};
-const qverr::SourceLocation kWriteFailed = {kLockableFileHeader, 185, kComponent, kEndOfDataName};
-const qverr::SourceLocation kTruncateFailed = {kLockableFileHeader, 199, kComponent, kEndOfDataName};
-const qverr::SourceLocation kFsyncFailed = {kLockableFileHeader, 204, kComponent, kEndOfDataName};
-const qverr::SourceLocation kReadFailed = {kLockableFileHeader, 240, kComponent, kEndOfDataName};
 const qverr::SourceLocation kFollowFailed = {kLockableFileSource, 150, kComponent,
                                              "qvapalerr_operationTimedOut"};
 
 constexpr const char kOpenComment[] = "Failed to open file";
-constexpr const char kWriteComment[] = "Failed to write file";
-constexpr const char kFsyncComment[] = "Failed to fsync file";
-constexpr const char kReadComment[] = "Failed to read file";
 constexpr const char kReplacedComment[] = "File was replaced by another file; reload it and save again";
 constexpr const char kUnsettledComment[] = "File kept being replaced while it was being locked";
-
-constexpr std::int32_t kDebugLevel = QVSDBG_LEVEL_INFO;
 
 // Attempts after the first when a file has to be created, and the pause
 // after each failed attempt.
 constexpr unsigned kCreateRetries = 5;
 constexpr std::uint32_t kCreatePauseMilliseconds = 10;
 
-// Bytes handed to the system per write call.
-constexpr std::size_t kWriteChunk = 4096;
-
 // How long the outermost lock follows a path that keeps being replaced,
 // not counting the waits for the lock, before it gives up.
 constexpr std::chrono::milliseconds kFollowTimeLimit{5000};
 
-std::atomic<FileStepHook> gStepHook{nullptr};
-std::atomic<void*> gStepContext{nullptr};
 std::atomic<qvjsonconfig::testing::FollowHook> gFollowHook{nullptr};
 std::atomic<void*> gFollowContext{nullptr};
 std::atomic<std::int64_t> gFollowTimeLimitMs{0};
 
-// 0 to go ahead with `step`, or the errno value a test seam asks for.
-int injectedFailure(FileStep step) noexcept {
-    const FileStepHook hook = gStepHook.load();
-    return hook != nullptr ? hook(step, gStepContext.load()) : 0;
-}
-
-[[noreturn]] void throwEndOfData(const qverr::SourceLocation& site, const char* comment, int errorNumber,
-                                 const char* path = nullptr) {
-    throwFileFailure(static_cast<std::int32_t>(nQVAPALS100::tStatus::kEndOfData), site,
-                     FileFailure{comment, path, errorNumber, true});
-}
-
 void pauseBeforeRetry() { qv::cmn::osdep::sleepMilliseconds(kCreatePauseMilliseconds); }
-
-// Each returns 0 or the errno value of the failure.
-
-int truncateFile(int descriptor, off_t length) {
-    if (const int injected = injectedFailure(FileStep::kTruncate)) return injected;
-    while (ftruncate(descriptor, length) != 0) {
-        if (errno != EINTR) return errno;
-    }
-    return 0;
-}
-
-int syncDescriptor(int descriptor) {
-    if (const int injected = injectedFailure(FileStep::kSync)) return injected;
-    while (fsync(descriptor) != 0) {
-        if (errno != EINTR) return errno;
-    }
-    return 0;
-}
-
-// Makes the entries of `directory` (a created, renamed or removed side file)
-// durable.
-int syncDirectory(const std::string& directory) {
-    const int descriptor = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0) return errno;
-    int result = injectedFailure(FileStep::kSyncDirectory);
-    while (result == 0 && fsync(descriptor) != 0) {
-        if (errno != EINTR) result = errno;
-    }
-    ::close(descriptor);
-    return result;
-}
-
-// Writes all of [data, data + length) from the start of the file, in chunks.
-int writeFromStart(int descriptor, const char* data, std::size_t length) {
-    if (::lseek(descriptor, 0, SEEK_SET) < 0 && errno != ESPIPE) return errno;
-    std::size_t done = 0;
-    while (done < length) {
-        if (const int injected = injectedFailure(FileStep::kWrite)) return injected;
-        const std::size_t chunk = std::min(kWriteChunk, length - done);
-        const ssize_t written = ::write(descriptor, data + done, chunk);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (written == 0) return EIO;
-        done += static_cast<std::size_t>(written);
-    }
-    return 0;
-}
-
-// Reads the whole file from its start into `text`, whose room is reused
-// when it suffices; the file's size, when known, sizes the text up front so
-// that one read call usually does. 0 (`text` holds the content) or the
-// errno value (`text` is emptied).
-int readFromStart(int descriptor, std::string& text) {
-    struct stat info;
-    std::size_t size = 4096;
-    if (fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0) {
-        // One byte more, so that the end of the file shows without growing.
-        size = static_cast<std::size_t>(info.st_size) + 1;
-    }
-    if (::lseek(descriptor, 0, SEEK_SET) < 0 && errno != ESPIPE) {
-        const int error = errno;
-        text.clear();
-        return error;
-    }
-    text.resize(size);
-    std::size_t used = 0;
-    for (;;) {
-        if (used == text.size()) text.resize(text.size() * 2);
-        const ssize_t count = ::read(descriptor, &text[used], text.size() - used);
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            const int error = errno;
-            text.clear();
-            return error;
-        }
-        if (count == 0) break;
-        used += static_cast<std::size_t>(count);
-    }
-    text.resize(used);
-    return 0;
-}
-
-// Reads up to a side file's header from the start of the file into
-// `header`: the count read, or -1.
-ssize_t readHeader(int descriptor, char (&header)[sidefile::kHeaderSize]) noexcept {
-    std::size_t done = 0;
-    while (done < sizeof header) {
-        const ssize_t count =
-            ::pread(descriptor, header + done, sizeof header - done, static_cast<off_t>(done));
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0) return -1;
-        if (count == 0) break;
-        done += static_cast<std::size_t>(count);
-    }
-    return static_cast<ssize_t>(done);
-}
-
-// Whether a file of `length` bytes exceeds this process's file-size limit.
-// Looked at before writing, because crossing the limit also raises
-// SIGXFSZ, which kills a host that has not changed its default.
-bool beyondFileSizeLimit(std::size_t length) noexcept {
-    struct rlimit limit;
-    return getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-           static_cast<std::uintmax_t>(length) > static_cast<std::uintmax_t>(limit.rlim_cur);
-}
-
-// Reserves the room a text of `length` bytes needs before anything is
-// overwritten, so that a full disk leaves the old content as it was. The
-// caller has checked the file-size limit. 0 or the errno value.
-int reserveRoom(int descriptor, std::size_t length) {
-    struct stat info;
-    if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) return 0;
-    const off_t oldSize = info.st_size;
-    if (static_cast<std::uintmax_t>(length) <= static_cast<std::uintmax_t>(oldSize)) return 0;
-    if (const int injected = injectedFailure(FileStep::kReserve)) return injected;
-    int result;
-    do {
-        result = posix_fallocate(descriptor, 0, static_cast<off_t>(length));
-    } while (result == EINTR);
-    if (result != 0) {
-        // An emulated reservation may have extended the file before it
-        // failed.
-        if (ftruncate(descriptor, oldSize) != 0) {
-            // Ignored: the reservation's own failure is what the caller hears of.
-        }
-    }
-    return result;
-}
-
-// Replaces the content of the open file in place: reserve the room a longer
-// text needs, write, truncate, sync. Throws the matching failure; a text
-// beyond the file-size limit before anything is written, since a write
-// past the limit raises SIGXFSZ even inside a file already that long.
-void rewriteInPlace(int descriptor, const char* data, std::size_t length) {
-    if (beyondFileSizeLimit(length)) throwEndOfData(kWriteFailed, kWriteComment, EFBIG);
-    if (const int error = reserveRoom(descriptor, length)) throwEndOfData(kWriteFailed, kWriteComment, error);
-    if (const int error = writeFromStart(descriptor, data, length)) {
-        throwEndOfData(kWriteFailed, kWriteComment, error);
-    }
-    if (const int error = truncateFile(descriptor, static_cast<off_t>(length))) {
-        throwEndOfData(kTruncateFailed, "Failed to truncate file", error);
-    }
-    if (const int error = syncDescriptor(descriptor)) throwEndOfData(kFsyncFailed, kFsyncComment, error);
-}
-
-void removeQuietly(const std::string& path) noexcept {
-    if (::unlink(path.c_str()) != 0) {
-        // Ignored: a side file left behind is checked and discarded at the next lock.
-    }
-}
-
-// Renames a complete side file into place without replacing anything under
-// its name: that can only be another holder's side file (or something
-// planted), never this holder's. 0 or the errno value.
-int renameWithoutReplacing(const std::string& from, const std::string& to) noexcept {
-    int error = injectedFailure(FileStep::kRename);
-    if (error == 0 && ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
-        error = errno;
-    if (error != EINVAL && error != EOPNOTSUPP && error != ENOSYS) return error;
-    // A file system without the flag: no one else writes side files while
-    // the path names the file this process holds locked.
-    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-}
-
-bool sameFile(const struct stat& one, const struct stat& other) noexcept {
-    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
-}
-
-// Removes the side file `path` only while that name still holds the very
-// file `expected` (a side file this process wrote or judged): once the path
-// was replaced, the name belongs to the side file of the new file's holder.
-// 0, or the errno value of a removal that failed.
-int removeIfSame(const std::string& path, const struct stat& expected) noexcept {
-    struct stat now;
-    if (::lstat(path.c_str(), &now) != 0 || !sameFile(now, expected)) return 0;
-    return ::unlink(path.c_str()) == 0 || errno == ENOENT ? 0 : errno;
-}
-
-// Looks at `path` as lstat does, and tells whether a file system is mounted
-// on it (`mountRoot`, where the system says so). 0 or the errno value.
-int lookAtName(const std::string& path, struct stat& info, bool& mountRoot) noexcept {
-    mountRoot = false;
-    if (const int injected = injectedFailure(FileStep::kLook)) return injected;
-    struct statx seen;
-    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS, &seen) !=
-        0) {
-        if (errno != ENOSYS) return errno;
-        return ::lstat(path.c_str(), &info) == 0 ? 0 : errno;
-    }
-    info = {};
-    info.st_dev = makedev(seen.stx_dev_major, seen.stx_dev_minor);
-    info.st_ino = seen.stx_ino;
-    info.st_mode = seen.stx_mode;
-    info.st_nlink = seen.stx_nlink;
-    info.st_uid = seen.stx_uid;
-    info.st_gid = seen.stx_gid;
-    info.st_size = static_cast<off_t>(seen.stx_size);
-    mountRoot = (seen.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
-                (seen.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
-    return 0;
-}
-
-const char* errorText(int error, char* buffer, std::size_t size) noexcept {
-    // The GNU strerror_r returns the text, which may not be in `buffer`.
-    return strerror_r(error, buffer, size);
-}
-
-// Errors of a side file's name that mean this directory cannot take it
-// (read-only, not ours, or something else under the name), or that the file
-// system cannot make or name one at all: the save goes in place instead.
-// EIO, ENOSPC and the like fail the save.
-bool cannotHoldSideFile(int error) noexcept {
-    return error == EACCES || error == EPERM || error == EROFS || error == EEXIST || error == EISDIR ||
-           error == ENOTEMPTY || error == ENAMETOOLONG || error == EOPNOTSUPP || error == EXDEV ||
-           error == EMLINK || error == EINVAL || error == ENOSYS;
-}
-
-// What a save could not do, for the debug line of a save in place.
-std::string failedOn(const char* what, const std::string& name, int error) {
-    char buffer[128];
-    return std::string(what) + " " + name + ": " + errorText(error, buffer, sizeof buffer);
-}
-
-}  // namespace
-
-// The step of writing a side file that failed, and the name it concerned.
-struct LockableFile::Failure {
-    const char* step = "";
-    std::string name;
-
-    int failed(const char* what, const std::string& concerned, int error) {
-        step = what;
-        name = concerned;
-        return error;
-    }
-};
-
-namespace {
-
-// Empties a side file through its descriptor and syncs that: an empty side
-// file is never applied. 0 or the errno value.
-int emptyFile(int descriptor) noexcept {
-    int error = truncateFile(descriptor, 0);
-    if (error == 0) error = syncDescriptor(descriptor);
-    return error;
-}
-
-constexpr const char kAclName[] = "system.posix_acl_access";
-
-// How a side file is opened: never following a link, never blocking (on a
-// lease, say), never becoming a terminal.
-constexpr int kSideFileFlags = O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
-
-// Whether the open file carries an access ACL beyond its mode bits (the
-// system stores none for an ACL that the mode says in full).
-bool hasAccessAcl(int descriptor) noexcept { return fgetxattr(descriptor, kAclName, nullptr, 0) > 0; }
-
-// Whether the system's user and group databases make `user` a member of
-// `group`, by its primary group or a supplementary one.
-bool memberOfGroup(uid_t user, gid_t group) {
-    std::vector<char> buffer(16384);
-    struct passwd entry;
-    struct passwd* found = nullptr;
-    int error;
-    while ((error = getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
-           buffer.size() < (1u << 20)) {
-        buffer.resize(buffer.size() * 2);
-    }
-    if (error != 0 || found == nullptr) return false;
-    if (entry.pw_gid == group) return true;
-    std::vector<gid_t> groups(64);
-    int count = static_cast<int>(groups.size());
-    while (getgrouplist(entry.pw_name, entry.pw_gid, groups.data(), &count) < 0) {
-        if (count <= static_cast<int>(groups.size())) return false;
-        groups.resize(static_cast<std::size_t>(count));
-    }
-    return std::find(groups.begin(), groups.begin() + count, group) != groups.begin() + count;
-}
-
-// Whether a side file of `user` may be trusted over a file of `file`'s
-// access, by the rule every process applies alike.
-bool trustedWriter(uid_t user, const sidefile::Access& file) {
-    const bool member = sidefile::membershipMatters(user, file) && memberOfGroup(user, file.group);
-    return sidefile::mayWriteFile(user, member, file);
-}
-
-// Whether the side file `side` (with an access ACL of its own, `acl`) may be
-// judged: its owner may write the file, and no one else may write it.
-bool trustedSideFile(const struct stat& side, bool acl, const sidefile::Access& file) {
-    return trustedWriter(side.st_uid, file) &&
-           sidefile::onlyFileWritersMayWrite(sidefile::accessOf(side, acl), file);
-}
-
-// The inode generation of the open file, which with its inode number names
-// it across remounts; 0 where the file system keeps none.
-std::uint64_t generationOf(int descriptor) noexcept {
-    // The system writes an int there.
-    long generation = 0;
-    if (::ioctl(descriptor, FS_IOC_GETVERSION, &generation) != 0) return 0;
-    return static_cast<std::uint32_t>(generation);
-}
-
-// Gives the unnamed file open at `descriptor` the name `to`, which it never
-// replaces. 0 or the errno value.
-int linkUnnamed(int descriptor, const std::string& to) noexcept {
-    if (const int injected = injectedFailure(FileStep::kRename)) return injected;
-    char self[40];
-    std::snprintf(self, sizeof self, "/proc/self/fd/%d", descriptor);
-    if (::linkat(AT_FDCWD, self, AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
-    if (errno != ENOENT) return errno;
-    // No /proc: the direct form, which needs a privilege.
-    return ::linkat(descriptor, "", AT_FDCWD, to.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
-}
 
 }  // namespace
 
 namespace qvjsonconfig {
 namespace testing {
-
-void setFileStepHook(FileStepHook hook, void* context) noexcept {
-    gStepContext.store(context);
-    gStepHook.store(hook);
-}
 
 void setFollowHook(FollowHook hook, void* context) noexcept {
     gFollowContext.store(context);
@@ -436,7 +98,8 @@ LockableFile::LockableFile(const char* path, bool create)
       lockDepth_(0),
       restorePending_(false),
       sideName_(SideName::kFree),
-      reusable_(-1) {
+      reusable_(-1),
+      leftSaveOwner_(0) {
     try {
         fileLock_ = std::make_unique<qvafa::FileLock>(stream_);
     } catch (...) {
@@ -527,26 +190,6 @@ int LockableFile::Descriptor::release() noexcept {
     return descriptor;
 }
 
-void LockableFile::removeNamedParts() const {
-    // Parts still being written when a save stopped, under names of their
-    // own; only a file system that cannot make a file without a name has
-    // them, so only a save there looks. Another user's, in a sticky
-    // directory, stays and blocks nothing.
-    const std::string dir = directory();
-    const std::string::size_type slash = path_.rfind('/');
-    const std::string prefix =
-        (slash == std::string::npos ? path_ : path_.substr(slash + 1)) + ".saving.part.";
-    DIR* listing = ::opendir(dir.c_str());
-    if (listing == nullptr) return;
-    while (const struct dirent* entry = ::readdir(listing)) {
-        const std::string name = entry->d_name;
-        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0) {
-            removeQuietly(dir + "/" + name);
-        }
-    }
-    ::closedir(listing);
-}
-
 std::string LockableFile::sidePath() const { return path_ + ".saving"; }
 
 std::string LockableFile::partPath() const { return path_ + ".saving.part"; }
@@ -622,338 +265,6 @@ void LockableFile::followRename() {
     }
 }
 
-// What the outermost lock found under the side file's name: what it saw
-// (`found`, for the decision), the inode it judged, and what it read.
-struct LockableFile::Seen {
-    sidefile::Found found;
-    // As lstat showed it, then as fstat showed the inode opened.
-    struct stat info {};
-    std::string content;
-    // Into `content`: a Seen is never copied once it was read.
-    sidefile::View view;
-    // Why it is not applied as it is, for the debug lines; null once applied.
-    const char* why = nullptr;
-    bool applied = false;
-    // The errno value of a removal that failed, and of a look that did.
-    int removeError = 0;
-    int lookError = 0;
-    // The held file's access, which the side file's is judged against.
-    sidefile::Access file;
-
-    Seen() = default;
-    Seen(const Seen&) = delete;
-    Seen& operator=(const Seen&) = delete;
-};
-
-void LockableFile::finishInterruptedSave() {
-    releaseSideFile();
-    struct stat held;
-    struct stat atPath;
-    if (fstat(descriptor(), &held) != 0 || !S_ISREG(held.st_mode)) return;
-    // The side files belong to the holder of the file the path names; a
-    // file replaced while it was held is left alone with them.
-    if (::stat(path_.c_str(), &atPath) != 0 || !sameFile(held, atPath)) return;
-    // A part (of an earlier build's name) still being written when a save
-    // stopped never reached the file, which holds the old text.
-    removeQuietly(partPath());
-
-    const std::string side = sidePath();
-    Seen seen;
-    lookAtSideFile(side, held, seen);
-    restorePending_ = false;
-    // Each action either settles what lies under the name or, where it
-    // could not be done, makes the decision again without it.
-    for (bool settled = false; !settled;) {
-        settled = true;
-        switch (sidefile::decide(seen.found)) {
-            case sidefile::Action::kNone:
-                break;
-            case sidefile::Action::kApply:
-                settled = !applySideFile(side, seen);
-                break;
-            case sidefile::Action::kRemove:
-                seen.removeError = removeIfSame(side, seen.info);
-                if (seen.removeError == 0) {
-                    sideFileRemoved(side, seen);
-                } else {
-                    seen.found.removable = false;
-                    settled = false;
-                }
-                break;
-            case sidefile::Action::kEmptyAndReuse:
-                if (!emptyForReuse(side, seen)) {
-                    seen.found.writable = false;
-                    settled = false;
-                }
-                break;
-            case sidefile::Action::kLeave:
-                sideName_ = SideName::kLeft;
-                leaveSideFile(side, seen, false);
-                break;
-            case sidefile::Action::kRefuse:
-                refuseSaves(side, seen.info.st_uid);
-                leaveSideFile(side, seen, true);
-                break;
-        }
-    }
-    if (seen.applied && syncDirectory(directory()) != 0) {
-        // Ignored: the restored file is synced; a side file that reappears holds its text, and goes.
-    }
-}
-
-void LockableFile::lookAtSideFile(const std::string& side, const struct stat& held, Seen& seen) {
-    using Kind = sidefile::Found::Kind;
-    using Content = sidefile::Found::Content;
-    sidefile::Found& found = seen.found;
-    seen.file = sidefile::accessOf(held, hasAccessAcl(descriptor()));
-    const sidefile::Access& file = seen.file;
-    // A name swapped between the look and the open is looked at again; one
-    // that keeps changing is left, as something no holder put there.
-    for (int attempt = 0;; ++attempt) {
-        found = sidefile::Found{};
-        seen.why = nullptr;
-        if (attempt == 3) {
-            found.kind = Kind::kRegular;
-            seen.why = "it kept changing while it was looked at";
-            return;
-        }
-        bool mountRoot = false;
-        if (const int error = lookAtName(side, seen.info, mountRoot)) {
-            // A name too long for the directory holds nothing; saves go in place.
-            if (error == ENOENT || error == ENAMETOOLONG) return;
-            // Hidden from this user (by a file system mounted there for its
-            // owner alone, say): no lock could have judged it either.
-            found.kind = Kind::kUnseen;
-            seen.lookError = error;
-            seen.why = "it cannot be looked at";
-            return;
-        }
-        // Whatever a mount serves is not on the file's file system, and
-        // its owner and content are what the mount says: never opened.
-        if (mountRoot) {
-            found.kind = Kind::kUnseen;
-            seen.why = "a file system is mounted on it";
-            return;
-        }
-        if (S_ISDIR(seen.info.st_mode)) {
-            found.kind = Kind::kDirectory;
-            seen.why = "a directory";
-            return;
-        }
-        // Never opened: closing a second descriptor of the file would drop
-        // the lock where locks are per process.
-        if (sameFile(seen.info, held)) {
-            found.kind = Kind::kTheFile;
-            seen.why = "another name of the file itself";
-            return;
-        }
-        if (!S_ISREG(seen.info.st_mode)) {
-            found.kind = Kind::kOther;
-            seen.why = S_ISLNK(seen.info.st_mode) ? "a symbolic link" : "not a regular file";
-            return;
-        }
-        found.kind = Kind::kRegular;
-        found.linked = seen.info.st_nlink > 1;
-        found.trusted = trustedSideFile(seen.info, lgetxattr(side.c_str(), kAclName, nullptr, 0) > 0, file);
-        if (!found.trusted) {
-            seen.why = "its owner could not have written the file";
-            return;
-        }
-        // An empty one is inert, whoever may read it.
-        if (seen.info.st_size == 0) {
-            found.content = Content::kEmpty;
-            seen.why = "it is empty";
-            return;
-        }
-        // Only for reading: that breaks no read lease, and never blocks.
-        const int opened = ::open(side.c_str(), O_RDONLY | kSideFileFlags);
-        if (opened < 0) {
-            const int error = errno;
-            // Gone, or swapped for a link or a socket: looked at again.
-            if (error == ENOENT || error == ELOOP || error == ENXIO) continue;
-            seen.why = "it cannot be read";
-            return;
-        }
-        Descriptor sideFile(opened);
-        struct stat opens;
-        if (fstat(sideFile.get(), &opens) != 0 || !sameFile(opens, seen.info)) continue;
-        // Judged again as opened: its mode or owner may have changed.
-        seen.info = opens;
-        found.linked = seen.info.st_nlink > 1;
-        found.trusted = S_ISREG(opens.st_mode) && trustedSideFile(opens, hasAccessAcl(sideFile.get()), file);
-        if (!found.trusted) {
-            seen.why = "its owner could not have written the file";
-            return;
-        }
-        // Whatever file someone linked here is read whole only when its
-        // header says it is a side file of its size.
-        char header[sidefile::kHeaderSize];
-        const ssize_t got = readHeader(sideFile.get(), header);
-        if (got < 0) {
-            seen.why = "it cannot be read";
-            return;
-        }
-        found.readable = true;
-        seen.why = sidefile::headerDefect(header, static_cast<std::size_t>(got),
-                                          static_cast<std::uint64_t>(opens.st_size));
-        if (seen.why != nullptr) {
-            found.content = Content::kForeign;
-            return;
-        }
-        if (readFromStart(sideFile.get(), seen.content) != 0) {
-            found.readable = false;
-            seen.why = "it cannot be read";
-            return;
-        }
-        if ((seen.why = sidefile::defect(seen.content, seen.view)) != nullptr) {
-            found.content = Content::kForeign;
-            return;
-        }
-        // By what names the file across remounts and copy-up: the side
-        // file's own device may be another layer's.
-        if (!sidefile::sameFile(seen.view.file, sidefile::idOf(held, generationOf(descriptor())))) {
-            found.content = Content::kAnotherFiles;
-            seen.why = "it belongs to another file";
-            return;
-        }
-        std::string current;
-        if (const int error = readFromStart(descriptor(), current))
-            throwEndOfData(kReadFailed, kReadComment, error);
-        switch (sidefile::judge(current, seen.view)) {
-            case sidefile::State::kChanged:
-                found.content = Content::kChanged;
-                seen.why = "the file was changed after the save that wrote it";
-                return;
-            case sidefile::State::kFinished:
-                found.content = Content::kFinished;
-                return;
-            case sidefile::State::kUntouched:
-                found.content = Content::kUntouched;
-                seen.why = "the file holds the text it was written over";
-                return;
-            case sidefile::State::kInterrupted:
-                found.content = Content::kInterrupted;
-                return;
-        }
-        return;
-    }
-}
-
-bool LockableFile::applySideFile(const std::string& side, Seen& seen) {
-    const sidefile::View& view = seen.view;
-    if (beyondFileSizeLimit(view.length)) {
-        // Crossing the limit would raise SIGXFSZ: a process that may write
-        // that much finishes it.
-        static const qvsdbg_CallSite site = QVSDBG_CALL_SITE;
-        qvsdbg_printMessage(kDebugLevel, &site,
-                            "Left side file %s of user %lld in place (%s); %s is kept as it is: %s.",
-                            side.c_str(), static_cast<long long>(seen.info.st_uid),
-                            "its text is beyond this process's file-size limit", path_.c_str(),
-                            "the file is restored by the next lock of a process whose limit allows it");
-        throwEndOfData(kWriteFailed, kWriteComment, EFBIG, side.c_str());
-    }
-    // The rewrite was interrupted: finish it.
-    restorePending_ = true;
-    rewriteInPlace(descriptor(), view.text, view.length);
-    restorePending_ = false;
-    seen.applied = true;
-    seen.why = nullptr;
-    // Applied once: a side file left under its name would be applied again
-    // over a later save that brings back the text it was written over.
-    seen.found.content = sidefile::Found::Content::kFinished;
-    // A test's stand-in for a crash before the side file went.
-    return injectedFailure(FileStep::kRemove) == 0;
-}
-
-bool LockableFile::emptyForReuse(const std::string& side, Seen& seen) {
-    static const qvsdbg_CallSite site = QVSDBG_CALL_SITE;
-    // Opened again for writing, and used only when it is still the inode
-    // judged and has no other name. Read too: a side file this user could
-    // write but not read back would be a save its next lock cannot finish.
-    Descriptor sideFile(::open(side.c_str(), O_RDWR | kSideFileFlags));
-    struct stat opened;
-    if (sideFile.get() < 0 || fstat(sideFile.get(), &opened) != 0 || !sameFile(opened, seen.info) ||
-        !S_ISREG(opened.st_mode) || opened.st_nlink != 1) {
-        return false;
-    }
-    if (opened.st_size != 0 && emptyFile(sideFile.get()) != 0) return false;
-    // Its mode is its owner's, set when the file may have been more widely
-    // readable than it is now: a save's text goes only where no one reads
-    // it who may not read the file.
-    const bool reused =
-        sidefile::onlyFileReadersMayRead(sidefile::accessOf(opened, hasAccessAcl(sideFile.get())), seen.file);
-    if (reused) {
-        reusable_ = sideFile.release();
-        sideName_ = SideName::kReusable;
-    } else {
-        sideName_ = SideName::kLeft;
-    }
-    if (opened.st_size != 0 || !reused) {
-        qvsdbg_printMessage(kDebugLevel, &site, "Emptied side file %s of user %lld (%s); %s.", side.c_str(),
-                            static_cast<long long>(opened.st_uid), notRemovedBecause(seen).c_str(),
-                            reused ? "saves reuse it"
-                                   : "saves go in place beside it, since users who may not read "
-                                     "the file may read it");
-    }
-    return true;
-}
-
-void LockableFile::sideFileRemoved(const std::string& side, const Seen& seen) const {
-    static const qvsdbg_CallSite site = QVSDBG_CALL_SITE;
-    if (seen.why != nullptr) {
-        qvsdbg_printMessage(kDebugLevel, &site, "Discarded side file %s (%s); %s is kept as it is.",
-                            side.c_str(), seen.why, path_.c_str());
-    }
-}
-
-std::string LockableFile::notRemovedBecause(const Seen& seen) const {
-    char buffer[128];
-    std::string reason = seen.why != nullptr ? seen.why : seen.applied ? "applied" : "finished";
-    if (seen.lookError != 0) {
-        reason += ": ";
-        reason += errorText(seen.lookError, buffer, sizeof buffer);
-    }
-    if (seen.removeError != 0) {
-        reason += "; it cannot be removed: ";
-        reason += errorText(seen.removeError, buffer, sizeof buffer);
-    }
-    return reason;
-}
-
-void LockableFile::leaveSideFile(const std::string& side, const Seen& seen, bool refusing) {
-    static const qvsdbg_CallSite site = QVSDBG_CALL_SITE;
-    using Kind = sidefile::Found::Kind;
-    std::string why = notRemovedBecause(seen);
-    if (seen.found.kind == Kind::kRegular && seen.found.trusted && seen.found.readable &&
-        seen.removeError != 0) {
-        why += seen.found.linked ? "; it has other names" : "; it cannot be written";
-    }
-    const char* clears = "saves go in place until it is removed";
-    if ((seen.found.kind == Kind::kRegular && !seen.found.trusted) || seen.found.kind == Kind::kUnseen)
-        clears = "it is never copied into the file, and saves go in place until it is removed";
-    else if (refusing)
-        clears = "saves are refused until a user who can read it locks the file, or it is removed";
-    // A name that cannot be looked at has no owner to name.
-    const std::string whose =
-        seen.lookError != 0 ? std::string() : " of user " + std::to_string(seen.info.st_uid);
-    qvsdbg_printMessage(kDebugLevel, &site, "Left side file %s%s in place (%s); %s is kept as it is: %s.",
-                        side.c_str(), whose.c_str(), why.c_str(), path_.c_str(), clears);
-}
-
-void LockableFile::refuseSaves(const std::string& side, uid_t owner) {
-    sideName_ = SideName::kRefusing;
-    refusal_ = "Side file " + side + " of user " + std::to_string(owner) +
-               " cannot be read by this user, and may hold an interrupted save that only a user who can "
-               "read it can restore. Lock the file as such a user, or remove the side file, and save again";
-}
-
-void LockableFile::releaseSideFile() noexcept {
-    if (reusable_ >= 0) ::close(reusable_);
-    reusable_ = -1;
-    sideName_ = SideName::kFree;
-    refusal_.clear();
-}
-
 void LockableFile::saveInPlace(const char* begin, std::size_t length, const std::string& why) {
     static const qvsdbg_CallSite site = QVSDBG_CALL_SITE;
     qvsdbg_printMessage(kDebugLevel, &site, "Saving %s in place, not crash-safe: %s", path_.c_str(),
@@ -1017,8 +328,10 @@ void LockableFile::saveThroughSideFile(const char* begin, std::size_t length, co
     if (beyondFileSizeLimit(length)) throwEndOfData(kWriteFailed, kWriteComment, EFBIG);
     // Beside what a lock left under the name, a save goes in place: it
     // neither replaces nor writes through it.
-    if (sideName_ == SideName::kLeft)
+    if (sideName_ == SideName::kLeft) {
+        if (!leftSave_.empty()) refuseWhereUndone(begin, length, leftSave_, leftSaveOwner_);
         return saveInPlace(begin, length, failedOn("cannot replace", side, EEXIST));
+    }
     // A side file no other process would trust is, after a crash, what a
     // plain rewrite leaves: so the save is one, and leaves nothing that
     // could later undo another user's save.
@@ -1047,6 +360,7 @@ void LockableFile::saveThroughSideFile(const char* begin, std::size_t length, co
     Failure failure;
     if (const int error = writeSideFile(content, info, access.acl, written, failure)) {
         if (error == EEXIST && replacedSince(info)) throwReplaced();
+        if (error == EEXIST) refuseWhereUndoneByLateSideFile(begin, length, info);
         if (cannotHoldSideFile(error))
             return saveInPlace(begin, length, failedOn(failure.step, failure.name, error));
         throwEndOfData(kWriteFailed, kWriteComment, error, failure.name.c_str());
@@ -1071,131 +385,4 @@ void LockableFile::saveThroughSideFile(const char* begin, std::size_t length, co
     //    reaches the disk, the next lock finds the file already holding its
     //    text and only removes it; so the removal is not synced.
     if (injectedFailure(FileStep::kRemove) == 0) retireSideFile(side, written);
-}
-
-int LockableFile::writeSideFile(const std::string& content, const struct stat& info, bool acl,
-                                Descriptor& written, Failure& failure) {
-    const std::string side = sidePath();
-    // An inert side file this process may write but not remove: reused in
-    // place, while the name still holds it and it has no other name. A
-    // reuse cut short leaves a side file whose length or checksum gives it
-    // away, which is never applied.
-    if (sideName_ == SideName::kReusable) {
-        struct stat atName;
-        struct stat reused;
-        if (::lstat(side.c_str(), &atName) == 0 && fstat(reusable_, &reused) == 0 &&
-            sameFile(atName, reused) && reused.st_nlink == 1) {
-            int error = emptyFile(reusable_);
-            if (error != 0) return failure.failed("cannot empty", side, error);
-            error = writeFromStart(reusable_, content.data(), content.size());
-            if (error == 0) error = syncDescriptor(reusable_);
-            // Complete under its name, as a new one is once named.
-            if (error == 0) error = injectedFailure(FileStep::kRename);
-            if (error == 0) {
-                written = Descriptor(::dup(reusable_));
-                if (written.get() < 0) error = errno;
-            }
-            if (error != 0) {
-                emptyFile(reusable_);
-                return failure.failed("cannot write", side, error);
-            }
-            return 0;
-        }
-        releaseSideFile();
-    }
-    // A new side file, made without a name and named only once complete, so
-    // that no leftover under a part's name can stop a save; where the file
-    // system cannot make or name such a file, under a name of its own.
-    bool nameInstead = false;
-    const int error = writeNewSideFile(content, info, acl, false, written, failure, nameInstead);
-    return nameInstead ? writeNewSideFile(content, info, acl, true, written, failure, nameInstead) : error;
-}
-
-int LockableFile::writeNewSideFile(const std::string& content, const struct stat& info, bool acl, bool named,
-                                   Descriptor& written, Failure& failure, bool& nameInstead) {
-    const std::string side = sidePath();
-    nameInstead = false;
-    std::string part;
-    int error = 0;
-    int made = -1;
-    if (!named) {
-        error = injectedFailure(FileStep::kCreate);
-        made = error == 0 ? ::open(directory().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600) : -1;
-        if (made < 0 && error == 0) error = errno;
-        if (made < 0) {
-            nameInstead = error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
-            return failure.failed("cannot create a side file in", directory(), error);
-        }
-    } else {
-        removeNamedParts();
-        part = partPath() + ".XXXXXX";
-        made = ::mkostemp(&part[0], O_CLOEXEC);
-        if (made < 0) return failure.failed("cannot create", partPath(), errno);
-    }
-    // What is written before the side file is named is written to the part.
-    const std::string& writing = part.empty() ? side : part;
-    Descriptor sideFile(made);
-    // Whoever may write the file may judge, restore and reuse it; no one
-    // else may write it, whatever the directory would have it inherit.
-    if (fchown(sideFile.get(), static_cast<uid_t>(-1), info.st_gid) != 0) {
-        // Ignored: without the file's group, the side file's group may neither read nor write it.
-    }
-    struct stat madeInfo;
-    if (fstat(sideFile.get(), &madeInfo) != 0) {
-        error = errno;
-        // Made a moment ago with O_EXCL: the name holds it still.
-        if (!part.empty()) removeQuietly(part);
-        return failure.failed("cannot look at", writing, error);
-    }
-    if (fremovexattr(sideFile.get(), kAclName) != 0) {
-        // Ignored: none inherited, or a file system without ACLs.
-    }
-    if (fchmod(sideFile.get(),
-               sidefile::sideFileMode(sidefile::accessOf(info, acl), madeInfo.st_gid == info.st_gid)) != 0) {
-        // Ignored: a side file left at 0600 is restored by its own user; another one cannot read it.
-    }
-    error = writeFromStart(sideFile.get(), content.data(), content.size());
-    if (error != 0) {
-        if (!part.empty()) removeIfSame(part, madeInfo);
-        return failure.failed("cannot write", writing, error);
-    }
-    error = syncDescriptor(sideFile.get());
-    if (error != 0) {
-        if (!part.empty()) removeIfSame(part, madeInfo);
-        return failure.failed("cannot sync", writing, error);
-    }
-    if (part.empty()) {
-        error = linkUnnamed(sideFile.get(), side);
-        // A file system that cannot name it (no links, or not this way),
-        // or no /proc to name it by and no right to the direct form: the
-        // next form.
-        nameInstead = error == EOPNOTSUPP || error == EXDEV || error == EMLINK || error == EPERM ||
-                      error == EINVAL || error == ENOSYS || error == ENOENT;
-        if (error != 0) return failure.failed("cannot link a side file as", side, error);
-    } else {
-        error = renameWithoutReplacing(part, side);
-        if (error != 0) {
-            removeIfSame(part, madeInfo);
-            return failure.failed("cannot rename its part to", side, error);
-        }
-    }
-    // A directory that the file system cannot sync (it says so with EINVAL)
-    // is as durable as it gets: taken as synced, as databases do.
-    error = syncDirectory(directory());
-    if (error != 0 && error != EINVAL && error != EOPNOTSUPP && error != ENOSYS) {
-        // Not known to be durable: the file is not touched.
-        removeIfSame(side, madeInfo);
-        return failure.failed("cannot sync the directory", directory(), error);
-    }
-    written = std::move(sideFile);
-    return 0;
-}
-
-void LockableFile::retireSideFile(const std::string& side, Descriptor& written) noexcept {
-    struct stat own;
-    if (fstat(written.get(), &own) == 0 && removeIfSame(side, own) != 0) {
-        // Not removable (a reused one): emptied, so never applied.
-        emptyFile(written.get());
-    }
-    written = Descriptor();
 }

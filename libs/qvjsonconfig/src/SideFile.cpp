@@ -136,11 +136,11 @@ const char* defect(const std::string& side, View& view) noexcept {
     return nullptr;
 }
 
-State judge(const std::string& current, const View& view) noexcept {
-    const std::size_t size = current.size();
+State judge(const char* current, std::size_t size, const View& view) noexcept {
     const std::size_t oldLength = view.oldLength;
     const std::size_t newLength = view.length;
-    if (size == newLength && std::memcmp(current.data(), view.text, newLength) == 0) return State::kFinished;
+    if (size == newLength && (newLength == 0 || std::memcmp(current, view.text, newLength) == 0))
+        return State::kFinished;
     if (size < std::min(oldLength, newLength) || size > std::max(oldLength, newLength))
         return State::kChanged;
     bool wholeOld = size == oldLength;
@@ -148,7 +148,7 @@ State judge(const std::string& current, const View& view) noexcept {
     for (std::size_t offset = 0; offset < size; ++piece) {
         const std::size_t end = pieceEnd(offset, oldLength, newLength);
         const std::size_t bytes = std::min(end, size) - offset;
-        const char* here = current.data() + offset;
+        const char* here = current + offset;
         bool known = false;
         if (offset < oldLength) {
             std::uint64_t sum;

@@ -29,7 +29,9 @@ void addComment(qverr::Status& status, const char* comment) {
 
 // Appends "internal_error": {"api": "errno", "code": n, "string": text} at the
 // top level; "string" is left out when the system has no text.
-void addErrnoInformation(qverr::Status& status, int errorNumber) { qverr::addErrnoError(status, errorNumber); }
+void addErrnoInformation(qverr::Status& status, int errorNumber) {
+    qverr::addErrnoError(status, errorNumber);
+}
 
 }  // namespace
 
@@ -46,6 +48,12 @@ void throwFileFailure(std::int32_t code, const qverr::SourceLocation& site, cons
         if (failure.withErrorNumber) addErrnoInformation(status, failure.errorNumber);
     }
     throw error;
+}
+
+void throwEndOfData(const qverr::SourceLocation& site, const char* comment, int errorNumber,
+                    const char* path) {
+    throwFileFailure(static_cast<std::int32_t>(nQVAPALS100::tStatus::kEndOfData), site,
+                     FileFailure{comment, path, errorNumber, true});
 }
 
 void throwWithToken(std::int32_t code, const qverr::SourceLocation& site, const std::string& token) {

@@ -2,8 +2,8 @@
 #ifndef QVJSONCONFIG_SRC_RAISE_H
 #define QVJSONCONFIG_SRC_RAISE_H
 
-#include <qverr/status.h>
 #include <qvapal/status.h>
+#include <qverr/status.h>
 
 #include <cstdint>
 #include <string>
@@ -37,6 +37,11 @@ struct FileFailure {
 // qverr::Exception.
 [[noreturn]] void throwFileFailure(std::int32_t code, const qverr::SourceLocation& site,
                                    const FileFailure& failure);
+
+// Raises kEndOfData at `site` with the comment, the errno value and the
+// path, when there is one, and throws it.
+[[noreturn]] void throwEndOfData(const qverr::SourceLocation& site, const char* comment, int errorNumber,
+                                 const char* path = nullptr);
 
 // Raises `code` at `site` with the token as "kUsageTypeToken" and throws it.
 [[noreturn]] void throwWithToken(std::int32_t code, const qverr::SourceLocation& site,

@@ -1,9 +1,11 @@
 // Side files that no lock may apply: a whole save put back beside a file
 // that holds its old text (replayed, or killed before its rewrite began),
 // whole saves this user can neither remove nor empty, a file system mounted
-// over the side file's name; and who may read a side file.
+// over the side file's name or a name that cannot be looked at; and who may
+// read a side file.
 #include <fcntl.h>
 #include <qvjsonconfig/afaWrappers/LockableFile.h>
+#include <qvjsonconfig/afaWrappers/SideFile.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -251,7 +253,165 @@ TEST(StaleSideFileLeftInPlace, AWholeSaveNoLockAppliesNowLetsSavesGoInPlaceWhere
     }
 }
 
-// ---- a file system mounted over the side file's name ------------------------------------------
+// Every lock judges a whole save left under the name again: a save in
+// place whose text is made of that save's pieces (a prefix of its text over
+// an empty file, a partial revert) would be taken for that save cut short,
+// and the next lock would put the save's text back over it. Such a save is
+// refused; any other goes in place and stands.
+TEST(StaleSideFileLeftInPlace, ASaveInPlaceThatTheLeftSaveWouldUndoIsRefusedAndAnyOtherStands) {
+    if (geteuid() != 0) GTEST_SKIP() << "saving as several users needs root";
+    const std::string a(3000, 'a');
+    const std::string b(3000, 'b');
+    const std::string t = documentOf(80, "t");
+    struct Case {
+        const char* name;
+        const std::string old;
+        const std::string text;   // of the lodger's save, left under the name
+        const std::string saved;  // by the neighbour beside it
+        bool refused;
+    } const cases[] = {
+        {"a prefix of its text, over an empty file", "", t, t.substr(0, 5000), true},
+        {"its first pieces new, the rest old", a, b, b.substr(0, 1024) + a.substr(1024), true},
+        {"its old text", a, b, a, false},
+        {"another text", a, b, documentOf(20, "c"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ASSERT_EQ(::chmod(dir.path().c_str(), 01777), 0);
+        const std::string path = dir.file("qvorvel.config");
+        writeFile(path, c.old);
+        ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+        // The lodger's save, killed once the file held its text: a finished
+        // save, which the neighbour may neither remove nor write.
+        crashAfterSideFile(path, c.text, FileStep::kRemove, 1, [] { return become(kLodger, 0); });
+        ASSERT_TRUE(readFile(path) == c.text);
+        ASSERT_EQ(::chmod(sideOf(path).c_str(), 0644), 0);
+        const std::string left = readFile(sideOf(path));
+
+        const int code = inChild([&] {
+            if (!become(kNeighbour, 0)) return 10;
+            LockableFile file(path.c_str(), false);
+            file.lock();
+            std::string seen;
+            file.read(seen);
+            if (seen != c.text) return 1;
+            try {
+                file.write(c.saved.data(), c.saved.data() + c.saved.size());
+                if (c.refused) return 2;
+            } catch (const qverr::Exception& error) {
+                const Payload payload(error);
+                const std::vector<std::string> expected{
+                    commentElement(
+                        "Side file " + sideOf(path) + " of user " + std::to_string(kLodger) +
+                        " can be neither removed nor made inert, and the next lock would take this "
+                        "text for that save cut short and put the save's text over it. Remove it "
+                        "and save again"),
+                    pathUsage(sideOf(path))};
+                if (!c.refused || payload.code() != kEndOfData || payload.orderedData() != expected) return 3;
+            }
+            file.unlock();
+            return textUnderLock(path) == (c.refused ? c.text : c.saved) ? 0 : 4;
+        });
+        EXPECT_EQ(code, 0)
+            << "1: the lock changed the text, 2: saved where the next lock undoes it, 3: another "
+               "outcome of the save, 4: the next lock undid the save";
+        EXPECT_TRUE(readFile(path) == (c.refused ? c.text : c.saved));
+        EXPECT_TRUE(readFile(sideOf(path)) == left) << "the lodger's side file changed";
+    }
+}
+
+// A whole save put under the name after the lock looked (someone who
+// captured it, racing the save) takes the name the save's own side file
+// needed: the save goes in place, and is refused where the next lock would
+// take its text for that save cut short.
+TEST(StaleSideFileLeftInPlace, AWholeSavePutUnderTheNameAfterTheLockIsJudgedByTheSaveItStops) {
+    const std::string t = documentOf(80, "t");
+    struct Case {
+        const char* name;
+        std::string saved;
+        bool refused;
+    } const cases[] = {
+        {"a prefix of its text", t.substr(0, 5000), true},
+        {"another text", documentOf(20, "c"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.file("qvorvel.config");
+        writeFile(path, "");
+        LockableFile file(path.c_str(), false);
+        file.lock();
+        struct stat info;
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        const std::string planted = dir.file("planted");
+        writeFile(planted, sidefile::compose(sidefile::idOf(info), "", t.data(), t.size()));
+        ASSERT_EQ(::rename(planted.c_str(), sideOf(path).c_str()), 0);
+        ::testing::internal::CaptureStderr();
+        if (c.refused) {
+            const Payload payload =
+                expectQverr([&] { file.write(c.saved.data(), c.saved.data() + c.saved.size()); });
+            EXPECT_EQ(payload.code(), kEndOfData);
+            EXPECT_TRUE(readFile(path).empty());
+        } else {
+            file.write(c.saved.data(), c.saved.data() + c.saved.size());
+            EXPECT_TRUE(readFile(path) == c.saved);
+        }
+        file.unlock();
+        // The next lock: the side file is stale beside either text, and goes.
+        EXPECT_TRUE(textUnderLock(path) == (c.refused ? std::string() : c.saved));
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(exists(sideOf(path)));
+    }
+}
+
+// ---- names a lock does not look into ----------------------------------------------------------
+
+// A file torn by a save killed in its rewrite, beside that save's side file,
+// which a lock that sees it applies.
+class TornBesideItsSave : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        writeFile(path_, before_);
+        crashAfterSideFile(path_, saved_, FileStep::kWrite, 2);
+        torn_ = readFile(path_);
+        ASSERT_TRUE(torn_ != before_ && torn_ != saved_) << "the save did not tear the file";
+        sideBytes_ = readFile(side_);
+    }
+
+    // In a child process, with `hook` on the file steps: locks, reads, saves
+    // `after_`, and looks for the debug line that begins `said`. 0 when the
+    // torn text was read (nothing applied), the save went through and the
+    // line was printed; 1 when another text was read; 2 when the line is
+    // missing; 99 when the lock or the save failed.
+    int lockReadAndSave(testing::FileStepHook hook, const std::string& said) {
+        return inChild([&] {
+            capturePrinted();
+            FileStepHookScope scope(hook, nullptr);
+            LockableFile file(path_.c_str(), false);
+            file.lock();
+            std::string seen;
+            file.read(seen);
+            if (seen != torn_) return 1;
+            file.write(after_.data(), after_.data() + after_.size());
+            file.unlock();
+            if (gPrinted.find(said) == std::string::npos) {
+                std::fprintf(stderr, "printed: %s\n", gPrinted.c_str());
+                return 2;
+            }
+            return 0;
+        });
+    }
+
+    TempDir dir_;
+    const std::string path_ = dir_.file("qvorvel.config");
+    const std::string side_ = sideOf(path_);
+    const std::string before_ = documentOf(60, "old");
+    const std::string saved_ = documentOf(70, "saved");
+    const std::string after_ = documentOf(50, "after");
+    std::string torn_;
+    std::string sideBytes_;
+};
 
 // `source` bound over `target`, undone whatever way the test ends.
 class BindMount {
@@ -276,98 +436,47 @@ class BindMount {
     int error_ = 0;
 };
 
-TEST(MountedSideName, AWholeSideFileMountedOverTheNameIsNeitherAppliedNorChangedAndSavesGoInPlace) {
+// A mount serves whatever its file system says, under any owner: even a
+// whole side file of the file, trusted by its owner, is never opened there.
+TEST_F(TornBesideItsSave, AWholeSideFileMountedOverTheNameIsNeitherAppliedNorChangedAndSavesGoInPlace) {
     if (geteuid() != 0) GTEST_SKIP() << "mounts need root";
-    TempDir dir;
-    const std::string path = dir.file("qvorvel.config");
-    const std::string side = sideOf(path);
-    const std::string before = documentOf(60, "old");
-    const std::string saved = documentOf(70, "saved");
-    const std::string after = documentOf(50, "after");
-    writeFile(path, before);
-    crashAfterSideFile(path, saved, FileStep::kWrite, 2);
-    const std::string torn = readFile(path);
-    ASSERT_TRUE(torn != before && torn != saved) << "the save did not tear the file";
-    // The side file that a lock would apply, kept elsewhere and mounted
-    // over an empty file under its name.
-    const std::string held = dir.file("held");
+    // The side file kept elsewhere and mounted over an empty file under
+    // its name.
+    const std::string held = dir_.file("held");
     ASSERT_EQ(::mkdir(held.c_str(), 0700), 0);
     const std::string kept = held + "/side";
-    ASSERT_EQ(::rename(side.c_str(), kept.c_str()), 0);
-    writeFile(side, "");
-    const std::string keptBytes = readFile(kept);
+    ASSERT_EQ(::rename(side_.c_str(), kept.c_str()), 0);
+    writeFile(side_, "");
     struct stat keptInfo;
     ASSERT_EQ(::lstat(kept.c_str(), &keptInfo), 0);
-    const BindMount mount(kept, side);
+    const BindMount mount(kept, side_);
     if (!mount.mounted()) GTEST_SKIP() << "a file cannot be bound here: " << std::strerror(mount.error());
 
-    ::testing::internal::CaptureStderr();
-    const int code = inChild([&] {
-        LockableFile file(path.c_str(), false);
-        file.lock();
-        std::string seen;
-        file.read(seen);
-        if (seen != torn) return seen == saved ? 1 : 2;
-        try {
-            file.write(after.data(), after.data() + after.size());
-        } catch (const qverr::Exception& error) {
-            std::fprintf(stderr, "the save failed: %s\n", error.what());
-            return 3;
-        }
-        file.unlock();
-        return 0;
-    });
-    const std::string printed = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(code, 0) << "1: the mounted side file was applied, 2: another text was read, 3: the save "
-                          "failed\n"
-                       << printed;
-    EXPECT_TRUE(readFile(path) == after) << "the save did not go in place";
-    EXPECT_TRUE(readFile(kept) == keptBytes) << "the mounted file was changed";
+    const int code = lockReadAndSave(
+        nullptr, "Left side file " + side_ + " of user 0 in place (a file system is mounted on it)");
+    EXPECT_EQ(code, 0)
+        << "1: the mounted side file was applied, 2: not said, 99: the lock or the save failed";
+    EXPECT_TRUE(readFile(path_) == after_) << "the save did not go in place";
+    EXPECT_TRUE(readFile(kept) == sideBytes_) << "the mounted file was changed";
     struct stat atName;
-    ASSERT_EQ(::lstat(side.c_str(), &atName), 0) << "the name was removed";
+    ASSERT_EQ(::lstat(side_.c_str(), &atName), 0) << "the name was removed";
     EXPECT_EQ(atName.st_ino, keptInfo.st_ino) << "the mount is gone";
 }
 
 // A name this user cannot look at (hidden by a file system mounted there for
 // its owner alone, say) is left, and saves go in place beside it.
-TEST(UnseenSideName, ANameThatCannotBeLookedAtFailsNoLockReadOrSaveAndIsLeft) {
-    TempDir dir;
-    const std::string path = dir.file("qvorvel.config");
-    const std::string side = sideOf(path);
-    const std::string before = documentOf(60, "old");
-    const std::string saved = documentOf(70, "saved");
-    const std::string after = documentOf(50, "after");
-    writeFile(path, before);
-    crashAfterSideFile(path, saved, FileStep::kWrite, 2);
-    const std::string torn = readFile(path);
-    const std::string sideBytes = readFile(side);
-    const int code = inChild([&] {
-        capturePrinted();
-        FileStepHookScope hook([](FileStep step, void*) { return step == FileStep::kLook ? EACCES : 0; },
-                               nullptr);
-        LockableFile file(path.c_str(), false);
-        file.lock();
-        std::string seen;
-        file.read(seen);
-        if (seen != torn) return 1;
-        file.write(after.data(), after.data() + after.size());
-        file.unlock();
-        const std::string said =
-            "Left side file " + side + " in place (it cannot be looked at: Permission denied)";
-        if (gPrinted.find(said) == std::string::npos) {
-            std::fprintf(stderr, "printed: %s\n", gPrinted.c_str());
-            return 2;
-        }
-        return 0;
-    });
+TEST_F(TornBesideItsSave, ANameThatCannotBeLookedAtFailsNoLockReadOrSaveAndIsLeft) {
+    const int code =
+        lockReadAndSave([](FileStep step, void*) { return step == FileStep::kLook ? EACCES : 0; },
+                        "Left side file " + side_ + " in place (it cannot be looked at: Permission denied)");
     EXPECT_EQ(code, 0) << "1: it was applied, 2: not said, 99: the lock or the save failed";
-    EXPECT_TRUE(readFile(path) == after);
-    EXPECT_TRUE(readFile(side) == sideBytes) << "left as it is";
+    EXPECT_TRUE(readFile(path_) == after_);
+    EXPECT_TRUE(readFile(side_) == sideBytes_) << "left as it is";
     // Once it can be looked at, it is judged against the text saved since.
     ::testing::internal::CaptureStderr();
-    EXPECT_TRUE(textUnderLock(path) == after);
+    EXPECT_TRUE(textUnderLock(path_) == after_);
     ::testing::internal::GetCapturedStderr();
-    EXPECT_FALSE(exists(side));
+    EXPECT_FALSE(exists(side_));
 }
 
 // ---- who may read a side file ------------------------------------------------------------

@@ -60,7 +60,10 @@
 // saves go in place; only a trusted writer's side file of one name that
 // this user cannot read (it may be an interrupted save, which a user who
 // can read it restores) makes saves fail with -52012, naming it and its
-// owner. Every side file left is named in a debug line with its owner and
+// owner. Every lock judges a whole save left there again, so a save in
+// place beside it (or beside one put there after the lock looked) whose
+// text is made of that save's pieces, which the next lock would take for
+// that save cut short and undo, fails with -52012 too. Every side file left is named in a debug line with its owner and
 // what clears it. One discarded (a torn or foreign side file, a file
 // changed after the crash, by hand or replaced, or a stale save) keeps the
 // file as it is, with a debug line naming it.
@@ -107,7 +110,7 @@
 //           file when it was the one that failed), or a save was refused
 //           because the path names another file than the one held, or
 //           because a trusted writer's side file that this user cannot
-//           read is left
+//           read is left, or a whole save left there would undo it
 //   -52008  the whole-file lock cannot be taken
 //   -52007  the path kept being replaced while it was being locked
 //   -52003  the mutex cannot be created
@@ -278,6 +281,11 @@ class LockableFile {
     bool replacedSince(const struct stat& held) const;
     [[noreturn]] void throwReplaced() const;
     void saveInPlace(const char* begin, std::size_t length, const std::string& why);
+    // Refuses a save in place of a text that a later lock would take for
+    // the rewrite of the whole save `side` (of `owner`) cut short; or of the
+    // whole save found under the name where the save's own could not go.
+    void refuseWhereUndone(const char* begin, std::size_t length, const std::string& side, uid_t owner) const;
+    void refuseWhereUndoneByLateSideFile(const char* begin, std::size_t length, const struct stat& held);
     std::string sidePath() const;
     std::string partPath() const;
     std::string directory() const;
@@ -297,6 +305,10 @@ class LockableFile {
     SideName sideName_;
     int reusable_;
     std::string refusal_;
+    // A whole save of this file that the outermost lock left, as it read
+    // it, and its owner: every later lock judges it again.
+    std::string leftSave_;
+    uid_t leftSaveOwner_;
 };
 
 #endif

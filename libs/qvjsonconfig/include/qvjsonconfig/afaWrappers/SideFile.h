@@ -99,7 +99,10 @@ enum class State {
     kInterrupted,  // what a rewrite or a restore leaves when cut short
     kChanged,      // anything else: changed after the save, to be kept
 };
-State judge(const std::string& current, const View& view) noexcept;
+State judge(const char* current, std::size_t size, const View& view) noexcept;
+inline State judge(const std::string& current, const View& view) noexcept {
+    return judge(current.data(), current.size(), view);
+}
 
 // Who may write a file, as the system decides who may open it for writing.
 struct Access {
@@ -175,6 +178,10 @@ struct Found {
         kUntouched,
         kInterrupted,
     };
+    // Whether it is a whole save of this file, which every lock judges.
+    bool wholeSaveOfTheFile() const noexcept {
+        return kind == Kind::kRegular && readable && content >= Content::kChanged;
+    }
     Kind kind = Kind::kNothing;
     bool linked = false;   // it has other names: it is never written
     bool trusted = false;  // `mayWriteFile` its owner, `onlyFileWritersMayWrite` it

@@ -1,0 +1,137 @@
+// The system calls under the configuration file: reads and writes from a
+// descriptor's start, room, truncation and syncs, naming, renaming and
+// removing side files, looks at names, and the ownership checks by which a
+// side file is trusted, with the test seam that fails them. They hand back
+// errno values (only the in-place rewrite throws), so that the lock
+// (LockableFile.cpp) and the side file's name (SideName.cpp) decide what a
+// failure means, and read as those decisions rather than as system calls.
+#ifndef QVJSONCONFIG_SRC_FILESTEPS_H
+#define QVJSONCONFIG_SRC_FILESTEPS_H
+
+#include <qvjsonconfig/afaWrappers/LockableFile.h>
+#include <qvjsonconfig/afaWrappers/SideFile.h>
+#include <qvkzl/errors.h>
+#include <qvsdbg/qvsdbg.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "raise.h"
+
+namespace qvjsonconfig {
+namespace detail {
+
+// What the file's units raise and print alike.
+constexpr const char* kEndOfDataName = qvkzl::names::kEndOfData;
+
+const qverr::SourceLocation kWriteFailed = {kLockableFileHeader, 185, kComponent, kEndOfDataName};
+const qverr::SourceLocation kReadFailed = {kLockableFileHeader, 240, kComponent, kEndOfDataName};
+
+constexpr const char kWriteComment[] = "Failed to write file";
+constexpr const char kReadComment[] = "Failed to read file";
+
+constexpr std::int32_t kDebugLevel = QVSDBG_LEVEL_INFO;
+
+constexpr const char kAclName[] = "system.posix_acl_access";
+
+// 0 to go ahead with `step`, or the errno value a test seam asks for.
+int injectedFailure(testing::FileStep step) noexcept;
+
+// Each returns 0 or the errno value of the failure.
+int truncateFile(int descriptor, off_t length);
+int syncDescriptor(int descriptor);
+
+// Makes the entries of `directory` (a created, renamed or removed side file)
+// durable.
+int syncDirectory(const std::string& directory);
+
+// Writes all of [data, data + length) from the start of the file, in chunks.
+int writeFromStart(int descriptor, const char* data, std::size_t length);
+
+// Reads the whole file from its start into `text`, whose room is reused
+// when it suffices; the file's size, when known, sizes the text up front so
+// that one read call usually does. 0 (`text` holds the content) or the
+// errno value (`text` is emptied).
+int readFromStart(int descriptor, std::string& text);
+
+// Reads up to a side file's header from the start of the file into
+// `header`: the count read, or -1.
+ssize_t readHeader(int descriptor, char (&header)[sidefile::kHeaderSize]) noexcept;
+
+// Whether a file of `length` bytes exceeds this process's file-size limit.
+// Looked at before writing, because crossing the limit also raises
+// SIGXFSZ, which kills a host that has not changed its default.
+bool beyondFileSizeLimit(std::size_t length) noexcept;
+
+// Reserves the room a text of `length` bytes needs before anything is
+// overwritten, so that a full disk leaves the old content as it was. The
+// caller has checked the file-size limit. 0 or the errno value.
+int reserveRoom(int descriptor, std::size_t length);
+
+// Replaces the content of the open file in place: reserve the room a longer
+// text needs, write, truncate, sync. Throws the matching failure; a text
+// beyond the file-size limit before anything is written, since a write
+// past the limit raises SIGXFSZ even inside a file already that long.
+void rewriteInPlace(int descriptor, const char* data, std::size_t length);
+
+void removeQuietly(const std::string& path) noexcept;
+
+// Renames a complete side file into place without replacing anything under
+// its name: that can only be another holder's side file (or something
+// planted), never this holder's. 0 or the errno value.
+int renameWithoutReplacing(const std::string& from, const std::string& to) noexcept;
+
+bool sameFile(const struct stat& one, const struct stat& other) noexcept;
+
+// Removes the side file `path` only while that name still holds the very
+// file `expected` (a side file this process wrote or judged): once the path
+// was replaced, the name belongs to the side file of the new file's holder.
+// 0, or the errno value of a removal that failed.
+int removeIfSame(const std::string& path, const struct stat& expected) noexcept;
+
+// Looks at `path` as lstat does, and tells whether a file system is mounted
+// on it (`mountRoot`, where the system says so). 0 or the errno value.
+int lookAtName(const std::string& path, struct stat& info, bool& mountRoot) noexcept;
+
+const char* errorText(int error, char* buffer, std::size_t size) noexcept;
+
+// Errors of a side file's name that mean this directory cannot take it
+// (read-only, not ours, or something else under the name), or that the file
+// system cannot make or name one at all: the save goes in place instead.
+// EIO, ENOSPC and the like fail the save.
+bool cannotHoldSideFile(int error) noexcept;
+
+// What a save could not do, for the debug line of a save in place.
+std::string failedOn(const char* what, const std::string& name, int error);
+
+// Empties a side file through its descriptor and syncs that: an empty side
+// file is never applied. 0 or the errno value.
+int emptyFile(int descriptor) noexcept;
+
+// Whether the open file carries an access ACL beyond its mode bits (the
+// system stores none for an ACL that the mode says in full).
+bool hasAccessAcl(int descriptor) noexcept;
+
+// Whether a side file of `user` may be trusted over a file of `file`'s
+// access, by the rule every process applies alike.
+bool trustedWriter(uid_t user, const sidefile::Access& file);
+
+// Whether the side file `side` (with an access ACL of its own, `acl`) may be
+// judged: its owner may write the file, and no one else may write it.
+bool trustedSideFile(const struct stat& side, bool acl, const sidefile::Access& file);
+
+// The inode generation of the open file, which with its inode number names
+// it across remounts; 0 where the file system keeps none.
+std::uint64_t generationOf(int descriptor) noexcept;
+
+// Gives the unnamed file open at `descriptor` the name `to`, which it never
+// replaces. 0 or the errno value.
+int linkUnnamed(int descriptor, const std::string& to) noexcept;
+
+}  // namespace detail
+}  // namespace qvjsonconfig
+
+#endif

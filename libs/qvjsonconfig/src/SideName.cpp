@@ -1,0 +1,578 @@
+// What lies under the side file's name, as the lock that holds the file
+// deals with it: the outermost lock looks at it and settles it (applies,
+// removes, empties for reuse, leaves it, or refuses saves beside it), and a
+// save writes, names and retires its own side file there. Apart from the
+// lock and the save (LockableFile.cpp), which call on these, and from the
+// side file's format and rules (SideFile.cpp), which these apply to what the
+// system shows.
+#include "SideName.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <qvapal/status.h>
+#include <qvjsonconfig/afaWrappers/LockableFile.h>
+#include <qvjsonconfig/afaWrappers/SideFile.h>
+#include <qvsdbg/qvsdbg.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <utility>
+
+#include "FileSteps.h"
+
+namespace {
+
+using qvjsonconfig::detail::beyondFileSizeLimit;
+using qvjsonconfig::detail::emptyFile;
+using qvjsonconfig::detail::errorText;
+using qvjsonconfig::detail::FileFailure;
+using qvjsonconfig::detail::generationOf;
+using qvjsonconfig::detail::hasAccessAcl;
+using qvjsonconfig::detail::injectedFailure;
+using qvjsonconfig::detail::kAclName;
+using qvjsonconfig::detail::kDebugLevel;
+using qvjsonconfig::detail::kReadComment;
+using qvjsonconfig::detail::kReadFailed;
+using qvjsonconfig::detail::kWriteComment;
+using qvjsonconfig::detail::kWriteFailed;
+using qvjsonconfig::detail::linkUnnamed;
+using qvjsonconfig::detail::lookAtName;
+using qvjsonconfig::detail::readFromStart;
+using qvjsonconfig::detail::readHeader;
+using qvjsonconfig::detail::removeIfSame;
+using qvjsonconfig::detail::removeQuietly;
+using qvjsonconfig::detail::renameWithoutReplacing;
+using qvjsonconfig::detail::rewriteInPlace;
+using qvjsonconfig::detail::sameFile;
+using qvjsonconfig::detail::syncDescriptor;
+using qvjsonconfig::detail::syncDirectory;
+using qvjsonconfig::detail::throwEndOfData;
+using qvjsonconfig::detail::throwFileFailure;
+using qvjsonconfig::detail::trustedSideFile;
+using qvjsonconfig::detail::writeFromStart;
+using qvjsonconfig::testing::FileStep;
+namespace sidefile = qvjsonconfig::sidefile;
+
+// How a side file is opened: never following a link, never blocking (on a
+// lease, say), never becoming a terminal.
+constexpr int kSideFileFlags = O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+
+}  // namespace
+
+void LockableFile::removeNamedParts() const {
+    // Parts still being written when a save stopped, under names of their
+    // own; only a file system that cannot make a file without a name has
+    // them, so only a save there looks. Another user's, in a sticky
+    // directory, stays and blocks nothing.
+    const std::string dir = directory();
+    const std::string::size_type slash = path_.rfind('/');
+    const std::string prefix =
+        (slash == std::string::npos ? path_ : path_.substr(slash + 1)) + ".saving.part.";
+    DIR* listing = ::opendir(dir.c_str());
+    if (listing == nullptr) return;
+    while (const struct dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0) {
+            removeQuietly(dir + "/" + name);
+        }
+    }
+    ::closedir(listing);
+}
+
+// What the outermost lock found under the side file's name: what it saw
+// (`found`, for the decision), the inode it judged, and what it read.
+struct LockableFile::Seen {
+    sidefile::Found found;
+    // As lstat showed it, then as fstat showed the inode opened.
+    struct stat info {};
+    std::string content;
+    // Into `content`: a Seen is never copied once it was read.
+    sidefile::View view;
+    // Why it is not applied as it is, for the debug lines; null once applied.
+    const char* why = nullptr;
+    bool applied = false;
+    // The errno value of a removal that failed, and of a look that did.
+    int removeError = 0;
+    int lookError = 0;
+    // The held file's access, which the side file's is judged against.
+    sidefile::Access file;
+
+    Seen() = default;
+    Seen(const Seen&) = delete;
+    Seen& operator=(const Seen&) = delete;
+};
+
+void LockableFile::finishInterruptedSave() {
+    releaseSideFile();
+    struct stat held;
+    struct stat atPath;
+    if (fstat(descriptor(), &held) != 0 || !S_ISREG(held.st_mode)) return;
+    // The side files belong to the holder of the file the path names; a
+    // file replaced while it was held is left alone with them.
+    if (::stat(path_.c_str(), &atPath) != 0 || !sameFile(held, atPath)) return;
+    // A part (of an earlier build's name) still being written when a save
+    // stopped never reached the file, which holds the old text.
+    removeQuietly(partPath());
+
+    const std::string side = sidePath();
+    Seen seen;
+    lookAtSideFile(side, held, seen);
+    restorePending_ = false;
+    // Each action either settles what lies under the name or, where it
+    // could not be done, makes the decision again without it.
+    for (bool settled = false; !settled;) {
+        settled = true;
+        switch (sidefile::decide(seen.found)) {
+            case sidefile::Action::kNone:
+                break;
+            case sidefile::Action::kApply:
+                settled = !applySideFile(side, seen);
+                break;
+            case sidefile::Action::kRemove:
+                seen.removeError = removeIfSame(side, seen.info);
+                if (seen.removeError == 0) {
+                    sideFileRemoved(side, seen);
+                } else {
+                    seen.found.removable = false;
+                    settled = false;
+                }
+                break;
+            case sidefile::Action::kEmptyAndReuse:
+                if (!emptyForReuse(side, seen)) {
+                    seen.found.writable = false;
+                    settled = false;
+                }
+                break;
+            case sidefile::Action::kLeave:
+                sideName_ = SideName::kLeft;
+                leaveSideFile(side, seen, false);
+                if (seen.found.wholeSaveOfTheFile()) {
+                    leftSave_ = std::move(seen.content);
+                    leftSaveOwner_ = seen.info.st_uid;
+                }
+                break;
+            case sidefile::Action::kRefuse:
+                refuseSaves(side, seen.info.st_uid);
+                leaveSideFile(side, seen, true);
+                break;
+        }
+    }
+    if (seen.applied && syncDirectory(directory()) != 0) {
+        // Ignored: the restored file is synced; a side file that reappears holds its text, and goes.
+    }
+}
+
+void LockableFile::lookAtSideFile(const std::string& side, const struct stat& held, Seen& seen) {
+    using Kind = sidefile::Found::Kind;
+    using Content = sidefile::Found::Content;
+    sidefile::Found& found = seen.found;
+    seen.file = sidefile::accessOf(held, hasAccessAcl(descriptor()));
+    const sidefile::Access& file = seen.file;
+    // A name swapped between the look and the open is looked at again; one
+    // that keeps changing is left, as something no holder put there.
+    for (int attempt = 0;; ++attempt) {
+        found = sidefile::Found{};
+        seen.why = nullptr;
+        if (attempt == 3) {
+            found.kind = Kind::kRegular;
+            seen.why = "it kept changing while it was looked at";
+            return;
+        }
+        bool mountRoot = false;
+        if (const int error = lookAtName(side, seen.info, mountRoot)) {
+            // A name too long for the directory holds nothing; saves go in place.
+            if (error == ENOENT || error == ENAMETOOLONG) return;
+            // Hidden from this user (by a file system mounted there for its
+            // owner alone, say): no lock could have judged it either.
+            found.kind = Kind::kUnseen;
+            seen.lookError = error;
+            seen.why = "it cannot be looked at";
+            return;
+        }
+        // Whatever a mount serves is not on the file's file system, and
+        // its owner and content are what the mount says: never opened.
+        if (mountRoot) {
+            found.kind = Kind::kUnseen;
+            seen.why = "a file system is mounted on it";
+            return;
+        }
+        if (S_ISDIR(seen.info.st_mode)) {
+            found.kind = Kind::kDirectory;
+            seen.why = "a directory";
+            return;
+        }
+        // Never opened: closing a second descriptor of the file would drop
+        // the lock where locks are per process.
+        if (sameFile(seen.info, held)) {
+            found.kind = Kind::kTheFile;
+            seen.why = "another name of the file itself";
+            return;
+        }
+        if (!S_ISREG(seen.info.st_mode)) {
+            found.kind = Kind::kOther;
+            seen.why = S_ISLNK(seen.info.st_mode) ? "a symbolic link" : "not a regular file";
+            return;
+        }
+        found.kind = Kind::kRegular;
+        found.linked = seen.info.st_nlink > 1;
+        found.trusted = trustedSideFile(seen.info, lgetxattr(side.c_str(), kAclName, nullptr, 0) > 0, file);
+        if (!found.trusted) {
+            seen.why = "its owner could not have written the file";
+            return;
+        }
+        // An empty one is inert, whoever may read it.
+        if (seen.info.st_size == 0) {
+            found.content = Content::kEmpty;
+            seen.why = "it is empty";
+            return;
+        }
+        // Only for reading: that breaks no read lease, and never blocks.
+        const int opened = ::open(side.c_str(), O_RDONLY | kSideFileFlags);
+        if (opened < 0) {
+            const int error = errno;
+            // Gone, or swapped for a link or a socket: looked at again.
+            if (error == ENOENT || error == ELOOP || error == ENXIO) continue;
+            seen.why = "it cannot be read";
+            return;
+        }
+        Descriptor sideFile(opened);
+        struct stat opens;
+        if (fstat(sideFile.get(), &opens) != 0 || !sameFile(opens, seen.info)) continue;
+        // Judged again as opened: its mode or owner may have changed.
+        seen.info = opens;
+        found.linked = seen.info.st_nlink > 1;
+        found.trusted = S_ISREG(opens.st_mode) && trustedSideFile(opens, hasAccessAcl(sideFile.get()), file);
+        if (!found.trusted) {
+            seen.why = "its owner could not have written the file";
+            return;
+        }
+        // Whatever file someone linked here is read whole only when its
+        // header says it is a side file of its size.
+        char header[sidefile::kHeaderSize];
+        const ssize_t got = readHeader(sideFile.get(), header);
+        if (got < 0) {
+            seen.why = "it cannot be read";
+            return;
+        }
+        found.readable = true;
+        seen.why = sidefile::headerDefect(header, static_cast<std::size_t>(got),
+                                          static_cast<std::uint64_t>(opens.st_size));
+        if (seen.why != nullptr) {
+            found.content = Content::kForeign;
+            return;
+        }
+        if (readFromStart(sideFile.get(), seen.content) != 0) {
+            found.readable = false;
+            seen.why = "it cannot be read";
+            return;
+        }
+        if ((seen.why = sidefile::defect(seen.content, seen.view)) != nullptr) {
+            found.content = Content::kForeign;
+            return;
+        }
+        // By what names the file across remounts and copy-up: the side
+        // file's own device may be another layer's.
+        if (!sidefile::sameFile(seen.view.file, sidefile::idOf(held, generationOf(descriptor())))) {
+            found.content = Content::kAnotherFiles;
+            seen.why = "it belongs to another file";
+            return;
+        }
+        std::string current;
+        if (const int error = readFromStart(descriptor(), current))
+            throwEndOfData(kReadFailed, kReadComment, error);
+        switch (sidefile::judge(current, seen.view)) {
+            case sidefile::State::kChanged:
+                found.content = Content::kChanged;
+                seen.why = "the file was changed after the save that wrote it";
+                return;
+            case sidefile::State::kFinished:
+                found.content = Content::kFinished;
+                return;
+            case sidefile::State::kUntouched:
+                found.content = Content::kUntouched;
+                seen.why = "the file holds the text it was written over";
+                return;
+            case sidefile::State::kInterrupted:
+                found.content = Content::kInterrupted;
+                return;
+        }
+        return;
+    }
+}
+
+bool LockableFile::applySideFile(const std::string& side, Seen& seen) {
+    const sidefile::View& view = seen.view;
+    if (beyondFileSizeLimit(view.length)) {
+        // Crossing the limit would raise SIGXFSZ: a process that may write
+        // that much finishes it.
+        static const qvsdbg_CallSite site = QVSDBG_CALL_SITE;
+        qvsdbg_printMessage(kDebugLevel, &site,
+                            "Left side file %s of user %lld in place (%s); %s is kept as it is: %s.",
+                            side.c_str(), static_cast<long long>(seen.info.st_uid),
+                            "its text is beyond this process's file-size limit", path_.c_str(),
+                            "the file is restored by the next lock of a process whose limit allows it");
+        throwEndOfData(kWriteFailed, kWriteComment, EFBIG, side.c_str());
+    }
+    // The rewrite was interrupted: finish it.
+    restorePending_ = true;
+    rewriteInPlace(descriptor(), view.text, view.length);
+    restorePending_ = false;
+    seen.applied = true;
+    seen.why = nullptr;
+    // Applied once: a side file left under its name would be applied again
+    // over a later save that brings back the text it was written over.
+    seen.found.content = sidefile::Found::Content::kFinished;
+    // A test's stand-in for a crash before the side file went.
+    return injectedFailure(FileStep::kRemove) == 0;
+}
+
+bool LockableFile::emptyForReuse(const std::string& side, Seen& seen) {
+    static const qvsdbg_CallSite site = QVSDBG_CALL_SITE;
+    // Opened again for writing, and used only when it is still the inode
+    // judged and has no other name. Read too: a side file this user could
+    // write but not read back would be a save its next lock cannot finish.
+    Descriptor sideFile(::open(side.c_str(), O_RDWR | kSideFileFlags));
+    struct stat opened;
+    if (sideFile.get() < 0 || fstat(sideFile.get(), &opened) != 0 || !sameFile(opened, seen.info) ||
+        !S_ISREG(opened.st_mode) || opened.st_nlink != 1) {
+        return false;
+    }
+    if (opened.st_size != 0 && emptyFile(sideFile.get()) != 0) return false;
+    // Its mode is its owner's, set when the file may have been more widely
+    // readable than it is now: a save's text goes only where no one reads
+    // it who may not read the file.
+    const bool reused =
+        sidefile::onlyFileReadersMayRead(sidefile::accessOf(opened, hasAccessAcl(sideFile.get())), seen.file);
+    if (reused) {
+        reusable_ = sideFile.release();
+        sideName_ = SideName::kReusable;
+    } else {
+        sideName_ = SideName::kLeft;
+    }
+    if (opened.st_size != 0 || !reused) {
+        qvsdbg_printMessage(kDebugLevel, &site, "Emptied side file %s of user %lld (%s); %s.", side.c_str(),
+                            static_cast<long long>(opened.st_uid), notRemovedBecause(seen).c_str(),
+                            reused ? "saves reuse it"
+                                   : "saves go in place beside it, since users who may not read "
+                                     "the file may read it");
+    }
+    return true;
+}
+
+void LockableFile::sideFileRemoved(const std::string& side, const Seen& seen) const {
+    static const qvsdbg_CallSite site = QVSDBG_CALL_SITE;
+    if (seen.why != nullptr) {
+        qvsdbg_printMessage(kDebugLevel, &site, "Discarded side file %s (%s); %s is kept as it is.",
+                            side.c_str(), seen.why, path_.c_str());
+    }
+}
+
+std::string LockableFile::notRemovedBecause(const Seen& seen) const {
+    char buffer[128];
+    std::string reason = seen.why != nullptr ? seen.why : seen.applied ? "applied" : "finished";
+    if (seen.lookError != 0) {
+        reason += ": ";
+        reason += errorText(seen.lookError, buffer, sizeof buffer);
+    }
+    if (seen.removeError != 0) {
+        reason += "; it cannot be removed: ";
+        reason += errorText(seen.removeError, buffer, sizeof buffer);
+    }
+    return reason;
+}
+
+void LockableFile::leaveSideFile(const std::string& side, const Seen& seen, bool refusing) {
+    static const qvsdbg_CallSite site = QVSDBG_CALL_SITE;
+    using Kind = sidefile::Found::Kind;
+    std::string why = notRemovedBecause(seen);
+    if (seen.found.kind == Kind::kRegular && seen.found.trusted && seen.found.readable &&
+        seen.removeError != 0) {
+        why += seen.found.linked ? "; it has other names" : "; it cannot be written";
+    }
+    const char* clears = "saves go in place until it is removed";
+    if ((seen.found.kind == Kind::kRegular && !seen.found.trusted) || seen.found.kind == Kind::kUnseen)
+        clears = "it is never copied into the file, and saves go in place until it is removed";
+    else if (refusing)
+        clears = "saves are refused until a user who can read it locks the file, or it is removed";
+    // A name that cannot be looked at has no owner to name.
+    const std::string whose =
+        seen.lookError != 0 ? std::string() : " of user " + std::to_string(seen.info.st_uid);
+    qvsdbg_printMessage(kDebugLevel, &site, "Left side file %s%s in place (%s); %s is kept as it is: %s.",
+                        side.c_str(), whose.c_str(), why.c_str(), path_.c_str(), clears);
+}
+
+void LockableFile::refuseSaves(const std::string& side, uid_t owner) {
+    sideName_ = SideName::kRefusing;
+    refusal_ = "Side file " + side + " of user " + std::to_string(owner) +
+               " cannot be read by this user, and may hold an interrupted save that only a user who can "
+               "read it can restore. Lock the file as such a user, or remove the side file, and save again";
+}
+
+void LockableFile::refuseWhereUndone(const char* begin, std::size_t length, const std::string& side,
+                                     uid_t owner) const {
+    // Every lock judges a whole save left under the name against what the
+    // file holds: a text made of that save's pieces would be taken for
+    // its rewrite cut short, and the next lock would put that save's text
+    // over this acknowledged one.
+    sidefile::View view;
+    if (sidefile::defect(side, view) != nullptr ||
+        sidefile::judge(begin, length, view) != sidefile::State::kInterrupted) {
+        return;
+    }
+    const std::string name = sidePath();
+    const std::string comment = "Side file " + name + " of user " + std::to_string(owner) +
+                                " can be neither removed nor made inert, and the next lock would take this "
+                                "text for that save cut short and put the save's text over it. Remove it and "
+                                "save again";
+    throwFileFailure(static_cast<std::int32_t>(nQVAPALS100::tStatus::kEndOfData), kWriteFailed,
+                     FileFailure{comment.c_str(), name.c_str(), 0, false});
+}
+
+void LockableFile::refuseWhereUndoneByLateSideFile(const char* begin, std::size_t length,
+                                                   const struct stat& held) {
+    // Put under the name since the lock looked: judged as a lock judges it,
+    // but only looked at, since the file's own text goes there next.
+    Seen late;
+    lookAtSideFile(sidePath(), held, late);
+    if (late.found.wholeSaveOfTheFile()) refuseWhereUndone(begin, length, late.content, late.info.st_uid);
+}
+
+void LockableFile::releaseSideFile() noexcept {
+    if (reusable_ >= 0) ::close(reusable_);
+    reusable_ = -1;
+    sideName_ = SideName::kFree;
+    refusal_.clear();
+    std::string().swap(leftSave_);
+}
+
+int LockableFile::writeSideFile(const std::string& content, const struct stat& info, bool acl,
+                                Descriptor& written, Failure& failure) {
+    const std::string side = sidePath();
+    // An inert side file this process may write but not remove: reused in
+    // place, while the name still holds it and it has no other name. A
+    // reuse cut short leaves a side file whose length or checksum gives it
+    // away, which is never applied.
+    if (sideName_ == SideName::kReusable) {
+        struct stat atName;
+        struct stat reused;
+        if (::lstat(side.c_str(), &atName) == 0 && fstat(reusable_, &reused) == 0 &&
+            sameFile(atName, reused) && reused.st_nlink == 1) {
+            int error = emptyFile(reusable_);
+            if (error != 0) return failure.failed("cannot empty", side, error);
+            error = writeFromStart(reusable_, content.data(), content.size());
+            if (error == 0) error = syncDescriptor(reusable_);
+            // Complete under its name, as a new one is once named.
+            if (error == 0) error = injectedFailure(FileStep::kRename);
+            if (error == 0) {
+                written = Descriptor(::dup(reusable_));
+                if (written.get() < 0) error = errno;
+            }
+            if (error != 0) {
+                emptyFile(reusable_);
+                return failure.failed("cannot write", side, error);
+            }
+            return 0;
+        }
+        releaseSideFile();
+    }
+    // A new side file, made without a name and named only once complete, so
+    // that no leftover under a part's name can stop a save; where the file
+    // system cannot make or name such a file, under a name of its own.
+    bool nameInstead = false;
+    const int error = writeNewSideFile(content, info, acl, false, written, failure, nameInstead);
+    return nameInstead ? writeNewSideFile(content, info, acl, true, written, failure, nameInstead) : error;
+}
+
+int LockableFile::writeNewSideFile(const std::string& content, const struct stat& info, bool acl, bool named,
+                                   Descriptor& written, Failure& failure, bool& nameInstead) {
+    const std::string side = sidePath();
+    nameInstead = false;
+    std::string part;
+    int error = 0;
+    int made = -1;
+    if (!named) {
+        error = injectedFailure(FileStep::kCreate);
+        made = error == 0 ? ::open(directory().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600) : -1;
+        if (made < 0 && error == 0) error = errno;
+        if (made < 0) {
+            nameInstead = error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+            return failure.failed("cannot create a side file in", directory(), error);
+        }
+    } else {
+        removeNamedParts();
+        part = partPath() + ".XXXXXX";
+        made = ::mkostemp(&part[0], O_CLOEXEC);
+        if (made < 0) return failure.failed("cannot create", partPath(), errno);
+    }
+    // What is written before the side file is named is written to the part.
+    const std::string& writing = part.empty() ? side : part;
+    Descriptor sideFile(made);
+    // Whoever may write the file may judge, restore and reuse it; no one
+    // else may write it, whatever the directory would have it inherit.
+    if (fchown(sideFile.get(), static_cast<uid_t>(-1), info.st_gid) != 0) {
+        // Ignored: without the file's group, the side file's group may neither read nor write it.
+    }
+    struct stat madeInfo;
+    if (fstat(sideFile.get(), &madeInfo) != 0) {
+        error = errno;
+        // Made a moment ago with O_EXCL: the name holds it still.
+        if (!part.empty()) removeQuietly(part);
+        return failure.failed("cannot look at", writing, error);
+    }
+    if (fremovexattr(sideFile.get(), kAclName) != 0) {
+        // Ignored: none inherited, or a file system without ACLs.
+    }
+    if (fchmod(sideFile.get(),
+               sidefile::sideFileMode(sidefile::accessOf(info, acl), madeInfo.st_gid == info.st_gid)) != 0) {
+        // Ignored: a side file left at 0600 is restored by its own user; another one cannot read it.
+    }
+    error = writeFromStart(sideFile.get(), content.data(), content.size());
+    if (error != 0) {
+        if (!part.empty()) removeIfSame(part, madeInfo);
+        return failure.failed("cannot write", writing, error);
+    }
+    error = syncDescriptor(sideFile.get());
+    if (error != 0) {
+        if (!part.empty()) removeIfSame(part, madeInfo);
+        return failure.failed("cannot sync", writing, error);
+    }
+    if (part.empty()) {
+        error = linkUnnamed(sideFile.get(), side);
+        // A file system that cannot name it (no links, or not this way),
+        // or no /proc to name it by and no right to the direct form: the
+        // next form.
+        nameInstead = error == EOPNOTSUPP || error == EXDEV || error == EMLINK || error == EPERM ||
+                      error == EINVAL || error == ENOSYS || error == ENOENT;
+        if (error != 0) return failure.failed("cannot link a side file as", side, error);
+    } else {
+        error = renameWithoutReplacing(part, side);
+        if (error != 0) {
+            removeIfSame(part, madeInfo);
+            return failure.failed("cannot rename its part to", side, error);
+        }
+    }
+    // A directory that the file system cannot sync (it says so with EINVAL)
+    // is as durable as it gets: taken as synced, as databases do.
+    error = syncDirectory(directory());
+    if (error != 0 && error != EINVAL && error != EOPNOTSUPP && error != ENOSYS) {
+        // Not known to be durable: the file is not touched.
+        removeIfSame(side, madeInfo);
+        return failure.failed("cannot sync the directory", directory(), error);
+    }
+    written = std::move(sideFile);
+    return 0;
+}
+
+void LockableFile::retireSideFile(const std::string& side, Descriptor& written) noexcept {
+    struct stat own;
+    if (fstat(written.get(), &own) == 0 && removeIfSame(side, own) != 0) {
+        // Not removable (a reused one): emptied, so never applied.
+        emptyFile(written.get());
+    }
+    written = Descriptor();
+}
