@@ -19,11 +19,13 @@
 //   complete side file a later save's overwrites from its start, cut at any
 //   byte, with the earlier one's tail left or not (its emptying lost).
 // - save beside a side file: an empty side file under the name at the
-//   lock; or put there after the lock, so that the save goes in place; or,
-//   where this runs as root, another user's in a sticky directory, empty or
-//   the stale save that wrote the file's text, which the holders (a third
-//   user) may not remove: one they may write they empty and reuse; one
-//   they may only read is left, and saves go in place beside it.
+//   lock; or put there after the lock, empty or a whole save of the file
+//   of any texts (kept by someone and put back, racing the save), so that
+//   the save's own side file cannot take the name; or, where this runs as
+//   root, another user's in a sticky directory, empty or the stale save
+//   that wrote the file's text, which the holders (a third user) may not
+//   remove: one they may write they empty and reuse; one they may only
+//   read is left, and saves go in place beside it.
 // - the file itself under the side file's name (a second link of its
 //   inode), in the private directory or the sticky one.
 // - linked: another file with a second name under the side file's name,
@@ -56,21 +58,33 @@
 // leaves (never anything else), the name keeps naming what it named, that
 // file is never written, and the next lock applies a side file it judges
 // only to what a failed save left cut short, never undoing one that
-// succeeded. What a planted file gets follows from who may have written
-// it, read it, write it and remove its name: lock and read never fail, the
-// file reads as its earlier text (or a whole side file's text, where the
-// file was cut short in its rewrite); saves are refused only beside a
-// trusted side file of one name that the holders cannot read, and
-// otherwise leave the new text; a file with other names keeps its bytes,
-// mode, owner and group (its name may go), one of a single name likewise
-// unless it was emptied; an emptied one is reused, and takes a save's
-// text, only where no one may read it who may not read the file (saves go
-// in place beside any other); a side file a save makes lets no one read it
-// who may not read the file; and a lease never fails a lock, a read or a
-// save (a leased file is just not emptied).
+// succeeded; but for a side file under a name the save could not look at,
+// which takes back even a save that succeeded where its text is made of
+// that side file's pieces. Beside a whole save of the file that stays
+// under the name (one the lock read and left, or one put there after the
+// lock, which the save looks at when its own side file cannot take the
+// name), a save whose text that save would take for its own rewrite cut
+// short is refused with -52012 naming that side file and its owner, and
+// the file keeps its text (beside one the lock left, before any step);
+// any other goes in place and stands. What a planted file gets follows
+// from who may have written it, read it, write it and remove its name:
+// lock and read never fail, the file reads as its earlier text (or a whole
+// side file's text, where the file was cut short in its rewrite); saves
+// are refused beside a trusted side file of one name that the holders
+// cannot read, and beside a whole save of the file they read and left
+// that would undo them, and otherwise leave the new text; a file with
+// other names keeps its bytes, mode, owner and group (its name may go),
+// one of a single name likewise unless it was emptied; an emptied one is
+// reused, and takes a save's text, only where no one may read it who may
+// not read the file (saves go in place beside any other); a side file a
+// save makes lets no one read it who may not read the file; and a lease
+// never fails a lock, a read or a save (a leased file is just not
+// emptied).
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <pwd.h>
+#include <qvapal/status.h>
+#include <qverr/exception.h>
 #include <qvjsonconfig/afaWrappers/LockableFile.h>
 #include <qvjsonconfig/afaWrappers/SideFile.h>
 #include <qvsdbg/qvsdbg.h>
@@ -459,11 +473,12 @@ bool leftByRewriteInPlace(const std::string& left, const std::string& earlier, c
 // place, beside a side file holding `content` that stayed under the name
 // and that it judges (`judged`: trusted, and readable where not empty):
 // the side file's text where it is a whole save of `id` and the file is
-// what its rewrite leaves cut short, else `left`. A save that succeeded is
-// never undone by it; one that failed left the file for its next lock.
+// what its rewrite leaves cut short, else `left`. A save that `stands` (it
+// succeeded, and could look at what was under the name) is never undone by
+// it; one that failed left the file for its next lock.
 void checkNextBeside(const std::string& next, const std::string& left, const std::string& content,
-                     sidefile::FileId id, bool judged, bool failed) {
-    if (!failed) check(next == left, "a save that succeeded was undone by the side file left beside it");
+                     sidefile::FileId id, bool judged, bool stands) {
+    if (stands) check(next == left, "a save that succeeded was undone by the side file left beside it");
     sidefile::View view;
     const bool interrupted = judged && !content.empty() && sidefile::defect(content, view) == nullptr &&
                              sidefile::sameFile(view.file, id) &&
@@ -476,83 +491,17 @@ void checkNextBeside(const std::string& next, const std::string& left, const std
     }
 }
 
-void saveOverInertSideFile(Input& in, int failingStep, const std::string& old, const std::string& text) {
-    enum { kAtLock, kAfterLock, kReused, kReadOnly };
-    const int kind = in.byte() % (gSharedPath.empty() ? 2 : 4);
-    const bool shared = kind == kReused || kind == kReadOnly;
-    const std::string& path = shared ? gSharedPath : gPath;
-    const std::string side = sideOf(path);
-    fuzzsupport::writeFile(path, old.data(), old.size());
-    if (shared) check(::chmod(path.c_str(), 0666) == 0, "the file's mode cannot be set");
-    std::string content;
-    if (shared) {
-        // Empty, or the complete side file of the save that wrote `old`.
-        if (in.byte() % 2 != 0) content = sidefile::compose(idOf(path), textOf(in), old.data(), old.size());
-        fuzzsupport::writeFile(side, content.data(), content.size());
-        check(::chown(side.c_str(), kSideFileOwner, 0) == 0 &&
-                  ::chmod(side.c_str(), kind == kReused ? 0666 : 0644) == 0,
-              "the side file cannot be given to another user");
-    } else if (kind == kAtLock) {
-        fuzzsupport::writeFile(side, "", 0);
-    } else {
-        ::unlink(side.c_str());
-    }
-
-    const uid_t holder = shared ? kHolder : 0;
-    int remaining = failingStep;
-    bool threw = false;
-    asUser(holder, [&] {
-        LockableFile first(path.c_str(), false);
-        first.lock();
-        if (kind == kAfterLock) fuzzsupport::writeFile(side, "", 0);
-        // Only the save fails: a lock that skipped removing an applied side
-        // file stands for a crash, after which no save follows.
-        if (failingStep != 0) qvjsonconfig::testing::setFileStepHook(failAtStep, &remaining);
-        try {
-            first.write(text.data(), text.data() + text.size());
-        } catch (const std::exception&) {
-            threw = true;
-        }
-        qvjsonconfig::testing::setFileStepHook(nullptr, nullptr);
-        first.unlock();
-    });
-    const bool failed = failingStep != 0 && remaining <= 0;
-    // Beside one that the holders can neither remove nor empty, saves go in
-    // place: an empty one is inert, and a whole one is the stale save that
-    // wrote the file's text, which the holders may read. None refuses saves.
-    const bool inPlace = kind == kAfterLock || kind == kReadOnly;
-    check(!threw || failed, "a save failed without a failing step");
-    const std::string left = fuzzsupport::readFile(path);
-    if (inPlace) {
-        check(exists(side) && fuzzsupport::readFile(side) == content,
-              "a save changed a side file it did not make");
-        check(leftByRewriteInPlace(left, old, text, failed),
-              "a save in place left neither the text nor what a cut rewrite leaves");
-    }
-    if (kind == kReused) {
-        check(exists(side), "another user's side file was removed");
-        if (!failed) check(fuzzsupport::readFile(side).empty(), "a reused side file was left applicable");
-    }
-
-    const std::string seen = readUnderLock(path, holder);
-    // Saved in place beside it: not crash-safe, and undone by it only where
-    // the save failed and left what its rewrite leaves cut short.
-    if (inPlace) checkNextBeside(seen, left, content, idOf(path), true, failed);
-    if (!failed) check(seen == text, "a save did not happen");
-    if (!inPlace) check(seen == old || seen == text, "the file is neither its earlier text nor the new one");
-    if (!shared) checkNoSideFileLeft(path);
-    if (kind == kReused)
-        check(exists(side) && fuzzsupport::readFile(side).empty(), "a side file was left applicable");
-    if (kind == kReadOnly)
-        check(fuzzsupport::readFile(side) == content, "a side file the holders cannot write was changed");
-}
-
 // The holder's save of `text`, failing at `failingStep`, after a lock and a
-// read (into `read`); whether it threw, and whether the failing step came.
+// read (into `read`); whether it threw (and with what), whether the failing
+// step came and which it was, and how many steps the save took.
 struct Save {
     std::string read;
     bool threw = false;
     bool failed = false;
+    FileStep failedAt = FileStep::kLook;
+    int steps = 0;
+    std::int32_t code = 0;
+    std::string error;
 };
 
 // Whether someone other than the owners and root may read a file of
@@ -577,6 +526,8 @@ struct Steps {
     int remaining = 0;
     bool lookFails = false;
     bool counting = false;
+    int taken = 0;
+    FileStep failedAt = FileStep::kLook;
     std::function<void()> watch;
 };
 
@@ -585,7 +536,10 @@ int countSteps(FileStep step, void* context) {
     if (step == FileStep::kLook && steps.lookFails) return EACCES;
     if (!steps.counting) return 0;
     if (steps.watch) steps.watch();
-    return --steps.remaining == 0 ? EIO : 0;
+    ++steps.taken;
+    if (--steps.remaining != 0) return 0;
+    steps.failedAt = step;
+    return EIO;
 }
 
 // Removes the step hook however the scope is left.
@@ -597,10 +551,12 @@ struct StepHookScope {
 };
 
 // The holder's lock (its look failing where `lookFails` says), read, and
-// save. `watch` is called before each step of the save. At each step, a
-// side file the save made lets no one read it who may not read the file.
+// save. `afterLock` is called once the lock and the read are done, as the
+// holder; `watch` before each step of the save. At each step, a side file
+// the save made lets no one read it who may not read the file.
 Save lockReadSave(const std::string& path, uid_t holder, int failingStep, const std::string& text,
-                  std::function<void()> watch = nullptr, bool lookFails = false) {
+                  std::function<void()> watch = nullptr, bool lookFails = false,
+                  std::function<void()> afterLock = nullptr) {
     Save save;
     Steps steps;
     steps.remaining = failingStep;
@@ -624,10 +580,15 @@ Save lockReadSave(const std::string& path, uid_t holder, int failingStep, const 
         LockableFile first(path.c_str(), false);
         first.lock();
         first.read(save.read);
+        if (afterLock) afterLock();
         if (::lstat(side.c_str(), &found) != 0) found = {};
         steps.counting = true;
         try {
             first.write(text.data(), text.data() + text.size());
+        } catch (const qverr::Exception& error) {
+            save.threw = true;
+            save.code = error.code();
+            save.error = error.what();
         } catch (const std::exception&) {
             save.threw = true;
         }
@@ -635,7 +596,127 @@ Save lockReadSave(const std::string& path, uid_t holder, int failingStep, const 
         first.unlock();
     });
     save.failed = failingStep != 0 && steps.remaining <= 0;
+    save.failedAt = steps.failedAt;
+    save.steps = steps.taken;
     return save;
+}
+
+// Whether a whole save of the file (`view`) that stays under the name
+// beside a save in place of `text` would be taken by the next lock for its
+// own rewrite cut short, and put back over that text.
+bool undoneBy(const std::string& text, const sidefile::View& view) {
+    return sidefile::judge(text, view) == sidefile::State::kInterrupted;
+}
+
+// Whether the save was refused for the whole save of `owner` under the
+// name `side` that would undo it: -52012 with the comment that says so,
+// naming that side file.
+bool refusedAsUndone(const Save& save, const std::string& side, uid_t owner) {
+    const std::string comment = "Side file " + side + " of user " + std::to_string(owner) +
+                                " can be neither removed nor made inert, and the next lock would take this "
+                                "text for that save cut short and put the save's text over it. Remove it and "
+                                "save again";
+    return save.threw && save.code == static_cast<std::int32_t>(nQVAPALS100::tStatus::kEndOfData) &&
+           save.error.find(comment) != std::string::npos &&
+           save.error.find("\"" + side + "\"") != std::string::npos;
+}
+
+// Beside an empty side file at the lock (removed), or one put under the
+// name after the lock looked (empty, or a whole save of the file someone
+// kept and put back, racing the save), or, where this runs as root,
+// another user's in the sticky directory that the holders may write (it is
+// emptied and reused) or only read (left, empty or the stale save that
+// wrote the file's text).
+void saveOverInertSideFile(Input& in, int failingStep, const std::string& old, const std::string& text) {
+    enum { kAtLock, kAfterLock, kReused, kReadOnly };
+    const int kind = in.byte() % (gSharedPath.empty() ? 2 : 4);
+    const bool shared = kind == kReused || kind == kReadOnly;
+    const std::string& path = shared ? gSharedPath : gPath;
+    const std::string side = sideOf(path);
+    fuzzsupport::writeFile(path, old.data(), old.size());
+    if (shared) check(::chmod(path.c_str(), 0666) == 0, "the file's mode cannot be set");
+    std::string content;
+    if (shared) {
+        // Empty, or the complete side file of the save that wrote `old`.
+        if (in.byte() % 2 != 0) content = sidefile::compose(idOf(path), textOf(in), old.data(), old.size());
+        fuzzsupport::writeFile(side, content.data(), content.size());
+        check(::chown(side.c_str(), kSideFileOwner, 0) == 0 &&
+                  ::chmod(side.c_str(), kind == kReused ? 0666 : 0644) == 0,
+              "the side file cannot be given to another user");
+    } else if (kind == kAtLock) {
+        fuzzsupport::writeFile(side, "", 0);
+    } else {
+        ::unlink(side.c_str());
+        if (in.byte() % 2 != 0) {
+            const std::string before = textOf(in);
+            const std::string after = textOf(in);
+            content = sidefile::compose(idOf(path), before, after.data(), after.size());
+        }
+    }
+    const sidefile::FileId id = idOf(path);
+    // Under the name before the save makes its own side file, which then
+    // cannot be named and goes in place.
+    const auto putAfterLock = [&] {
+        if (kind == kAfterLock) fuzzsupport::writeFile(side, content.data(), content.size());
+    };
+
+    // Only the save fails: a lock that skipped removing an applied side
+    // file stands for a crash, after which no save follows.
+    const uid_t holder = shared ? kHolder : 0;
+    const Save save = lockReadSave(path, holder, failingStep, text, nullptr, false, putAfterLock);
+    check(save.read == old, "the lock changed a file beside an empty or stale side file");
+    // Beside one that the holders can neither remove nor empty, saves go in
+    // place: an empty one is inert, and a whole one is a stale save, which
+    // the holders may read. One put there after the lock is looked at by
+    // the save whose side file could not take the name.
+    const bool inPlace = kind == kAfterLock || kind == kReadOnly;
+    sidefile::View view;
+    const bool whole = inPlace && !content.empty() && sidefile::defect(content, view) == nullptr;
+    // The save's look at the name, where that failed: it could not know what
+    // was there, and went in place.
+    const bool blind = kind == kAfterLock && save.failed && save.failedAt == FileStep::kLook;
+    // Refused where that whole save would take the saved text for its own
+    // rewrite cut short, and put its text back over it: one the lock left
+    // before any step; one put there after the lock only once the save
+    // could look at it, every earlier step done.
+    const bool undone = whole && undoneBy(text, view);
+    const bool refused = undone && (kind == kReadOnly || !save.failed);
+    if (refused) {
+        check(refusedAsUndone(save, side, kind == kReadOnly ? kSideFileOwner : 0),
+              "a save the whole save beside it would undo was not refused as such");
+        if (kind == kReadOnly) check(!save.failed && save.steps == 0, "a refused save took a step");
+    }
+    check(!save.threw || save.failed || refused, "a save failed without a failing step");
+    if (blind) check(!save.threw, "a save that could not look at the name did not go in place");
+    const std::string left = fuzzsupport::readFile(path);
+    if (inPlace) {
+        check(exists(side) && fuzzsupport::readFile(side) == content,
+              "a save changed a side file it did not make");
+        check(refused || leftByRewriteInPlace(left, old, text, save.failed),
+              "a save in place left neither the text nor what a cut rewrite leaves");
+        check(!exists(sideOf(path) + ".part"), "a part side file was left behind");
+    }
+    // Where the side file would undo it, the save never reaches the file:
+    // refused, or failed before its own side file could be named.
+    if (undone && !blind) check(left == old, "a save that a whole save beside it would undo wrote the file");
+    if (kind == kReused) {
+        check(exists(side), "another user's side file was removed");
+        if (!save.failed)
+            check(fuzzsupport::readFile(side).empty(), "a reused side file was left applicable");
+    }
+
+    const std::string seen = readUnderLock(path, holder);
+    // Saved in place beside it: not crash-safe, and undone by it only where
+    // the save did not stand (it failed, was refused, or could not look)
+    // and left what its rewrite leaves cut short.
+    if (inPlace) checkNextBeside(seen, left, content, id, true, !save.threw && !blind);
+    if (!save.failed && !refused) check(seen == text, "a save did not happen");
+    if (!inPlace) check(seen == old || seen == text, "the file is neither its earlier text nor the new one");
+    if (!shared) checkNoSideFileLeft(path);
+    if (kind == kReused)
+        check(exists(side) && fuzzsupport::readFile(side).empty(), "a side file was left applicable");
+    if (kind == kReadOnly)
+        check(fuzzsupport::readFile(side) == content, "a side file the holders cannot write was changed");
 }
 
 // The file's own inode linked under the side file's name: no lock may
@@ -790,6 +871,10 @@ void plantedSideFile(Input& in, int failingStep, const std::string& old, const s
     const bool refused = trusted && !content.empty() && !readable && !linked;
     const bool inPlace = !goes && !reused && !refused;
     const std::string earlier = applied ? std::string(view.text, view.length) : old;
+    // A whole save of the file that the lock read and left stays under the
+    // name, and every lock judges it again: a save in place whose text it
+    // would take for its own rewrite cut short is refused, writing nothing.
+    const bool undone = inPlace && !emptied && judged && ours && undoneBy(text, view);
 
     // The save's text goes into a planted file only where it is reused.
     const auto watch = [&] {
@@ -803,22 +888,26 @@ void plantedSideFile(Input& in, int failingStep, const std::string& old, const s
     if (refused)
         check(save.threw && !save.failed,
               "a save beside a side file the holders cannot read was not refused");
-    if (inPlace) check(save.threw == save.failed, "a save in place hid a failed step, or failed without one");
-    if (!refused) check(!save.threw || save.failed, "a save failed without a failing step");
+    if (undone)
+        check(refusedAsUndone(save, side, made.st_uid) && !save.failed && save.steps == 0,
+              "a save the whole save left beside it would undo was not refused before any step");
+    if (inPlace && !undone)
+        check(save.threw == save.failed, "a save in place hid a failed step, or failed without one");
+    if (!refused && !undone) check(!save.threw || save.failed, "a save failed without a failing step");
     const std::string left = fuzzsupport::readFile(path);
-    if (refused) check(left == earlier, "a refused save changed the file");
-    if (inPlace)
+    if (refused || undone) check(left == earlier, "a refused save changed the file");
+    if (inPlace && !undone)
         check(leftByRewriteInPlace(left, earlier, text, save.failed),
               "a save in place left neither the text nor what a cut rewrite leaves");
-    if (!refused && !save.failed) check(left == text, "a save did not happen");
+    const bool saved = !refused && !undone && !save.failed;
+    if (saved) check(left == text, "a save did not happen");
 
     const std::string next = readUnderLock(path, holder);
     if (refused) check(next == left, "a side file the holders cannot read was applied");
-    if (inPlace)
-        checkNextBeside(next, left, emptied ? std::string() : content, idOf(path), judged, save.failed);
+    if (inPlace) checkNextBeside(next, left, emptied ? std::string() : content, idOf(path), judged, saved);
     if (!refused && !inPlace)
         check(next == earlier || next == text, "the file is neither its earlier text nor the new one");
-    if (!refused && !save.failed) check(next == text, "a save was undone");
+    if (saved) check(next == text, "a save was undone");
 
     struct stat now;
     check(::fstat(held, &now) == 0 && now.st_uid == made.st_uid && now.st_gid == made.st_gid &&
@@ -843,7 +932,10 @@ void plantedSideFile(Input& in, int failingStep, const std::string& old, const s
 // there for its owner alone hides it so): whatever it holds, beside a file
 // that a rewrite may have cut short, it is never opened nor applied, the
 // read gives the file as it is, and the save goes in place, leaving its
-// bytes as they were. The next lock, which can look at it, judges it.
+// bytes as they were. The next lock, which can look at it, judges it: it
+// finishes what a failed save left cut short, and takes even a save that
+// succeeded for that side file's rewrite cut short where its text is made
+// of the side file's pieces (the save could not know what was there).
 void unseenSideFile(Input& in, int failingStep, const std::string& old, const std::string& text) {
     const std::string current = currentOf(in, old, text);
     fuzzsupport::writeFile(gPath, current.data(), current.size());
@@ -864,7 +956,7 @@ void unseenSideFile(Input& in, int failingStep, const std::string& old, const st
     check(exists(name) && fuzzsupport::readFile(name) == side,
           "a side file that could not be looked at was changed");
 
-    checkNextBeside(readUnderLock(gPath), left, side, id, true, save.failed);
+    checkNextBeside(readUnderLock(gPath), left, side, id, true, false);
     checkNoSideFileLeft(gPath);
 }
 
