@@ -1,9 +1,10 @@
 // The side file of an interrupted configuration save, as the next lock
-// finds it, and a save that meets an inert side file under the name.
+// finds it, and a save that meets a side file a lock left under the name.
 //
-// The input's first byte picks the case (high half) and a step of the
-// restore or the save that fails with EIO (low half; 0 for none). Then come
-// a save's old and new text, then what the case needs:
+// The input's first byte picks the case (high half) and a step that fails
+// with EIO (low half; 0 for none): of the first lock, its look at the side
+// file's name first, then the restore; or of the save. Then come a save's
+// old and new text, then what the case needs:
 //
 // - damaged: the file as a crash left it (piece by piece: old text, new
 //   text, zeros of reserved room, or bytes of neither, then cut anywhere),
@@ -17,47 +18,73 @@
 // - reuse cut short: the file holds the text of an earlier save, whose
 //   complete side file a later save's overwrites from its start, cut at any
 //   byte, with the earlier one's tail left or not (its emptying lost).
-// - save over an inert side file: an empty side file under the name at the
-//   lock; or put there after the lock, so that the save goes in place; or,
-//   where this runs as root, another user's in a sticky directory, empty or
-//   a finished save's, which the holders (a third user) may not remove: one
-//   they may write they empty and reuse; one they may only read is inert
-//   when empty, and refuses saves when whole.
+// - save beside a side file: an empty side file under the name at the
+//   lock; or put there after the lock, empty or a whole save of the file
+//   of any texts (kept by someone and put back, racing the save), so that
+//   the save's own side file cannot take the name; or, where this runs as
+//   root, another user's in a sticky directory, empty or the stale save
+//   that wrote the file's text, which the holders (a third user) may not
+//   remove: one they may write they empty and reuse; one they may only
+//   read is left, and saves go in place beside it.
 // - the file itself under the side file's name (a second link of its
 //   inode), in the private directory or the sticky one.
 // - linked: another file with a second name under the side file's name,
 //   of root, the holders or a third user, of any mode, holding bytes of the
 //   input or a whole side file of this file or of another inode; where this
-//   runs as root, read-leased by this process or not.
+//   runs as root, read-leased by this process or not, of root's group or
+//   the file's, beside a shared file its group may read or only write.
 // - leased: a side file of one name, of any owner and mode, holding the
 //   same, on which this process holds a read lease (where the system lets
 //   it take one).
 // - planted: the same without a lease.
+// - unseen: the file as a crash left it, beside its side file (damaged as
+//   above), whose name the lock cannot look at; then a save of the side
+//   file's text or another.
 //
-// Checked: the judgement restores only what it may (a restored file is the
-// new text, an untouched one the old text), and every state a restore
-// passes through is restored again; a side file belongs to the file exactly
-// when it names its inode and, where both are known, its generation, the
-// device number aside. Through the file, whatever step failed, the next
-// holder sees exactly the file's earlier text or exactly the new text; an
-// inert or torn side file is never applied (the file is left exactly as it
-// was); and no side file is left behind, but for one the holders cannot
-// remove, which is left empty or, where they cannot write it either, as it
-// was (a whole one then refuses saves). Beside the file's own inode, or a
-// file the lock leaves, the save goes in place: it leaves the new text, or,
-// where a step failed, what a rewrite cut at that step leaves (never
-// anything else), the name keeps naming what it named, and that file is
-// never written. What a planted file gets follows from who may have
-// written it, read it, write it and remove its name: lock and read never
-// fail, the file reads as its earlier text (or a whole side file's text,
-// where that is applied); saves are refused only beside a trusted side file
-// a later lock could apply, and otherwise leave the new text; a file with
-// other names keeps its bytes, mode and owner (its name may go), one of a
-// single name likewise unless it was emptied for reuse; and a lease never
-// fails a lock, a read or a save (a leased file is just not reused).
+// Checked: the judgement finishes only a rewrite cut short (a finished
+// file is the new text, an untouched one the old text), and every state a
+// rewrite passes through but the old text is finished again; a side file
+// belongs to the file exactly when it names its inode and, where both are
+// known, its generation, the device number aside. Through the file,
+// whatever step failed, the next holder sees the new text where the file
+// was cut short in its rewrite, and otherwise exactly the file's earlier
+// text: beside its old text (a save killed before its rewrite began) a
+// side file is stale, like an inert, torn, finished or foreign one, and
+// never applied; and no side file is left behind, but for one the holders
+// cannot remove, which is left empty or, where they cannot write it
+// either, as it was. Beside the file's own inode, a name the lock cannot
+// look at, or a file the lock leaves, the save goes in place: it leaves
+// the new text, or, where a step failed, what a rewrite cut at that step
+// leaves (never anything else), the name keeps naming what it named, that
+// file is never written, and the next lock applies a side file it judges
+// only to what a failed save left cut short, never undoing one that
+// succeeded; but for a side file under a name the save could not look at,
+// which takes back even a save that succeeded where its text is made of
+// that side file's pieces. Beside a whole save of the file that stays
+// under the name (one the lock read and left, or one put there after the
+// lock, which the save looks at when its own side file cannot take the
+// name), a save whose text that save would take for its own rewrite cut
+// short is refused with -52012 naming that side file and its owner, and
+// the file keeps its text (beside one the lock left, before any step);
+// any other goes in place and stands. What a planted file gets follows
+// from who may have written it, read it, write it and remove its name:
+// lock and read never fail, the file reads as its earlier text (or a whole
+// side file's text, where the file was cut short in its rewrite); saves
+// are refused beside a trusted side file of one name that the holders
+// cannot read, and beside a whole save of the file they read and left
+// that would undo them, and otherwise leave the new text; a file with
+// other names keeps its bytes, mode, owner and group (its name may go),
+// one of a single name likewise unless it was emptied; an emptied one is
+// reused, and takes a save's text, only where no one may read it who may
+// not read the file (saves go in place beside any other); a side file a
+// save makes lets no one read it who may not read the file; and a lease
+// never fails a lock, a read or a save (a leased file is just not
+// emptied).
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <pwd.h>
+#include <qvapal/status.h>
+#include <qverr/exception.h>
 #include <qvjsonconfig/afaWrappers/LockableFile.h>
 #include <qvjsonconfig/afaWrappers/SideFile.h>
 #include <qvsdbg/qvsdbg.h>
@@ -73,6 +100,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 namespace {
@@ -144,9 +172,10 @@ std::string currentOf(Input& in, const std::string& old, const std::string& text
     return current;
 }
 
-// A restore writes the new length first (zeros), then whole pieces of the
-// new text from the start, then truncates: each state it passes through
-// must be restored again.
+// A rewrite (a save's over the old text, or a restore's) writes the new
+// length first (zeros), then whole pieces of the new text from the start,
+// then truncates: each state it passes through but the old text itself is
+// what a rewrite cut short leaves, and is restored.
 void checkRestoreStates(const sidefile::View& view, const std::string& current) {
     std::string file = current;
     const std::string text(view.text, view.length);
@@ -164,7 +193,8 @@ void checkRestoreStates(const sidefile::View& view, const std::string& current) 
     check(sidefile::judge(file, view) == sidefile::State::kFinished, "a whole restore is not finished");
 }
 
-// Fails the step whose number (from 1) it holds with EIO.
+// Fails the step whose number (from 1) it holds with EIO. The outermost
+// lock's look at the side file's name is a step too, its first.
 int failAtStep(FileStep, void* context) {
     int& remaining = *static_cast<int*>(context);
     return --remaining == 0 ? EIO : 0;
@@ -206,12 +236,14 @@ sidefile::FileId idOf(const std::string& path) {
 std::string gPath;
 std::string gNamedPath;
 std::string gSharedPath;
+gid_t gSharedGroup = 0;
 std::string gGenerationDirectory;
 
 // Holders of the shared file act as a user who may write it and another
 // user's side file beside it, but not remove that. The side file's owner
 // is a user of the passwd file (daemon), and the file has that user's
-// group, so that the lookups that judge the side file end there.
+// group, so that the lookups that judge the side file end there: that
+// owner is a member of the file's group, the holders are not.
 constexpr uid_t kHolder = 65534;
 constexpr uid_t kSideFileOwner = 1;
 
@@ -240,8 +272,8 @@ void makeSharedDirectory(const std::string& scratch) {
     gSharedPath = shared + "/qvorvel.config";
     fuzzsupport::writeFile(gSharedPath, "", 0);
     const struct passwd* owner = ::getpwuid(kSideFileOwner);
-    check(::chown(gSharedPath.c_str(), 0, owner != nullptr ? owner->pw_gid : 0) == 0 &&
-              ::chmod(gSharedPath.c_str(), 0666) == 0,
+    gSharedGroup = owner != nullptr ? owner->pw_gid : 0;
+    check(::chown(gSharedPath.c_str(), 0, gSharedGroup) == 0 && ::chmod(gSharedPath.c_str(), 0666) == 0,
           "the shared file cannot be opened to all");
 }
 
@@ -313,12 +345,27 @@ void checkRestore(const std::string& path, const std::string& current, const std
 
     fuzzsupport::writeFile(sideOf(path), side.data(), side.size());
     const std::string seen = lockTwice(path, failingStep);
-    check(seen == current || (ours && seen == restored),
-          "the file is neither its earlier text nor the new one");
-    if (state == sidefile::State::kChanged) check(seen == current, "a changed file was overwritten");
-    if (failingStep == 0 && state != sidefile::State::kChanged)
-        check(seen == restored, "a restore did not happen");
+    // Only a rewrite cut short is finished: by the first lock, or, where one
+    // of its steps failed (its look among them), by the next. Beside the old
+    // text (a save killed before its rewrite began, or a later save that
+    // brought that text back), the new text or anything else, a side file
+    // is stale, and the file is kept as it is.
+    if (state == sidefile::State::kInterrupted) {
+        check(seen == restored, "an interrupted save was not finished");
+    } else {
+        check(seen == current, "a stale side file was applied");
+    }
     checkNoSideFileLeft(path);
+}
+
+// Bytes of a side file changed, then the side file cut.
+void damage(Input& in, std::string& side) {
+    for (std::uint8_t changes = in.byte() % 8; changes > 0; --changes) {
+        const std::size_t at = in.word() % side.size();
+        side[at] = static_cast<char>(side[at] ^ in.byte());
+    }
+    const std::uint16_t sideCut = in.word();
+    if (sideCut != 0xFFFF && sideCut < side.size()) side.resize(sideCut);
 }
 
 void damagedSideFile(Input& in, int failingStep, const std::string& old, const std::string& text) {
@@ -326,12 +373,7 @@ void damagedSideFile(Input& in, int failingStep, const std::string& old, const s
     fuzzsupport::writeFile(gPath, current.data(), current.size());
     const sidefile::FileId id = idOf(gPath);
     std::string side = sidefile::compose(id, old, text.data(), text.size());
-    for (std::uint8_t changes = in.byte() % 8; changes > 0; --changes) {
-        const std::size_t at = in.word() % side.size();
-        side[at] = static_cast<char>(side[at] ^ in.byte());
-    }
-    const std::uint16_t sideCut = in.word();
-    if (sideCut != 0xFFFF && sideCut < side.size()) side.resize(sideCut);
+    damage(in, side);
     checkRestore(gPath, current, side, id, failingStep);
 }
 
@@ -389,78 +431,11 @@ void reuseCutShort(Input& in, int failingStep, const std::string& old, const std
         check(side == earlier || side == reuse, "a side file cut short is whole");
     fuzzsupport::writeFile(sideOf(gPath), side.data(), side.size());
     const std::string seen = lockTwice(gPath, failingStep);
-    // Cut short, it may still hold every byte of the reuse's side file.
-    check(seen == text || (side == reuse && seen == newer), "a side file cut short was applied");
+    // Cut short, it may still hold every byte of the reuse's side file: then
+    // the save was killed before its rewrite began, and the file's text
+    // (its old text) stands.
+    check(seen == text, "a side file cut short, or of a save whose rewrite never began, was applied");
     checkNoSideFileLeft(gPath);
-}
-
-void saveOverInertSideFile(Input& in, int failingStep, const std::string& old, const std::string& text) {
-    enum { kAtLock, kAfterLock, kReused, kReadOnly };
-    const int kind = in.byte() % (gSharedPath.empty() ? 2 : 4);
-    const bool shared = kind == kReused || kind == kReadOnly;
-    const std::string& path = shared ? gSharedPath : gPath;
-    const std::string side = sideOf(path);
-    fuzzsupport::writeFile(path, old.data(), old.size());
-    std::string content;
-    if (shared) {
-        // Empty, or the complete side file of the save that wrote `old`.
-        if (in.byte() % 2 != 0) content = sidefile::compose(idOf(path), textOf(in), old.data(), old.size());
-        fuzzsupport::writeFile(side, content.data(), content.size());
-        check(::chown(side.c_str(), kSideFileOwner, 0) == 0 &&
-                  ::chmod(side.c_str(), kind == kReused ? 0666 : 0644) == 0,
-              "the side file cannot be given to another user");
-    } else if (kind == kAtLock) {
-        fuzzsupport::writeFile(side, "", 0);
-    } else {
-        ::unlink(side.c_str());
-    }
-
-    const uid_t holder = shared ? kHolder : 0;
-    int remaining = failingStep;
-    bool threw = false;
-    asUser(holder, [&] {
-        LockableFile first(path.c_str(), false);
-        first.lock();
-        if (kind == kAfterLock) fuzzsupport::writeFile(side, "", 0);
-        // Only the save fails: a lock that skipped removing an applied side
-        // file stands for a crash, after which no save follows.
-        if (failingStep != 0) qvjsonconfig::testing::setFileStepHook(failAtStep, &remaining);
-        try {
-            first.write(text.data(), text.data() + text.size());
-        } catch (const std::exception&) {
-            threw = true;
-        }
-        qvjsonconfig::testing::setFileStepHook(nullptr, nullptr);
-        first.unlock();
-    });
-    const bool failed = failingStep != 0 && remaining <= 0;
-    // One that the holders can neither remove nor empty, and that a later
-    // lock could apply, refuses saves; an empty one is inert, and saves go
-    // in place beside it.
-    const bool refused = kind == kReadOnly && !content.empty();
-    const bool inPlace = kind == kAfterLock || (kind == kReadOnly && content.empty());
-    if (refused) check(threw, "a save beside a side file a later lock could apply was not refused");
-    if (!refused) check(!threw || failed, "a save failed without a failing step");
-    const std::string left = fuzzsupport::readFile(path);
-    if (kind == kAfterLock || kind == kReadOnly)
-        check(exists(side) && fuzzsupport::readFile(side) == content,
-              "a save changed a side file it did not make");
-    if (kind == kReused) {
-        check(exists(side), "another user's side file was removed");
-        if (!failed) check(fuzzsupport::readFile(side).empty(), "a reused side file was left applicable");
-    }
-
-    const std::string seen = readUnderLock(path, holder);
-    if (refused) check(seen == old, "a refused save changed the file");
-    if (!refused && !failed) check(seen == text, "a save did not happen");
-    // Saved in place beside it: not crash-safe, but never undone by it.
-    if (inPlace) check(seen == left, "an inert side file was applied");
-    if (!inPlace) check(seen == old || seen == text, "the file is neither its earlier text nor the new one");
-    if (!shared) checkNoSideFileLeft(path);
-    if (kind == kReused)
-        check(exists(side) && fuzzsupport::readFile(side).empty(), "a side file was left applicable");
-    if (kind == kReadOnly)
-        check(fuzzsupport::readFile(side) == content, "a side file the holders cannot write was changed");
 }
 
 // Whether `name` names the inode `inode`.
@@ -494,32 +469,254 @@ bool leftByRewriteInPlace(const std::string& left, const std::string& earlier, c
     return false;
 }
 
+// What the next lock reads of the file, holding `left` after a save in
+// place, beside a side file holding `content` that stayed under the name
+// and that it judges (`judged`: trusted, and readable where not empty):
+// the side file's text where it is a whole save of `id` and the file is
+// what its rewrite leaves cut short, else `left`. A save that `stands` (it
+// succeeded, and could look at what was under the name) is never undone by
+// it; one that failed left the file for its next lock.
+void checkNextBeside(const std::string& next, const std::string& left, const std::string& content,
+                     sidefile::FileId id, bool judged, bool stands) {
+    if (stands) check(next == left, "a save that succeeded was undone by the side file left beside it");
+    sidefile::View view;
+    const bool interrupted = judged && !content.empty() && sidefile::defect(content, view) == nullptr &&
+                             sidefile::sameFile(view.file, id) &&
+                             sidefile::judge(left, view) == sidefile::State::kInterrupted;
+    if (interrupted) {
+        check(next == std::string(view.text, view.length),
+              "a rewrite cut short beside its side file was not finished");
+    } else {
+        check(next == left, "a side file the lock left was applied");
+    }
+}
+
 // The holder's save of `text`, failing at `failingStep`, after a lock and a
-// read (into `read`); whether it threw, and whether the failing step came.
+// read (into `read`); whether it threw (and with what), whether the failing
+// step came and which it was, and how many steps the save took.
 struct Save {
     std::string read;
     bool threw = false;
     bool failed = false;
+    FileStep failedAt = FileStep::kLook;
+    int steps = 0;
+    std::int32_t code = 0;
+    std::string error;
 };
 
-Save lockReadSave(const std::string& path, uid_t holder, int failingStep, const std::string& text) {
+// Whether someone other than the owners and root may read a file of
+// `side`'s group and mode who may not read one of `file`'s: a member of
+// both groups reads each by its group bits; of one only, that one by its
+// group bits and the other by its other bits; of neither, both by their
+// other bits.
+bool othersMayReadMore(const struct stat& side, const struct stat& file) {
+    const bool sideGroup = (side.st_mode & S_IRGRP) != 0;
+    const bool sideOthers = (side.st_mode & S_IROTH) != 0;
+    const bool fileGroup = (file.st_mode & S_IRGRP) != 0;
+    const bool fileOthers = (file.st_mode & S_IROTH) != 0;
+    if (side.st_gid == file.st_gid) return (sideGroup && !fileGroup) || (sideOthers && !fileOthers);
+    return (sideGroup || sideOthers) && !(fileGroup && fileOthers);
+}
+
+// The steps of a save, counted from 1 to fail the one `remaining` names
+// with EIO, `watch` called before each; where `lookFails`, the outermost
+// lock's look at the side file's name fails as for a name this user may
+// not look at (not counted).
+struct Steps {
+    int remaining = 0;
+    bool lookFails = false;
+    bool counting = false;
+    int taken = 0;
+    FileStep failedAt = FileStep::kLook;
+    std::function<void()> watch;
+};
+
+int countSteps(FileStep step, void* context) {
+    Steps& steps = *static_cast<Steps*>(context);
+    if (step == FileStep::kLook && steps.lookFails) return EACCES;
+    if (!steps.counting) return 0;
+    if (steps.watch) steps.watch();
+    ++steps.taken;
+    if (--steps.remaining != 0) return 0;
+    steps.failedAt = step;
+    return EIO;
+}
+
+// Removes the step hook however the scope is left.
+struct StepHookScope {
+    StepHookScope(Steps& steps) { qvjsonconfig::testing::setFileStepHook(countSteps, &steps); }
+    ~StepHookScope() { qvjsonconfig::testing::setFileStepHook(nullptr, nullptr); }
+    StepHookScope(const StepHookScope&) = delete;
+    StepHookScope& operator=(const StepHookScope&) = delete;
+};
+
+// The holder's lock (its look failing where `lookFails` says), read, and
+// save. `afterLock` is called once the lock and the read are done, as the
+// holder; `watch` before each step of the save. At each step, a side file
+// the save made lets no one read it who may not read the file.
+Save lockReadSave(const std::string& path, uid_t holder, int failingStep, const std::string& text,
+                  std::function<void()> watch = nullptr, bool lookFails = false,
+                  std::function<void()> afterLock = nullptr) {
     Save save;
-    int remaining = failingStep;
+    Steps steps;
+    steps.remaining = failingStep;
+    steps.lookFails = lookFails;
+    const std::string side = sideOf(path);
+    struct stat file;
+    check(::stat(path.c_str(), &file) == 0, "the scratch file is gone");
+    // What lay under the name once the lock was done is not the save's.
+    struct stat found {};
+    steps.watch = [&] {
+        struct stat made;
+        if (::lstat(side.c_str(), &made) == 0 && S_ISREG(made.st_mode) && made.st_ino != file.st_ino &&
+            made.st_ino != found.st_ino) {
+            check(!othersMayReadMore(made, file),
+                  "a save's side file may be read by those who may not read the file");
+        }
+        if (watch) watch();
+    };
     asUser(holder, [&] {
+        StepHookScope hook(steps);
         LockableFile first(path.c_str(), false);
         first.lock();
         first.read(save.read);
-        if (failingStep != 0) qvjsonconfig::testing::setFileStepHook(failAtStep, &remaining);
+        if (afterLock) afterLock();
+        if (::lstat(side.c_str(), &found) != 0) found = {};
+        steps.counting = true;
         try {
             first.write(text.data(), text.data() + text.size());
+        } catch (const qverr::Exception& error) {
+            save.threw = true;
+            save.code = error.code();
+            save.error = error.what();
         } catch (const std::exception&) {
             save.threw = true;
         }
-        qvjsonconfig::testing::setFileStepHook(nullptr, nullptr);
+        steps.counting = false;
         first.unlock();
     });
-    save.failed = failingStep != 0 && remaining <= 0;
+    save.failed = failingStep != 0 && steps.remaining <= 0;
+    save.failedAt = steps.failedAt;
+    save.steps = steps.taken;
     return save;
+}
+
+// Whether a whole save of the file (`view`) that stays under the name
+// beside a save in place of `text` would be taken by the next lock for its
+// own rewrite cut short, and put back over that text.
+bool undoneBy(const std::string& text, const sidefile::View& view) {
+    return sidefile::judge(text, view) == sidefile::State::kInterrupted;
+}
+
+// Whether the save was refused for the whole save of `owner` under the
+// name `side` that would undo it: -52012 with the comment that says so,
+// naming that side file.
+bool refusedAsUndone(const Save& save, const std::string& side, uid_t owner) {
+    const std::string comment = "Side file " + side + " of user " + std::to_string(owner) +
+                                " can be neither removed nor made inert, and the next lock would take this "
+                                "text for that save cut short and put the save's text over it. Remove it and "
+                                "save again";
+    return save.threw && save.code == static_cast<std::int32_t>(nQVAPALS100::tStatus::kEndOfData) &&
+           save.error.find(comment) != std::string::npos &&
+           save.error.find("\"" + side + "\"") != std::string::npos;
+}
+
+// Beside an empty side file at the lock (removed), or one put under the
+// name after the lock looked (empty, or a whole save of the file someone
+// kept and put back, racing the save), or, where this runs as root,
+// another user's in the sticky directory that the holders may write (it is
+// emptied and reused) or only read (left, empty or the stale save that
+// wrote the file's text).
+void saveOverInertSideFile(Input& in, int failingStep, const std::string& old, const std::string& text) {
+    enum { kAtLock, kAfterLock, kReused, kReadOnly };
+    const int kind = in.byte() % (gSharedPath.empty() ? 2 : 4);
+    const bool shared = kind == kReused || kind == kReadOnly;
+    const std::string& path = shared ? gSharedPath : gPath;
+    const std::string side = sideOf(path);
+    fuzzsupport::writeFile(path, old.data(), old.size());
+    if (shared) check(::chmod(path.c_str(), 0666) == 0, "the file's mode cannot be set");
+    std::string content;
+    if (shared) {
+        // Empty, or the complete side file of the save that wrote `old`.
+        if (in.byte() % 2 != 0) content = sidefile::compose(idOf(path), textOf(in), old.data(), old.size());
+        fuzzsupport::writeFile(side, content.data(), content.size());
+        check(::chown(side.c_str(), kSideFileOwner, 0) == 0 &&
+                  ::chmod(side.c_str(), kind == kReused ? 0666 : 0644) == 0,
+              "the side file cannot be given to another user");
+    } else if (kind == kAtLock) {
+        fuzzsupport::writeFile(side, "", 0);
+    } else {
+        ::unlink(side.c_str());
+        if (in.byte() % 2 != 0) {
+            const std::string before = textOf(in);
+            const std::string after = textOf(in);
+            content = sidefile::compose(idOf(path), before, after.data(), after.size());
+        }
+    }
+    const sidefile::FileId id = idOf(path);
+    // Under the name before the save makes its own side file, which then
+    // cannot be named and goes in place.
+    const auto putAfterLock = [&] {
+        if (kind == kAfterLock) fuzzsupport::writeFile(side, content.data(), content.size());
+    };
+
+    // Only the save fails: a lock that skipped removing an applied side
+    // file stands for a crash, after which no save follows.
+    const uid_t holder = shared ? kHolder : 0;
+    const Save save = lockReadSave(path, holder, failingStep, text, nullptr, false, putAfterLock);
+    check(save.read == old, "the lock changed a file beside an empty or stale side file");
+    // Beside one that the holders can neither remove nor empty, saves go in
+    // place: an empty one is inert, and a whole one is a stale save, which
+    // the holders may read. One put there after the lock is looked at by
+    // the save whose side file could not take the name.
+    const bool inPlace = kind == kAfterLock || kind == kReadOnly;
+    sidefile::View view;
+    const bool whole = inPlace && !content.empty() && sidefile::defect(content, view) == nullptr;
+    // The save's look at the name, where that failed: it could not know what
+    // was there, and went in place.
+    const bool blind = kind == kAfterLock && save.failed && save.failedAt == FileStep::kLook;
+    // Refused where that whole save would take the saved text for its own
+    // rewrite cut short, and put its text back over it: one the lock left
+    // before any step; one put there after the lock only once the save
+    // could look at it, every earlier step done.
+    const bool undone = whole && undoneBy(text, view);
+    const bool refused = undone && (kind == kReadOnly || !save.failed);
+    if (refused) {
+        check(refusedAsUndone(save, side, kind == kReadOnly ? kSideFileOwner : 0),
+              "a save the whole save beside it would undo was not refused as such");
+        if (kind == kReadOnly) check(!save.failed && save.steps == 0, "a refused save took a step");
+    }
+    check(!save.threw || save.failed || refused, "a save failed without a failing step");
+    if (blind) check(!save.threw, "a save that could not look at the name did not go in place");
+    const std::string left = fuzzsupport::readFile(path);
+    if (inPlace) {
+        check(exists(side) && fuzzsupport::readFile(side) == content,
+              "a save changed a side file it did not make");
+        check(refused || leftByRewriteInPlace(left, old, text, save.failed),
+              "a save in place left neither the text nor what a cut rewrite leaves");
+        check(!exists(sideOf(path) + ".part"), "a part side file was left behind");
+    }
+    // Where the side file would undo it, the save never reaches the file:
+    // refused, or failed before its own side file could be named.
+    if (undone && !blind) check(left == old, "a save that a whole save beside it would undo wrote the file");
+    if (kind == kReused) {
+        check(exists(side), "another user's side file was removed");
+        if (!save.failed)
+            check(fuzzsupport::readFile(side).empty(), "a reused side file was left applicable");
+    }
+
+    const std::string seen = readUnderLock(path, holder);
+    // Saved in place beside it: not crash-safe, and undone by it only where
+    // the save did not stand (it failed, was refused, or could not look)
+    // and left what its rewrite leaves cut short.
+    if (inPlace) checkNextBeside(seen, left, content, id, true, !save.threw && !blind);
+    if (!save.failed && !refused) check(seen == text, "a save did not happen");
+    if (!inPlace) check(seen == old || seen == text, "the file is neither its earlier text nor the new one");
+    if (!shared) checkNoSideFileLeft(path);
+    if (kind == kReused)
+        check(exists(side) && fuzzsupport::readFile(side).empty(), "a side file was left applicable");
+    if (kind == kReadOnly)
+        check(fuzzsupport::readFile(side) == content, "a side file the holders cannot write was changed");
 }
 
 // The file's own inode linked under the side file's name: no lock may
@@ -531,6 +728,7 @@ void fileUnderSideName(Input& in, int failingStep, const std::string& old, const
     const std::string side = sideOf(path);
     const uid_t holder = shared ? kHolder : 0;
     fuzzsupport::writeFile(path, old.data(), old.size());
+    if (shared) check(::chmod(path.c_str(), 0666) == 0, "the file's mode cannot be set");
     ::unlink(side.c_str());
     check(::link(path.c_str(), side.c_str()) == 0, "the file cannot be linked under the side file's name");
     struct stat file;
@@ -589,9 +787,6 @@ void plantedSideFile(Input& in, int failingStep, const std::string& old, const s
     const bool leasing = lease == Lease::kHeld || (lease == Lease::kByInput && in.byte() % 2 != 0);
 
     fuzzsupport::writeFile(path, old.data(), old.size());
-    // What the holders may write, as every holder judges it: the shared
-    // file is everyone's, the private one its owner's alone.
-    check(::chmod(path.c_str(), shared ? 0666 : 0600) == 0, "the file's mode cannot be set");
 
     // Bytes of the input (none: an empty file), or a whole side file of
     // this file or of another inode, of a save over the old text or to it.
@@ -607,6 +802,21 @@ void plantedSideFile(Input& in, int failingStep, const std::string& old, const s
         content = sidefile::compose(id, before, after.data(), after.size());
     }
 
+    // Where the input says, the shared file's group (the side file owner's)
+    // may write it but not read it, and the planted file has the file's
+    // group, not root's.
+    const std::uint8_t access = in.byte();
+    const bool groupMayNotRead = shared && (access & 1) != 0;
+    const gid_t plantedGroup = shared && (access & 2) != 0 ? gSharedGroup : 0;
+    // What the holders may write, as every holder judges it: the shared
+    // file is everyone's, the private one its owner's alone.
+    check(::chmod(path.c_str(), !shared           ? 0600
+                                : groupMayNotRead ? 0626
+                                                  : 0666) == 0,
+          "the file's mode cannot be set");
+    struct stat file;
+    check(::stat(path.c_str(), &file) == 0, "the scratch file is gone");
+
     ::unlink(side.c_str());
     if (linked) ::unlink(planted.c_str());
     fuzzsupport::writeFile(planted, content.data(), content.size());
@@ -614,8 +824,9 @@ void plantedSideFile(Input& in, int failingStep, const std::string& old, const s
     // read back through it even once its names are gone.
     const int held = ::open(planted.c_str(), O_RDONLY | O_CLOEXEC);
     check(held >= 0, "a planted file cannot be opened");
-    check((!root || ::chown(planted.c_str(), owner, 0) == 0) && ::chmod(planted.c_str(), mode) == 0,
-          "a planted file cannot be given its owner and mode");
+    check(
+        (!root || ::chown(planted.c_str(), owner, plantedGroup) == 0) && ::chmod(planted.c_str(), mode) == 0,
+        "a planted file cannot be given its owner and mode");
     if (linked)
         check(::link(planted.c_str(), side.c_str()) == 0,
               "a planted file cannot be linked under the side name");
@@ -638,7 +849,9 @@ void plantedSideFile(Input& in, int failingStep, const std::string& old, const s
     const bool readable = userMay(holder, side, R_OK);
     // In the sticky directory only the owner may remove a name; a file of
     // other names, under a lease this process holds, or that the holders
-    // could write but not read back, is never reused.
+    // could write but not read back, is never emptied. One emptied is
+    // reused by saves only where no one may read it who may not read the
+    // file; beside any other, saves go in place.
     const bool removable = !shared || owner == actor;
     const bool reusable = !linked && !leased && userMay(holder, side, R_OK | W_OK);
     sidefile::View view;
@@ -647,42 +860,61 @@ void plantedSideFile(Input& in, int failingStep, const std::string& old, const s
     const sidefile::State state = ours ? sidefile::judge(old, view) : sidefile::State::kChanged;
     // Judged by what it holds: a trusted file that is empty or can be read.
     const bool judged = trusted && (content.empty() || readable);
-    const bool applied =
-        judged && ours && (state == sidefile::State::kUntouched || state == sidefile::State::kInterrupted);
-    // A later lock could apply a whole save of this file, or, of one name
-    // only, another file's save or one that the holders cannot read.
-    const bool applicable = trusted && !content.empty() && (readable ? ours || (!linked && whole) : !linked);
+    // Applied only where the file is what its rewrite leaves cut short:
+    // beside the old text (the save never began its rewrite) it is stale.
+    const bool applied = judged && ours && state == sidefile::State::kInterrupted;
     const bool goes = judged && removable;
-    const bool reused = judged && !goes && reusable;
-    const bool refused = trusted && !goes && !reused && applicable;
+    const bool emptied = judged && !goes && reusable;
+    const bool reused = emptied && !othersMayReadMore(made, file);
+    // Refused only beside a trusted writer's side file of one name that the
+    // holders cannot read: it may be an interrupted save.
+    const bool refused = trusted && !content.empty() && !readable && !linked;
     const bool inPlace = !goes && !reused && !refused;
     const std::string earlier = applied ? std::string(view.text, view.length) : old;
+    // A whole save of the file that the lock read and left stays under the
+    // name, and every lock judges it again: a save in place whose text it
+    // would take for its own rewrite cut short is refused, writing nothing.
+    const bool undone = inPlace && !emptied && judged && ours && undoneBy(text, view);
 
-    const Save save = lockReadSave(path, holder, failingStep, text);
+    // The save's text goes into a planted file only where it is reused.
+    const auto watch = [&] {
+        struct stat now;
+        if (emptied && !reused && ::fstat(held, &now) == 0)
+            check(now.st_size == 0,
+                  "a save wrote into a side file others may read who may not read the file");
+    };
+    const Save save = lockReadSave(path, holder, failingStep, text, watch);
     check(save.read == earlier, "the lock left the file neither as it was nor with the side file's text");
     if (refused)
         check(save.threw && !save.failed,
-              "a save beside a side file a later lock could apply was not refused");
-    if (inPlace) check(save.threw == save.failed, "a save in place hid a failed step, or failed without one");
-    if (!refused) check(!save.threw || save.failed, "a save failed without a failing step");
+              "a save beside a side file the holders cannot read was not refused");
+    if (undone)
+        check(refusedAsUndone(save, side, made.st_uid) && !save.failed && save.steps == 0,
+              "a save the whole save left beside it would undo was not refused before any step");
+    if (inPlace && !undone)
+        check(save.threw == save.failed, "a save in place hid a failed step, or failed without one");
+    if (!refused && !undone) check(!save.threw || save.failed, "a save failed without a failing step");
     const std::string left = fuzzsupport::readFile(path);
-    if (refused) check(left == earlier, "a refused save changed the file");
-    if (inPlace)
+    if (refused || undone) check(left == earlier, "a refused save changed the file");
+    if (inPlace && !undone)
         check(leftByRewriteInPlace(left, earlier, text, save.failed),
               "a save in place left neither the text nor what a cut rewrite leaves");
-    if (!refused && !save.failed) check(left == text, "a save did not happen");
+    const bool saved = !refused && !undone && !save.failed;
+    if (saved) check(left == text, "a save did not happen");
 
     const std::string next = readUnderLock(path, holder);
-    if (refused || inPlace) check(next == left, "a side file the lock left was applied");
+    if (refused) check(next == left, "a side file the holders cannot read was applied");
+    if (inPlace) checkNextBeside(next, left, emptied ? std::string() : content, idOf(path), judged, saved);
     if (!refused && !inPlace)
         check(next == earlier || next == text, "the file is neither its earlier text nor the new one");
-    if (!refused && !save.failed) check(next == text, "a save was undone");
+    if (saved) check(next == text, "a save was undone");
 
     struct stat now;
-    check(::fstat(held, &now) == 0 && now.st_uid == made.st_uid && now.st_mode == made.st_mode,
-          "a planted file's owner or mode changed");
-    if (reused) {
-        check(contentOf(held).empty(), "a reused side file was left applicable");
+    check(::fstat(held, &now) == 0 && now.st_uid == made.st_uid && now.st_gid == made.st_gid &&
+              now.st_mode == made.st_mode,
+          "a planted file's owner, group or mode changed");
+    if (emptied) {
+        check(contentOf(held).empty(), "an emptied side file was left applicable");
     } else {
         check(contentOf(held) == content, "a planted file's bytes changed");
     }
@@ -694,6 +926,38 @@ void plantedSideFile(Input& in, int failingStep, const std::string& old, const s
     ::close(held);
     ::unlink(side.c_str());
     if (linked) ::unlink(planted.c_str());
+}
+
+// A side file whose name the lock cannot look at (a file system mounted
+// there for its owner alone hides it so): whatever it holds, beside a file
+// that a rewrite may have cut short, it is never opened nor applied, the
+// read gives the file as it is, and the save goes in place, leaving its
+// bytes as they were. The next lock, which can look at it, judges it: it
+// finishes what a failed save left cut short, and takes even a save that
+// succeeded for that side file's rewrite cut short where its text is made
+// of the side file's pieces (the save could not know what was there).
+void unseenSideFile(Input& in, int failingStep, const std::string& old, const std::string& text) {
+    const std::string current = currentOf(in, old, text);
+    fuzzsupport::writeFile(gPath, current.data(), current.size());
+    const sidefile::FileId id = idOf(gPath);
+    std::string side = sidefile::compose(id, old, text.data(), text.size());
+    damage(in, side);
+    // The text the side file holds saved again, or another.
+    const std::string saved = in.byte() % 2 == 0 ? text : textOf(in);
+    const std::string name = sideOf(gPath);
+    fuzzsupport::writeFile(name, side.data(), side.size());
+
+    const Save save = lockReadSave(gPath, 0, failingStep, saved, nullptr, true);
+    check(save.read == current, "a side file was applied where its name could not be looked at");
+    check(save.threw == save.failed, "a save in place hid a failed step, or failed without one");
+    const std::string left = fuzzsupport::readFile(gPath);
+    check(leftByRewriteInPlace(left, current, saved, save.failed),
+          "a save in place left neither the text nor what a cut rewrite leaves");
+    check(exists(name) && fuzzsupport::readFile(name) == side,
+          "a side file that could not be looked at was changed");
+
+    checkNextBeside(readUnderLock(gPath), left, side, id, true, false);
+    checkNoSideFileLeft(gPath);
 }
 
 }  // namespace
@@ -717,7 +981,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int failingStep = first % 16;
     const std::string old = textOf(in);
     const std::string text = textOf(in);
-    switch (first / 16 % 9) {
+    switch (first / 16 % 10) {
         case 0:
             damagedSideFile(in, failingStep, old, text);
             break;
@@ -742,8 +1006,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 7:
             plantedSideFile(in, failingStep, old, text, false, Lease::kHeld);
             break;
-        default:
+        case 8:
             plantedSideFile(in, failingStep, old, text, false, Lease::kNone);
+            break;
+        default:
+            unseenSideFile(in, failingStep, old, text);
             break;
     }
     return 0;
