@@ -319,10 +319,7 @@ void LockableFile::throwReplaced() const {
 void LockableFile::saveThroughSideFile(const char* begin, std::size_t length, const struct stat& info) {
     const int fd = descriptor();
     const std::string side = sidePath();
-    if (sideName_ == SideName::kRefusing) {
-        throwFileFailure(static_cast<std::int32_t>(nQVAPALS100::tStatus::kEndOfData), kWriteFailed,
-                         FileFailure{refusal_.c_str(), side.c_str(), 0, false});
-    }
+    if (sideName_ == SideName::kRefusing) refuseSave(refusal_);
     // Crossing the file-size limit would raise SIGXFSZ: refused before
     // anything is written.
     if (beyondFileSizeLimit(length)) throwEndOfData(kWriteFailed, kWriteComment, EFBIG);

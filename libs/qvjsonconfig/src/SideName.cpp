@@ -324,8 +324,8 @@ bool LockableFile::applySideFile(const std::string& side, Seen& seen) {
     restorePending_ = false;
     seen.applied = true;
     seen.why = nullptr;
-    // Applied once: a side file left under its name would be applied again
-    // over a later save that brings back the text it was written over.
+    // Applied once: the file now holds its text, so it is settled as a
+    // finished save is.
     seen.found.content = sidefile::Found::Content::kFinished;
     // A test's stand-in for a crash before the side file went.
     return injectedFailure(FileStep::kRemove) == 0;
@@ -413,24 +413,26 @@ void LockableFile::refuseSaves(const std::string& side, uid_t owner) {
                "read it can restore. Lock the file as such a user, or remove the side file, and save again";
 }
 
-void LockableFile::refuseWhereUndone(const char* begin, std::size_t length, const std::string& side,
+void LockableFile::refuseSave(const std::string& comment) const {
+    const std::string side = sidePath();
+    throwFileFailure(static_cast<std::int32_t>(nQVAPALS100::tStatus::kEndOfData), kWriteFailed,
+                     FileFailure{comment.c_str(), side.c_str(), 0, false});
+}
+
+void LockableFile::refuseWhereUndone(const char* begin, std::size_t length, const std::string& wholeSave,
                                      uid_t owner) const {
     // Every lock judges a whole save left under the name against what the
     // file holds: a text made of that save's pieces would be taken for
     // its rewrite cut short, and the next lock would put that save's text
     // over this acknowledged one.
     sidefile::View view;
-    if (sidefile::defect(side, view) != nullptr ||
+    if (sidefile::defect(wholeSave, view) != nullptr ||
         sidefile::judge(begin, length, view) != sidefile::State::kInterrupted) {
         return;
     }
-    const std::string name = sidePath();
-    const std::string comment = "Side file " + name + " of user " + std::to_string(owner) +
-                                " can be neither removed nor made inert, and the next lock would take this "
-                                "text for that save cut short and put the save's text over it. Remove it and "
-                                "save again";
-    throwFileFailure(static_cast<std::int32_t>(nQVAPALS100::tStatus::kEndOfData), kWriteFailed,
-                     FileFailure{comment.c_str(), name.c_str(), 0, false});
+    refuseSave("Side file " + sidePath() + " of user " + std::to_string(owner) +
+               " can be neither removed nor made inert, and the next lock would take this text for that save "
+               "cut short and put the save's text over it. Remove it and save again");
 }
 
 void LockableFile::refuseWhereUndoneByLateSideFile(const char* begin, std::size_t length,
@@ -445,8 +447,7 @@ void LockableFile::refuseWhereUndoneByLateSideFile(const char* begin, std::size_
     if (sidefile::decide(late.found) == sidefile::Action::kRefuse) {
         refuseSaves(side, late.info.st_uid);
         leaveSideFile(side, late, true);
-        throwFileFailure(static_cast<std::int32_t>(nQVAPALS100::tStatus::kEndOfData), kWriteFailed,
-                         FileFailure{refusal_.c_str(), side.c_str(), 0, false});
+        refuseSave(refusal_);
     }
 }
 

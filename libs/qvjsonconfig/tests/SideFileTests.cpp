@@ -412,12 +412,6 @@ std::string describe(const Found& found) {
     return text;
 }
 
-// A whole save of this file: what a later lock could apply.
-bool wholeSaveOfTheFile(Content content) {
-    return content == Content::kChanged || content == Content::kFinished || content == Content::kUntouched ||
-           content == Content::kInterrupted;
-}
-
 // Every finding a lock can make: only a trusted regular file is read, and
 // an empty one is known empty by its size, read or not.
 std::vector<Found> everyFinding() {
@@ -563,8 +557,8 @@ TEST(SideFileDecision, NothingSharedIsWrittenOnlyApplyCopiesAndNoNonWritersNameR
         // (never trusted), links, directories and devices, and links to
         // any file of a writer's (with protected hard links off); a whole
         // save of this file exists only where a writer made one.
-        const bool nonWriterCanMakeIt = found.kind != Kind::kRegular || !found.trusted ||
-                                        (found.linked && !wholeSaveOfTheFile(found.content));
+        const bool nonWriterCanMakeIt =
+            found.kind != Kind::kRegular || !found.trusted || (found.linked && !found.wholeSaveOfTheFile());
         if (nonWriterCanMakeIt) {
             EXPECT_NE(action, Action::kRefuse) << "a non-writer's name refuses saves";
         }

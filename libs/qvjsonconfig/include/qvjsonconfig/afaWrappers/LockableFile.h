@@ -63,10 +63,9 @@
 // owner. Every lock judges a whole save left there again, so a save in
 // place beside it (or beside one put there after the lock looked) whose
 // text is made of that save's pieces, which the next lock would take for
-// that save cut short and undo, fails with -52012 too. Every side file left is named in a debug line with its owner and
-// what clears it. One discarded (a torn or foreign side file, a file
-// changed after the crash, by hand or replaced, or a stale save) keeps the
-// file as it is, with a debug line naming it.
+// that save cut short and undo, fails with -52012 too. Every side file left is named in a debug line with its
+// owner and what clears it. One discarded (a torn or foreign side file, a file changed after the crash, by
+// hand or replaced, or a stale save) keeps the file as it is, with a debug line naming it.
 //
 // A side file is never readable by anyone who may not read the file: its
 // group may read it only where it has the file's group (a set-group-ID
@@ -282,9 +281,12 @@ class LockableFile {
     [[noreturn]] void throwReplaced() const;
     void saveInPlace(const char* begin, std::size_t length, const std::string& why);
     // Refuses a save in place of a text that a later lock would take for
-    // the rewrite of the whole save `side` (of `owner`) cut short; or of the
-    // whole save found under the name where the save's own could not go.
-    void refuseWhereUndone(const char* begin, std::size_t length, const std::string& side, uid_t owner) const;
+    // the rewrite of the whole save `wholeSave` (of `owner`) cut short; or
+    // of the whole save found under the name where the save's own could not
+    // go. `refuseSave` throws a save's refusal beside the side file.
+    void refuseWhereUndone(const char* begin, std::size_t length, const std::string& wholeSave,
+                           uid_t owner) const;
+    [[noreturn]] void refuseSave(const std::string& comment) const;
     void refuseWhereUndoneByLateSideFile(const char* begin, std::size_t length, const struct stat& held);
     std::string sidePath() const;
     std::string partPath() const;

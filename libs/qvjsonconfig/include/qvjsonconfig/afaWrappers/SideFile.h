@@ -180,7 +180,9 @@ struct Found {
     };
     // Whether it is a whole save of this file, which every lock judges.
     bool wholeSaveOfTheFile() const noexcept {
-        return kind == Kind::kRegular && readable && content >= Content::kChanged;
+        return kind == Kind::kRegular && readable &&
+               (content == Content::kChanged || content == Content::kFinished ||
+                content == Content::kUntouched || content == Content::kInterrupted);
     }
     Kind kind = Kind::kNothing;
     bool linked = false;   // it has other names: it is never written
