@@ -193,12 +193,40 @@ void checkRestoreStates(const sidefile::View& view, const std::string& current) 
     check(sidefile::judge(file, view) == sidefile::State::kFinished, "a whole restore is not finished");
 }
 
-// Fails the step whose number (from 1) it holds with EIO. The outermost
-// lock's look at the side file's name is a step too, its first.
-int failAtStep(FileStep, void* context) {
-    int& remaining = *static_cast<int*>(context);
-    return --remaining == 0 ? EIO : 0;
+// The steps of a lock or a save, counted from 1 (a lock's first is the
+// outermost lock's look at the side file's name) to fail the one
+// `remaining` names with EIO, `watch` called before each, with the kind of
+// the step before it in `previous`; where `lookFails`, the outermost lock's
+// look fails as for a name this user may not look at (not counted then).
+struct Steps {
+    int remaining = 0;
+    bool lookFails = false;
+    bool counting = false;
+    int taken = 0;
+    FileStep failedAt = FileStep::kLook;
+    FileStep previous = FileStep::kLook;
+    std::function<void()> watch;
+};
+
+int countSteps(FileStep step, void* context) {
+    Steps& steps = *static_cast<Steps*>(context);
+    if (step == FileStep::kLook && steps.lookFails) return EACCES;
+    if (!steps.counting) return 0;
+    if (steps.watch) steps.watch();
+    steps.previous = step;
+    ++steps.taken;
+    if (--steps.remaining != 0) return 0;
+    steps.failedAt = step;
+    return EIO;
 }
+
+// Removes the step hook however the scope is left.
+struct StepHookScope {
+    StepHookScope(Steps& steps) { qvjsonconfig::testing::setFileStepHook(countSteps, &steps); }
+    ~StepHookScope() { qvjsonconfig::testing::setFileStepHook(nullptr, nullptr); }
+    StepHookScope(const StepHookScope&) = delete;
+    StepHookScope& operator=(const StepHookScope&) = delete;
+};
 
 bool exists(const std::string& path) {
     struct stat info;
@@ -238,6 +266,50 @@ std::string gNamedPath;
 std::string gSharedPath;
 gid_t gSharedGroup = 0;
 std::string gGenerationDirectory;
+
+// Where second names of side files are kept, as someone who hard-linked a
+// side file keeps it: on the scratch files' file system (the shared one's
+// too), and on the named file's. Anyone may link there.
+std::string gCaptures;
+std::string gNamedCaptures;
+
+void makeCaptureDirectory(const std::string& directory) {
+    check(::mkdir(directory.c_str(), 0700) == 0 && ::chmod(directory.c_str(), 0777) == 0,
+          "the directory of second names cannot be made");
+}
+
+// The second name `what` of a side file beside `path`.
+std::string capturedName(const std::string& path, const char* what) {
+    return (path == gNamedPath ? gNamedCaptures : gCaptures) + "/" + what;
+}
+
+// Gives the side file under `name` the second name `captured`, dropping
+// whatever an earlier input left there.
+void capture(const std::string& name, const std::string& captured) {
+    ::unlink(captured.c_str());
+    check(::link(name.c_str(), captured.c_str()) == 0, "a side file cannot be given a second name");
+}
+
+// Whether `side` is a whole save of the file `id`: what a lock empties
+// through its inode, whatever other names it has, once it applied it or
+// judged it stale, where the holders may write it.
+bool wholeSaveOf(const std::string& side, sidefile::FileId id) {
+    sidefile::View view;
+    return sidefile::defect(side, view) == nullptr && sidefile::sameFile(view.file, id);
+}
+
+// What the second name `captured` of a side file that held `content`
+// shows: nothing once a lock or the save that wrote it was done with it
+// (`emptied`), else those very bytes. Dropped where `last`.
+void checkCaptured(const std::string& captured, const std::string& content, bool emptied, bool last = true) {
+    const std::string now = fuzzsupport::readFile(captured);
+    if (emptied) {
+        check(now.empty(), "a side file that was done with kept its bytes under another name");
+    } else {
+        check(now == content, "a side file's bytes changed under another name where nothing may empty it");
+    }
+    if (last) ::unlink(captured.c_str());
+}
 
 // Holders of the shared file act as a user who may write it and another
 // user's side file beside it, but not remove that. The side file's owner
@@ -313,20 +385,38 @@ std::string readUnderLock(const std::string& path, uid_t user = 0) {
     return seen;
 }
 
-// A holder whose lock fails at `failingStep` (0: none), then another
-// holder: what the latter reads.
-std::string lockTwice(const std::string& path, int failingStep) {
-    int remaining = failingStep;
-    if (failingStep != 0) qvjsonconfig::testing::setFileStepHook(failAtStep, &remaining);
+// A holder's lock failing at a step (0: none), then another holder's: what
+// the latter read, and how the former went.
+struct LockedTwice {
+    std::string seen;
+    bool threw = false;
+    bool failed = false;
+    FileStep failedAt = FileStep::kLook;
+
+    // The one failure of a lock's step that the lock carries on past: its
+    // emptying of a side file it applied or judged stale, whose name then
+    // goes with the side file whole.
+    bool emptyingFailed() const { return failed && !threw && failedAt == FileStep::kTruncate; }
+};
+
+LockedTwice lockTwice(const std::string& path, int failingStep) {
+    LockedTwice locked;
+    Steps steps;
+    steps.remaining = failingStep;
+    steps.counting = true;
     try {
+        StepHookScope hook(steps);
         LockableFile first(path.c_str(), false);
         first.lock();
         first.unlock();
     } catch (const std::exception&) {
         check(failingStep != 0, "a restore failed without a failing step");
+        locked.threw = true;
     }
-    qvjsonconfig::testing::setFileStepHook(nullptr, nullptr);
-    return readUnderLock(path);
+    locked.failed = failingStep != 0 && steps.remaining <= 0;
+    locked.failedAt = steps.failedAt;
+    locked.seen = readUnderLock(path);
+    return locked;
 }
 
 // The side file `side` beside the file `path` holding `current`, whose id
@@ -344,7 +434,11 @@ void checkRestore(const std::string& path, const std::string& current, const std
     const std::string restored = ours ? std::string(view.text, view.length) : std::string();
 
     fuzzsupport::writeFile(sideOf(path), side.data(), side.size());
-    const std::string seen = lockTwice(path, failingStep);
+    // Kept under a second name by someone, as a copy of a save would be.
+    const std::string captured = capturedName(path, "planted");
+    if (!side.empty()) capture(sideOf(path), captured);
+    const LockedTwice locked = lockTwice(path, failingStep);
+    const std::string& seen = locked.seen;
     // Only a rewrite cut short is finished: by the first lock, or, where one
     // of its steps failed (its look among them), by the next. Beside the old
     // text (a save killed before its rewrite began, or a later save that
@@ -356,6 +450,11 @@ void checkRestore(const std::string& path, const std::string& current, const std
         check(seen == current, "a stale side file was applied");
     }
     checkNoSideFileLeft(path);
+    // A save of this file, applied or stale, is emptied through its inode
+    // whatever other names it has, so that no copy of it can be put back
+    // and taken for a later save cut short; nothing else is written. Only
+    // a lock whose emptying failed lets its name go with it whole.
+    if (!side.empty()) checkCaptured(captured, side, ours && !locked.emptyingFailed());
 }
 
 // Bytes of a side file changed, then the side file cut.
@@ -410,7 +509,7 @@ void emptySideFile(Input& in, int failingStep, const std::string& old, const std
     fuzzsupport::writeFile(sideOf(gPath), "", 0);
     sidefile::View view;
     check(sidefile::defect(std::string(), view) != nullptr, "an empty side file is whole");
-    check(lockTwice(gPath, failingStep) == current, "an empty side file was applied");
+    check(lockTwice(gPath, failingStep).seen == current, "an empty side file was applied");
     checkNoSideFileLeft(gPath);
 }
 
@@ -430,12 +529,16 @@ void reuseCutShort(Input& in, int failingStep, const std::string& old, const std
     if (sidefile::defect(side, view) == nullptr)
         check(side == earlier || side == reuse, "a side file cut short is whole");
     fuzzsupport::writeFile(sideOf(gPath), side.data(), side.size());
-    const std::string seen = lockTwice(gPath, failingStep);
+    const std::string captured = capturedName(gPath, "planted");
+    if (!side.empty()) capture(sideOf(gPath), captured);
+    const LockedTwice locked = lockTwice(gPath, failingStep);
     // Cut short, it may still hold every byte of the reuse's side file: then
     // the save was killed before its rewrite began, and the file's text
     // (its old text) stands.
-    check(seen == text, "a side file cut short, or of a save whose rewrite never began, was applied");
+    check(locked.seen == text, "a side file cut short, or of a save whose rewrite never began, was applied");
     checkNoSideFileLeft(gPath);
+    // Whole (either save's side file), it is stale, and emptied.
+    if (!side.empty()) checkCaptured(captured, side, wholeSaveOf(side, id) && !locked.emptyingFailed());
 }
 
 // Whether `name` names the inode `inode`.
@@ -497,11 +600,35 @@ void checkNextBeside(const std::string& next, const std::string& left, const std
 struct Save {
     std::string read;
     bool threw = false;
+    int failingStep = 0;
     bool failed = false;
     FileStep failedAt = FileStep::kLook;
     int steps = 0;
     std::int32_t code = 0;
     std::string error;
+    // The save's own side file, given the second name `captured` at the
+    // first step after its naming (0: it was never named), and its bytes;
+    // whether it was the inert side file the lock left, reused.
+    std::string captured;
+    std::string own;
+    int capturedAt = 0;
+    bool reused = false;
+
+    bool failedOnceNamed() const { return failed && capturedAt != 0 && failingStep >= capturedAt; }
+    // Whether its own side file is whole once the save is done: the file's
+    // rewrite failed (the next lock finishes it), a test stood in for a
+    // crash before the save retired it, or its emptying failed. Any other
+    // failure once it was named empties it, as a save that succeeds does.
+    bool ownLeftWhole() const {
+        return failedOnceNamed() && (failedAt == FileStep::kWrite || failedAt == FileStep::kTruncate ||
+                                     failedAt == FileStep::kSync || failedAt == FileStep::kRemove);
+    }
+    // Whether it is whole for good: its emptying failed and its name went,
+    // so that no lock finds it again. One the save reused keeps its name,
+    // and the next lock empties it.
+    bool ownWholeForGood() const {
+        return failedOnceNamed() && failedAt == FileStep::kTruncate && !threw && !reused;
+    }
 };
 
 // Whether someone other than the owners and root may read a file of
@@ -518,60 +645,44 @@ bool othersMayReadMore(const struct stat& side, const struct stat& file) {
     return (sideGroup || sideOthers) && !(fileGroup && fileOthers);
 }
 
-// The steps of a save, counted from 1 to fail the one `remaining` names
-// with EIO, `watch` called before each; where `lookFails`, the outermost
-// lock's look at the side file's name fails as for a name this user may
-// not look at (not counted).
-struct Steps {
-    int remaining = 0;
-    bool lookFails = false;
-    bool counting = false;
-    int taken = 0;
-    FileStep failedAt = FileStep::kLook;
-    std::function<void()> watch;
-};
-
-int countSteps(FileStep step, void* context) {
-    Steps& steps = *static_cast<Steps*>(context);
-    if (step == FileStep::kLook && steps.lookFails) return EACCES;
-    if (!steps.counting) return 0;
-    if (steps.watch) steps.watch();
-    ++steps.taken;
-    if (--steps.remaining != 0) return 0;
-    steps.failedAt = step;
-    return EIO;
-}
-
-// Removes the step hook however the scope is left.
-struct StepHookScope {
-    StepHookScope(Steps& steps) { qvjsonconfig::testing::setFileStepHook(countSteps, &steps); }
-    ~StepHookScope() { qvjsonconfig::testing::setFileStepHook(nullptr, nullptr); }
-    StepHookScope(const StepHookScope&) = delete;
-    StepHookScope& operator=(const StepHookScope&) = delete;
-};
-
 // The holder's lock (its look failing where `lookFails` says), read, and
 // save. `afterLock` is called once the lock and the read are done, as the
 // holder; `watch` before each step of the save. At each step, a side file
-// the save made lets no one read it who may not read the file.
+// the save made lets no one read it who may not read the file. The save's
+// own side file is given a second name once named, which shows it emptied
+// once the save is done with it.
 Save lockReadSave(const std::string& path, uid_t holder, int failingStep, const std::string& text,
                   std::function<void()> watch = nullptr, bool lookFails = false,
                   std::function<void()> afterLock = nullptr) {
     Save save;
+    save.failingStep = failingStep;
+    save.captured = capturedName(path, "saved");
     Steps steps;
     steps.remaining = failingStep;
     steps.lookFails = lookFails;
     const std::string side = sideOf(path);
     struct stat file;
     check(::stat(path.c_str(), &file) == 0, "the scratch file is gone");
-    // What lay under the name once the lock was done is not the save's.
+    const sidefile::FileId id = idOf(path);
+    // What lay under the name once the lock was done is not the save's,
+    // unless it was inert and the save reused it.
     struct stat found {};
     steps.watch = [&] {
         struct stat made;
-        if (::lstat(side.c_str(), &made) == 0 && S_ISREG(made.st_mode) && made.st_ino != file.st_ino &&
-            made.st_ino != found.st_ino) {
+        const bool regular = ::lstat(side.c_str(), &made) == 0 && S_ISREG(made.st_mode) &&
+                             made.st_ino != file.st_ino;
+        if (regular && made.st_ino != found.st_ino) {
             check(!othersMayReadMore(made, file),
                   "a save's side file may be read by those who may not read the file");
+        }
+        // The first step after its naming (the link of a new one, or the
+        // mark that a reused one is complete) finds it under the name whole.
+        if (regular && save.capturedAt == 0 && steps.previous == FileStep::kRename &&
+            (made.st_ino != found.st_ino || found.st_size == 0) &&
+            made.st_size == static_cast<off_t>(save.own.size()) && fuzzsupport::readFile(side) == save.own) {
+            capture(side, save.captured);
+            save.capturedAt = steps.taken + 1;
+            save.reused = made.st_ino == found.st_ino;
         }
         if (watch) watch();
     };
@@ -582,6 +693,8 @@ Save lockReadSave(const std::string& path, uid_t holder, int failingStep, const 
         first.read(save.read);
         if (afterLock) afterLock();
         if (::lstat(side.c_str(), &found) != 0) found = {};
+        // The side file of this save, over the text the lock left.
+        save.own = sidefile::compose(id, save.read, text.data(), text.size());
         steps.counting = true;
         try {
             first.write(text.data(), text.data() + text.size());
@@ -598,7 +711,15 @@ Save lockReadSave(const std::string& path, uid_t holder, int failingStep, const 
     save.failed = failingStep != 0 && steps.remaining <= 0;
     save.failedAt = steps.failedAt;
     save.steps = steps.taken;
+    if (save.capturedAt != 0) checkCaptured(save.captured, save.own, !save.ownLeftWhole(), false);
     return save;
+}
+
+// Once the next lock is done, the save's own side file is empty: that lock
+// empties one the save left whole, as it does every save of the file it
+// applies or judges stale; only one whose name went with it whole stays so.
+void checkOwnSideFileGone(const Save& save) {
+    if (save.capturedAt != 0) checkCaptured(save.captured, save.own, !save.ownWholeForGood());
 }
 
 // Whether a whole save of the file (`view`) that stays under the name
@@ -608,14 +729,31 @@ bool undoneBy(const std::string& text, const sidefile::View& view) {
     return sidefile::judge(text, view) == sidefile::State::kInterrupted;
 }
 
+// Who may remove a side file of `owner` under `side`, as a refusal asks
+// for them: in a sticky directory its owner and the directory's, otherwise
+// the directory's owner; and root.
+std::string whoMayRemove(const std::string& side, uid_t owner) {
+    struct stat directory;
+    check(::stat(side.substr(0, side.rfind('/')).c_str(), &directory) == 0, "a side file's directory is gone");
+    std::string who;
+    const auto add = [&](uid_t user, const char* as) {
+        if (!who.empty()) who += ", ";
+        who += "user " + std::to_string(user) + " (" + as + ")";
+    };
+    if ((directory.st_mode & S_ISVTX) != 0 && owner != 0) add(owner, "its owner");
+    if (directory.st_uid != 0 && ((directory.st_mode & S_ISVTX) == 0 || directory.st_uid != owner))
+        add(directory.st_uid, "the directory's owner");
+    return who.empty() ? "root" : who + " or root";
+}
+
 // Whether the save was refused for the whole save of `owner` under the
 // name `side` that would undo it: -52012 with the comment that says so,
-// naming that side file.
+// naming that side file and who may remove it.
 bool refusedAsUndone(const Save& save, const std::string& side, uid_t owner) {
     const std::string comment = "Side file " + side + " of user " + std::to_string(owner) +
                                 " can be neither removed nor made inert, and the next lock would take this "
-                                "text for that save cut short and put the save's text over it. Remove it and "
-                                "save again";
+                                "text for that save cut short and put the save's text over it. Ask " +
+                                whoMayRemove(side, owner) + " to remove it, then save again";
     return save.threw && save.code == static_cast<std::int32_t>(nQVAPALS100::tStatus::kEndOfData) &&
            save.error.find(comment) != std::string::npos &&
            save.error.find("\"" + side + "\"") != std::string::npos;
@@ -654,16 +792,26 @@ void saveOverInertSideFile(Input& in, int failingStep, const std::string& old, c
         }
     }
     const sidefile::FileId id = idOf(path);
+    // A whole save under the name kept under a second name by someone: one
+    // the holders may only read is never written; one put there after the
+    // lock is emptied by the next lock, which judges it stale or applies it.
+    // The one they may write but not remove is emptied by the lock and
+    // reused, which a second name would stop.
+    const std::string captured = capturedName(path, "planted");
+    const bool capturing = !content.empty() && kind != kReused;
+    if (capturing && kind == kReadOnly) capture(side, captured);
     // Under the name before the save makes its own side file, which then
     // cannot be named and goes in place.
-    const auto putAfterLock = [&] {
+    const auto afterLock = [&] {
         if (kind == kAfterLock) fuzzsupport::writeFile(side, content.data(), content.size());
+        if (capturing && kind == kAfterLock) capture(side, captured);
+        if (kind == kReused) check(fuzzsupport::readFile(side).empty(), "a lock left a stale side file whole");
     };
 
     // Only the save fails: a lock that skipped removing an applied side
     // file stands for a crash, after which no save follows.
     const uid_t holder = shared ? kHolder : 0;
-    const Save save = lockReadSave(path, holder, failingStep, text, nullptr, false, putAfterLock);
+    const Save save = lockReadSave(path, holder, failingStep, text, nullptr, false, afterLock);
     check(save.read == old, "the lock changed a file beside an empty or stale side file");
     // Beside one that the holders can neither remove nor empty, saves go in
     // place: an empty one is inert, and a whole one is a stale save, which
@@ -692,6 +840,7 @@ void saveOverInertSideFile(Input& in, int failingStep, const std::string& old, c
     if (inPlace) {
         check(exists(side) && fuzzsupport::readFile(side) == content,
               "a save changed a side file it did not make");
+        if (capturing) checkCaptured(captured, content, false, false);
         check(refused || leftByRewriteInPlace(left, old, text, save.failed),
               "a save in place left neither the text nor what a cut rewrite leaves");
         check(!exists(sideOf(path) + ".part"), "a part side file was left behind");
@@ -717,6 +866,8 @@ void saveOverInertSideFile(Input& in, int failingStep, const std::string& old, c
         check(exists(side) && fuzzsupport::readFile(side).empty(), "a side file was left applicable");
     if (kind == kReadOnly)
         check(fuzzsupport::readFile(side) == content, "a side file the holders cannot write was changed");
+    if (capturing) checkCaptured(captured, content, kind == kAfterLock);
+    checkOwnSideFileGone(save);
 }
 
 // The file's own inode linked under the side file's name: no lock may
@@ -847,13 +998,11 @@ void plantedSideFile(Input& in, int failingStep, const std::string& old, const s
     const bool trusted = shared || ((owner == 0 || owner == ::geteuid()) && (mode & 022) == 0);
     const uid_t actor = holder != 0 ? holder : ::geteuid();
     const bool readable = userMay(holder, side, R_OK);
-    // In the sticky directory only the owner may remove a name; a file of
-    // other names, under a lease this process holds, or that the holders
-    // could write but not read back, is never emptied. One emptied is
-    // reused by saves only where no one may read it who may not read the
-    // file; beside any other, saves go in place.
+    // Opened for writing only where the holders may read it back too, and
+    // never through a lease this process holds (that open fails at once).
+    const bool writable = !leased && userMay(holder, side, R_OK | W_OK);
+    // In the sticky directory only the owner may remove a name.
     const bool removable = !shared || owner == actor;
-    const bool reusable = !linked && !leased && userMay(holder, side, R_OK | W_OK);
     sidefile::View view;
     const bool whole = !content.empty() && sidefile::defect(content, view) == nullptr;
     const bool ours = whole && sidefile::sameFile(view.file, idOf(path));
@@ -863,9 +1012,20 @@ void plantedSideFile(Input& in, int failingStep, const std::string& old, const s
     // Applied only where the file is what its rewrite leaves cut short:
     // beside the old text (the save never began its rewrite) it is stale.
     const bool applied = judged && ours && state == sidefile::State::kInterrupted;
+    // A save of this file that the lock read, applied or stale, is emptied
+    // through the inode it judged, whatever other names it has, before its
+    // name goes: no copy of it kept under another name can then be put back
+    // and taken for a later save cut short. Where the holders may not write
+    // it, its name goes (or it stays) with it whole.
+    const bool spent = judged && ours && writable;
     const bool goes = judged && removable;
-    const bool emptied = judged && !goes && reusable;
-    const bool reused = emptied && !othersMayReadMore(made, file);
+    // One that stays, of one name, is emptied (where that was not done
+    // already) for saves to reuse; it is reused only where no one may read
+    // it who may not read the file, and beside any other, empty or whole,
+    // saves go in place.
+    const bool emptiedForReuse = judged && !goes && !linked && writable;
+    const bool emptied = spent || emptiedForReuse;
+    const bool reused = emptiedForReuse && !othersMayReadMore(made, file);
     // Refused only beside a trusted writer's side file of one name that the
     // holders cannot read: it may be an interrupted save.
     const bool refused = trusted && !content.empty() && !readable && !linked;
@@ -883,7 +1043,15 @@ void plantedSideFile(Input& in, int failingStep, const std::string& old, const s
             check(now.st_size == 0,
                   "a save wrote into a side file others may read who may not read the file");
     };
-    const Save save = lockReadSave(path, holder, failingStep, text, watch);
+    // Emptied by the lock itself, whoever holds it under another name.
+    const auto afterLock = [&] {
+        if (emptied) {
+            check(contentOf(held).empty(), "a lock left a side file it was done with whole");
+        } else {
+            check(contentOf(held) == content, "a lock wrote a side file it may not empty");
+        }
+    };
+    const Save save = lockReadSave(path, holder, failingStep, text, watch, false, afterLock);
     check(save.read == earlier, "the lock left the file neither as it was nor with the side file's text");
     if (refused)
         check(save.threw && !save.failed,
@@ -921,6 +1089,7 @@ void plantedSideFile(Input& in, int failingStep, const std::string& old, const s
     if (linked) check(names(planted, made), "a file's other name was taken");
     if (goes) checkNoSideFileLeft(path);
     if (!goes) check(names(side, made), "a side file the lock left lost its name");
+    checkOwnSideFileGone(save);
 
     if (leased) ::fcntl(held, F_SETLEASE, F_UNLCK);
     ::close(held);
@@ -946,6 +1115,8 @@ void unseenSideFile(Input& in, int failingStep, const std::string& old, const st
     const std::string saved = in.byte() % 2 == 0 ? text : textOf(in);
     const std::string name = sideOf(gPath);
     fuzzsupport::writeFile(name, side.data(), side.size());
+    const std::string captured = capturedName(gPath, "planted");
+    if (!side.empty()) capture(name, captured);
 
     const Save save = lockReadSave(gPath, 0, failingStep, saved, nullptr, true);
     check(save.read == current, "a side file was applied where its name could not be looked at");
@@ -955,9 +1126,13 @@ void unseenSideFile(Input& in, int failingStep, const std::string& old, const st
           "a save in place left neither the text nor what a cut rewrite leaves");
     check(exists(name) && fuzzsupport::readFile(name) == side,
           "a side file that could not be looked at was changed");
+    if (!side.empty()) checkCaptured(captured, side, false, false);
 
     checkNextBeside(readUnderLock(gPath), left, side, id, true, false);
     checkNoSideFileLeft(gPath);
+    // The next lock, which could look at it, applied it or judged it stale.
+    if (!side.empty()) checkCaptured(captured, side, wholeSaveOf(side, id));
+    checkOwnSideFileGone(save);
 }
 
 }  // namespace
@@ -969,6 +1144,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     findGenerationDirectory();
     gNamedPath = (gGenerationDirectory.empty() ? scratch : gGenerationDirectory) + "/named.config";
     makeSharedDirectory(scratch);
+    gCaptures = scratch + "/captured";
+    makeCaptureDirectory(gCaptures);
+    gNamedCaptures = gGenerationDirectory.empty() ? gCaptures : gGenerationDirectory + "/captured";
+    if (gNamedCaptures != gCaptures) makeCaptureDirectory(gNamedCaptures);
     // A lock that breaks a lease this process holds makes the system send it
     // SIGIO, which would end it.
     std::signal(SIGIO, SIG_IGN);
