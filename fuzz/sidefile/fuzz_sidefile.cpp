@@ -4,7 +4,14 @@
 // The input's first byte picks the case (high half) and a step that fails
 // with EIO (low half; 0 for none): of the first lock, its look at the side
 // file's name first, then the restore; or of the save. Then come a save's
-// old and new text, then what the case needs:
+// old and new text, then what the case needs. A side file that the
+// damaged, named, reuse, save-beside or unseen case puts under the name is
+// also given a second name in a directory of the scratch area, as someone
+// who kept a copy of a save would (but an empty one, and the one the
+// holders may reuse, which a second name would keep from reuse); so is the
+// side file of every save, at the first step after the save named it. The
+// linked case's file has a second name of its own, and a leased or planted
+// one is watched through a descriptor.
 //
 // - damaged: the file as a crash left it (piece by piece: old text, new
 //   text, zeros of reserved room, or bytes of neither, then cut anywhere),
@@ -41,44 +48,57 @@
 //   above), whose name the lock cannot look at; then a save of the side
 //   file's text or another.
 //
-// Checked: the judgement finishes only a rewrite cut short (a finished
-// file is the new text, an untouched one the old text), and every state a
-// rewrite passes through but the old text is finished again; a side file
-// belongs to the file exactly when it names its inode and, where both are
-// known, its generation, the device number aside. Through the file,
-// whatever step failed, the next holder sees the new text where the file
-// was cut short in its rewrite, and otherwise exactly the file's earlier
-// text: beside its old text (a save killed before its rewrite began) a
-// side file is stale, like an inert, torn, finished or foreign one, and
-// never applied; and no side file is left behind, but for one the holders
-// cannot remove, which is left empty or, where they cannot write it
-// either, as it was. Beside the file's own inode, a name the lock cannot
-// look at, or a file the lock leaves, the save goes in place: it leaves
-// the new text, or, where a step failed, what a rewrite cut at that step
-// leaves (never anything else), the name keeps naming what it named, that
-// file is never written, and the next lock applies a side file it judges
-// only to what a failed save left cut short, never undoing one that
-// succeeded; but for a side file under a name the save could not look at,
-// which takes back even a save that succeeded where its text is made of
-// that side file's pieces. Beside a whole save of the file that stays
-// under the name (one the lock read and left, or one put there after the
-// lock, which the save looks at when its own side file cannot take the
-// name), a save whose text that save would take for its own rewrite cut
-// short is refused with -52012 naming that side file and its owner, and
-// the file keeps its text (beside one the lock left, before any step);
-// any other goes in place and stands. What a planted file gets follows
-// from who may have written it, read it, write it and remove its name:
-// lock and read never fail, the file reads as its earlier text (or a whole
-// side file's text, where the file was cut short in its rewrite); saves
-// are refused beside a trusted side file of one name that the holders
-// cannot read, and beside a whole save of the file they read and left
-// that would undo them, and otherwise leave the new text; a file with
-// other names keeps its bytes, mode, owner and group (its name may go),
-// one of a single name likewise unless it was emptied; an emptied one is
-// reused, and takes a save's text, only where no one may read it who may
-// not read the file (saves go in place beside any other); a side file a
-// save makes lets no one read it who may not read the file; and a lease
-// never fails a lock, a read or a save (a leased file is just not
+// Checked: the judgement finishes only a rewrite cut short (a finished file
+// is the new text, an untouched one the old text), and every state a rewrite
+// passes through but the old text is finished again; a side file belongs to
+// the file exactly when it names its inode and, where both are known, its
+// generation, the device number aside. Through the file, whatever step
+// failed, the next holder sees the new text where the file was cut short in
+// its rewrite, and otherwise exactly the file's earlier text: beside its old
+// text (a save killed before its rewrite began) a side file is stale, like
+// an inert, torn, finished or foreign one, and never applied; and no side
+// file is left behind, but for one the holders cannot remove, which is left
+// empty or, where they cannot write it either, as it was. A whole save of
+// the file that a lock applied or judged stale is emptied through its inode,
+// so that its second name shows nothing once that lock is done, where the
+// holders may write it (no lease of this process guards it); only a lock
+// whose emptying failed lets its name go with it whole. A save's own side
+// file is emptied once the save is done with it, having succeeded or failed
+// after naming it, but for a save whose rewrite of the file failed, or that
+// stood for a crash before retiring it (both leave it whole for the next
+// lock, which empties it), or whose emptying of it failed (whole for good
+// where its name went). Every other second name keeps its bytes. Beside the
+// file's own inode, a name the lock cannot look at, or a file the lock
+// leaves, the save goes in place: it leaves the new text, or, where a step
+// failed, what a rewrite cut at that step leaves (never anything else), the
+// name keeps naming what it named, that file is never written, and the next
+// lock applies a side file it judges only to what a failed save left cut
+// short, never undoing one that succeeded; but for a side file under a name
+// the save could not look at, which takes back even a save that succeeded
+// where its text is made of that side file's pieces. Beside a whole save of
+// the file that stays under the name (one the lock read and left, or one put
+// there after the lock, which the save looks at when its own side file
+// cannot take the name), a save whose text that save would take for its own
+// rewrite cut short is refused with -52012 naming that side file, its owner
+// and who may remove it (in a sticky directory its owner, the directory's
+// owner, root), and the file keeps its text (beside one the lock left,
+// before any step); any other goes in place and stands. What a planted file
+// gets follows from who may have written it, read it, write it and remove
+// its name: lock and read never fail, the file reads as its earlier text (or
+// a whole side file's text, where the file was cut short in its rewrite);
+// saves are refused beside a trusted side file of one name that the holders
+// cannot read, and beside a whole save of the file they read and left that
+// would undo them (none is left where the lock emptied it), and otherwise
+// leave the new text; a whole save of the file that the lock read is empty
+// once the lock is done where the holders may write it and hold no lease on
+// it, whatever other names it has, and keeps its bytes otherwise (its name
+// may go, and other names stay); any other file keeps its bytes, and one of
+// a single name is emptied only where it stays and the holders may read and
+// write it; every file keeps its mode, owner and group; an emptied one of a
+// single name is reused, and takes a save's text, only where no one may read
+// it who may not read the file (saves go in place beside any other); a side
+// file a save makes lets no one read it who may not read the file; and a
+// lease never fails a lock, a read or a save (a leased file is just not
 // emptied).
 #include <fcntl.h>
 #include <linux/fs.h>
