@@ -272,14 +272,18 @@ Action decide(const Found& found) noexcept {
             // Only a rewrite cut short leaves such a file: the save was
             // never acknowledged, and no later save has run since.
             return Action::kApply;
-        case Content::kEmpty:
-        case Content::kForeign:
-        case Content::kAnotherFiles:
         case Content::kChanged:
         case Content::kFinished:
         case Content::kUntouched:
             // Stale: what the file holds is a save that stands, or one that
-            // never began; either is kept.
+            // never began; either is kept. Emptied first where this user may
+            // write it, so that a copy under another name holds nothing
+            // either.
+            if (found.wholeSaveOfTheFile() && found.writable) return Action::kEmpty;
+            break;
+        case Content::kEmpty:
+        case Content::kForeign:
+        case Content::kAnotherFiles:
             break;
     }
     if (found.removable) return Action::kRemove;

@@ -53,6 +53,7 @@ using qvjsonconfig::detail::syncDescriptor;
 using qvjsonconfig::detail::syncDirectory;
 using qvjsonconfig::detail::throwEndOfData;
 using qvjsonconfig::detail::throwFileFailure;
+using qvjsonconfig::detail::truncateFile;
 using qvjsonconfig::detail::trustedSideFile;
 using qvjsonconfig::detail::writeFromStart;
 using qvjsonconfig::testing::FileStep;
@@ -96,6 +97,9 @@ struct LockableFile::Seen {
     // Why it is not applied as it is, for the debug lines; null once applied.
     const char* why = nullptr;
     bool applied = false;
+    // Emptied through the inode judged: a whole save of this file, applied
+    // or stale, that no other name may keep.
+    bool emptied = false;
     // The errno value of a removal that failed, and of a look that did.
     int removeError = 0;
     int lookError = 0;
@@ -132,6 +136,10 @@ void LockableFile::finishInterruptedSave() {
                 break;
             case sidefile::Action::kApply:
                 settled = !applySideFile(side, seen);
+                break;
+            case sidefile::Action::kEmpty:
+                if (!emptyJudged(side, seen)) seen.found.writable = false;
+                settled = false;
                 break;
             case sidefile::Action::kRemove:
                 seen.removeError = removeIfSame(side, seen.info);
@@ -331,6 +339,25 @@ bool LockableFile::applySideFile(const std::string& side, Seen& seen) {
     return injectedFailure(FileStep::kRemove) == 0;
 }
 
+bool LockableFile::emptyJudged(const std::string& side, Seen& seen) {
+    // Opened for writing only as the very inode read and judged a whole save
+    // of this file, at the size read: any other name it has is a capture of
+    // that save, which must hold nothing once the save is done with. Not
+    // synced: a whole side file that a power loss brings back lies beside
+    // the file it finished (a restore syncs the file), or beside the text
+    // that made it stale, and is judged so again.
+    Descriptor sideFile(::open(side.c_str(), O_RDWR | kSideFileFlags));
+    struct stat opened;
+    if (sideFile.get() < 0 || fstat(sideFile.get(), &opened) != 0 || !sameFile(opened, seen.info) ||
+        !S_ISREG(opened.st_mode) || static_cast<std::uint64_t>(opened.st_size) != seen.content.size() ||
+        truncateFile(sideFile.get(), 0) != 0) {
+        return false;
+    }
+    seen.emptied = true;
+    seen.found.content = sidefile::Found::Content::kEmpty;
+    return true;
+}
+
 bool LockableFile::emptyForReuse(const std::string& side, Seen& seen) {
     static const qvsdbg_CallSite site = QVSDBG_CALL_SITE;
     // Opened again for writing, and used only when it is still the inode
@@ -354,7 +381,7 @@ bool LockableFile::emptyForReuse(const std::string& side, Seen& seen) {
     } else {
         sideName_ = SideName::kLeft;
     }
-    if (opened.st_size != 0 || !reused) {
+    if (opened.st_size != 0 || seen.emptied || !reused) {
         qvsdbg_printMessage(kDebugLevel, &site, "Emptied side file %s of user %lld (%s); %s.", side.c_str(),
                             static_cast<long long>(opened.st_uid), notRemovedBecause(seen).c_str(),
                             reused ? "saves reuse it"
@@ -369,6 +396,15 @@ void LockableFile::sideFileRemoved(const std::string& side, const Seen& seen) co
     if (seen.why != nullptr) {
         qvsdbg_printMessage(kDebugLevel, &site, "Discarded side file %s (%s); %s is kept as it is.",
                             side.c_str(), seen.why, path_.c_str());
+    }
+    // A whole save this user could not empty (it may not write it): its
+    // other names keep it whole, for a user who may write it to empty.
+    if (seen.found.wholeSaveOfTheFile() && seen.found.linked) {
+        static const qvsdbg_CallSite whole = QVSDBG_CALL_SITE;
+        qvsdbg_printMessage(kDebugLevel, &whole,
+                            "Removed side file %s of user %lld, which this user could not empty; its other "
+                            "names keep its text.",
+                            side.c_str(), static_cast<long long>(seen.info.st_uid));
     }
 }
 
@@ -392,7 +428,10 @@ void LockableFile::leaveSideFile(const std::string& side, const Seen& seen, bool
     std::string why = notRemovedBecause(seen);
     if (seen.found.kind == Kind::kRegular && seen.found.trusted && seen.found.readable &&
         seen.removeError != 0) {
-        why += seen.found.linked ? "; it has other names" : "; it cannot be written";
+        if (seen.found.linked)
+            why += seen.emptied ? "; it has other names, emptied with it" : "; it has other names";
+        else
+            why += seen.emptied ? "; emptied" : "; it cannot be written";
     }
     const char* clears = "saves go in place until it is removed";
     if ((seen.found.kind == Kind::kRegular && !seen.found.trusted) || seen.found.kind == Kind::kUnseen)
@@ -432,7 +471,28 @@ void LockableFile::refuseWhereUndone(const char* begin, std::size_t length, cons
     }
     refuseSave("Side file " + sidePath() + " of user " + std::to_string(owner) +
                " can be neither removed nor made inert, and the next lock would take this text for that save "
-               "cut short and put the save's text over it. Remove it and save again");
+               "cut short and put the save's text over it. Ask " +
+               whoMayRemove(owner) + " to remove it, then save again");
+}
+
+std::string LockableFile::whoMayRemove(uid_t owner) const {
+    // In a sticky directory the file's owner and the directory's may remove
+    // it; in another, whoever may write the directory, which its owner may
+    // always allow itself. Root may in either.
+    std::string who;
+    const auto name = [&who](uid_t user, const char* role) {
+        who += "user " + std::to_string(user) + " (" + role + "), ";
+    };
+    struct stat dir;
+    if (::stat(directory().c_str(), &dir) == 0) {
+        const bool sticky = (dir.st_mode & S_ISVTX) != 0;
+        if (sticky && owner != 0) name(owner, "its owner");
+        if (dir.st_uid != 0 && !(sticky && dir.st_uid == owner)) name(dir.st_uid, "the directory's owner");
+    }
+    if (who.empty()) return "root";
+    // "a, b, " becomes "a, b or root".
+    who.resize(who.size() - 2);
+    return who + " or root";
 }
 
 void LockableFile::refuseWhereUndoneByLateSideFile(const char* begin, std::size_t length,
@@ -547,7 +607,7 @@ int LockableFile::writeNewSideFile(const std::string& content, const struct stat
     }
     error = syncDescriptor(sideFile.get());
     if (error != 0) {
-        if (!part.empty()) removeIfSame(part, madeInfo);
+        if (!part.empty()) discardOwnSideFile(sideFile, part, madeInfo);
         return failure.failed("cannot sync", writing, error);
     }
     if (part.empty()) {
@@ -561,7 +621,7 @@ int LockableFile::writeNewSideFile(const std::string& content, const struct stat
     } else {
         error = renameWithoutReplacing(part, side);
         if (error != 0) {
-            removeIfSame(part, madeInfo);
+            discardOwnSideFile(sideFile, part, madeInfo);
             return failure.failed("cannot rename its part to", side, error);
         }
     }
@@ -570,18 +630,37 @@ int LockableFile::writeNewSideFile(const std::string& content, const struct stat
     error = syncDirectory(directory());
     if (error != 0 && error != EINVAL && error != EOPNOTSUPP && error != ENOSYS) {
         // Not known to be durable: the file is not touched.
-        removeIfSame(side, madeInfo);
+        discardOwnSideFile(sideFile, side, madeInfo);
         return failure.failed("cannot sync the directory", directory(), error);
     }
     written = std::move(sideFile);
     return 0;
 }
 
+void LockableFile::discardOwnSideFile(const Descriptor& written, const std::string& name,
+                                      const struct stat& own) noexcept {
+    // Emptied first, through the descriptor that wrote it, which proves the
+    // inode this save's own: whatever other names someone gave it meanwhile
+    // (a hard link) then hold nothing that, put back under the side file's
+    // name, a later lock could take for this save cut short and put over a
+    // later save. Not synced: a whole side file that a power loss brings
+    // back lies beside the file it finished, or beside the old text, and is
+    // judged stale. A crash between the two leaves an empty side file, which
+    // is inert and which the next lock removes.
+    if (truncateFile(written.get(), 0) != 0) {
+        // Ignored: the name still goes; a copy left whole is judged by what the file holds.
+    }
+    if (removeIfSame(name, own) != 0) {
+        // Ignored: it stays, empty (a reused one this user may not remove).
+    }
+}
+
 void LockableFile::retireSideFile(const std::string& side, Descriptor& written) noexcept {
     struct stat own;
-    if (fstat(written.get(), &own) == 0 && removeIfSame(side, own) != 0) {
-        // Not removable (a reused one): emptied, so never applied.
-        emptyFile(written.get());
+    if (fstat(written.get(), &own) == 0) {
+        discardOwnSideFile(written, side, own);
+    } else if (truncateFile(written.get(), 0) != 0) {
+        // Ignored: without knowing its inode, its name is left to the next lock to judge.
     }
     written = Descriptor();
 }

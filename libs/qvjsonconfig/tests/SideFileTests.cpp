@@ -385,6 +385,8 @@ const char* nameOf(Action action) {
             return "none";
         case Action::kApply:
             return "apply";
+        case Action::kEmpty:
+            return "empty";
         case Action::kRemove:
             return "remove";
         case Action::kEmptyAndReuse:
@@ -505,25 +507,36 @@ TEST(SideFileDecision, WhatALockDoesWithWhatItFindsUnderTheSideFilesName) {
         {"an interrupted save with a backup link",
          regular(kLinked, true, true, Content::kInterrupted, true, true), Action::kApply},
         // The old text: the rewrite never began, or a later save brought
-        // that text back; either way the file stands.
-        {"an untouched file", regular(kOneName, true, true, Content::kUntouched, true, true),
+        // that text back; either way the file stands. A whole save of the
+        // file is emptied before its name goes, whatever names it has.
+        {"an untouched file", regular(kOneName, true, true, Content::kUntouched, true, true), Action::kEmpty},
+        {"an untouched file, not writable", regular(kOneName, true, true, Content::kUntouched, true, false),
          Action::kRemove},
         {"an untouched file, the save another user's",
-         regular(kOneName, true, true, Content::kUntouched, false, true), Action::kEmptyAndReuse},
+         regular(kOneName, true, true, Content::kUntouched, false, true), Action::kEmpty},
         {"an untouched file, the save read-only",
          regular(kOneName, true, true, Content::kUntouched, false, false), Action::kLeave},
-        {"a finished save", regular(kOneName, true, true, Content::kFinished, true, true), Action::kRemove},
+        {"a finished save", regular(kOneName, true, true, Content::kFinished, true, true), Action::kEmpty},
+        {"a finished save with a captured link", regular(kLinked, true, true, Content::kFinished, true, true),
+         Action::kEmpty},
+        {"a finished save with a captured link, read-only",
+         regular(kLinked, true, true, Content::kFinished, true, false), Action::kRemove},
         {"a finished save of another user", regular(kOneName, true, true, Content::kFinished, false, true),
-         Action::kEmptyAndReuse},
+         Action::kEmpty},
         {"a finished save of another user, read-only",
          regular(kOneName, true, true, Content::kFinished, false, false), Action::kLeave},
         {"a finished save of another user with another link",
-         regular(kLinked, true, true, Content::kFinished, false, true), Action::kLeave},
-        {"a changed file", regular(kOneName, true, true, Content::kChanged, true, false), Action::kRemove},
+         regular(kLinked, true, true, Content::kFinished, false, true), Action::kEmpty},
+        {"that, read-only", regular(kLinked, true, true, Content::kFinished, false, false), Action::kLeave},
+        {"a changed file", regular(kOneName, true, true, Content::kChanged, true, true), Action::kEmpty},
+        {"a changed file, not writable", regular(kOneName, true, true, Content::kChanged, true, false),
+         Action::kRemove},
         {"a changed file, the save read-only", regular(kOneName, true, true, Content::kChanged, false, false),
          Action::kLeave},
         {"another file's save", regular(kOneName, true, true, Content::kAnotherFiles, false, false),
          Action::kLeave},
+        {"another file's save, removable", regular(kLinked, true, true, Content::kAnotherFiles, true, true),
+         Action::kRemove},
         {"another file's save linked here",
          regular(kLinked, true, true, Content::kAnotherFiles, false, false), Action::kLeave},
     };
@@ -540,6 +553,17 @@ TEST(SideFileDecision, NothingSharedIsWrittenOnlyApplyCopiesAndNoNonWritersNameR
         const Action action = sidefile::decide(found);
         const bool shared = found.kind == Kind::kTheFile || found.linked;
         EXPECT_FALSE(shared && action == Action::kEmptyAndReuse) << "wrote through a shared inode";
+        // The one write through an inode that may have other names: a whole
+        // save of this very file that the lock read, applied or stale, so
+        // that no copy of it outlives it.
+        const bool staleSave =
+            found.wholeSaveOfTheFile() && found.trusted && found.content != Content::kInterrupted;
+        if (action == Action::kEmpty) {
+            EXPECT_TRUE(staleSave && found.writable) << "emptied what is no whole save of this file";
+        }
+        if (staleSave && found.writable) {
+            EXPECT_EQ(action, Action::kEmpty) << "a whole save went, or was left, whole";
+        }
         if (found.kind == Kind::kTheFile) {
             EXPECT_EQ(action, Action::kLeave) << "the file itself is left alone";
         }
@@ -591,6 +615,7 @@ TEST(SideFileDecision, EveryFailedActionLeadsToAnotherUntilTheNameIsSettled) {
                     found.removable = false;
                     settled = false;
                     break;
+                case Action::kEmpty:
                 case Action::kEmptyAndReuse:
                     EXPECT_TRUE(found.writable);
                     found.writable = false;
@@ -606,6 +631,41 @@ TEST(SideFileDecision, EveryFailedActionLeadsToAnotherUntilTheNameIsSettled) {
         if (start.content == Content::kInterrupted) {
             EXPECT_EQ(sidefile::decide(found), Action::kLeave) << "an applied save not settled";
         }
+    }
+}
+
+// A whole save of this file that the lock may write ends empty, however
+// the removal and the reuse that follow the emptying fail: no name of it,
+// the side file's or another, keeps a save that was applied or is stale.
+TEST(SideFileDecision, AWholeSaveThisUserMayWriteIsEmptiedBeforeItsNameGoesOrStays) {
+    for (const Found& start : everyFinding()) {
+        if (!start.wholeSaveOfTheFile() || !start.trusted || !start.writable) continue;
+        SCOPED_TRACE(describe(start));
+        Found found = start;
+        bool emptied = false;
+        bool nameGone = false;
+        for (int steps = 0; steps < 10; ++steps) {
+            const Action action = sidefile::decide(found);
+            if (action == Action::kApply) {
+                EXPECT_FALSE(emptied) << "applied after it was emptied";
+                found.content = Content::kFinished;
+            } else if (action == Action::kEmpty) {
+                emptied = true;
+                found.content = Content::kEmpty;
+            } else if (action == Action::kRemove) {
+                EXPECT_TRUE(emptied) << "its name went while it was whole";
+                // Removed where this user may; decided again otherwise.
+                nameGone = found.removable;
+                if (nameGone) break;
+            } else if (action == Action::kEmptyAndReuse) {
+                EXPECT_TRUE(emptied);
+                found.writable = false;
+            } else {
+                break;
+            }
+            if (action == Action::kRemove) found.removable = false;
+        }
+        EXPECT_TRUE(emptied) << (nameGone ? "removed" : "left") << " whole";
     }
 }
 

@@ -91,6 +91,10 @@ TEST(StaleSideFile, ASideFileOfAnAcknowledgedSavePutBackByAnotherUserIsNeverAppl
     ASSERT_EQ(saveStashingSideFile(path, a, bToA, kNeighbour), 0);
     ASSERT_TRUE(readFile(path) == a);
     ASSERT_FALSE(exists(side));
+    // Each save emptied its side file through its inode before the name
+    // went, so the captured names hold nothing to put back.
+    EXPECT_EQ(readFile(aToB), "");
+    EXPECT_EQ(readFile(bToA), "");
     ASSERT_EQ(::chmod(stash.c_str(), 0700), 0);
 
     struct PutBack {
@@ -199,8 +203,12 @@ TEST(StaleSideFileLeftInPlace, AWholeSaveNoLockAppliesNowLetsSavesGoInPlaceWhere
         writeFile(other, a);
         const std::string stash = dir.file("root-s");
 
-        ASSERT_EQ(saveStashingSideFile(k.ofAnotherFile ? other : path, b, stash, kRoot), 0)
-            << "1: the side file was not captured";
+        // Root's save, killed once the file held its text and moved away:
+        // a save done with its side file empties every name of it, so only
+        // a crash leaves a whole one to put back.
+        const std::string& saved = k.ofAnotherFile ? other : path;
+        crashAfterSideFile(saved, b, FileStep::kRemove);
+        ASSERT_EQ(::rename(sideOf(saved).c_str(), stash.c_str()), 0);
         const std::string& rootLeft = k.ofAnotherFile ? a : b;
         ASSERT_EQ(inChild([&] {
                       return become(kNeighbour, 0) ? lockReadAndSave(path, rootLeft, k.neighbourSaves) : 10;
@@ -305,8 +313,8 @@ TEST(StaleSideFileLeftInPlace, ASaveInPlaceThatTheLeftSaveWouldUndoIsRefusedAndA
                     commentElement(
                         "Side file " + sideOf(path) + " of user " + std::to_string(kLodger) +
                         " can be neither removed nor made inert, and the next lock would take this "
-                        "text for that save cut short and put the save's text over it. Remove it "
-                        "and save again"),
+                        "text for that save cut short and put the save's text over it. Ask user " +
+                        std::to_string(kLodger) + " (its owner) or root to remove it, then save again"),
                     pathUsage(sideOf(path))};
                 if (!c.refused || payload.code() != kEndOfData || payload.orderedData() != expected) return 3;
             }

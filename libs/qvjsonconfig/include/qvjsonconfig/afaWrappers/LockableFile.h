@@ -11,9 +11,12 @@
 // path followed by ".saving"; it is made without a name and named only once
 // complete, or, on a file system that cannot, under a name of its own,
 // "<path>.saving.part.XXXXXX", whose leftovers the next save there
-// removes), and only then is the file rewritten in place
-// and the side file removed. The file itself keeps its path, inode and
-// permissions, so other processes lock and read the same file throughout.
+// removes), and only then is the file rewritten in place and the side file
+// emptied through the descriptor that wrote it, then removed: any other name
+// someone gave it meanwhile then holds nothing that, put back, a lock could
+// take for this save cut short over a later one. The file itself keeps its
+// path, inode and permissions, so other processes lock and read the same
+// file throughout.
 // The outermost `lock` finishes an interrupted rewrite from the side file,
 // so that a reader under the lock always sees either the old or the new
 // text. The side file's format, and when it is copied back, are described
@@ -51,21 +54,28 @@
 // (the save never began its rewrite, or a later save brought that text
 // back: a copy put back under the name must not undo that save) or
 // anything else is stale. A side file is applied once: after a restore, or
-// when it is stale, it goes; one this user may not remove (another user's,
-// in a sticky directory or a directory this user may not change) is
-// emptied through a descriptor of the inode judged, which makes it inert,
-// and saves then reuse it where it lets no one read it who may not read
-// the file. Nothing that shares its inode with another name is ever
-// emptied or written. Beside one that can be neither removed nor emptied,
-// saves go in place; only a trusted writer's side file of one name that
-// this user cannot read (it may be an interrupted save, which a user who
-// can read it restores) makes saves fail with -52012, naming it and its
-// owner. Every lock judges a whole save left there again, so a save in
-// place beside it (or beside one put there after the lock looked) whose
-// text is made of that save's pieces, which the next lock would take for
-// that save cut short and undo, fails with -52012 too. Every side file left is named in a debug line with its
-// owner and what clears it. One discarded (a torn or foreign side file, a file changed after the crash, by
-// hand or replaced, or a stale save) keeps the file as it is, with a debug line naming it.
+// when it is stale, it is emptied through a descriptor of the inode judged
+// (checked to be that inode, at the size read) where this user may write
+// it, whatever other names it has: they can only be captures of a save of
+// this very file, which must not outlive it. That is the one write through
+// an inode with other names; nothing else that shares its inode with
+// another name is ever emptied or written. Then its name goes; one this
+// user may not remove (another user's, in a sticky directory or a
+// directory this user may not change) stays empty and inert, and saves
+// reuse it where it has one name and lets no one read it who may not read
+// the file. One this user may remove but not write loses its name only:
+// any other name keeps it whole. Beside one that can be neither removed
+// nor emptied, saves go in place; only a trusted writer's side file of one
+// name that this user cannot read (it may be an interrupted save, which a
+// user who can read it restores) makes saves fail with -52012, naming it
+// and its owner. Every lock judges a whole save left there again, so a
+// save in place beside it (or beside one put there after the lock looked)
+// whose text is made of that save's pieces, which the next lock would take
+// for that save cut short and undo, fails with -52012 too, naming who may
+// remove it. Every side file left is named in a debug line with its owner
+// and what clears it. One discarded (a torn or foreign side file, a file
+// changed after the crash, by hand or replaced, or a stale save) keeps the
+// file as it is, with a debug line naming it.
 //
 // A side file is never readable by anyone who may not read the file: its
 // group may read it only where it has the file's group (a set-group-ID
@@ -137,7 +147,9 @@ namespace testing {
 // name of its own instead), its chunks, its sync, its naming (the link of
 // the unnamed file, or the rename of a named one) and the sync of its
 // directory, the reservation of the room a longer text needs, then the
-// file's chunks, truncation and sync, and the removal of the side file.
+// file's chunks, truncation and sync, and the retiring of the side file
+// (`kRemove`: a failure there stands in for a crash before it), which
+// empties it (a truncation) and removes its name.
 enum class FileStep { kLook, kCreate, kWrite, kTruncate, kSync, kRename, kSyncDirectory, kReserve, kRemove };
 
 // Test seam: when set, `hook` is called before every step with `context`; a
@@ -212,8 +224,9 @@ class LockableFile {
     // that names nothing leaves the held file to be rewritten. A save
     // removes only the side file it wrote itself (held open until then, so
     // that no other file can have its inode number), never another
-    // holder's under the same name. A text beyond the file-size limit is
-    // refused with EFBIG before anything is written.
+    // holder's under the same name, and empties it through that descriptor
+    // first. A text beyond the file-size limit is refused with EFBIG before
+    // anything is written.
     void write(const char* begin, const char* end);
 
   private:
@@ -254,6 +267,10 @@ class LockableFile {
     // Copies its text into the file; false when a test stands in for a
     // crash before it goes.
     bool applySideFile(const std::string& side, Seen& seen);
+    // Empties a whole save of this file, applied or stale, through a
+    // descriptor of the inode judged, whatever other names it has; false
+    // where that cannot be done.
+    bool emptyJudged(const std::string& side, Seen& seen);
     // Empties it through a descriptor of the inode judged, for saves to
     // reuse; false where that cannot be done.
     bool emptyForReuse(const std::string& side, Seen& seen);
@@ -274,7 +291,11 @@ class LockableFile {
     // system cannot make or link the unnamed one, and a named part is next.
     int writeNewSideFile(const std::string& content, const struct stat& info, bool acl, bool named,
                          Descriptor& written, Failure& failure, bool& nameInstead);
-    // Removes (or, where it cannot, empties) the side file this save wrote.
+    // Empties the side file this save wrote through `written`, then removes
+    // it, where `name` still holds that inode (`own`) and this user may.
+    static void discardOwnSideFile(const Descriptor& written, const std::string& name,
+                                   const struct stat& own) noexcept;
+    // Discards the side file this save wrote, once the save is done with it.
     void retireSideFile(const std::string& side, Descriptor& written) noexcept;
     void removeNamedParts() const;
     bool replacedSince(const struct stat& held) const;
@@ -287,6 +308,9 @@ class LockableFile {
     void refuseWhereUndone(const char* begin, std::size_t length, const std::string& wholeSave,
                            uid_t owner) const;
     [[noreturn]] void refuseSave(const std::string& comment) const;
+    // Who may remove a side file of `owner` that this user may not, for a
+    // refusal: "user N (its owner), user D (the directory's owner) or root".
+    std::string whoMayRemove(uid_t owner) const;
     void refuseWhereUndoneByLateSideFile(const char* begin, std::size_t length, const struct stat& held);
     std::string sidePath() const;
     std::string partPath() const;

@@ -157,7 +157,8 @@ mode_t sideFileMode(const Access& file, bool hasFileGroup) noexcept;
 // only a regular file that may be trusted, and for writing only one that
 // `decide` says to empty, and checks after each open that it holds the
 // inode it judged. `removable` and `writable` start true and turn false
-// once the lock tried and failed; `decide` is asked again then.
+// once the lock tried and failed; `decide` is asked again then, and once
+// the lock emptied it, as an empty side file.
 struct Found {
     enum class Kind {
         kNothing,    // no such name
@@ -196,6 +197,8 @@ struct Found {
 enum class Action {
     kNone,           // nothing to mind: saves make side files of their own
     kApply,          // copy its text into the file (then judged again, finished)
+    kEmpty,          // empty a whole save of this file through the inode judged,
+                     // whatever other names it has (then judged again, empty)
     kRemove,         // remove the name
     kEmptyAndReuse,  // empty it through the inode judged; saves may reuse it
     kLeave,          // leave it; saves go in place beside it
@@ -204,8 +207,14 @@ enum class Action {
 
 // The one decision on what a lock found. Only `kApply` copies anything into
 // the file, and only a trusted writer's save that the file shows was cut
-// short in its rewrite; nothing shared with another name is ever emptied or
-// reused; every other whole save, of this file or another, is stale, and
+// short in its rewrite. A whole save of this file that was applied, or is
+// stale, is emptied through its inode before anything else, so that no copy
+// of it under another name (someone's hard link) outlives it: put back
+// later, that copy could take a later save made of its pieces for its own
+// rewrite cut short. That is the one write through an inode shared with
+// another name, and it is safe because the lock read the inode and found
+// this very file's save there; nothing else shared is ever emptied or
+// reused. Every other whole save, of this file or another, is stale, and
 // saves go in place beside one that stays. Saves are refused only beside a
 // trusted writer's side file of one name that cannot be read here, which a
 // user who can read it may find interrupted and restore.
