@@ -172,8 +172,9 @@ std::string renamedAlias(const std::string& text, const std::string& from, const
 
 // Whatever side file the save wrote, whoever linked it meanwhile holds only
 // an empty file once the save is acknowledged; put back under the name, it
-// neither changes the text nor stops a save of a text made of that save's
-// pieces, which a whole one would be taken for that save cut short.
+// neither changes the text nor stops a save of a text that begins as that
+// save's and ends as the one it was written over, which beside a whole one
+// would be taken for that save cut short.
 TEST(CapturedSideFile, ASaveEmptiesItsSideFileUnderEveryNameAndOnePutBackStopsNothing) {
     if (geteuid() != 0) GTEST_SKIP() << "saving as several users needs root";
     const std::string before = documentOf(60, "old");
@@ -231,17 +232,18 @@ TEST(CapturedSideFile, ASaveEmptiesItsSideFileUnderEveryNameAndOnePutBackStopsNo
     }
 }
 
-// The captured save changed two pieces; the next save took one change back,
-// so the file holds a mixture of that save's pieces and the ones it was
-// written over, as its rewrite cut short would leave. Put back, the captured
-// side file must not bring the taken-back change over the later save.
+// The captured save changed two places, 512-byte stretches apart; the next
+// save took one change back, so the file holds what that save's rewrite cut
+// short would leave: its text in one place, the old text in the other. Put
+// back, the captured side file must not bring the taken-back change over
+// the later save.
 TEST(CapturedSideFile, APutBackSideFileOfASaveThatWasPartlyTakenBackLeavesTheLaterSave) {
     if (geteuid() != 0) GTEST_SKIP() << "saving as several users needs root";
     const std::string first = documentOf(60, "a");
     const std::string both = renamedAlias(renamedAlias(first, "a0", "z0"), "a50", "z50");
     const std::string one = renamedAlias(first, "a0", "z0");
     ASSERT_NE(first.find("\"a0\"") / sidefile::kPiece, first.find("\"a50\"") / sidefile::kPiece)
-        << "the two changes must lie in different pieces";
+        << "the two changes must lie in different 512-byte stretches";
     struct Case {
         const char* name;
         uid_t saver;  // of `both`
@@ -305,8 +307,8 @@ TEST(CapturedSideFile, ASaveThatFailsAfterNamingItsSideFileEmptiesItBeforeLettin
     }
 }
 
-// Emptying its side file is no part of what a save promises: the text is
-// saved by then, and a failure to empty it must not report it lost.
+// Emptying its side file is not what a save promises: the text is saved by
+// then, and a failure to empty it must not report it lost.
 TEST(CapturedSideFile, ASaveThatCannotEmptyItsSideFileStillSucceedsAndRemovesIt) {
     TempDir dir;
     const std::string path = dir.file("qvorvel.config");
@@ -382,8 +384,8 @@ TEST(CapturedSideFileJudged, ASideFileTheLockAppliedOrFoundStaleIsEmptiedUnderEv
 
 // The lodger's side file in a sticky directory, which the neighbour may
 // write but not remove, linked elsewhere: once applied, it is emptied
-// through its inode and left, and a save of a text made of its pieces goes
-// in place beside it and stands.
+// through its inode and left, and a save of a text that begins as its text
+// and ends as the old one goes in place beside it and stands.
 TEST(CapturedSideFileJudged, ALinkedSideFileTheLockMayWriteButNotRemoveIsEmptiedAndStopsNoSave) {
     if (geteuid() != 0) GTEST_SKIP() << "saving as several users needs root";
     const std::string before = documentOf(60, "old");
@@ -447,9 +449,9 @@ TEST(CapturedSideFileJudged, ASideFileTheLockMayRemoveButNotWriteKeepsItsOtherNa
 // ---- who may clear a whole save that stops a save ----------------------------------------------
 
 // Beside a finished save that the neighbour may neither remove nor empty, a
-// save of a text made of its pieces is refused, naming those who may remove
-// it: in a sticky directory its owner and the directory's, in another the
-// directory's owner; root in any.
+// save of a text that its rewrite cut short would leave is refused, naming
+// those who may remove it: in a sticky directory its owner and the
+// directory's, in another the directory's owner; root in any.
 TEST(CapturedSideFileRefusal, ASaveRefusedBesideAWholeSaveNamesWhoMayRemoveIt) {
     if (geteuid() != 0) GTEST_SKIP() << "saving as several users needs root";
     const std::string a(3000, 'a');
