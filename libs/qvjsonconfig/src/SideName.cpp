@@ -342,15 +342,16 @@ bool LockableFile::applySideFile(const std::string& side, Seen& seen) {
 bool LockableFile::emptyJudged(const std::string& side, Seen& seen) {
     // Opened for writing only as the very inode read and judged a whole save
     // of this file, at the size read: any other name it has is a capture of
-    // that save, which must hold nothing once the save is done with. Not
-    // synced: a whole side file that a power loss brings back lies beside
-    // the file it finished (a restore syncs the file), or beside the text
-    // that made it stale, and is judged so again.
+    // that save, which must hold nothing once the save is done with. Synced,
+    // since the name may stay (one this user may not remove): saves then go
+    // in place beside it unguarded, and a power loss that brought its text
+    // back would let the next lock take such a save for its own cut short.
+    // One that cannot be emptied durably is treated as never emptied.
     Descriptor sideFile(::open(side.c_str(), O_RDWR | kSideFileFlags));
     struct stat opened;
     if (sideFile.get() < 0 || fstat(sideFile.get(), &opened) != 0 || !sameFile(opened, seen.info) ||
         !S_ISREG(opened.st_mode) || static_cast<std::uint64_t>(opened.st_size) != seen.content.size() ||
-        truncateFile(sideFile.get(), 0) != 0) {
+        emptyFile(sideFile.get()) != 0) {
         return false;
     }
     seen.emptied = true;
@@ -459,7 +460,7 @@ void LockableFile::refuseSave(const std::string& comment) const {
 }
 
 void LockableFile::refuseWhereUndone(const char* begin, std::size_t length, const std::string& wholeSave,
-                                     uid_t owner) const {
+                                     uid_t owner, bool late) const {
     // Every lock judges a whole save left under the name against what the
     // file holds: a text made of that save's pieces would be taken for
     // its rewrite cut short, and the next lock would put that save's text
@@ -469,10 +470,17 @@ void LockableFile::refuseWhereUndone(const char* begin, std::size_t length, cons
         sidefile::judge(begin, length, view) != sidefile::State::kInterrupted) {
         return;
     }
-    refuseSave("Side file " + sidePath() + " of user " + std::to_string(owner) +
-               " can be neither removed nor made inert, and the next lock would take this text for that save "
-               "cut short and put the save's text over it. Ask " +
-               whoMayRemove(owner) + " to remove it, then save again");
+    const std::string side = "Side file " + sidePath() + " of user " + std::to_string(owner);
+    const char* const undone =
+        ", and the next lock would take this text for that save cut short and put the save's text over it. ";
+    // Put there after the lock looked, it was never settled: the next lock
+    // empties or removes it where this user may.
+    if (late) {
+        refuseSave(side + " appeared during this save" + undone + "Save again, or ask " +
+                   whoMayRemove(owner) + " to remove it");
+    }
+    refuseSave(side + " can be neither removed nor made inert" + undone + "Ask " + whoMayRemove(owner) +
+               " to remove it, then save again");
 }
 
 std::string LockableFile::whoMayRemove(uid_t owner) const {
@@ -502,7 +510,8 @@ void LockableFile::refuseWhereUndoneByLateSideFile(const char* begin, std::size_
     Seen late;
     const std::string side = sidePath();
     lookAtSideFile(side, held, late);
-    if (late.found.wholeSaveOfTheFile()) refuseWhereUndone(begin, length, late.content, late.info.st_uid);
+    if (late.found.wholeSaveOfTheFile())
+        refuseWhereUndone(begin, length, late.content, late.info.st_uid, true);
     // What a lock would refuse saves beside, so does this save.
     if (sidefile::decide(late.found) == sidefile::Action::kRefuse) {
         refuseSaves(side, late.info.st_uid);
@@ -650,8 +659,11 @@ void LockableFile::discardOwnSideFile(const Descriptor& written, const std::stri
     if (truncateFile(written.get(), 0) != 0) {
         // Ignored: the name still goes; a copy left whole is judged by what the file holds.
     }
-    if (removeIfSame(name, own) != 0) {
-        // Ignored: it stays, empty (a reused one this user may not remove).
+    // One that stays (a reused one this user may not remove) is synced
+    // empty: a save in place may come beside it before anything else
+    // reaches the disk.
+    if (removeIfSame(name, own) != 0 && syncDescriptor(written.get()) != 0) {
+        // Ignored: the save is done; the file holds its text, synced.
     }
 }
 

@@ -329,6 +329,62 @@ TEST(StaleSideFileLeftInPlace, ASaveInPlaceThatTheLeftSaveWouldUndoIsRefusedAndA
     }
 }
 
+// A stale save this user may write but not remove stays under the name once
+// emptied, and saves go in place beside it unguarded: so its emptying must
+// reach the disk, or a power loss could bring back its text for the next
+// lock to take a later save for. One whose emptying cannot be synced is
+// treated as never emptied, and guards the saves beside it as before.
+TEST(StaleSideFileLeftInPlace, AStaleSaveWhoseEmptyingCannotBeSyncedStillGuardsTheSavesBesideIt) {
+    if (geteuid() != 0) GTEST_SKIP() << "saving as several users needs root";
+    const std::string a(3000, 'a');
+    const std::string b(3000, 'b');
+    const std::string mixture = b.substr(0, 1024) + a.substr(1024);
+    struct Case {
+        const char* name;
+        bool syncFails;
+    } const cases[] = {
+        {"its emptying synced: reused, and the save stands", false},
+        {"its emptying not synced: the save is refused", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ASSERT_EQ(::chmod(dir.path().c_str(), 01777), 0);
+        const std::string path = dir.file("qvorvel.config");
+        writeFile(path, a);
+        ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+        // The lodger's save, killed once the file held its text: a finished
+        // save that the neighbour may write but not remove.
+        crashAfterSideFile(path, b, FileStep::kRemove, 1, [] { return become(kLodger, 0); });
+        const int code = inChild([&] {
+            if (!become(kNeighbour, 0)) return 10;
+            LockableFile file(path.c_str(), false);
+            {
+                FileStepHookScope hook(
+                    c.syncFails ? [](FileStep step, void*) { return step == FileStep::kSync ? EIO : 0; }
+                                : [](FileStep, void*) { return 0; },
+                    nullptr);
+                file.lock();
+            }
+            std::string seen;
+            file.read(seen);
+            if (seen != b) return 1;
+            try {
+                file.write(mixture.data(), mixture.data() + mixture.size());
+                if (c.syncFails) return 2;
+            } catch (const qverr::Exception& error) {
+                if (!c.syncFails || Payload(error).code() != kEndOfData) return 3;
+            }
+            file.unlock();
+            return textUnderLock(path) == (c.syncFails ? b : mixture) ? 0 : 4;
+        });
+        EXPECT_EQ(code, 0) << "1: the lock changed the text, 2: saved in place beside a side file whose "
+                              "emptying may not last, 3: another outcome of the save, 4: the next lock "
+                              "undid the save";
+        EXPECT_TRUE(readFile(path) == (c.syncFails ? b : mixture));
+    }
+}
+
 // A whole save put under the name after the lock looked (someone who
 // captured it, racing the save) takes the name the save's own side file
 // needed: the save goes in place, and is refused where the next lock would
@@ -360,6 +416,15 @@ TEST(StaleSideFileLeftInPlace, AWholeSavePutUnderTheNameAfterTheLockIsJudgedByTh
             const Payload payload =
                 expectQverr([&] { file.write(c.saved.data(), c.saved.data() + c.saved.size()); });
             EXPECT_EQ(payload.code(), kEndOfData);
+            // Never settled, so not said to be beyond this user: the next
+            // lock removes it here.
+            EXPECT_NE(
+                payload.text().find("Side file " + sideOf(path) + " of user " + std::to_string(geteuid()) +
+                                    " appeared during this save, and the next lock "
+                                    "would take this text for that save cut short and put the save's "
+                                    "text over it. Save again, or ask "),
+                std::string::npos)
+                << payload.text();
             EXPECT_TRUE(readFile(path).empty());
         } else {
             file.write(c.saved.data(), c.saved.data() + c.saved.size());

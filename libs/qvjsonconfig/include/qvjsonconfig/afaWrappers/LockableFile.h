@@ -304,9 +304,10 @@ class LockableFile {
     // Refuses a save in place of a text that a later lock would take for
     // the rewrite of the whole save `wholeSave` (of `owner`) cut short; or
     // of the whole save found under the name where the save's own could not
-    // go. `refuseSave` throws a save's refusal beside the side file.
+    // go (`late`: put there after the lock looked, so never settled).
+    // `refuseSave` throws a save's refusal beside the side file.
     void refuseWhereUndone(const char* begin, std::size_t length, const std::string& wholeSave,
-                           uid_t owner) const;
+                           uid_t owner, bool late = false) const;
     [[noreturn]] void refuseSave(const std::string& comment) const;
     // Who may remove a side file of `owner` that this user may not, for a
     // refusal: "user N (its owner), user D (the directory's owner) or root".
