@@ -62,13 +62,13 @@
 // the file that a lock applied or judged stale is emptied through its inode,
 // so that its second name shows nothing once that lock is done, where the
 // holders may write it (no lease of this process guards it); only a lock
-// whose emptying failed lets its name go with it whole. A save's own side
-// file is emptied once the save is done with it, having succeeded or failed
-// after naming it, but for a save whose rewrite of the file failed, or that
-// stood for a crash before retiring it (both leave it whole for the next
-// lock, which empties it), or whose emptying of it failed (whole for good
-// where its name went). Every other second name keeps its bytes. Beside the
-// file's own inode, a name the lock cannot look at, or a file the lock
+// whose truncation of it failed lets its name go with it whole. A save's own
+// side file is emptied once the save is done with it, having succeeded or
+// failed after naming it, but for a save whose rewrite of the file failed,
+// or that stood for a crash before retiring it (both leave it whole for the
+// next lock, which empties it), or whose emptying of it failed (whole for
+// good where its name went). Every other second name keeps its bytes. Beside
+// the file's own inode, a name the lock cannot look at, or a file the lock
 // leaves, the save goes in place: it leaves the new text, or, where a step
 // failed, what a rewrite cut at that step leaves (never anything else), the
 // name keeps naming what it named, that file is never written, and the next
@@ -81,25 +81,25 @@
 // cannot take the name), a save whose text that save would take for its own
 // rewrite cut short is refused with -52012 naming that side file, its owner
 // and who may remove it (in a sticky directory its owner, the directory's
-// owner, root), and the file keeps its text (beside one the lock left,
-// before any step); any other goes in place and stands. What a planted file
-// gets follows from who may have written it, read it, write it and remove
-// its name: lock and read never fail, the file reads as its earlier text (or
-// a whole side file's text, where the file was cut short in its rewrite);
-// saves are refused beside a trusted side file of one name that the holders
-// cannot read, and beside a whole save of the file they read and left that
-// would undo them (none is left where the lock emptied it), and otherwise
-// leave the new text; a whole save of the file that the lock read is empty
-// once the lock is done where the holders may write it and hold no lease on
-// it, whatever other names it has, and keeps its bytes otherwise (its name
-// may go, and other names stay); any other file keeps its bytes, and one of
-// a single name is emptied only where it stays and the holders may read and
-// write it; every file keeps its mode, owner and group; an emptied one of a
-// single name is reused, and takes a save's text, only where no one may read
-// it who may not read the file (saves go in place beside any other); a side
-// file a save makes lets no one read it who may not read the file; and a
-// lease never fails a lock, a read or a save (a leased file is just not
-// emptied).
+// owner, root), or that it appeared during the save, and the file keeps its
+// text (beside one the lock left, before any step); any other goes in place
+// and stands. What a planted file gets follows from who may have written it,
+// read it, write it and remove its name: lock and read never fail, the file
+// reads as its earlier text (or a whole side file's text, where the file was
+// cut short in its rewrite); saves are refused beside a trusted side file of
+// one name that the holders cannot read, and beside a whole save of the file
+// they read and left that would undo them (none is left where the lock
+// emptied it), and otherwise leave the new text; a whole save of the file
+// that the lock read is empty once the lock is done where the holders may
+// write it and hold no lease on it, whatever other names it has, and keeps
+// its bytes otherwise (its name may go, and other names stay); any other
+// file keeps its bytes, and one of a single name is emptied only where it
+// stays and the holders may read and write it; every file keeps its mode,
+// owner and group; an emptied one of a single name is reused, and takes a
+// save's text, only where no one may read it who may not read the file
+// (saves go in place beside any other); a side file a save makes lets no one
+// read it who may not read the file; and a lease never fails a lock, a read
+// or a save (a leased file is just not emptied).
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <pwd.h>
@@ -413,9 +413,10 @@ struct LockedTwice {
     bool failed = false;
     FileStep failedAt = FileStep::kLook;
 
-    // The one failure of a lock's step that the lock carries on past: its
-    // emptying of a side file it applied or judged stale, whose name then
-    // goes with the side file whole.
+    // The one failure of a lock's step that the lock carries on past with
+    // the side file whole and its name gone: the truncation that empties a
+    // side file it applied or judged stale. (A failed sync after it leaves
+    // the side file empty, though the lock takes it for never emptied.)
     bool emptyingFailed() const { return failed && !threw && failedAt == FileStep::kTruncate; }
 };
 
@@ -636,12 +637,15 @@ struct Save {
 
     bool failedOnceNamed() const { return failed && capturedAt != 0 && failingStep >= capturedAt; }
     // Whether its own side file is whole once the save is done: the file's
-    // rewrite failed (the next lock finishes it), a test stood in for a
-    // crash before the save retired it, or its emptying failed. Any other
-    // failure once it was named empties it, as a save that succeeds does.
+    // rewrite failed (the save fails; the next lock finishes it), a test
+    // stood in for a crash before the save retired it, or its emptying
+    // failed (the save stands). Any other failure once it was named empties
+    // it, as a save that succeeds does; so does the sync of a reused one
+    // left empty, whose failure the save stands past.
     bool ownLeftWhole() const {
-        return failedOnceNamed() && (failedAt == FileStep::kWrite || failedAt == FileStep::kTruncate ||
-                                     failedAt == FileStep::kSync || failedAt == FileStep::kRemove);
+        if (!failedOnceNamed()) return false;
+        if (failedAt == FileStep::kRemove || failedAt == FileStep::kTruncate) return true;
+        return threw && (failedAt == FileStep::kWrite || failedAt == FileStep::kSync);
     }
     // Whether it is whole for good: its emptying failed and its name went,
     // so that no lock finds it again. One the save reused keeps its name,
@@ -689,8 +693,8 @@ Save lockReadSave(const std::string& path, uid_t holder, int failingStep, const 
     struct stat found {};
     steps.watch = [&] {
         struct stat made;
-        const bool regular = ::lstat(side.c_str(), &made) == 0 && S_ISREG(made.st_mode) &&
-                             made.st_ino != file.st_ino;
+        const bool regular =
+            ::lstat(side.c_str(), &made) == 0 && S_ISREG(made.st_mode) && made.st_ino != file.st_ino;
         if (regular && made.st_ino != found.st_ino) {
             check(!othersMayReadMore(made, file),
                   "a save's side file may be read by those who may not read the file");
@@ -754,7 +758,8 @@ bool undoneBy(const std::string& text, const sidefile::View& view) {
 // the directory's owner; and root.
 std::string whoMayRemove(const std::string& side, uid_t owner) {
     struct stat directory;
-    check(::stat(side.substr(0, side.rfind('/')).c_str(), &directory) == 0, "a side file's directory is gone");
+    check(::stat(side.substr(0, side.rfind('/')).c_str(), &directory) == 0,
+          "a side file's directory is gone");
     std::string who;
     const auto add = [&](uid_t user, const char* as) {
         if (!who.empty()) who += ", ";
@@ -768,12 +773,17 @@ std::string whoMayRemove(const std::string& side, uid_t owner) {
 
 // Whether the save was refused for the whole save of `owner` under the
 // name `side` that would undo it: -52012 with the comment that says so,
-// naming that side file and who may remove it.
-bool refusedAsUndone(const Save& save, const std::string& side, uid_t owner) {
-    const std::string comment = "Side file " + side + " of user " + std::to_string(owner) +
-                                " can be neither removed nor made inert, and the next lock would take this "
-                                "text for that save cut short and put the save's text over it. Ask " +
-                                whoMayRemove(side, owner) + " to remove it, then save again";
+// naming that side file and who may remove it. One that appeared during
+// the save (`late`) was never settled, and the next lock settles it.
+bool refusedAsUndone(const Save& save, const std::string& side, uid_t owner, bool late = false) {
+    const std::string undone =
+        ", and the next lock would take this text for that save cut short and put the save's text over it. ";
+    const std::string who = whoMayRemove(side, owner);
+    const std::string comment =
+        "Side file " + side + " of user " + std::to_string(owner) +
+        (late ? " appeared during this save" + undone + "Save again, or ask " + who + " to remove it"
+              : " can be neither removed nor made inert" + undone + "Ask " + who +
+                    " to remove it, then save again");
     return save.threw && save.code == static_cast<std::int32_t>(nQVAPALS100::tStatus::kEndOfData) &&
            save.error.find(comment) != std::string::npos &&
            save.error.find("\"" + side + "\"") != std::string::npos;
@@ -825,7 +835,8 @@ void saveOverInertSideFile(Input& in, int failingStep, const std::string& old, c
     const auto afterLock = [&] {
         if (kind == kAfterLock) fuzzsupport::writeFile(side, content.data(), content.size());
         if (capturing && kind == kAfterLock) capture(side, captured);
-        if (kind == kReused) check(fuzzsupport::readFile(side).empty(), "a lock left a stale side file whole");
+        if (kind == kReused)
+            check(fuzzsupport::readFile(side).empty(), "a lock left a stale side file whole");
     };
 
     // Only the save fails: a lock that skipped removing an applied side
@@ -850,7 +861,7 @@ void saveOverInertSideFile(Input& in, int failingStep, const std::string& old, c
     const bool undone = whole && undoneBy(text, view);
     const bool refused = undone && (kind == kReadOnly || !save.failed);
     if (refused) {
-        check(refusedAsUndone(save, side, kind == kReadOnly ? kSideFileOwner : 0),
+        check(refusedAsUndone(save, side, kind == kReadOnly ? kSideFileOwner : 0, kind == kAfterLock),
               "a save the whole save beside it would undo was not refused as such");
         if (kind == kReadOnly) check(!save.failed && save.steps == 0, "a refused save took a step");
     }
