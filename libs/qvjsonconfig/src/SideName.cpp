@@ -398,14 +398,16 @@ void LockableFile::sideFileRemoved(const std::string& side, const Seen& seen) co
         qvsdbg_printMessage(kDebugLevel, &site, "Discarded side file %s (%s); %s is kept as it is.",
                             side.c_str(), seen.why, path_.c_str());
     }
-    // A whole save this user could not empty (it may not write it): its
-    // other names keep it whole, for a user who may write it to empty.
+    // A whole save this user could not empty for good (it may not write
+    // it, say): its other names may keep it whole, for a user who may write
+    // it to empty.
     if (seen.found.wholeSaveOfTheFile() && seen.found.linked) {
         static const qvsdbg_CallSite whole = QVSDBG_CALL_SITE;
-        qvsdbg_printMessage(kDebugLevel, &whole,
-                            "Removed side file %s of user %lld, which this user could not empty; its other "
-                            "names keep its text.",
-                            side.c_str(), static_cast<long long>(seen.info.st_uid));
+        qvsdbg_printMessage(
+            kDebugLevel, &whole,
+            "Removed side file %s of user %lld, which this user could not empty for good; its "
+            "other names may keep its text.",
+            side.c_str(), static_cast<long long>(seen.info.st_uid));
     }
 }
 
