@@ -339,6 +339,18 @@ bool LockableFile::applySideFile(const std::string& side, Seen& seen) {
     return injectedFailure(FileStep::kRemove) == 0;
 }
 
+LockableFile::Descriptor LockableFile::openJudgedForWriting(const std::string& side, const Seen& seen,
+                                                            struct stat& opened) {
+    // By its name, which anyone who may write the directory may have
+    // changed since the look: kept only while it holds the inode judged.
+    Descriptor sideFile(::open(side.c_str(), O_RDWR | kSideFileFlags));
+    if (sideFile.get() < 0 || fstat(sideFile.get(), &opened) != 0 || !sameFile(opened, seen.info) ||
+        !S_ISREG(opened.st_mode)) {
+        return Descriptor();
+    }
+    return sideFile;
+}
+
 bool LockableFile::emptyJudged(const std::string& side, Seen& seen) {
     // Opened for writing only as the very inode read and judged a whole save
     // of this file, at the size read: any other name it has is a capture of
@@ -347,10 +359,9 @@ bool LockableFile::emptyJudged(const std::string& side, Seen& seen) {
     // in place beside it unguarded, and a power loss that brought its text
     // back would let the next lock take such a save for its own cut short.
     // One that cannot be emptied durably is treated as never emptied.
-    Descriptor sideFile(::open(side.c_str(), O_RDWR | kSideFileFlags));
     struct stat opened;
-    if (sideFile.get() < 0 || fstat(sideFile.get(), &opened) != 0 || !sameFile(opened, seen.info) ||
-        !S_ISREG(opened.st_mode) || static_cast<std::uint64_t>(opened.st_size) != seen.content.size() ||
+    const Descriptor sideFile = openJudgedForWriting(side, seen, opened);
+    if (sideFile.get() < 0 || static_cast<std::uint64_t>(opened.st_size) != seen.content.size() ||
         emptyFile(sideFile.get()) != 0) {
         return false;
     }
@@ -361,15 +372,12 @@ bool LockableFile::emptyJudged(const std::string& side, Seen& seen) {
 
 bool LockableFile::emptyForReuse(const std::string& side, Seen& seen) {
     static const qvsdbg_CallSite site = QVSDBG_CALL_SITE;
-    // Opened again for writing, and used only when it is still the inode
-    // judged and has no other name. Read too: a side file this user could
-    // write but not read back would be a save its next lock cannot finish.
-    Descriptor sideFile(::open(side.c_str(), O_RDWR | kSideFileFlags));
+    // Used only when it has no other name. Read too: a side file this user
+    // could write but not read back would be a save its next lock cannot
+    // finish.
     struct stat opened;
-    if (sideFile.get() < 0 || fstat(sideFile.get(), &opened) != 0 || !sameFile(opened, seen.info) ||
-        !S_ISREG(opened.st_mode) || opened.st_nlink != 1) {
-        return false;
-    }
+    Descriptor sideFile = openJudgedForWriting(side, seen, opened);
+    if (sideFile.get() < 0 || opened.st_nlink != 1) return false;
     if (opened.st_size != 0 && emptyFile(sideFile.get()) != 0) return false;
     // Its mode is its owner's, set when the file may have been more widely
     // readable than it is now: a save's text goes only where no one reads

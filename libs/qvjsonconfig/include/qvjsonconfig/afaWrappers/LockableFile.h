@@ -267,6 +267,10 @@ class LockableFile {
     // Copies its text into the file; false when a test stands in for a
     // crash before it goes.
     bool applySideFile(const std::string& side, Seen& seen);
+    // Opens the side file's name for reading and writing, and keeps it
+    // (`opened` then describes it) only where it is still the regular file
+    // judged; else an invalid descriptor.
+    static Descriptor openJudgedForWriting(const std::string& side, const Seen& seen, struct stat& opened);
     // Empties a whole save of this file, applied or stale, through a
     // descriptor of the inode judged, whatever other names it has; false
     // where that cannot be done.
@@ -306,8 +310,8 @@ class LockableFile {
     // of the whole save found under the name where the save's own could not
     // go (`late`: put there after the lock looked, so never settled).
     // `refuseSave` throws a save's refusal beside the side file.
-    void refuseWhereUndone(const char* begin, std::size_t length, const std::string& wholeSave,
-                           uid_t owner, bool late = false) const;
+    void refuseWhereUndone(const char* begin, std::size_t length, const std::string& wholeSave, uid_t owner,
+                           bool late = false) const;
     [[noreturn]] void refuseSave(const std::string& comment) const;
     // Who may remove a side file of `owner` that this user may not, for a
     // refusal: "user N (its owner), user D (the directory's owner) or root".
