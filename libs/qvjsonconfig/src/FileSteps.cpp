@@ -101,7 +101,11 @@ int syncDirectory(const std::string& directory) {
 }
 
 int writeFromStart(int descriptor, const char* data, std::size_t length) {
-    if (::lseek(descriptor, 0, SEEK_SET) < 0 && errno != ESPIPE) return errno;
+    return writeFrom(descriptor, 0, data, length);
+}
+
+int writeFrom(int descriptor, off_t offset, const char* data, std::size_t length) {
+    if (::lseek(descriptor, offset, SEEK_SET) < 0 && errno != ESPIPE) return errno;
     std::size_t done = 0;
     while (done < length) {
         if (const int injected = injectedFailure(FileStep::kWrite)) return injected;
@@ -115,6 +119,16 @@ int writeFromStart(int descriptor, const char* data, std::size_t length) {
         done += static_cast<std::size_t>(written);
     }
     return 0;
+}
+
+int writeMark(int descriptor, char mark) {
+    if (const int injected = injectedFailure(FileStep::kMark)) return injected;
+    for (;;) {
+        const ssize_t written = ::pwrite(descriptor, &mark, 1, 0);
+        if (written == 1) return 0;
+        if (written == 0) return EIO;
+        if (errno != EINTR) return errno;
+    }
 }
 
 int readFromStart(int descriptor, std::string& text) {

@@ -51,6 +51,13 @@ int syncDirectory(const std::string& directory);
 // Writes all of [data, data + length) from the start of the file, in chunks.
 int writeFromStart(int descriptor, const char* data, std::size_t length);
 
+// The same from `offset` on: what lies before it is left as it is.
+int writeFrom(int descriptor, off_t offset, const char* data, std::size_t length);
+
+// Writes the first byte of a side file made under a part's name, which
+// makes it whole (SideFile.h).
+int writeMark(int descriptor, char mark);
+
 // Reads the whole file from its start into `text`, whose room is reused
 // when it suffices; the file's size, when known, sizes the text up front so
 // that one read call usually does. 0 (`text` holds the content) or the

@@ -326,7 +326,7 @@ void LockableFile::saveThroughSideFile(const char* begin, std::size_t length, co
     // Beside what a lock left under the name, a save goes in place: it
     // neither replaces nor writes through it.
     if (sideName_ == SideName::kLeft) {
-        if (!leftSave_.empty()) refuseWhereUndone(begin, length, leftSave_, leftSaveOwner_);
+        if (!leftSave_.empty()) refuseWhereUndone(begin, length, leftSave_, leftSaveOwner_, leftSaveFailure_);
         return saveInPlace(begin, length, failedOn("cannot replace", side, EEXIST));
     }
     // A side file no other process would trust is, after a crash, what a

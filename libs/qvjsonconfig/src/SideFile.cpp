@@ -278,8 +278,13 @@ Action decide(const Found& found) noexcept {
             // Stale: what the file holds is a save that stands, or one that
             // never began; either is kept. Emptied first where this user may
             // write it, so that a copy under another name holds nothing
-            // either.
-            if (found.wholeSaveOfTheFile() && found.writable) return Action::kEmpty;
+            // either. Where that failed only for now, its name is what lets
+            // the next lock try again: removed, it would leave those copies
+            // whole for good.
+            if (found.wholeSaveOfTheFile()) {
+                if (found.emptyingFailed) return Action::kLeave;
+                if (found.writable) return Action::kEmpty;
+            }
             break;
         case Content::kEmpty:
         case Content::kForeign:

@@ -55,7 +55,9 @@ using qvjsonconfig::detail::throwEndOfData;
 using qvjsonconfig::detail::throwFileFailure;
 using qvjsonconfig::detail::truncateFile;
 using qvjsonconfig::detail::trustedSideFile;
+using qvjsonconfig::detail::writeFrom;
 using qvjsonconfig::detail::writeFromStart;
+using qvjsonconfig::detail::writeMark;
 using qvjsonconfig::testing::FileStep;
 namespace sidefile = qvjsonconfig::sidefile;
 
@@ -91,6 +93,10 @@ struct LockableFile::Seen {
     sidefile::Found found;
     // As lstat showed it, then as fstat showed the inode opened.
     struct stat info {};
+    // The inode opened for reading, kept open while the lock deals with it,
+    // so that no other file can take its inode number: a write through the
+    // name goes only to the inode this descriptor holds.
+    Descriptor held;
     std::string content;
     // Into `content`: a Seen is never copied once it was read.
     sidefile::View view;
@@ -103,6 +109,9 @@ struct LockableFile::Seen {
     // The errno value of a removal that failed, and of a look that did.
     int removeError = 0;
     int lookError = 0;
+    // Why a whole save of this file could not be emptied now (a passing
+    // failure, which leaves its name for the next lock).
+    std::string emptyingFailure;
     // The held file's access, which the side file's is judged against.
     sidefile::Access file;
 
@@ -138,7 +147,7 @@ void LockableFile::finishInterruptedSave() {
                 settled = !applySideFile(side, seen);
                 break;
             case sidefile::Action::kEmpty:
-                if (!emptyJudged(side, seen)) seen.found.writable = false;
+                emptyJudged(side, seen);
                 settled = false;
                 break;
             case sidefile::Action::kRemove:
@@ -162,6 +171,7 @@ void LockableFile::finishInterruptedSave() {
                 if (seen.found.wholeSaveOfTheFile()) {
                     leftSave_ = std::move(seen.content);
                     leftSaveOwner_ = seen.info.st_uid;
+                    leftSaveFailure_ = seen.emptyingFailure;
                 }
                 break;
             case sidefile::Action::kRefuse:
@@ -186,6 +196,7 @@ void LockableFile::lookAtSideFile(const std::string& side, const struct stat& he
     for (int attempt = 0;; ++attempt) {
         found = sidefile::Found{};
         seen.why = nullptr;
+        seen.held = Descriptor();
         if (attempt == 3) {
             found.kind = Kind::kRegular;
             seen.why = "it kept changing while it was looked at";
@@ -233,22 +244,23 @@ void LockableFile::lookAtSideFile(const std::string& side, const struct stat& he
             seen.why = "its owner could not have written the file";
             return;
         }
-        // An empty one is inert, whoever may read it.
-        if (seen.info.st_size == 0) {
-            found.content = Content::kEmpty;
-            seen.why = "it is empty";
-            return;
-        }
         // Only for reading: that breaks no read lease, and never blocks.
-        const int opened = ::open(side.c_str(), O_RDONLY | kSideFileFlags);
-        if (opened < 0) {
+        // Held open from here on, an empty one too, which a save may reuse.
+        seen.held = Descriptor(::open(side.c_str(), O_RDONLY | kSideFileFlags));
+        const Descriptor& sideFile = seen.held;
+        if (sideFile.get() < 0) {
             const int error = errno;
             // Gone, or swapped for a link or a socket: looked at again.
             if (error == ENOENT || error == ELOOP || error == ENXIO) continue;
+            // An empty one is inert, whoever may read it.
+            if (seen.info.st_size == 0) {
+                found.content = Content::kEmpty;
+                seen.why = "it is empty";
+                return;
+            }
             seen.why = "it cannot be read";
             return;
         }
-        Descriptor sideFile(opened);
         struct stat opens;
         if (fstat(sideFile.get(), &opens) != 0 || !sameFile(opens, seen.info)) continue;
         // Judged again as opened: its mode or owner may have changed.
@@ -257,6 +269,11 @@ void LockableFile::lookAtSideFile(const std::string& side, const struct stat& he
         found.trusted = S_ISREG(opens.st_mode) && trustedSideFile(opens, hasAccessAcl(sideFile.get()), file);
         if (!found.trusted) {
             seen.why = "its owner could not have written the file";
+            return;
+        }
+        if (opens.st_size == 0) {
+            found.content = Content::kEmpty;
+            seen.why = "it is empty";
             return;
         }
         // Whatever file someone linked here is read whole only when its
@@ -340,18 +357,28 @@ bool LockableFile::applySideFile(const std::string& side, Seen& seen) {
 }
 
 LockableFile::Descriptor LockableFile::openJudgedForWriting(const std::string& side, const Seen& seen,
-                                                            struct stat& opened) {
+                                                            struct stat& opened, int& error) {
     // By its name, which anyone who may write the directory may have
-    // changed since the look: kept only while it holds the inode judged.
-    Descriptor sideFile(::open(side.c_str(), O_RDWR | kSideFileFlags));
-    if (sideFile.get() < 0 || fstat(sideFile.get(), &opened) != 0 || !sameFile(opened, seen.info) ||
-        !S_ISREG(opened.st_mode)) {
+    // changed since the look: kept only while it holds the inode that the
+    // look still holds open (so no other file can have its number), with
+    // the owner, group and mode that were trusted, and no ACL since.
+    error = 0;
+    if (seen.held.get() < 0) return Descriptor();
+    error = injectedFailure(FileStep::kOpen);
+    Descriptor sideFile(error == 0 ? ::open(side.c_str(), O_RDWR | kSideFileFlags) : -1);
+    if (sideFile.get() < 0) {
+        if (error == 0) error = errno;
+        return Descriptor();
+    }
+    if (fstat(sideFile.get(), &opened) != 0 || !sameFile(opened, seen.info) || !S_ISREG(opened.st_mode) ||
+        opened.st_uid != seen.info.st_uid || opened.st_gid != seen.info.st_gid ||
+        opened.st_mode != seen.info.st_mode || hasAccessAcl(sideFile.get())) {
         return Descriptor();
     }
     return sideFile;
 }
 
-bool LockableFile::emptyJudged(const std::string& side, Seen& seen) {
+void LockableFile::emptyJudged(const std::string& side, Seen& seen) {
     // Opened for writing only as the very inode read and judged a whole save
     // of this file, at the size read: any other name it has is a capture of
     // that save, which must hold nothing once the save is done with. Synced,
@@ -360,14 +387,36 @@ bool LockableFile::emptyJudged(const std::string& side, Seen& seen) {
     // back would let the next lock take such a save for its own cut short.
     // One that cannot be emptied durably is treated as never emptied.
     struct stat opened;
-    const Descriptor sideFile = openJudgedForWriting(side, seen, opened);
-    if (sideFile.get() < 0 || static_cast<std::uint64_t>(opened.st_size) != seen.content.size() ||
-        emptyFile(sideFile.get()) != 0) {
-        return false;
+    int error = 0;
+    const Descriptor sideFile = openJudgedForWriting(side, seen, opened, error);
+    // Only a want of the right lets its name go unemptied: any other failure
+    // keeps the name, so that the next lock tries again rather than leave
+    // the other names whole for good.
+    const char* failed = nullptr;
+    if (sideFile.get() < 0) {
+        if (error == EACCES || error == EPERM || error == EROFS) {
+            seen.found.writable = false;
+            return;
+        }
+        failed = error != 0 ? "it cannot be opened for writing" : "it changed before it could be emptied";
+    } else if (static_cast<std::uint64_t>(opened.st_size) != seen.content.size()) {
+        failed = "it changed before it could be emptied";
+    } else if ((error = truncateFile(sideFile.get(), 0)) != 0) {
+        failed = "it cannot be emptied";
+    } else if ((error = syncDescriptor(sideFile.get())) != 0) {
+        failed = "its emptying cannot be synced";
+    } else {
+        seen.emptied = true;
+        seen.found.content = sidefile::Found::Content::kEmpty;
+        return;
     }
-    seen.emptied = true;
-    seen.found.content = sidefile::Found::Content::kEmpty;
-    return true;
+    seen.found.emptyingFailed = true;
+    seen.emptyingFailure = failed;
+    if (error != 0) {
+        char buffer[128];
+        seen.emptyingFailure += ": ";
+        seen.emptyingFailure += errorText(error, buffer, sizeof buffer);
+    }
 }
 
 bool LockableFile::emptyForReuse(const std::string& side, Seen& seen) {
@@ -376,7 +425,8 @@ bool LockableFile::emptyForReuse(const std::string& side, Seen& seen) {
     // could write but not read back would be a save its next lock cannot
     // finish.
     struct stat opened;
-    Descriptor sideFile = openJudgedForWriting(side, seen, opened);
+    int error = 0;
+    Descriptor sideFile = openJudgedForWriting(side, seen, opened, error);
     if (sideFile.get() < 0 || opened.st_nlink != 1) return false;
     if (opened.st_size != 0 && emptyFile(sideFile.get()) != 0) return false;
     // Its mode is its owner's, set when the file may have been more widely
@@ -406,16 +456,14 @@ void LockableFile::sideFileRemoved(const std::string& side, const Seen& seen) co
         qvsdbg_printMessage(kDebugLevel, &site, "Discarded side file %s (%s); %s is kept as it is.",
                             side.c_str(), seen.why, path_.c_str());
     }
-    // A whole save this user could not empty for good (it may not write
-    // it, say): its other names may keep it whole, for a user who may write
-    // it to empty.
+    // A whole save this user may not write, so could not empty: its other
+    // names keep it whole, for a user who may write it to empty.
     if (seen.found.wholeSaveOfTheFile() && seen.found.linked) {
         static const qvsdbg_CallSite whole = QVSDBG_CALL_SITE;
-        qvsdbg_printMessage(
-            kDebugLevel, &whole,
-            "Removed side file %s of user %lld, which this user could not empty for good; its "
-            "other names may keep its text.",
-            side.c_str(), static_cast<long long>(seen.info.st_uid));
+        qvsdbg_printMessage(kDebugLevel, &whole,
+                            "Removed side file %s of user %lld, which this user may not write, so could not "
+                            "empty; its other names keep its text.",
+                            side.c_str(), static_cast<long long>(seen.info.st_uid));
     }
 }
 
@@ -429,6 +477,9 @@ std::string LockableFile::notRemovedBecause(const Seen& seen) const {
     if (seen.removeError != 0) {
         reason += "; it cannot be removed: ";
         reason += errorText(seen.removeError, buffer, sizeof buffer);
+    }
+    if (!seen.emptyingFailure.empty()) {
+        reason += "; it could not be emptied (" + seen.emptyingFailure + "), which the next lock tries again";
     }
     return reason;
 }
@@ -449,6 +500,8 @@ void LockableFile::leaveSideFile(const std::string& side, const Seen& seen, bool
         clears = "it is never copied into the file, and saves go in place until it is removed";
     else if (refusing)
         clears = "saves are refused until a user who can read it locks the file, or it is removed";
+    else if (seen.found.emptyingFailed)
+        clears = "saves go in place until a lock empties it, or it is removed";
     // A name that cannot be looked at has no owner to name.
     const std::string whose =
         seen.lookError != 0 ? std::string() : " of user " + std::to_string(seen.info.st_uid);
@@ -470,7 +523,7 @@ void LockableFile::refuseSave(const std::string& comment) const {
 }
 
 void LockableFile::refuseWhereUndone(const char* begin, std::size_t length, const std::string& wholeSave,
-                                     uid_t owner, bool late) const {
+                                     uid_t owner, const std::string& emptyingFailure, bool late) const {
     // Every lock judges a whole save left under the name against what the
     // file holds: a text made of that save's pieces would be taken for
     // its rewrite cut short, and the next lock would put that save's text
@@ -489,6 +542,11 @@ void LockableFile::refuseWhereUndone(const char* begin, std::size_t length, cons
         refuseSave(side + " appeared during this save" + undone + "Save again, or ask " +
                    whoMayRemove(owner) + " to remove it");
     }
+    // A failure that may pass: the next lock tries again.
+    if (!emptyingFailure.empty()) {
+        refuseSave(side + " could not be emptied (" + emptyingFailure + ")" + undone +
+                   "Save again: the next lock tries again to empty it, and the save may then succeed");
+    }
     refuseSave(side + " can be neither removed nor made inert" + undone + "Ask " + whoMayRemove(owner) +
                " to remove it, then save again");
 }
@@ -502,11 +560,14 @@ std::string LockableFile::whoMayRemove(uid_t owner) const {
         who += "user " + std::to_string(user) + " (" + role + "), ";
     };
     struct stat dir;
-    if (::stat(directory().c_str(), &dir) == 0) {
-        const bool sticky = (dir.st_mode & S_ISVTX) != 0;
-        if (sticky && owner != 0) name(owner, "its owner");
-        if (dir.st_uid != 0 && !(sticky && dir.st_uid == owner)) name(dir.st_uid, "the directory's owner");
+    if (::stat(directory().c_str(), &dir) != 0) return "root";
+    if ((dir.st_mode & S_ISVTX) == 0) {
+        const std::string dirOwner = dir.st_uid == 0 ? "root" : "user " + std::to_string(dir.st_uid);
+        return "a user who may write " + directory() + " (its owner is " + dirOwner + ")" +
+               (dir.st_uid == 0 ? "" : " or root");
     }
+    if (owner != 0) name(owner, "its owner");
+    if (dir.st_uid != 0 && dir.st_uid != owner) name(dir.st_uid, "the directory's owner");
     if (who.empty()) return "root";
     // "a, b, " becomes "a, b or root".
     who.resize(who.size() - 2);
@@ -521,7 +582,7 @@ void LockableFile::refuseWhereUndoneByLateSideFile(const char* begin, std::size_
     const std::string side = sidePath();
     lookAtSideFile(side, held, late);
     if (late.found.wholeSaveOfTheFile())
-        refuseWhereUndone(begin, length, late.content, late.info.st_uid, true);
+        refuseWhereUndone(begin, length, late.content, late.info.st_uid, std::string(), true);
     // What a lock would refuse saves beside, so does this save.
     if (sidefile::decide(late.found) == sidefile::Action::kRefuse) {
         refuseSaves(side, late.info.st_uid);
@@ -536,6 +597,7 @@ void LockableFile::releaseSideFile() noexcept {
     sideName_ = SideName::kFree;
     refusal_.clear();
     std::string().swap(leftSave_);
+    leftSaveFailure_.clear();
 }
 
 int LockableFile::writeSideFile(const std::string& content, const struct stat& info, bool acl,
@@ -619,7 +681,12 @@ int LockableFile::writeNewSideFile(const std::string& content, const struct stat
                sidefile::sideFileMode(sidefile::accessOf(info, acl), madeInfo.st_gid == info.st_gid)) != 0) {
         // Ignored: a side file left at 0600 is restored by its own user; another one cannot read it.
     }
-    error = writeFromStart(sideFile.get(), content.data(), content.size());
+    // A part goes without its first byte, which it gets only under the side
+    // file's name: what a crash leaves under the part's name, or anyone
+    // links to it, is never a save a lock would apply, whatever name it is
+    // put back under.
+    error = part.empty() ? writeFromStart(sideFile.get(), content.data(), content.size())
+                         : writeFrom(sideFile.get(), 1, content.data() + 1, content.size() - 1);
     if (error != 0) {
         if (!part.empty()) removeIfSame(part, madeInfo);
         return failure.failed("cannot write", writing, error);
@@ -651,6 +718,15 @@ int LockableFile::writeNewSideFile(const std::string& content, const struct stat
         // Not known to be durable: the file is not touched.
         discardOwnSideFile(sideFile, side, madeInfo);
         return failure.failed("cannot sync the directory", directory(), error);
+    }
+    // Once its name is durable, so that the side file is whole only under it.
+    if (!part.empty()) {
+        error = writeMark(sideFile.get(), content[0]);
+        if (error == 0) error = syncDescriptor(sideFile.get());
+        if (error != 0) {
+            discardOwnSideFile(sideFile, side, madeInfo);
+            return failure.failed("cannot write", side, error);
+        }
     }
     written = std::move(sideFile);
     return 0;

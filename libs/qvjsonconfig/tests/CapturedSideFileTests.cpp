@@ -462,7 +462,7 @@ TEST(CapturedSideFileRefusal, ASaveRefusedBesideAWholeSaveNamesWhoMayRemoveIt) {
         uid_t sideOwner;
         uid_t directoryOwner;
         mode_t directoryMode;
-        const char* who;
+        const char* who;  // DIR: the directory's path
     } const cases[] = {
         {"sticky: the lodger's, in root's directory", kLodger, kRoot, 01777, "user 65532 (its owner) or root"},
         {"sticky: the lodger's, in nobody's directory", kLodger, kNobody, 01777,
@@ -472,9 +472,13 @@ TEST(CapturedSideFileRefusal, ASaveRefusedBesideAWholeSaveNamesWhoMayRemoveIt) {
         {"sticky: root's, in root's directory", kRoot, kRoot, 01777, "root"},
         {"sticky: root's, in nobody's directory", kRoot, kNobody, 01777,
          "user 65534 (the directory's owner) or root"},
+        // Whoever may write the directory may remove it: its group, say.
         {"not sticky: root's, in the lodger's directory", kRoot, kLodger, 0755,
-         "user 65532 (the directory's owner) or root"},
-        {"not sticky: the lodger's, in root's directory", kLodger, kRoot, 0755, "root"},
+         "a user who may write DIR (its owner is user 65532) or root"},
+        {"not sticky: the lodger's, in root's directory", kLodger, kRoot, 0755,
+         "a user who may write DIR (its owner is root)"},
+        {"not sticky: the lodger's, in nobody's directory its group may write", kLodger, kNobody, 0775,
+         "a user who may write DIR (its owner is user 65534) or root"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -482,6 +486,8 @@ TEST(CapturedSideFileRefusal, ASaveRefusedBesideAWholeSaveNamesWhoMayRemoveIt) {
         ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
         const std::string path = dir.file("qvorvel.config");
         const std::string side = sideOf(path);
+        std::string who = c.who;
+        if (who.find("DIR") != std::string::npos) who.replace(who.find("DIR"), 3, dir.path());
         writeFile(path, a, 0666);
         QuietStderr quiet;
         ASSERT_NO_FATAL_FAILURE(
@@ -502,7 +508,7 @@ TEST(CapturedSideFileRefusal, ASaveRefusedBesideAWholeSaveNamesWhoMayRemoveIt) {
                     commentElement("Side file " + side + " of user " + std::to_string(c.sideOwner) +
                                    " can be neither removed nor made inert, and the next lock would take "
                                    "this text for that save cut short and put the save's text over it. Ask " +
-                                   c.who + " to remove it, then save again"),
+                                   who + " to remove it, then save again"),
                     pathUsage(side)};
                 if (payload.code() != kEndOfData || payload.orderedData() != expected) {
                     std::fprintf(stderr, "refused with: %s\n", payload.text().c_str());

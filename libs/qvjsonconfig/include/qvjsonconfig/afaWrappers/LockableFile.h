@@ -10,8 +10,9 @@
 // first written and synced to a side file next to the configuration (its
 // path followed by ".saving"; it is made without a name and named only once
 // complete, or, on a file system that cannot, under a name of its own,
-// "<path>.saving.part.XXXXXX", whose leftovers the next save there
-// removes), and only then is the file rewritten in place and the side file
+// "<path>.saving.part.XXXXXX", without its first byte, which it gets only
+// once renamed to the side file's name, so that no part is ever a whole
+// save; the next save there removes leftover parts), and only then is the file rewritten in place and the side file
 // emptied through the descriptor that wrote it, then removed: any other name
 // someone gave it meanwhile then holds nothing that, put back, a lock could
 // take for this save cut short over a later one. The file itself keeps its
@@ -55,11 +56,17 @@
 // back: a copy put back under the name must not undo that save) or
 // anything else is stale. A side file is applied once: after a restore, or
 // when it is stale, it is emptied through a descriptor of the inode judged
-// (checked to be that inode, at the size read) where this user may write
-// it, whatever other names it has: they can only be captures of a save of
-// this very file, which must not outlive it. That is the one write through
-// an inode with other names; nothing else that shares its inode with
-// another name is ever emptied or written. Then its name goes; one this
+// (checked to be the inode the lock read, which it holds open until then,
+// at the size read, with the owner, group and mode it was trusted with)
+// where this user may write it, whatever other names it has: they can only
+// be captures of a save of this very file, which must not outlive it. That
+// is the one write through an inode with other names; nothing else that
+// shares its inode with another name is ever emptied or written. Only where
+// this user may not write it (EACCES, EPERM, EROFS) does its name go
+// unemptied; any other failure (EMFILE, EIO, a name changed since) leaves
+// it whole under its name for the next lock to empty, and saves beside it
+// follow the rule for a whole save left there below, their refusal naming
+// the cause. Then its name goes; one this
 // user may not remove (another user's, in a sticky directory or a
 // directory this user may not change) stays empty and inert, and saves
 // reuse it where it has one name and lets no one read it who may not read
@@ -141,16 +148,30 @@ namespace qvjsonconfig {
 namespace testing {
 
 // The outermost lock's look at the side file's name (a failure makes it a
-// name that cannot be looked at), then the steps by which a write changes
+// name that cannot be looked at) and its open of a side file for writing, to
+// empty it (`kOpen`), then the steps by which a write changes
 // files on disk, in the order a save of a regular file runs them: the side
 // file's creation without a name (a failure with EOPNOTSUPP makes it take a
 // name of its own instead), its chunks, its sync, its naming (the link of
 // the unnamed file, or the rename of a named one) and the sync of its
-// directory, the reservation of the room a longer text needs, then the
-// file's chunks, truncation and sync, and the retiring of the side file
-// (`kRemove`: a failure there stands in for a crash before it), which
-// empties it (a truncation) and removes its name.
-enum class FileStep { kLook, kCreate, kWrite, kTruncate, kSync, kRename, kSyncDirectory, kReserve, kRemove };
+// directory, for a named one its first byte (`kMark`) and a second sync,
+// the reservation of the room a longer text needs, then the file's chunks,
+// truncation and sync, and the retiring of the side file (`kRemove`: a
+// failure there stands in for a crash before it), which empties it (a
+// truncation) and removes its name.
+enum class FileStep {
+    kLook,
+    kCreate,
+    kWrite,
+    kTruncate,
+    kSync,
+    kRename,
+    kSyncDirectory,
+    kReserve,
+    kRemove,
+    kMark,
+    kOpen,
+};
 
 // Test seam: when set, `hook` is called before every step with `context`; a
 // non-zero result makes the step fail with that errno value. Process-wide;
@@ -269,12 +290,16 @@ class LockableFile {
     bool applySideFile(const std::string& side, Seen& seen);
     // Opens the side file's name for reading and writing, and keeps it
     // (`opened` then describes it) only where it is still the regular file
-    // judged; else an invalid descriptor.
-    static Descriptor openJudgedForWriting(const std::string& side, const Seen& seen, struct stat& opened);
+    // judged, as the look holds it open, with the owner, group and mode it
+    // was trusted with; else an invalid descriptor, and `error` is the
+    // errno value of an open that failed (0 where a check did).
+    static Descriptor openJudgedForWriting(const std::string& side, const Seen& seen, struct stat& opened,
+                                           int& error);
     // Empties a whole save of this file, applied or stale, through a
-    // descriptor of the inode judged, whatever other names it has; false
-    // where that cannot be done.
-    bool emptyJudged(const std::string& side, Seen& seen);
+    // descriptor of the inode judged, whatever other names it has. Where
+    // that cannot be done, `seen` says whether this user may not write it,
+    // or why it failed for now.
+    void emptyJudged(const std::string& side, Seen& seen);
     // Empties it through a descriptor of the inode judged, for saves to
     // reuse; false where that cannot be done.
     bool emptyForReuse(const std::string& side, Seen& seen);
@@ -309,12 +334,15 @@ class LockableFile {
     // the rewrite of the whole save `wholeSave` (of `owner`) cut short; or
     // of the whole save found under the name where the save's own could not
     // go (`late`: put there after the lock looked, so never settled).
+    // `emptyingFailure` says why the lock could not empty it for now.
     // `refuseSave` throws a save's refusal beside the side file.
     void refuseWhereUndone(const char* begin, std::size_t length, const std::string& wholeSave, uid_t owner,
-                           bool late = false) const;
+                           const std::string& emptyingFailure, bool late = false) const;
     [[noreturn]] void refuseSave(const std::string& comment) const;
     // Who may remove a side file of `owner` that this user may not, for a
-    // refusal: "user N (its owner), user D (the directory's owner) or root".
+    // refusal: "user N (its owner), user D (the directory's owner) or root"
+    // in a sticky directory, "a user who may write D (its owner is user N)
+    // or root" in another.
     std::string whoMayRemove(uid_t owner) const;
     void refuseWhereUndoneByLateSideFile(const char* begin, std::size_t length, const struct stat& held);
     std::string sidePath() const;
@@ -337,9 +365,11 @@ class LockableFile {
     int reusable_;
     std::string refusal_;
     // A whole save of this file that the outermost lock left, as it read
-    // it, and its owner: every later lock judges it again.
+    // it, its owner, and why the lock could not empty it for now (empty
+    // where it never could): every later lock judges it again.
     std::string leftSave_;
     uid_t leftSaveOwner_;
+    std::string leftSaveFailure_;
 };
 
 #endif

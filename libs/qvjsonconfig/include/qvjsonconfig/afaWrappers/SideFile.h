@@ -36,6 +36,13 @@
 // a new side file beside it report different ones. An empty side file is
 // inert: it is never copied back, and a save may reuse it.
 //
+// A side file made under a part's name (where the file system cannot name a
+// file made without one) is written and synced without its first byte,
+// renamed to the side file's name, and only then given that byte and synced
+// again: what a crash leaves under a part's name, or anyone links to it
+// meanwhile, is not a side file, and one cut short before its first byte
+// is torn.
+//
 // The checksum is a fast word sum, not a cryptographic hash: it proves a side
 // file whole, not that an honest writer made it. Who may have written it is
 // judged by `mayWriteFile` and `onlyFileWritersMayWrite`.
@@ -186,12 +193,19 @@ struct Found {
                 content == Content::kUntouched || content == Content::kInterrupted);
     }
     Kind kind = Kind::kNothing;
-    bool linked = false;   // it has other names: it is never written
+    bool linked = false;   // it has other names: written only to empty a whole save of this file
     bool trusted = false;  // `mayWriteFile` its owner, `onlyFileWritersMayWrite` it
     bool readable = false;
     Content content = Content::kUnread;
     bool removable = true;
+    // For a whole save of this file, false only where this user may not
+    // write it (the open refused with EACCES or EPERM, or a read-only file
+    // system); for any other, once emptying it for reuse failed.
     bool writable = true;
+    // Its emptying failed for a passing reason (EMFILE or EIO, say, or a
+    // name changed since the look): the name stays, whole, for the next lock
+    // to empty.
+    bool emptyingFailed = false;
 };
 
 enum class Action {
@@ -201,7 +215,8 @@ enum class Action {
                      // whatever other names it has (then judged again, empty)
     kRemove,         // remove the name
     kEmptyAndReuse,  // empty it through the inode judged; saves may reuse it
-    kLeave,          // leave it; saves go in place beside it
+    kLeave,          // leave it; saves go in place beside it (beside a whole save of
+                     // this file, only where their text is not made of its pieces)
     kRefuse,         // leave it; it may be an interrupted save, so saves are refused
 };
 
@@ -214,10 +229,13 @@ enum class Action {
 // rewrite cut short. That is the one write through an inode shared with
 // another name, and it is safe because the lock read the inode and found
 // this very file's save there; nothing else shared is ever emptied or
-// reused. Every other whole save, of this file or another, is stale, and
-// saves go in place beside one that stays. Saves are refused only beside a
-// trusted writer's side file of one name that cannot be read here, which a
-// user who can read it may find interrupted and restore.
+// reused. Its name goes without that only where this user may not write it;
+// one whose emptying failed for another reason stays whole under its name,
+// for the next lock to empty. Every other whole save, of this file or
+// another, is stale, and saves go in place beside one that stays. Saves are
+// refused only beside a trusted writer's side file of one name that cannot
+// be read here, which a user who can read it may find interrupted and
+// restore.
 Action decide(const Found& found) noexcept;
 
 }  // namespace sidefile
