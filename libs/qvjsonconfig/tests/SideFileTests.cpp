@@ -411,11 +411,13 @@ std::string describe(const Found& found) {
     text += contents[static_cast<int>(found.content)];
     text += found.removable ? "" : ", not removable";
     text += found.writable ? "" : ", not writable";
+    text += found.emptyingFailed ? ", its emptying failed for now" : "";
     return text;
 }
 
 // Every finding a lock can make: only a trusted regular file is read, and
-// an empty one is known empty by its size, read or not.
+// an empty one is known empty by its size, read or not; only a whole save
+// of this file is ever emptied, so only one can have failed to be.
 std::vector<Found> everyFinding() {
     std::vector<Found> all;
     for (const bool removable : {true, false}) {
@@ -444,6 +446,11 @@ std::vector<Found> everyFinding() {
                      content <= static_cast<int>(Content::kInterrupted); ++content) {
                     found.content = static_cast<Content>(content);
                     all.push_back(found);
+                    if (found.wholeSaveOfTheFile() && found.content != Content::kInterrupted) {
+                        Found failed = found;
+                        failed.emptyingFailed = true;
+                        all.push_back(failed);
+                    }
                 }
             }
         }
@@ -453,8 +460,9 @@ std::vector<Found> everyFinding() {
 
 TEST(SideFileDecision, WhatALockDoesWithWhatItFindsUnderTheSideFilesName) {
     const auto regular = [](bool linked, bool trusted, bool readable, Content content, bool removable,
-                            bool writable) {
+                            bool writable, bool emptyingFailed = false) {
         Found found;
+        found.emptyingFailed = emptyingFailed;
         found.kind = Kind::kRegular;
         found.linked = linked;
         found.trusted = trusted;
@@ -528,6 +536,14 @@ TEST(SideFileDecision, WhatALockDoesWithWhatItFindsUnderTheSideFilesName) {
         {"a finished save of another user with another link",
          regular(kLinked, true, true, Content::kFinished, false, true), Action::kEmpty},
         {"that, read-only", regular(kLinked, true, true, Content::kFinished, false, false), Action::kLeave},
+        // Its emptying failed for now (EMFILE, EIO): the name is what lets
+        // the next lock empty it, and its other names with it.
+        {"a finished save with a captured link, its emptying failed for now",
+         regular(kLinked, true, true, Content::kFinished, true, true, true), Action::kLeave},
+        {"an untouched file, its emptying failed for now",
+         regular(kOneName, true, true, Content::kUntouched, true, true, true), Action::kLeave},
+        {"a changed file of another user, its emptying failed for now",
+         regular(kOneName, true, true, Content::kChanged, false, true, true), Action::kLeave},
         {"a changed file", regular(kOneName, true, true, Content::kChanged, true, true), Action::kEmpty},
         {"a changed file, not writable", regular(kOneName, true, true, Content::kChanged, true, false),
          Action::kRemove},
@@ -559,10 +575,19 @@ TEST(SideFileDecision, NothingSharedIsWrittenOnlyApplyCopiesAndNoNonWritersNameR
         const bool staleSave =
             found.wholeSaveOfTheFile() && found.trusted && found.content != Content::kInterrupted;
         if (action == Action::kEmpty) {
-            EXPECT_TRUE(staleSave && found.writable) << "emptied what is no whole save of this file";
+            EXPECT_TRUE(staleSave && found.writable && !found.emptyingFailed)
+                << "emptied what is no whole save of this file, or tried again";
         }
-        if (staleSave && found.writable) {
+        if (staleSave && found.writable && !found.emptyingFailed) {
             EXPECT_EQ(action, Action::kEmpty) << "a whole save went, or was left, whole";
+        }
+        // Its name goes whole only where this user may not write it; after
+        // a failure that may pass it stays, for the next lock to empty.
+        if (staleSave && action == Action::kRemove) {
+            EXPECT_TRUE(!found.writable && !found.emptyingFailed) << "a whole save's name went unemptied";
+        }
+        if (staleSave && found.emptyingFailed) {
+            EXPECT_EQ(action, Action::kLeave) << "a whole save not emptied for now was not left whole";
         }
         if (found.kind == Kind::kTheFile) {
             EXPECT_EQ(action, Action::kLeave) << "the file itself is left alone";
@@ -597,39 +622,49 @@ TEST(SideFileDecision, NothingSharedIsWrittenOnlyApplyCopiesAndNoNonWritersNameR
 }
 
 // An action that cannot be done is decided again without it: a lock ends
-// within a few steps however each of them fails.
+// within a few steps however each of them fails, an emptying for want of
+// the right to write or for a reason that may pass.
 TEST(SideFileDecision, EveryFailedActionLeadsToAnotherUntilTheNameIsSettled) {
     for (const Found& start : everyFinding()) {
-        SCOPED_TRACE(describe(start));
-        Found found = start;
-        int steps = 0;
-        for (bool settled = false; !settled && steps < 10; ++steps) {
-            settled = true;
-            switch (sidefile::decide(found)) {
-                case Action::kApply:
-                    found.content = Content::kFinished;
-                    settled = false;
-                    break;
-                case Action::kRemove:
-                    EXPECT_TRUE(found.removable);
-                    found.removable = false;
-                    settled = false;
-                    break;
-                case Action::kEmpty:
-                case Action::kEmptyAndReuse:
-                    EXPECT_TRUE(found.writable);
-                    found.writable = false;
-                    settled = false;
-                    break;
-                default:
-                    break;
+        for (const bool passing : {false, true}) {
+            SCOPED_TRACE(describe(start) + (passing ? "; emptying fails for now" : "; emptying not allowed"));
+            Found found = start;
+            int steps = 0;
+            for (bool settled = false; !settled && steps < 10; ++steps) {
+                settled = true;
+                switch (sidefile::decide(found)) {
+                    case Action::kApply:
+                        found.content = Content::kFinished;
+                        settled = false;
+                        break;
+                    case Action::kRemove:
+                        EXPECT_TRUE(found.removable);
+                        found.removable = false;
+                        settled = false;
+                        break;
+                    case Action::kEmpty:
+                        EXPECT_TRUE(found.writable);
+                        if (passing)
+                            found.emptyingFailed = true;
+                        else
+                            found.writable = false;
+                        settled = false;
+                        break;
+                    case Action::kEmptyAndReuse:
+                        EXPECT_TRUE(found.writable);
+                        found.writable = false;
+                        settled = false;
+                        break;
+                    default:
+                        break;
+                }
             }
-        }
-        EXPECT_LE(steps, 4);
-        // Once applied, it is never applied again: it goes, or is emptied,
-        // or is left while saves go in place beside it.
-        if (start.content == Content::kInterrupted) {
-            EXPECT_EQ(sidefile::decide(found), Action::kLeave) << "an applied save not settled";
+            EXPECT_LE(steps, 4);
+            // Once applied, it is never applied again: it goes, or is emptied,
+            // or is left while saves go in place beside it.
+            if (start.content == Content::kInterrupted) {
+                EXPECT_EQ(sidefile::decide(found), Action::kLeave) << "an applied save not settled";
+            }
         }
     }
 }
@@ -639,7 +674,8 @@ TEST(SideFileDecision, EveryFailedActionLeadsToAnotherUntilTheNameIsSettled) {
 // the side file's or another, keeps a save that was applied or is stale.
 TEST(SideFileDecision, AWholeSaveThisUserMayWriteIsEmptiedBeforeItsNameGoesOrStays) {
     for (const Found& start : everyFinding()) {
-        if (!start.wholeSaveOfTheFile() || !start.trusted || !start.writable) continue;
+        if (!start.wholeSaveOfTheFile() || !start.trusted || !start.writable || start.emptyingFailed)
+            continue;
         SCOPED_TRACE(describe(start));
         Found found = start;
         bool emptied = false;

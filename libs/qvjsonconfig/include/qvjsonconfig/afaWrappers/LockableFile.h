@@ -12,12 +12,12 @@
 // complete, or, on a file system that cannot, under a name of its own,
 // "<path>.saving.part.XXXXXX", without its first byte, which it gets only
 // once renamed to the side file's name, so that no part is ever a whole
-// save; the next save there removes leftover parts), and only then is the file rewritten in place and the side file
-// emptied through the descriptor that wrote it, then removed: any other name
-// someone gave it meanwhile then holds nothing that, put back, a lock could
-// take for this save cut short over a later one. The file itself keeps its
-// path, inode and permissions, so other processes lock and read the same
-// file throughout.
+// save; the next save there removes leftover parts), and only then is the
+// file rewritten in place and the side file emptied through the descriptor
+// that wrote it, then removed: any other name someone gave it meanwhile
+// then holds nothing that, put back, a lock could take for this save cut
+// short over a later one. The file itself keeps its path, inode and
+// permissions, so other processes lock and read the same file throughout.
 // The outermost `lock` finishes an interrupted rewrite from the side file,
 // so that a reader under the lock always sees either the old or the new
 // text. The side file's format, and when it is copied back, are described
