@@ -2,7 +2,11 @@
 // side file's name later: whatever a save finished with, and whatever a lock
 // applied or found stale, is emptied through its inode, so that no other
 // name keeps a whole save that a later lock could take for a save cut short
-// and put over the saves acknowledged since.
+// and put over the saves acknowledged since. What a save through a part
+// wrote is no whole save before it has the side file's name and its first
+// byte; a whole save that a lock could not empty for a passing reason stays
+// under its name, guarding the saves beside it, until the next lock does.
+#include <dirent.h>
 #include <fcntl.h>
 #include <qvjsonconfig/afaWrappers/LockableFile.h>
 #include <qvjsonconfig/afaWrappers/SideFile.h>
@@ -12,6 +16,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -339,6 +344,134 @@ TEST(CapturedSideFile, ASaveThatCannotEmptyItsSideFileStillSucceedsAndRemovesIt)
     EXPECT_FALSE(exists(sideOf(path)));
 }
 
+// ---- a part, where the file system makes no file without a name ---------------------------------
+
+// Makes the creation of a side file without a name fail as on a file system
+// that cannot, so that the save writes a part and renames it.
+int withoutUnnamedFiles(FileStep step, void*) { return step == FileStep::kCreate ? EOPNOTSUPP : 0; }
+
+// The parts beside `path`, by their full names.
+std::vector<std::string> partsOf(const std::string& path) {
+    const std::string::size_type slash = path.rfind('/');
+    const std::string dir = path.substr(0, slash);
+    const std::string prefix = path.substr(slash + 1) + ".saving.part.";
+    std::vector<std::string> parts;
+    if (DIR* listing = ::opendir(dir.c_str())) {
+        while (const struct dirent* entry = ::readdir(listing)) {
+            if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0)
+                parts.push_back(dir + "/" + entry->d_name);
+        }
+        ::closedir(listing);
+    }
+    return parts;
+}
+
+// Saves `text` as `saver` in a child process through a part, and stops the
+// save at the first `at` step as a kill would, once the saver linked what it
+// had written to `stash`: at kRename the part, under its own name still, at
+// kMark the side file it became. 0: stopped with the link made; 1: the save
+// ran to its end; 2: it failed; 3: the link could not be made.
+int stopPartSaveLinking(const std::string& path, const std::string& text, const std::string& stash,
+                        uid_t saver, FileStep at) {
+    return inChild([&] {
+        if (saver != geteuid() && !become(saver, 0)) return 10;
+        struct Stop {
+            FileStep at;
+            std::string path;
+            std::string stash;
+        } stop{at, path, stash};
+        FileStepHookScope hook(
+            [](FileStep step, void* context) {
+                const Stop& s = *static_cast<const Stop*>(context);
+                if (step == FileStep::kCreate) return EOPNOTSUPP;
+                if (step != s.at) return 0;
+                const std::vector<std::string> parts = partsOf(s.path);
+                const std::string linked =
+                    s.at == FileStep::kRename && parts.size() == 1 ? parts[0] : sideOf(s.path);
+                _exit(::link(linked.c_str(), s.stash.c_str()) == 0 ? 0 : 3);
+            },
+            &stop);
+        LockableFile file(path.c_str(), false);
+        file.lock();
+        try {
+            file.write(text.data(), text.data() + text.size());
+        } catch (const qverr::Exception& error) {
+            std::fprintf(stderr, "the save failed: %s\n", error.what());
+            return 2;
+        }
+        return 1;
+    });
+}
+
+// A save through a part stopped before its part got the side file's name,
+// or under that name before its first byte: whoever linked what it wrote
+// holds no whole save. The stopped save changed two places, 512-byte
+// stretches apart; the owner saved its text again, then took one change
+// back, so the file holds what that save's rewrite cut short would leave.
+// Put back under the side file's name, the link must not bring the change
+// back over the later save.
+TEST(CapturedSideFilePart, AStoppedSavesPartOrUnmarkedSideFileIsNeverAWholeSaveUnderAnotherName) {
+    if (geteuid() != 0) GTEST_SKIP() << "saving as several users needs root";
+    const std::string first = documentOf(60, "a");
+    const std::string both = renamedAlias(renamedAlias(first, "a0", "z0"), "a50", "z50");
+    const std::string one = renamedAlias(first, "a0", "z0");
+    ASSERT_NE(first.find("\"a0\"") / sidefile::kPiece, first.find("\"a50\"") / sidefile::kPiece)
+        << "the two changes must lie in different 512-byte stretches";
+    struct Case {
+        const char* name;
+        FileStep stoppedAt;
+        bool laterThroughParts;
+        bool tornUnderTheName;  // left under the side file's name for the next lock
+    } const cases[] = {
+        {"its part not yet renamed; later saves through parts", FileStep::kRename, true, false},
+        {"its part not yet renamed; later saves without a name", FileStep::kRename, false, false},
+        {"renamed, its first byte not yet written; later saves through parts", FileStep::kMark, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ASSERT_EQ(::chmod(dir.path().c_str(), 01777), 0);
+        const std::string path = dir.file("qvorvel.config");
+        const std::string side = sideOf(path);
+        const std::string stash = dir.file("captured");
+        writeFile(path, first, 0644);
+        ASSERT_EQ(::chown(path.c_str(), kNeighbour, kNeighbour), 0);
+        QuietStderr quiet;
+        ASSERT_EQ(stopPartSaveLinking(path, both, stash, kNeighbour, c.stoppedAt), 0)
+            << "1: not stopped, 2: the save failed, 3: not linked";
+        ASSERT_TRUE(readFile(path) == first) << "stopped before its rewrite";
+        sidefile::View view;
+        const std::string linked = readFile(stash);
+        EXPECT_NE(sidefile::defect(linked, view), nullptr) << "the other name holds a whole save";
+        EXPECT_EQ(exists(side), c.tornUnderTheName);
+
+        const int code = inChild([&] {
+            if (!become(kNeighbour, 0)) return 10;
+            capturePrinted();
+            if (c.laterThroughParts) testing::setFileStepHook(withoutUnnamedFiles, nullptr);
+            if (lockReadAndSave(path, first, both) != 0 || lockReadAndSave(path, both, one) != 0) return 1;
+            const std::string discarded =
+                "Discarded side file " + side + " (it is not a side file); " + path + " is kept as it is.";
+            if ((gPrinted.find(discarded) != std::string::npos) != c.tornUnderTheName) {
+                std::fprintf(stderr, "printed: %s\n", gPrinted.c_str());
+                return 2;
+            }
+            return 0;
+        });
+        ASSERT_EQ(code, 0)
+            << "1: a later save read another text, 2: the torn side file not discarded as such, "
+               "99: a later save failed";
+        EXPECT_FALSE(exists(side));
+        EXPECT_NE(sidefile::defect(readFile(stash), view), nullptr) << "the other name holds a whole save";
+
+        ASSERT_EQ(::rename(stash.c_str(), side.c_str()), 0);
+        EXPECT_EQ(inChild([&] { return become(kNeighbour, 0) && textUnderLock(path) == one ? 0 : 1; }), 0)
+            << "the link put back brought the change back over the later save";
+        EXPECT_TRUE(readFile(path) == one);
+        EXPECT_FALSE(exists(side)) << "not discarded";
+    }
+}
+
 // ---- side files a lock judged ------------------------------------------------------------------
 
 // A killed save's side file, linked elsewhere (a backup by hard links, say)
@@ -446,6 +579,142 @@ TEST(CapturedSideFileJudged, ASideFileTheLockMayRemoveButNotWriteKeepsItsOtherNa
     }
 }
 
+// How a killed save of the neighbour's leaves a whole save of the file
+// under the side file's name, which the next lock empties: applied (killed
+// in its rewrite) or stale (killed once the file held its text).
+struct KilledSave {
+    const char* name;
+    FileStep at;
+    int occurrence;
+    const char* settled;  // what the lock's debug line says it did with it
+};
+const KilledSave kKilledSaves[] = {
+    {"applied: killed in its rewrite", FileStep::kWrite, 2, "applied"},
+    {"stale: killed before it removed its side file", FileStep::kRemove, 1, "finished"},
+};
+
+// The neighbour's file (0644) in the sticky directory `dir` holds `before`,
+// and the neighbour's save of `saved` was killed as `how` says, its side
+// file then linked to `backup` by root; `whole` gets the side file's bytes.
+void killedSaveLinked(const TempDir& dir, const std::string& path, const std::string& before,
+                      const std::string& saved, const KilledSave& how, const std::string& backup,
+                      std::string& whole) {
+    ASSERT_EQ(::chmod(dir.path().c_str(), 01777), 0);
+    writeFile(path, before, 0644);
+    ASSERT_EQ(::chown(path.c_str(), kNeighbour, kNeighbour), 0);
+    ASSERT_NO_FATAL_FAILURE(
+        crashAfterSideFile(path, saved, how.at, how.occurrence, [] { return become(kNeighbour, 0); }));
+    ASSERT_EQ(::link(sideOf(path).c_str(), backup.c_str()), 0);
+    whole = readFile(backup);
+    sidefile::View view;
+    ASSERT_EQ(sidefile::defect(whole, view), nullptr) << "no whole save was left";
+}
+
+// Fails a lock's emptying of a side file once: its open for writing
+// (`kOpen`) or the first `step` after it, with `error`.
+struct EmptyingFailure {
+    FileStep step;
+    int error;
+    bool opened = false;
+    bool failed = false;
+
+    static int hook(FileStep now, void* context) {
+        EmptyingFailure& f = *static_cast<EmptyingFailure*>(context);
+        if (now == FileStep::kOpen) f.opened = true;
+        if (!f.opened || f.failed || now != f.step) return 0;
+        f.failed = true;
+        return f.error;
+    }
+};
+
+// How a lock's emptying of a whole save fails, and why it says it did; a
+// want of the right to write it alone lets its name go unemptied.
+struct EmptyingFault {
+    const char* name;
+    FileStep step;
+    int error;
+    const char* cause;  // null: the name goes
+    bool leftEmpty;     // the truncation was done, only its sync failed
+};
+const EmptyingFault kEmptyingFaults[] = {
+    {"too many open files", FileStep::kOpen, EMFILE, "it cannot be opened for writing", false},
+    {"an I/O error at its open", FileStep::kOpen, EIO, "it cannot be opened for writing", false},
+    {"an I/O error at its truncation", FileStep::kTruncate, EIO, "it cannot be emptied", false},
+    {"an I/O error at the sync of its truncation", FileStep::kSync, EIO, "its emptying cannot be synced",
+     true},
+    {"this user may not write it", FileStep::kOpen, EACCES, nullptr, false},
+};
+
+// "<cause>: <the error's text>", as the lock says why it could not empty it.
+std::string causeOf(const EmptyingFault& fault) {
+    return std::string(fault.cause) + ": " + std::strerror(fault.error);
+}
+
+// A lock that could not empty a whole save for a passing reason leaves it
+// under its name, and says so; the next lock empties it, and the other name
+// with it. Only where this user may not write it does the name go at once,
+// and the other name keeps the save.
+TEST(CapturedSideFileJudged, AWholeSaveTheLockCouldNotEmptyForNowStaysForTheNextLockToEmpty) {
+    if (geteuid() != 0) GTEST_SKIP() << "saving as several users needs root";
+    const std::string before = documentOf(60, "old");
+    const std::string saved = documentOf(70, "saved");
+    for (const KilledSave& killed : kKilledSaves) {
+        for (const EmptyingFault& f : kEmptyingFaults) {
+            SCOPED_TRACE(std::string(killed.name) + "; " + f.name);
+            TempDir dir;
+            const std::string path = dir.file("qvorvel.config");
+            const std::string side = sideOf(path);
+            const std::string backup = dir.file("backup");
+            QuietStderr quiet;
+            std::string whole;
+            ASSERT_NO_FATAL_FAILURE(killedSaveLinked(dir, path, before, saved, killed, backup, whole));
+            const std::string said =
+                f.cause == nullptr
+                    ? "Removed side file " + side + " of user " + std::to_string(kNeighbour) +
+                          ", which this user may not write, so could not empty; its other names keep its "
+                          "text."
+                    : leftLine(path, kNeighbour) + " (" + killed.settled + "; it could not be emptied (" +
+                          causeOf(f) + "), which the next lock tries again); " + path +
+                          " is kept as it is: saves go in place until a lock empties it, or it is removed.";
+            const int code = inChild([&] {
+                if (!become(kNeighbour, 0)) return 10;
+                capturePrinted();
+                EmptyingFailure failure{f.step, f.error};
+                {
+                    FileStepHookScope hook(EmptyingFailure::hook, &failure);
+                    if (textUnderLock(path) != saved) return 1;
+                }
+                if (!failure.failed) return 2;
+                if (gPrinted.find(said) == std::string::npos) {
+                    std::fprintf(stderr, "printed: %s\n", gPrinted.c_str());
+                    return 3;
+                }
+                return 0;
+            });
+            ASSERT_EQ(code, 0) << "1: another text was read, 2: the emptying did not reach the failing step, "
+                                  "3: not said";
+            struct stat left;
+            struct stat other;
+            ASSERT_EQ(::lstat(backup.c_str(), &other), 0);
+            if (f.cause == nullptr) {
+                EXPECT_FALSE(exists(side)) << "its name stayed";
+            } else {
+                ASSERT_EQ(::lstat(side.c_str(), &left), 0) << "its name went";
+                EXPECT_EQ(left.st_ino, other.st_ino);
+                EXPECT_TRUE(readFile(side) == (f.leftEmpty ? std::string() : whole));
+            }
+
+            // The next lock, which nothing fails.
+            EXPECT_EQ(inChild([&] { return become(kNeighbour, 0) && textUnderLock(path) == saved ? 0 : 1; }),
+                      0);
+            EXPECT_FALSE(exists(side));
+            EXPECT_TRUE(readFile(backup) == (f.cause == nullptr ? whole : std::string()))
+                << (f.cause == nullptr ? "the other name was emptied"
+                                       : "the other name keeps the whole save");
+        }
+    }
+}
+
 // ---- who may clear a whole save that stops a save ----------------------------------------------
 
 // Beside a finished save that the neighbour may neither remove nor empty, a
@@ -519,6 +788,71 @@ TEST(CapturedSideFileRefusal, ASaveRefusedBesideAWholeSaveNamesWhoMayRemoveIt) {
         });
         EXPECT_EQ(code, 0) << "1: saved beside it, 2: refused in other words";
         EXPECT_TRUE(readFile(path) == b);
+    }
+}
+
+// Under a lock that could not empty a whole save for a passing reason, a
+// save whose text the next lock would take for that save cut short (its
+// first pieces new, the rest old) is refused, in words that name the cause
+// and say that saving again may succeed; once the lock is let go, the next
+// one empties the side file and the same save stands.
+TEST(CapturedSideFileRefusal, ASaveBesideAWholeSaveTheLockCouldNotEmptyForNowIsRefusedUntilTheNextLock) {
+    if (geteuid() != 0) GTEST_SKIP() << "saving as several users needs root";
+    const std::string before = documentOf(60, "old");
+    const std::string saved = documentOf(60, "new");
+    const std::string mixed = saved.substr(0, 2 * sidefile::kPiece) + before.substr(2 * sidefile::kPiece);
+    for (const KilledSave& killed : kKilledSaves) {
+        for (const EmptyingFault& f : kEmptyingFaults) {
+            if (f.cause == nullptr) continue;
+            SCOPED_TRACE(std::string(killed.name) + "; " + f.name);
+            TempDir dir;
+            const std::string path = dir.file("qvorvel.config");
+            const std::string side = sideOf(path);
+            const std::string backup = dir.file("backup");
+            QuietStderr quiet;
+            std::string whole;
+            ASSERT_NO_FATAL_FAILURE(killedSaveLinked(dir, path, before, saved, killed, backup, whole));
+            const std::vector<std::string> refusal{
+                commentElement("Side file " + side + " of user " + std::to_string(kNeighbour) +
+                               " could not be emptied (" + causeOf(f) +
+                               "), and the next lock would take this text for that save cut short and put "
+                               "the save's text over it. Save again: the next lock tries again to empty it, "
+                               "and the save may then succeed"),
+                pathUsage(side)};
+            const int code = inChild([&] {
+                if (!become(kNeighbour, 0)) return 10;
+                LockableFile file(path.c_str(), false);
+                EmptyingFailure failure{f.step, f.error};
+                {
+                    FileStepHookScope hook(EmptyingFailure::hook, &failure);
+                    file.lock();
+                }
+                std::string seen;
+                file.read(seen);
+                if (seen != saved) return 1;
+                try {
+                    file.write(mixed.data(), mixed.data() + mixed.size());
+                    return 2;
+                } catch (const qverr::Exception& error) {
+                    const Payload payload(error);
+                    if (payload.code() != kEndOfData || payload.orderedData() != refusal) {
+                        std::fprintf(stderr, "refused with: %s\n", payload.text().c_str());
+                        return 3;
+                    }
+                }
+                if (readFile(path) != saved) return 4;
+                file.unlock();
+                if (lockReadAndSave(path, saved, mixed) != 0) return 5;
+                return textUnderLock(path) == mixed ? 0 : 6;
+            });
+            EXPECT_EQ(code, 0)
+                << "1: another text was read, 2: saved where the next lock undoes it, 3: refused "
+                   "in other words, 4: the refused save changed the file, 5: the next lock read "
+                   "another text, 6: the next lock undid the save, 99: the save failed again";
+            EXPECT_TRUE(readFile(path) == mixed);
+            EXPECT_FALSE(exists(side));
+            EXPECT_EQ(sizeOf(backup), 0) << "the other name keeps the whole save";
+        }
     }
 }
 
