@@ -1,13 +1,15 @@
 // Side files that no lock may apply: a whole save put back beside a file
 // that holds its old text (replayed, or killed before its rewrite began),
-// whole saves this user can neither remove nor empty, a file system mounted
-// over the side file's name or a name that cannot be looked at; and who may
-// read a side file.
+// whole saves this user can neither remove nor empty, another file put
+// under the name between a lock's look and its write (never written), a
+// file system mounted over the side file's name or a name that cannot be
+// looked at; and who may read a side file.
 #include <fcntl.h>
 #include <qvjsonconfig/afaWrappers/LockableFile.h>
 #include <qvjsonconfig/afaWrappers/SideFile.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -483,6 +485,291 @@ TEST(StaleSideFileLeftInPlace, AnUnreadableSideFilePutUnderTheNameAfterTheLockRe
     });
     EXPECT_EQ(code, 0) << "1: saved in place beside it, 2: another error";
     EXPECT_TRUE(readFile(path) == before);
+}
+
+// ---- a name changed between the lock's look and its write -----------------------------------
+
+// As `user` in a child process, runs `body`, whose `nth` open of the side
+// file for writing (`kOpen`) waits while this process runs `swap`, as
+// someone who changed what the name holds between the lock's look and that
+// open. Returns the child's exit code, as inChild does; `swapped` tells
+// whether `swap` ran.
+int inChildSwappingAtOpen(uid_t user, int nth, const std::function<void()>& swap,
+                          const std::function<int()>& body, bool& swapped) {
+    swapped = false;
+    int ask[2];
+    int answer[2];
+    if (::pipe2(ask, O_CLOEXEC) != 0) return -1;
+    if (::pipe2(answer, O_CLOEXEC) != 0) return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(20);
+        ::close(ask[0]);
+        ::close(answer[1]);
+        int code = 99;
+        try {
+            code = [&] {
+                if (!become(user, 0)) return 10;
+                struct Pause {
+                    int ask;
+                    int answer;
+                    int remaining;
+                } pause{ask[1], answer[0], nth};
+                FileStepHookScope hook(
+                    [](FileStep step, void* context) {
+                        Pause& p = *static_cast<Pause*>(context);
+                        char done = 's';
+                        if (step == FileStep::kOpen && --p.remaining == 0 &&
+                            (::write(p.ask, &done, 1) != 1 || ::read(p.answer, &done, 1) != 1)) {
+                            // The swap did not run, which the test sees.
+                        }
+                        return 0;
+                    },
+                    &pause);
+                return body();
+            }();
+        } catch (...) {
+        }
+        _exit(code);
+    }
+    ::close(ask[1]);
+    ::close(answer[0]);
+    char asked;
+    if (child > 0 && ::read(ask[0], &asked, 1) == 1) {
+        swap();
+        swapped = true;
+        if (::write(answer[1], &asked, 1) != 1) {
+            // The child then goes on as if the swap were done.
+        }
+    }
+    ::close(ask[0]);
+    ::close(answer[1]);
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child) return -1000;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+// How the name comes to hold another file of the side file's size, owner,
+// group and mode just before the lock opens it for writing.
+enum class Swap {
+    kRenamedAway,  // the side file renamed away, another file renamed under the name
+    kRemoved,      // the side file removed, a file made after it renamed under the name
+    kLinked,       // the side file renamed away, another file linked under the name
+};
+
+// Puts a file of `bytes` and of `like`'s owner, group and mode under `side`,
+// as `swap` says; `put` gets its inode number.
+void swapUnderTheName(const std::string& side, Swap swap, const std::string& other, const std::string& bytes,
+                      const struct stat& like, ino_t& put) {
+    const std::string away = side + ".away";
+    if (swap == Swap::kRemoved) {
+        ASSERT_EQ(::unlink(side.c_str()), 0);
+    } else {
+        ASSERT_EQ(::rename(side.c_str(), away.c_str()), 0);
+    }
+    if (swap != Swap::kLinked) {
+        writeFile(other, bytes);
+        own(other, like.st_uid, like.st_gid, like.st_mode & 07777);
+    }
+    ASSERT_EQ(
+        swap == Swap::kLinked ? ::link(other.c_str(), side.c_str()) : ::rename(other.c_str(), side.c_str()),
+        0);
+    struct stat info;
+    ASSERT_EQ(::lstat(side.c_str(), &info), 0);
+    put = info.st_ino;
+}
+
+// A whole save that the lock applied or found stale, swapped under its name
+// for another file just before the lock opens it to empty it (a copy of its
+// bytes, a file that may take its inode number once it is gone, a second
+// name of another file of its owner's): the lock never writes what it did
+// not read, leaves it under the name, says that it changed, and a save
+// beside it goes in place.
+TEST(StaleSideFileSwapped, AFileSwappedUnderTheNameBeforeTheLockEmptiesAWholeSaveIsNeverWritten) {
+    if (geteuid() != 0) GTEST_SKIP() << "saving as several users needs root";
+    const std::string before = documentOf(60, "old");
+    const std::string saved = documentOf(70, "saved");
+    const std::string after = documentOf(50, "after");
+    struct Kill {
+        const char* name;
+        FileStep at;
+        int occurrence;
+        const char* settled;  // as the debug line says
+    } const kills[] = {
+        {"applied: killed in its rewrite", FileStep::kWrite, 2, "applied"},
+        {"stale: killed before it removed its side file", FileStep::kRemove, 1, "finished"},
+    };
+    struct Way {
+        const char* name;
+        Swap swap;
+        bool copy;  // the other file holds the side file's bytes
+    } const ways[] = {
+        {"renamed away, a copy of its bytes renamed in", Swap::kRenamedAway, true},
+        {"removed, a new file of its size renamed in", Swap::kRemoved, false},
+        {"renamed away, another file of its owner's linked in", Swap::kLinked, false},
+    };
+    for (const Kill& k : kills) {
+        for (const Way& w : ways) {
+            SCOPED_TRACE(std::string(k.name) + "; " + w.name);
+            TempDir dir;
+            ASSERT_EQ(::chmod(dir.path().c_str(), 01777), 0);
+            const std::string path = dir.file("qvorvel.config");
+            const std::string side = sideOf(path);
+            const std::string other = dir.file("other");
+            writeFile(path, before);
+            own(path, kNeighbour, kNeighbour, 0644);
+            crashAfterSideFile(path, saved, k.at, k.occurrence, [] { return become(kNeighbour, 0); });
+            struct stat judged;
+            ASSERT_EQ(::lstat(side.c_str(), &judged), 0);
+            const std::string bytes = w.copy ? readFile(side) : std::string(judged.st_size, 'x');
+            if (w.swap == Swap::kLinked) {
+                writeFile(other, bytes);
+                own(other, judged.st_uid, judged.st_gid, judged.st_mode & 07777);
+            }
+            ino_t put = 0;
+            const std::string said =
+                leftLine(path, kNeighbour) + " (" + k.settled +
+                "; it could not be emptied (it changed before it could be emptied), which "
+                "the next lock tries again); " +
+                path + " is kept as it is";
+            bool swapped = false;
+            ::testing::internal::CaptureStderr();
+            const int code = inChildSwappingAtOpen(
+                kNeighbour, 1, [&] { swapUnderTheName(side, w.swap, other, bytes, judged, put); },
+                [&] {
+                    capturePrinted();
+                    LockableFile file(path.c_str(), false);
+                    file.lock();
+                    std::string seen;
+                    file.read(seen);
+                    if (seen != saved) return 1;
+                    file.write(after.data(), after.data() + after.size());
+                    file.unlock();
+                    if (gPrinted.find(said) == std::string::npos) {
+                        std::fprintf(stderr, "printed: %s\n", gPrinted.c_str());
+                        return 2;
+                    }
+                    return 0;
+                },
+                swapped);
+            const std::string printed = ::testing::internal::GetCapturedStderr();
+            ASSERT_TRUE(swapped) << "the lock never opened the side file to empty it\n" << printed;
+            EXPECT_EQ(code, 0) << "1: another text was read, 2: not said, 99: the save failed\n" << printed;
+            EXPECT_TRUE(readFile(path) == after);
+            struct stat now;
+            ASSERT_EQ(::lstat(side.c_str(), &now), 0) << "the file put under the name was removed";
+            EXPECT_EQ(now.st_ino, put);
+            EXPECT_EQ(now.st_size, static_cast<off_t>(bytes.size()));
+            EXPECT_TRUE(readFile(side) == bytes) << "the file put under the name was written";
+        }
+    }
+}
+
+// The lodger's side file in a sticky directory, empty or a stale save the
+// lock empties, which the neighbour may write but not remove and so would
+// reuse, swapped under its name for another of the lodger's files just
+// before the lock opens it for reuse, or given to another user: nothing a
+// save writes goes into what the lock did not judge.
+TEST(StaleSideFileSwapped, AFileSwappedUnderTheNameBeforeTheLockReusesASideFileIsNeverReused) {
+    if (geteuid() != 0) GTEST_SKIP() << "saving as several users needs root";
+    const std::string before = documentOf(60, "old");
+    const std::string lodgers = documentOf(70, "lodger's");
+    const std::string after = documentOf(50, "after");
+    struct Case {
+        const char* name;
+        bool staleSave;  // else an empty side file
+        int open;        // the lock's open for writing (from 1) that the swap precedes
+        Swap swap;
+        bool givenAway;  // the same file, given to nobody instead of swapped
+    } const cases[] = {
+        {"empty; renamed away, another empty file renamed in", false, 1, Swap::kRenamedAway, false},
+        {"empty; removed, a new empty file renamed in", false, 1, Swap::kRemoved, false},
+        {"empty; given to nobody", false, 1, Swap::kRenamedAway, true},
+        // Its first open empties it, the second reopens it for reuse.
+        {"a stale save, emptied; renamed away, another empty file renamed in", true, 2, Swap::kRenamedAway,
+         false},
+        {"a stale save, emptied; removed, a new empty file renamed in", true, 2, Swap::kRemoved, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ASSERT_EQ(::chmod(dir.path().c_str(), 01777), 0);
+        const std::string path = dir.file("qvorvel.config");
+        const std::string side = sideOf(path);
+        const std::string away = side + ".away";
+        const std::string other = dir.file("other");
+        writeFile(path, before);
+        own(path, kNeighbour, kNeighbour, 0666);
+        if (c.staleSave) {
+            // Killed once the file held its text: a finished save.
+            crashAfterSideFile(path, lodgers, FileStep::kRemove, 1, [] { return become(kLodger, 0); });
+        } else {
+            ASSERT_EQ(inChild([&] {
+                          if (!become(kLodger, 0)) return 10;
+                          writeFile(side, "", 0666);
+                          return 0;
+                      }),
+                      0);
+        }
+        struct stat judged;
+        ASSERT_EQ(::lstat(side.c_str(), &judged), 0);
+        ASSERT_EQ(judged.st_uid, kLodger);
+        ASSERT_EQ(judged.st_mode & 07777, 0666u) << "not one the neighbour may write";
+        ino_t put = 0;
+        bool swapped = false;
+        ::testing::internal::CaptureStderr();
+        const int code = inChildSwappingAtOpen(
+            kNeighbour, c.open,
+            [&] {
+                if (c.givenAway) {
+                    ASSERT_EQ(::chown(side.c_str(), kNobody, kNogroup), 0);
+                    put = judged.st_ino;
+                } else {
+                    // Empty, as the lock left the one it judged.
+                    swapUnderTheName(side, c.swap, other, "", judged, put);
+                }
+            },
+            [&] {
+                LockableFile file(path.c_str(), false);
+                file.lock();
+                std::string seen;
+                file.read(seen);
+                if (seen != (c.staleSave ? lodgers : before)) return 1;
+                // A side file the save wrote is emptied once it is done
+                // with it: looked at just before.
+                struct Watch {
+                    std::string side;
+                    bool held = false;
+                } watch{side};
+                FileStepHookScope hook(
+                    [](FileStep step, void* context) {
+                        Watch& w = *static_cast<Watch*>(context);
+                        struct stat info;
+                        if (step == FileStep::kRemove && ::lstat(w.side.c_str(), &info) == 0 &&
+                            info.st_size > 0)
+                            w.held = true;
+                        return 0;
+                    },
+                    &watch);
+                file.write(after.data(), after.data() + after.size());
+                file.unlock();
+                return watch.held ? 2 : 0;
+            },
+            swapped);
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(swapped) << "the lock never opened the side file for reuse\n" << printed;
+        EXPECT_EQ(code, 0) << "1: another text was read, 2: the save wrote its text into the file under the "
+                              "name, 99: the save failed\n"
+                           << printed;
+        EXPECT_TRUE(readFile(path) == after);
+        struct stat now;
+        ASSERT_EQ(::lstat(side.c_str(), &now), 0) << "the file put under the name was removed";
+        EXPECT_EQ(now.st_ino, put);
+        EXPECT_EQ(now.st_size, 0);
+        if (exists(away)) {
+            EXPECT_EQ(readFile(away), "") << "a save wrote into the side file renamed away";
+        }
+    }
 }
 
 // ---- names a lock does not look into ----------------------------------------------------------
