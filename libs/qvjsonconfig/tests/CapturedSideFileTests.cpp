@@ -579,20 +579,6 @@ TEST(CapturedSideFileJudged, ASideFileTheLockMayRemoveButNotWriteKeepsItsOtherNa
     }
 }
 
-// How a killed save of the neighbour's leaves a whole save of the file
-// under the side file's name, which the next lock empties: applied (killed
-// in its rewrite) or stale (killed once the file held its text).
-struct KilledSave {
-    const char* name;
-    FileStep at;
-    int occurrence;
-    const char* settled;  // what the lock's debug line says it did with it
-};
-const KilledSave kKilledSaves[] = {
-    {"applied: killed in its rewrite", FileStep::kWrite, 2, "applied"},
-    {"stale: killed before it removed its side file", FileStep::kRemove, 1, "finished"},
-};
-
 // The neighbour's file (0644) in the sticky directory `dir` holds `before`,
 // and the neighbour's save of `saved` was killed as `how` says, its side
 // file then linked to `backup` by root; `whole` gets the side file's bytes.

@@ -150,6 +150,21 @@ inline void crashAfterSideFile(const std::string& path, const std::string& text,
     ASSERT_TRUE(exists(sideOf(path)));
 }
 
+// How a save killed by `crashAfterSideFile` leaves a whole save of the file
+// under the side file's name, which the next lock empties: applied (killed
+// in its rewrite) or stale (killed once the file held its text). `settled`
+// is what that lock's debug lines say it did with it.
+struct KilledSave {
+    const char* name;
+    testing::FileStep at;
+    int occurrence;
+    const char* settled;
+};
+inline constexpr KilledSave kKilledSaves[] = {
+    {"applied: killed in its rewrite", testing::FileStep::kWrite, 2, "applied"},
+    {"stale: killed before it removed its side file", testing::FileStep::kRemove, 1, "finished"},
+};
+
 // Runs `body` in a child process that is killed after 20 s; returns its exit
 // code, or -signal.
 inline int inChild(const std::function<int()>& body) {

@@ -590,15 +590,6 @@ TEST(StaleSideFileSwapped, AFileSwappedUnderTheNameBeforeTheLockEmptiesAWholeSav
     const std::string before = documentOf(60, "old");
     const std::string saved = documentOf(70, "saved");
     const std::string after = documentOf(50, "after");
-    struct Kill {
-        const char* name;
-        FileStep at;
-        int occurrence;
-        const char* settled;  // as the debug line says
-    } const kills[] = {
-        {"applied: killed in its rewrite", FileStep::kWrite, 2, "applied"},
-        {"stale: killed before it removed its side file", FileStep::kRemove, 1, "finished"},
-    };
     struct Way {
         const char* name;
         Swap swap;
@@ -608,7 +599,7 @@ TEST(StaleSideFileSwapped, AFileSwappedUnderTheNameBeforeTheLockEmptiesAWholeSav
         {"removed, a new file of its size renamed in", Swap::kRemoved, false},
         {"renamed away, another file of its owner's linked in", Swap::kLinked, false},
     };
-    for (const Kill& k : kills) {
+    for (const KilledSave& k : kKilledSaves) {
         for (const Way& w : ways) {
             SCOPED_TRACE(std::string(k.name) + "; " + w.name);
             TempDir dir;
