@@ -625,10 +625,13 @@ struct EmptyingFault {
 const EmptyingFault kEmptyingFaults[] = {
     {"too many open files", FileStep::kOpen, EMFILE, "it cannot be opened for writing", false},
     {"an I/O error at its open", FileStep::kOpen, EIO, "it cannot be opened for writing", false},
+    {"a lease on it", FileStep::kOpen, EWOULDBLOCK, "it cannot be opened for writing", false},
     {"an I/O error at its truncation", FileStep::kTruncate, EIO, "it cannot be emptied", false},
     {"an I/O error at the sync of its truncation", FileStep::kSync, EIO, "its emptying cannot be synced",
      true},
     {"this user may not write it", FileStep::kOpen, EACCES, nullptr, false},
+    {"this user may not write it: EPERM", FileStep::kOpen, EPERM, nullptr, false},
+    {"a read-only file system", FileStep::kOpen, EROFS, nullptr, false},
 };
 
 // "<cause>: <the error's text>", as the lock says why it could not empty it.
