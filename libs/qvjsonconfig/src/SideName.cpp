@@ -505,8 +505,10 @@ void LockableFile::leaveSideFile(const std::string& side, const Seen& seen, bool
     // A name that cannot be looked at has no owner to name.
     const std::string whose =
         seen.lookError != 0 ? std::string() : " of user " + std::to_string(seen.info.st_uid);
-    qvsdbg_printMessage(kDebugLevel, &site, "Left side file %s%s in place (%s); %s is kept as it is: %s.",
-                        side.c_str(), whose.c_str(), why.c_str(), path_.c_str(), clears);
+    // Applied, the file holds its text now; else the file is not touched.
+    const char* const file = seen.applied ? "holds its text" : "is kept as it is";
+    qvsdbg_printMessage(kDebugLevel, &site, "Left side file %s%s in place (%s); %s %s: %s.", side.c_str(),
+                        whose.c_str(), why.c_str(), path_.c_str(), file, clears);
 }
 
 void LockableFile::refuseSaves(const std::string& side, uid_t owner) {

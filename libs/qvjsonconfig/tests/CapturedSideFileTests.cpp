@@ -664,7 +664,7 @@ TEST(CapturedSideFileJudged, AWholeSaveTheLockCouldNotEmptyForNowStaysForTheNext
                           "text."
                     : leftLine(path, kNeighbour) + " (" + killed.settled + "; it could not be emptied (" +
                           causeOf(f) + "), which the next lock tries again); " + path +
-                          " is kept as it is: saves go in place until a lock empties it, or it is removed.";
+                          " " + killed.file + ": saves go in place until a lock empties it, or it is removed.";
             const int code = inChild([&] {
                 if (!become(kNeighbour, 0)) return 10;
                 capturePrinted();

@@ -153,16 +153,19 @@ inline void crashAfterSideFile(const std::string& path, const std::string& text,
 // How a save killed by `crashAfterSideFile` leaves a whole save of the file
 // under the side file's name, which the next lock empties: applied (killed
 // in its rewrite) or stale (killed once the file held its text). `settled`
-// is what that lock's debug lines say it did with it.
+// is what that lock's debug lines say it did with it, and `file` what they
+// say of the file then.
 struct KilledSave {
     const char* name;
     testing::FileStep at;
     int occurrence;
     const char* settled;
+    const char* file;
 };
 inline constexpr KilledSave kKilledSaves[] = {
-    {"applied: killed in its rewrite", testing::FileStep::kWrite, 2, "applied"},
-    {"stale: killed before it removed its side file", testing::FileStep::kRemove, 1, "finished"},
+    {"applied: killed in its rewrite", testing::FileStep::kWrite, 2, "applied", "holds its text"},
+    {"stale: killed before it removed its side file", testing::FileStep::kRemove, 1, "finished",
+     "is kept as it is"},
 };
 
 // Runs `body` in a child process that is killed after 20 s; returns its exit

@@ -622,7 +622,7 @@ TEST(StaleSideFileSwapped, AFileSwappedUnderTheNameBeforeTheLockEmptiesAWholeSav
                 leftLine(path, kNeighbour) + " (" + k.settled +
                 "; it could not be emptied (it changed before it could be emptied), which "
                 "the next lock tries again); " +
-                path + " is kept as it is";
+                path + " " + k.file;
             bool swapped = false;
             ::testing::internal::CaptureStderr();
             const int code = inChildSwappingAtOpen(
