@@ -1,17 +1,18 @@
 // The side file of an interrupted configuration save, as the next lock
 // finds it, and a save that meets a side file a lock left under the name.
 //
-// The input's first byte picks the case (high half) and a step that fails
-// with EIO (low half; 0 for none): of the first lock, its look at the side
-// file's name first, then the restore; or of the save. Then come a save's
-// old and new text, then what the case needs. A side file that the
-// damaged, named, reuse, save-beside or unseen case puts under the name is
-// also given a second name in a directory of the scratch area, as someone
-// who kept a copy of a save would (but an empty one, and the one the
-// holders may reuse, which a second name would keep from reuse); so is the
-// side file of every save, at the first step after the save named it. The
-// linked case's file has a second name of its own, and a leased or planted
-// one is watched through a descriptor.
+// The input's first byte picks the case (high half; 12 to 15 stand for 0
+// to 3) and a step that fails with EIO (low half; 0 for none): of the first
+// lock, its look at the side file's name first, then the restore and the
+// emptying of the side file; or of the save. Then come a save's old and new
+// text, then what the case needs. A side file that the damaged, named,
+// reuse, save-beside or unseen case puts under the name is also given a
+// second name in a directory of the scratch area, as someone who kept a
+// copy of a save would (but an empty one, and the one the holders may
+// reuse, which a second name would keep from reuse); so is the side file of
+// every save, at the first step after the save named it whole. The linked
+// case's file has a second name of its own, and a leased or planted one is
+// watched through a descriptor.
 //
 // - damaged: the file as a crash left it (piece by piece: old text, new
 //   text, zeros of reserved room, or bytes of neither, then cut anywhere),
@@ -47,6 +48,22 @@
 // - unseen: the file as a crash left it, beside its side file (damaged as
 //   above), whose name the lock cannot look at; then a save of the side
 //   file's text or another.
+// - part: a save where the file system cannot make a file without a name
+//   (its creation fails with EOPNOTSUPP, not counted as a step), so that it
+//   writes its side file under a part's name: beside an empty side file at
+//   the lock or one put there after it (as above), a part an earlier save
+//   left (cut anywhere), or a part an earlier save renamed to the side
+//   file's name but never marked, beside what that save's rewrite would
+//   have left cut short. A second name of the save's part is taken at a
+//   step before its mark that the input picks.
+// - failed emptying: a whole save of the file (with a second name), which
+//   the lock applies or judges stale beside the file as a crash left it,
+//   and whose emptying by the lock fails as the next byte picks: its open
+//   (with EIO, EMFILE or EWOULDBLOCK, or for want of the right: EACCES,
+//   EPERM, EROFS), its truncation or its sync (EIO), or its checks after
+//   the open (its mode changed, or another file with its bytes put under
+//   the name, just before the open); then a save (whose step the first
+//   byte picks) of its text, another, or one made of its pieces.
 //
 // Checked: the judgement finishes only a rewrite cut short (a finished file
 // is the new text, an untouched one the old text), and every state a rewrite
@@ -56,50 +73,66 @@
 // failed, the next holder sees the new text where the file was cut short in
 // its rewrite, and otherwise exactly the file's earlier text: beside its old
 // text (a save killed before its rewrite began) a side file is stale, like
-// an inert, torn, finished or foreign one, and never applied; and no side
-// file is left behind, but for one the holders cannot remove, which is left
-// empty or, where they cannot write it either, as it was. A whole save of
-// the file that a lock applied or judged stale is emptied through its inode,
-// so that its second name shows nothing once that lock is done, where the
-// holders may write it (no lease of this process guards it); only a lock
-// whose truncation of it failed lets its name go with it whole. A save's own
-// side file is emptied once the save is done with it, having succeeded or
-// failed after naming it, but for a save whose rewrite of the file failed,
-// or that stood for a crash before retiring it (both leave it whole for the
-// next lock, which empties it), or whose emptying of it failed (whole for
-// good where its name went). Every other second name keeps its bytes. Beside
-// the file's own inode, a name the lock cannot look at, or a file the lock
-// leaves, the save goes in place: it leaves the new text, or, where a step
-// failed, what a rewrite cut at that step leaves (never anything else), the
-// name keeps naming what it named, that file is never written, and the next
-// lock applies a side file it judges only to what a failed save left cut
-// short, never undoing one that succeeded; but for a side file under a name
-// the save could not look at, which takes back even a save that succeeded
-// where its text is made of that side file's pieces. Beside a whole save of
-// the file that stays under the name (one the lock read and left, or one put
-// there after the lock, which the save looks at when its own side file
-// cannot take the name), a save whose text that save would take for its own
-// rewrite cut short is refused with -52012 naming that side file, its owner
-// and who may remove it (in a sticky directory its owner, the directory's
-// owner, root), or that it appeared during the save, and the file keeps its
-// text (beside one the lock left, before any step); any other goes in place
-// and stands. What a planted file gets follows from who may have written it,
-// read it, write it and remove its name: lock and read never fail, the file
-// reads as its earlier text (or a whole side file's text, where the file was
-// cut short in its rewrite); saves are refused beside a trusted side file of
-// one name that the holders cannot read, and beside a whole save of the file
-// they read and left that would undo them (none is left where the lock
-// emptied it), and otherwise leave the new text; a whole save of the file
-// that the lock read is empty once the lock is done where the holders may
-// write it and hold no lease on it, whatever other names it has, and keeps
-// its bytes otherwise (its name may go, and other names stay); any other
-// file keeps its bytes, and one of a single name is emptied only where it
-// stays and the holders may read and write it; every file keeps its mode,
-// owner and group; an emptied one of a single name is reused, and takes a
-// save's text, only where no one may read it who may not read the file
-// (saves go in place beside any other); a side file a save makes lets no one
-// read it who may not read the file; and a lease never fails a lock, a read
-// or a save (a leased file is just not emptied).
+// an inert, torn, finished, foreign or unmarked one, and never applied; and
+// no side file or part is left behind, but for one the holders cannot
+// remove, which is left empty or, where they cannot write it either, as it
+// was. A whole save of the file that a lock applied or judged stale is
+// emptied through its inode, so that its second name shows nothing once
+// that lock is done, where the holders may write it. A lock whose emptying
+// of it fails for a reason that may pass (its open failing but for want of
+// the right, a lease of this process among them; its truncation or sync
+// failing; the name no longer holding the inode it read with the mode it
+// read) keeps it under its name, whole, or empty where only the sync after
+// its truncation failed, and never writes a file put under the name since
+// it read it; the next lock empties it. Only one the holders may not write
+// (its open refused with EACCES, EPERM or EROFS) loses its name with it
+// whole, for its other names to keep. A save's own side file is emptied once
+// the save is done with it, having succeeded or failed after naming it, but
+// for a save whose rewrite of the file failed, or that stood for a crash
+// before retiring it (both leave it whole for the next lock, which empties
+// it), or whose emptying of it failed (whole for good where its name went).
+// A save's part holds, at every step before its mark, nothing or the side
+// file without its first byte, never a whole save; a second name taken of
+// it then shows, once the save is done, what the save's own side file shows
+// where the save marked it, and a part that never got its mark otherwise.
+// Every other second name keeps its bytes. Beside the file's own inode, a
+// name the lock cannot look at, or a file the lock leaves, the save goes in
+// place: it leaves the new text, or, where a step failed, what a rewrite cut
+// at that step leaves (never anything else), the name keeps naming what it
+// named, that file is never written, and the next lock applies a side file
+// it judges only to what a failed save left cut short, never undoing one
+// that succeeded; but for a side file under a name the save could not look
+// at, which takes back even a save that succeeded where its text is made of
+// that side file's pieces. Beside a whole save of the file that stays under
+// the name (one the lock read and left, or one put there after the lock,
+// which the save looks at when its own side file cannot take the name), a
+// save whose text that save would take for its own rewrite cut short is
+// refused with -52012 naming that side file, its owner and what clears it:
+// who may remove it (in a sticky directory its owner, the directory's owner,
+// root; in another, a user who may write the directory, and root), that it
+// appeared during the save, or why the lock could not empty it for now and
+// that the next lock tries again; the file keeps its text (beside one the
+// lock left, before any step); any other goes in place and stands. What a
+// planted file gets follows from who may have written it, read it, write it
+// and remove its name: lock and read never fail, the file reads as its
+// earlier text (or a whole side file's text, where the file was cut short in
+// its rewrite); saves are refused beside a trusted side file of one name
+// that the holders cannot read, and beside a whole save of the file they
+// read and left that would undo them (none is left where the lock emptied
+// it), and otherwise leave the new text; a whole save of the file that the
+// lock read is empty once the lock is done where the holders may write it,
+// whatever other names it has; where they may but a lease of this process
+// stops the open, it keeps its bytes and its name until a lock once the
+// lease is gone empties it; and where they may not, it keeps its bytes (its
+// name may go, and other names stay); any other file keeps its bytes, and
+// one of a single name is emptied only where it stays and the holders may
+// read and write it; every file keeps its mode, owner and group; an emptied
+// one of a single name is reused, and takes a save's text, only where no one
+// may read it who may not read the file (saves go in place beside any
+// other); a side file a save makes (its part too) lets no one read it who
+// may not read the file; and a lease never fails a lock, a read or a save
+// in place.
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <pwd.h>
@@ -120,8 +153,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -215,29 +250,47 @@ void checkRestoreStates(const sidefile::View& view, const std::string& current) 
 
 // The steps of a lock or a save, counted from 1 (a lock's first is the
 // outermost lock's look at the side file's name) to fail the one
-// `remaining` names with EIO, `watch` called before each, with the kind of
-// the step before it in `previous`; where `lookFails`, the outermost lock's
-// look fails as for a name this user may not look at (not counted then).
+// `remaining` names with `error`, `watch` called before each with its kind,
+// the kinds of the two steps before it in `previous` and `beforePrevious`.
+// Where `lookFails`, the outermost lock's look fails as for a name this
+// user may not look at; where `partPath`, the side file cannot be made
+// without a name, as on a file system without unnamed files (neither
+// counted). Where `countFromOpen`, counting starts at the first open of a
+// side file for writing (a lock's emptying, or its emptying for reuse).
 struct Steps {
     int remaining = 0;
+    int error = EIO;
     bool lookFails = false;
+    bool partPath = false;
     bool counting = false;
+    bool countFromOpen = false;
     int taken = 0;
     FileStep failedAt = FileStep::kLook;
+    // Whether the failing step was one of a lock's emptying of a side file:
+    // its open for writing, or a truncation or sync after it (not the sync
+    // of the directory that follows a restore).
+    bool failedEmptying = false;
+    bool opened = false;
     FileStep previous = FileStep::kLook;
-    std::function<void()> watch;
+    FileStep beforePrevious = FileStep::kLook;
+    std::function<void(FileStep)> watch;
 };
 
 int countSteps(FileStep step, void* context) {
     Steps& steps = *static_cast<Steps*>(context);
     if (step == FileStep::kLook && steps.lookFails) return EACCES;
+    if (step == FileStep::kCreate && steps.partPath) return EOPNOTSUPP;
+    if (step == FileStep::kOpen && steps.countFromOpen) steps.counting = true;
     if (!steps.counting) return 0;
-    if (steps.watch) steps.watch();
+    if (steps.watch) steps.watch(step);
+    steps.beforePrevious = steps.previous;
     steps.previous = step;
+    if (step == FileStep::kOpen) steps.opened = true;
     ++steps.taken;
     if (--steps.remaining != 0) return 0;
     steps.failedAt = step;
-    return EIO;
+    steps.failedEmptying = steps.opened && step != FileStep::kSyncDirectory;
+    return steps.error;
 }
 
 // Removes the step hook however the scope is left.
@@ -255,9 +308,27 @@ bool exists(const std::string& path) {
 
 std::string sideOf(const std::string& path) { return path + ".saving"; }
 
+// The parts beside `path`: side files a save writes under names of their
+// own ("<path>.saving.part.XXXXXX") where it cannot make one without a name.
+std::vector<std::string> partsOf(const std::string& path) {
+    const std::string::size_type slash = path.rfind('/');
+    const std::string directory = path.substr(0, slash);
+    const std::string prefix = path.substr(slash + 1) + ".saving.part.";
+    std::vector<std::string> parts;
+    DIR* listing = ::opendir(directory.c_str());
+    check(listing != nullptr, "a scratch directory cannot be listed");
+    while (const struct dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)
+            parts.push_back(directory + "/" + name);
+    }
+    ::closedir(listing);
+    return parts;
+}
+
 void checkNoSideFileLeft(const std::string& path) {
     check(!exists(sideOf(path)), "a side file was left behind");
-    check(!exists(sideOf(path) + ".part"), "a part side file was left behind");
+    check(!exists(sideOf(path) + ".part") && partsOf(path).empty(), "a part side file was left behind");
 }
 
 // The inode generation the file system keeps for the file; 0 where it
@@ -406,18 +477,22 @@ std::string readUnderLock(const std::string& path, uid_t user = 0) {
 }
 
 // A holder's lock failing at a step (0: none), then another holder's: what
-// the latter read, and how the former went.
+// the latter read, how the former went, and what the former left under the
+// side file's name (`left`, where `kept`).
 struct LockedTwice {
     std::string seen;
     bool threw = false;
     bool failed = false;
     FileStep failedAt = FileStep::kLook;
+    bool failedEmptying = false;
+    bool kept = false;
+    std::string left;
 
-    // The one failure of a lock's step that the lock carries on past with
-    // the side file whole and its name gone: the truncation that empties a
-    // side file it applied or judged stale. (A failed sync after it leaves
-    // the side file empty, though the lock takes it for never emptied.)
-    bool emptyingFailed() const { return failed && !threw && failedAt == FileStep::kTruncate; }
+    // Whether the step that failed was one of the emptying of a side file
+    // the lock applied or judged stale (its open, truncation or sync): a
+    // failure that may pass, which the lock carries on past, keeping the
+    // side file under its name for the next lock to empty.
+    bool emptyingFailed() const { return failed && !threw && failedEmptying; }
 };
 
 LockedTwice lockTwice(const std::string& path, int failingStep) {
@@ -436,8 +511,20 @@ LockedTwice lockTwice(const std::string& path, int failingStep) {
     }
     locked.failed = failingStep != 0 && steps.remaining <= 0;
     locked.failedAt = steps.failedAt;
+    locked.failedEmptying = steps.failedEmptying;
+    locked.kept = exists(sideOf(path));
+    if (locked.kept) locked.left = fuzzsupport::readFile(sideOf(path));
     locked.seen = readUnderLock(path);
     return locked;
+}
+
+// A whole save of the file whose emptying by the lock failed (with EIO,
+// which may pass) stays under its name, as it was read, or empty where
+// only the sync after its truncation failed; the next lock empties it.
+void checkKeptForNextLock(const LockedTwice& locked, const std::string& side) {
+    check(locked.kept, "a lock whose emptying of a whole save failed for now removed its name");
+    check(locked.left == (locked.failedAt == FileStep::kSync ? std::string() : side),
+          "a lock whose emptying of a whole save failed left under its name neither it nor it emptied");
 }
 
 // The side file `side` beside the file `path` holding `current`, whose id
@@ -473,9 +560,11 @@ void checkRestore(const std::string& path, const std::string& current, const std
     checkNoSideFileLeft(path);
     // A save of this file, applied or stale, is emptied through its inode
     // whatever other names it has, so that no copy of it can be put back
-    // and taken for a later save cut short; nothing else is written. Only
-    // a lock whose emptying failed lets its name go with it whole.
-    if (!side.empty()) checkCaptured(captured, side, ours && !locked.emptyingFailed());
+    // and taken for a later save cut short; nothing else is written. A lock
+    // whose emptying of it failed keeps it under its name, and the next
+    // lock empties it.
+    if (ours && locked.emptyingFailed()) checkKeptForNextLock(locked, side);
+    if (!side.empty()) checkCaptured(captured, side, ours);
 }
 
 // Bytes of a side file changed, then the side file cut.
@@ -558,8 +647,10 @@ void reuseCutShort(Input& in, int failingStep, const std::string& old, const std
     // (its old text) stands.
     check(locked.seen == text, "a side file cut short, or of a save whose rewrite never began, was applied");
     checkNoSideFileLeft(gPath);
-    // Whole (either save's side file), it is stale, and emptied.
-    if (!side.empty()) checkCaptured(captured, side, wholeSaveOf(side, id) && !locked.emptyingFailed());
+    // Whole (either save's side file), it is stale, and emptied: by the
+    // next lock where the first one's emptying failed.
+    if (wholeSaveOf(side, id) && locked.emptyingFailed()) checkKeptForNextLock(locked, side);
+    if (!side.empty()) checkCaptured(captured, side, wholeSaveOf(side, id));
 }
 
 // Whether `name` names the inode `inode`.
@@ -615,11 +706,37 @@ void checkNextBeside(const std::string& next, const std::string& left, const std
     }
 }
 
-// The holder's save of `text`, failing at `failingStep`, after a lock and a
-// read (into `read`); whether it threw (and with what), whether the failing
-// step came and which it was, and how many steps the save took.
+// How the holder's lock, read and save of a text run: as `holder` (root
+// when 0); the save's step `failingStep` failing with EIO (0: none), the
+// outermost lock's look failing where `lookFails` says, the side file made
+// under a part's name where `partPath` says. Where `emptyingStep` is not 0,
+// the lock's step of that number, counted from its first open of a side
+// file for writing, fails with `emptyingError`; `beforeOpen` is called
+// before that open. `afterLock` is called once the lock and the read are
+// done, as the holder; `watch` before each step of the save. Where the save
+// takes the part path, a second name of its part is taken at the
+// `partLinkAt`th step (from 1) that finds the part before its mark.
+struct Run {
+    uid_t holder = 0;
+    int failingStep = 0;
+    bool lookFails = false;
+    bool partPath = false;
+    int partLinkAt = 1;
+    int emptyingStep = 0;
+    int emptyingError = EIO;
+    std::function<void()> beforeOpen;
+    std::function<void()> afterLock;
+    std::function<void()> watch;
+};
+
+// The holder's save of a text after a lock and a read (into `read`);
+// whether the lock's emptying failed, and at which step; whether the save
+// threw (and with what), whether its failing step came and which it was,
+// and how many steps it took.
 struct Save {
     std::string read;
+    bool emptyingFailed = false;
+    FileStep emptyingFailedAt = FileStep::kLook;
     bool threw = false;
     int failingStep = 0;
     bool failed = false;
@@ -628,12 +745,16 @@ struct Save {
     std::int32_t code = 0;
     std::string error;
     // The save's own side file, given the second name `captured` at the
-    // first step after its naming (0: it was never named), and its bytes;
+    // first step after it was named whole (0: it never was), and its bytes;
     // whether it was the inert side file the lock left, reused.
     std::string captured;
     std::string own;
     int capturedAt = 0;
     bool reused = false;
+    // A second name `partLink` of its part, taken before its mark (where
+    // `partLinked`).
+    std::string partLink;
+    bool partLinked = false;
 
     bool failedOnceNamed() const { return failed && capturedAt != 0 && failingStep >= capturedAt; }
     // Whether its own side file is whole once the save is done: the file's
@@ -669,21 +790,47 @@ bool othersMayReadMore(const struct stat& side, const struct stat& file) {
     return (sideGroup || sideOthers) && !(fileGroup && fileOthers);
 }
 
-// The holder's lock (its look failing where `lookFails` says), read, and
-// save. `afterLock` is called once the lock and the read are done, as the
-// holder; `watch` before each step of the save. At each step, a side file
-// the save made lets no one read it who may not read the file. The save's
-// own side file is given a second name once named, which shows it emptied
-// once the save is done with it.
-Save lockReadSave(const std::string& path, uid_t holder, int failingStep, const std::string& text,
-                  std::function<void()> watch = nullptr, bool lookFails = false,
-                  std::function<void()> afterLock = nullptr) {
+// Whether `content` is what a part holds before its mark, of the side file
+// `own`: written from its second byte on, its first left zero (or emptied
+// since): never a whole save, whatever name it is put under.
+bool unmarkedPart(const std::string& content, const std::string& own) {
+    sidefile::View view;
+    if (sidefile::defect(content, view) == nullptr) return false;
+    return content.empty() || (content[0] == '\0' && content.size() <= own.size() &&
+                               content.compare(1, std::string::npos, own, 1, content.size() - 1) == 0);
+}
+
+// What the second name of a part taken before its mark shows: the save's
+// own side file, where that was named whole (the same inode), else a part
+// that never got its mark.
+void checkPartLink(const Save& save, bool last) {
+    if (!save.partLinked) return;
+    if (save.capturedAt != 0) {
+        struct stat link;
+        struct stat own;
+        check(::stat(save.partLink.c_str(), &link) == 0 && ::stat(save.captured.c_str(), &own) == 0 &&
+                  link.st_ino == own.st_ino,
+              "a part named whole is not the side file the save named");
+    } else {
+        check(unmarkedPart(fuzzsupport::readFile(save.partLink), save.own),
+              "a part whose save stopped before its mark holds a whole save under another name");
+    }
+    if (last) ::unlink(save.partLink.c_str());
+}
+
+// The holder's lock (and read) and save of `text`, as `run` says. At each
+// step, a side file the save made (or its part) lets no one read it who
+// may not read the file. The save's own side file is given a second name
+// once named whole, which shows it emptied once the save is done with it.
+// A part is never a whole save before its mark.
+Save lockReadSave(const std::string& path, const std::string& text, const Run& run) {
     Save save;
-    save.failingStep = failingStep;
+    save.failingStep = run.failingStep;
     save.captured = capturedName(path, "saved");
+    save.partLink = capturedName(path, "part");
     Steps steps;
-    steps.remaining = failingStep;
-    steps.lookFails = lookFails;
+    steps.lookFails = run.lookFails;
+    steps.partPath = run.partPath;
     const std::string side = sideOf(path);
     struct stat file;
     check(::stat(path.c_str(), &file) == 0, "the scratch file is gone");
@@ -691,7 +838,41 @@ Save lockReadSave(const std::string& path, uid_t holder, int failingStep, const 
     // What lay under the name once the lock was done is not the save's,
     // unless it was inert and the save reused it.
     struct stat found {};
-    steps.watch = [&] {
+    // The part, once found, and whether it got its mark.
+    std::string part;
+    struct stat partInfo {};
+    int partSteps = 0;
+    bool marked = false;
+    const auto watchPart = [&] {
+        // The step after the mark finds it marked, where the mark did not fail.
+        const bool failedYet = run.failingStep != 0 && steps.remaining <= 0;
+        if (steps.previous == FileStep::kMark && !failedYet) marked = true;
+        if (marked) return;
+        if (part.empty()) {
+            for (const std::string& name : partsOf(path)) {
+                if (::lstat(name.c_str(), &partInfo) == 0) part = name;
+            }
+            if (part.empty()) return;
+        }
+        // Under its own name, or renamed to the side file's.
+        struct stat now;
+        std::string name;
+        if (names(part, partInfo)) {
+            name = part;
+        } else if (names(side, partInfo)) {
+            name = side;
+        } else {
+            return;
+        }
+        check(::lstat(name.c_str(), &now) == 0 && !othersMayReadMore(now, file),
+              "a save's part may be read by those who may not read the file");
+        check(unmarkedPart(fuzzsupport::readFile(name), save.own), "a part is a whole save before its mark");
+        if (++partSteps == run.partLinkAt) {
+            capture(name, save.partLink);
+            save.partLinked = true;
+        }
+    };
+    const auto watchSave = [&](FileStep) {
         struct stat made;
         const bool regular =
             ::lstat(side.c_str(), &made) == 0 && S_ISREG(made.st_mode) && made.st_ino != file.st_ino;
@@ -699,26 +880,47 @@ Save lockReadSave(const std::string& path, uid_t holder, int failingStep, const 
             check(!othersMayReadMore(made, file),
                   "a save's side file may be read by those who may not read the file");
         }
-        // The first step after its naming (the link of a new one, or the
-        // mark that a reused one is complete) finds it under the name whole.
-        if (regular && save.capturedAt == 0 && steps.previous == FileStep::kRename &&
-            (made.st_ino != found.st_ino || found.st_size == 0) &&
+        if (run.partPath) watchPart();
+        // The first step after its naming (the link of a new one, the mark
+        // that a reused one is complete, or the sync of a part's first byte
+        // once renamed) finds it under the name whole.
+        const bool named = steps.previous == FileStep::kRename ||
+                           (steps.previous == FileStep::kSync && steps.beforePrevious == FileStep::kMark);
+        if (regular && save.capturedAt == 0 && named && (made.st_ino != found.st_ino || found.st_size == 0) &&
             made.st_size == static_cast<off_t>(save.own.size()) && fuzzsupport::readFile(side) == save.own) {
             capture(side, save.captured);
             save.capturedAt = steps.taken + 1;
             save.reused = made.st_ino == found.st_ino;
         }
-        if (watch) watch();
+        if (run.watch) run.watch();
     };
-    asUser(holder, [&] {
+    if (run.emptyingStep != 0 || run.beforeOpen) {
+        steps.countFromOpen = true;
+        steps.remaining = run.emptyingStep;
+        steps.error = run.emptyingError;
+        steps.watch = [&](FileStep step) {
+            if (step == FileStep::kOpen && steps.taken == 0 && run.beforeOpen) run.beforeOpen();
+        };
+    }
+    asUser(run.holder, [&] {
         StepHookScope hook(steps);
         LockableFile first(path.c_str(), false);
         first.lock();
         first.read(save.read);
-        if (afterLock) afterLock();
+        save.emptyingFailed = run.emptyingStep != 0 && steps.remaining <= 0;
+        save.emptyingFailedAt = steps.failedAt;
+        if (run.afterLock) run.afterLock();
         if (::lstat(side.c_str(), &found) != 0) found = {};
         // The side file of this save, over the text the lock left.
         save.own = sidefile::compose(id, save.read, text.data(), text.size());
+        steps.countFromOpen = false;
+        steps.remaining = run.failingStep;
+        steps.error = EIO;
+        steps.taken = 0;
+        steps.failedAt = FileStep::kLook;
+        steps.previous = FileStep::kLook;
+        steps.beforePrevious = FileStep::kLook;
+        steps.watch = watchSave;
         steps.counting = true;
         try {
             first.write(text.data(), text.data() + text.size());
@@ -732,17 +934,20 @@ Save lockReadSave(const std::string& path, uid_t holder, int failingStep, const 
         steps.counting = false;
         first.unlock();
     });
-    save.failed = failingStep != 0 && steps.remaining <= 0;
+    save.failed = run.failingStep != 0 && steps.remaining <= 0;
     save.failedAt = steps.failedAt;
     save.steps = steps.taken;
     if (save.capturedAt != 0) checkCaptured(save.captured, save.own, !save.ownLeftWhole(), false);
+    checkPartLink(save, false);
     return save;
 }
 
 // Once the next lock is done, the save's own side file is empty: that lock
 // empties one the save left whole, as it does every save of the file it
 // applies or judges stale; only one whose name went with it whole stays so.
+// A part that never got its mark is still none.
 void checkOwnSideFileGone(const Save& save) {
+    checkPartLink(save, true);
     if (save.capturedAt != 0) checkCaptured(save.captured, save.own, !save.ownWholeForGood());
 }
 
@@ -754,36 +959,48 @@ bool undoneBy(const std::string& text, const sidefile::View& view) {
 }
 
 // Who may remove a side file of `owner` under `side`, as a refusal asks
-// for them: in a sticky directory its owner and the directory's, otherwise
-// the directory's owner; and root.
+// for them: in a sticky directory its owner and the directory's, and root;
+// in another, whoever may write the directory, and root.
 std::string whoMayRemove(const std::string& side, uid_t owner) {
+    const std::string directoryName = side.substr(0, side.rfind('/'));
     struct stat directory;
-    check(::stat(side.substr(0, side.rfind('/')).c_str(), &directory) == 0,
-          "a side file's directory is gone");
+    check(::stat(directoryName.c_str(), &directory) == 0, "a side file's directory is gone");
+    if ((directory.st_mode & S_ISVTX) == 0) {
+        return "a user who may write " + directoryName + " (its owner is " +
+               (directory.st_uid == 0 ? "root)" : "user " + std::to_string(directory.st_uid) + ") or root");
+    }
     std::string who;
     const auto add = [&](uid_t user, const char* as) {
         if (!who.empty()) who += ", ";
         who += "user " + std::to_string(user) + " (" + as + ")";
     };
-    if ((directory.st_mode & S_ISVTX) != 0 && owner != 0) add(owner, "its owner");
-    if (directory.st_uid != 0 && ((directory.st_mode & S_ISVTX) == 0 || directory.st_uid != owner))
-        add(directory.st_uid, "the directory's owner");
+    if (owner != 0) add(owner, "its owner");
+    if (directory.st_uid != 0 && directory.st_uid != owner) add(directory.st_uid, "the directory's owner");
     return who.empty() ? "root" : who + " or root";
 }
 
 // Whether the save was refused for the whole save of `owner` under the
 // name `side` that would undo it: -52012 with the comment that says so,
-// naming that side file and who may remove it. One that appeared during
-// the save (`late`) was never settled, and the next lock settles it.
-bool refusedAsUndone(const Save& save, const std::string& side, uid_t owner, bool late = false) {
+// naming that side file and what may clear it. One that appeared during
+// the save (`late`) was never settled, and the next lock settles it; one
+// the lock could not empty for a reason that may pass (`notEmptied` says
+// which) the next lock tries again to empty; any other stays until someone
+// who may remove it does.
+bool refusedAsUndone(const Save& save, const std::string& side, uid_t owner, bool late = false,
+                     const std::string& notEmptied = std::string()) {
     const std::string undone =
         ", and the next lock would take this text for that save cut short and put the save's text over it. ";
     const std::string who = whoMayRemove(side, owner);
-    const std::string comment =
-        "Side file " + side + " of user " + std::to_string(owner) +
-        (late ? " appeared during this save" + undone + "Save again, or ask " + who + " to remove it"
-              : " can be neither removed nor made inert" + undone + "Ask " + who +
-                    " to remove it, then save again");
+    std::string comment = "Side file " + side + " of user " + std::to_string(owner);
+    if (late) {
+        comment += " appeared during this save" + undone + "Save again, or ask " + who + " to remove it";
+    } else if (!notEmptied.empty()) {
+        comment += " could not be emptied (" + notEmptied + ")" + undone +
+                   "Save again: the next lock tries again to empty it, and the save may then succeed";
+    } else {
+        comment += " can be neither removed nor made inert" + undone + "Ask " + who +
+                   " to remove it, then save again";
+    }
     return save.threw && save.code == static_cast<std::int32_t>(nQVAPALS100::tStatus::kEndOfData) &&
            save.error.find(comment) != std::string::npos &&
            save.error.find("\"" + side + "\"") != std::string::npos;
@@ -794,14 +1011,27 @@ bool refusedAsUndone(const Save& save, const std::string& side, uid_t owner, boo
 // kept and put back, racing the save), or, where this runs as root,
 // another user's in the sticky directory that the holders may write (it is
 // emptied and reused) or only read (left, empty or the stale save that
-// wrote the file's text).
-void saveOverInertSideFile(Input& in, int failingStep, const std::string& old, const std::string& text) {
-    enum { kAtLock, kAfterLock, kReused, kReadOnly };
-    const int kind = in.byte() % (gSharedPath.empty() ? 2 : 4);
+// wrote the file's text). Where `partPath`, the file system cannot make a
+// file without a name, and the save writes its side file under a part's
+// name: beside the first two, beside a part an earlier save left (whose
+// name the save removes, never writing it), or beside a part an earlier
+// save renamed to the side file's name but never marked (which the lock
+// discards unapplied, beside a file that save's rewrite would have left
+// cut short).
+void saveOverInertSideFile(Input& in, int failingStep, const std::string& old, const std::string& text,
+                           bool partPath) {
+    enum { kAtLock, kAfterLock, kReused, kReadOnly, kLeftPart, kUnmarked };
+    static const int kPartKinds[] = {kAtLock, kAfterLock, kLeftPart, kUnmarked};
+    const int kind = partPath ? kPartKinds[in.byte() % 4] : in.byte() % (gSharedPath.empty() ? 2 : 4);
+    const int partLinkAt = partPath ? 1 + in.byte() % 8 : 1;
     const bool shared = kind == kReused || kind == kReadOnly;
     const std::string& path = shared ? gSharedPath : gPath;
     const std::string side = sideOf(path);
-    fuzzsupport::writeFile(path, old.data(), old.size());
+    const std::string leftPart = side + ".part.Ab3xYz";
+    // The file's text; beside a part never marked, what the rewrite of the
+    // save it holds would have left cut short.
+    const std::string earlier = kind == kUnmarked ? currentOf(in, old, text) : old;
+    fuzzsupport::writeFile(path, earlier.data(), earlier.size());
     if (shared) check(::chmod(path.c_str(), 0666) == 0, "the file's mode cannot be set");
     std::string content;
     if (shared) {
@@ -813,6 +1043,16 @@ void saveOverInertSideFile(Input& in, int failingStep, const std::string& old, c
               "the side file cannot be given to another user");
     } else if (kind == kAtLock) {
         fuzzsupport::writeFile(side, "", 0);
+    } else if (kind == kLeftPart || kind == kUnmarked) {
+        // A save of the file's text (over any) or of the text beside it,
+        // stopped before its mark: cut anywhere (a crash while writing it)
+        // under a part's name, whole but for its first byte once renamed.
+        content = kind == kLeftPart ? sidefile::compose(idOf(path), textOf(in), old.data(), old.size())
+                                    : sidefile::compose(idOf(path), old, text.data(), text.size());
+        content[0] = '\0';
+        if (kind == kLeftPart) content.resize(in.word() % (content.size() + 1));
+        ::unlink(side.c_str());
+        fuzzsupport::writeFile(kind == kLeftPart ? leftPart : side, content.data(), content.size());
     } else {
         ::unlink(side.c_str());
         if (in.byte() % 2 != 0) {
@@ -826,10 +1066,12 @@ void saveOverInertSideFile(Input& in, int failingStep, const std::string& old, c
     // the holders may only read is never written; one put there after the
     // lock is emptied by the next lock, which judges it stale or applies it.
     // The one they may write but not remove is emptied by the lock and
-    // reused, which a second name would stop.
+    // reused, which a second name would stop. A part that never got its
+    // mark is no save, and is never written either.
     const std::string captured = capturedName(path, "planted");
     const bool capturing = !content.empty() && kind != kReused;
-    if (capturing && kind == kReadOnly) capture(side, captured);
+    if (capturing && (kind == kReadOnly || kind == kUnmarked)) capture(side, captured);
+    if (capturing && kind == kLeftPart) capture(leftPart, captured);
     // Under the name before the save makes its own side file, which then
     // cannot be named and goes in place.
     const auto afterLock = [&] {
@@ -837,13 +1079,19 @@ void saveOverInertSideFile(Input& in, int failingStep, const std::string& old, c
         if (capturing && kind == kAfterLock) capture(side, captured);
         if (kind == kReused)
             check(fuzzsupport::readFile(side).empty(), "a lock left a stale side file whole");
+        if (kind == kUnmarked) check(!exists(side), "a lock left a part that never got its mark");
     };
 
     // Only the save fails: a lock that skipped removing an applied side
     // file stands for a crash, after which no save follows.
-    const uid_t holder = shared ? kHolder : 0;
-    const Save save = lockReadSave(path, holder, failingStep, text, nullptr, false, afterLock);
-    check(save.read == old, "the lock changed a file beside an empty or stale side file");
+    Run run;
+    run.holder = shared ? kHolder : 0;
+    run.failingStep = failingStep;
+    run.partPath = partPath;
+    run.partLinkAt = partLinkAt;
+    run.afterLock = afterLock;
+    const Save save = lockReadSave(path, text, run);
+    check(save.read == earlier, "the lock changed a file beside an empty, stale or unmarked side file");
     // Beside one that the holders can neither remove nor empty, saves go in
     // place: an empty one is inert, and a whole one is a stale save, which
     // the holders may read. One put there after the lock is looked at by
@@ -857,9 +1105,12 @@ void saveOverInertSideFile(Input& in, int failingStep, const std::string& old, c
     // Refused where that whole save would take the saved text for its own
     // rewrite cut short, and put its text back over it: one the lock left
     // before any step; one put there after the lock only once the save
-    // could look at it, every earlier step done.
+    // could look at it, every earlier step done (the emptying of a part
+    // that could not take the name, whose failure the save goes on past,
+    // among them).
     const bool undone = whole && undoneBy(text, view);
-    const bool refused = undone && (kind == kReadOnly || !save.failed);
+    const bool refused =
+        undone && (kind == kReadOnly || !save.failed || save.failedAt == FileStep::kTruncate);
     if (refused) {
         check(refusedAsUndone(save, side, kind == kReadOnly ? kSideFileOwner : 0, kind == kAfterLock),
               "a save the whole save beside it would undo was not refused as such");
@@ -872,26 +1123,29 @@ void saveOverInertSideFile(Input& in, int failingStep, const std::string& old, c
         check(exists(side) && fuzzsupport::readFile(side) == content,
               "a save changed a side file it did not make");
         if (capturing) checkCaptured(captured, content, false, false);
-        check(refused || leftByRewriteInPlace(left, old, text, save.failed),
+        check(refused || leftByRewriteInPlace(left, earlier, text, save.failed),
               "a save in place left neither the text nor what a cut rewrite leaves");
-        check(!exists(sideOf(path) + ".part"), "a part side file was left behind");
+        check(!exists(sideOf(path) + ".part") && partsOf(path).empty(), "a part side file was left behind");
     }
+    if (kind == kLeftPart) check(!exists(leftPart), "a save left the part an earlier save left");
     // Where the side file would undo it, the save never reaches the file:
     // refused, or failed before its own side file could be named.
-    if (undone && !blind) check(left == old, "a save that a whole save beside it would undo wrote the file");
+    if (undone && !blind)
+        check(left == earlier, "a save that a whole save beside it would undo wrote the file");
     if (kind == kReused) {
         check(exists(side), "another user's side file was removed");
         if (!save.failed)
             check(fuzzsupport::readFile(side).empty(), "a reused side file was left applicable");
     }
 
-    const std::string seen = readUnderLock(path, holder);
+    const std::string seen = readUnderLock(path, run.holder);
     // Saved in place beside it: not crash-safe, and undone by it only where
     // the save did not stand (it failed, was refused, or could not look)
     // and left what its rewrite leaves cut short.
     if (inPlace) checkNextBeside(seen, left, content, id, true, !save.threw && !blind);
     if (!save.failed && !refused) check(seen == text, "a save did not happen");
-    if (!inPlace) check(seen == old || seen == text, "the file is neither its earlier text nor the new one");
+    if (!inPlace)
+        check(seen == earlier || seen == text, "the file is neither its earlier text nor the new one");
     if (!shared) checkNoSideFileLeft(path);
     if (kind == kReused)
         check(exists(side) && fuzzsupport::readFile(side).empty(), "a side file was left applicable");
@@ -916,7 +1170,10 @@ void fileUnderSideName(Input& in, int failingStep, const std::string& old, const
     struct stat file;
     check(::stat(path.c_str(), &file) == 0, "the scratch file is gone");
 
-    const Save save = lockReadSave(path, holder, failingStep, text);
+    Run run;
+    run.holder = holder;
+    run.failingStep = failingStep;
+    const Save save = lockReadSave(path, text, run);
     check(save.read == old, "a lock changed the file found under its own side file's name");
     check(save.threw == save.failed, "a save in place hid a failed step, or failed without one");
     const std::string left = fuzzsupport::readFile(path);
@@ -1029,9 +1286,12 @@ void plantedSideFile(Input& in, int failingStep, const std::string& old, const s
     const bool trusted = shared || ((owner == 0 || owner == ::geteuid()) && (mode & 022) == 0);
     const uid_t actor = holder != 0 ? holder : ::geteuid();
     const bool readable = userMay(holder, side, R_OK);
-    // Opened for writing only where the holders may read it back too, and
-    // never through a lease this process holds (that open fails at once).
-    const bool writable = !leased && userMay(holder, side, R_OK | W_OK);
+    // Opened for writing only where the holders may read it back too: an
+    // open they may not make is the want of a right. Never through a lease
+    // this process holds: that open fails at once (EWOULDBLOCK), which may
+    // pass.
+    const bool mayWrite = userMay(holder, side, R_OK | W_OK);
+    const bool writable = !leased && mayWrite;
     // In the sticky directory only the owner may remove a name.
     const bool removable = !shared || owner == actor;
     sidefile::View view;
@@ -1047,9 +1307,12 @@ void plantedSideFile(Input& in, int failingStep, const std::string& old, const s
     // through the inode it judged, whatever other names it has, before its
     // name goes: no copy of it kept under another name can then be put back
     // and taken for a later save cut short. Where the holders may not write
-    // it, its name goes (or it stays) with it whole.
+    // it, its name goes (or it stays) with it whole; where they may, but a
+    // lease stops them for now, it stays under its name, whole, for the
+    // next lock to empty.
     const bool spent = judged && ours && writable;
-    const bool goes = judged && removable;
+    const bool kept = judged && ours && mayWrite && leased;
+    const bool goes = judged && removable && !kept;
     // One that stays, of one name, is emptied (where that was not done
     // already) for saves to reuse; it is reused only where no one may read
     // it who may not read the file, and beside any other, empty or whole,
@@ -1064,8 +1327,11 @@ void plantedSideFile(Input& in, int failingStep, const std::string& old, const s
     const std::string earlier = applied ? std::string(view.text, view.length) : old;
     // A whole save of the file that the lock read and left stays under the
     // name, and every lock judges it again: a save in place whose text it
-    // would take for its own rewrite cut short is refused, writing nothing.
+    // would take for its own rewrite cut short is refused, writing nothing,
+    // saying why the lock could not empty it where that may pass.
     const bool undone = inPlace && !emptied && judged && ours && undoneBy(text, view);
+    const std::string notEmptied =
+        kept ? std::string("it cannot be opened for writing: ") + std::strerror(EWOULDBLOCK) : std::string();
 
     // The save's text goes into a planted file only where it is reused.
     const auto watch = [&] {
@@ -1082,13 +1348,18 @@ void plantedSideFile(Input& in, int failingStep, const std::string& old, const s
             check(contentOf(held) == content, "a lock wrote a side file it may not empty");
         }
     };
-    const Save save = lockReadSave(path, holder, failingStep, text, watch, false, afterLock);
+    Run run;
+    run.holder = holder;
+    run.failingStep = failingStep;
+    run.watch = watch;
+    run.afterLock = afterLock;
+    const Save save = lockReadSave(path, text, run);
     check(save.read == earlier, "the lock left the file neither as it was nor with the side file's text");
     if (refused)
         check(save.threw && !save.failed,
               "a save beside a side file the holders cannot read was not refused");
     if (undone)
-        check(refusedAsUndone(save, side, made.st_uid) && !save.failed && save.steps == 0,
+        check(refusedAsUndone(save, side, made.st_uid, false, notEmptied) && !save.failed && save.steps == 0,
               "a save the whole save left beside it would undo was not refused before any step");
     if (inPlace && !undone)
         check(save.threw == save.failed, "a save in place hid a failed step, or failed without one");
@@ -1122,7 +1393,21 @@ void plantedSideFile(Input& in, int failingStep, const std::string& old, const s
     if (!goes) check(names(side, made), "a side file the lock left lost its name");
     checkOwnSideFileGone(save);
 
-    if (leased) ::fcntl(held, F_SETLEASE, F_UNLCK);
+    // The lease gone, the next lock empties a whole save kept for it, and
+    // removes its name where it may; the file stays as it was.
+    if (kept) {
+        check(::fcntl(held, F_SETLEASE, F_UNLCK) == 0, "a lease cannot be let go");
+        check(readUnderLock(path, holder) == next, "a lock once a lease was gone changed the file");
+        check(contentOf(held).empty(),
+              "a whole save kept for a lease was left whole once the lease was gone");
+        if (removable) {
+            checkNoSideFileLeft(path);
+        } else {
+            check(names(side, made), "a side file the holders may not remove lost its name");
+        }
+    }
+
+    if (leased && !kept) ::fcntl(held, F_SETLEASE, F_UNLCK);
     ::close(held);
     ::unlink(side.c_str());
     if (linked) ::unlink(planted.c_str());
@@ -1149,7 +1434,10 @@ void unseenSideFile(Input& in, int failingStep, const std::string& old, const st
     const std::string captured = capturedName(gPath, "planted");
     if (!side.empty()) capture(name, captured);
 
-    const Save save = lockReadSave(gPath, 0, failingStep, saved, nullptr, true);
+    Run run;
+    run.failingStep = failingStep;
+    run.lookFails = true;
+    const Save save = lockReadSave(gPath, saved, run);
     check(save.read == current, "a side file was applied where its name could not be looked at");
     check(save.threw == save.failed, "a save in place hid a failed step, or failed without one");
     const std::string left = fuzzsupport::readFile(gPath);
@@ -1163,6 +1451,158 @@ void unseenSideFile(Input& in, int failingStep, const std::string& old, const st
     checkNoSideFileLeft(gPath);
     // The next lock, which could look at it, applied it or judged it stale.
     if (!side.empty()) checkCaptured(captured, side, wholeSaveOf(side, id));
+    checkOwnSideFileGone(save);
+}
+
+// How a lock's emptying of a whole save of the file fails: one of its
+// steps (the open, the truncation, the sync) with an errno value, or the
+// name changed just before the open (the side file's mode, or another
+// file put under the name), which the lock's checks find.
+enum class Upset { kNone, kMode, kReplaced };
+struct EmptyingFailure {
+    FileStep step;
+    int error;
+    Upset upset;
+};
+const EmptyingFailure kEmptyingFailures[] = {
+    {FileStep::kOpen, EIO, Upset::kNone},         {FileStep::kOpen, EMFILE, Upset::kNone},
+    {FileStep::kOpen, EWOULDBLOCK, Upset::kNone}, {FileStep::kOpen, EACCES, Upset::kNone},
+    {FileStep::kOpen, EPERM, Upset::kNone},       {FileStep::kOpen, EROFS, Upset::kNone},
+    {FileStep::kTruncate, EIO, Upset::kNone},     {FileStep::kSync, EIO, Upset::kNone},
+    {FileStep::kOpen, 0, Upset::kMode},           {FileStep::kOpen, 0, Upset::kReplaced},
+};
+
+// The cause a refusal beside a whole save names where its emptying failed
+// as `how` says.
+std::string causeOf(const EmptyingFailure& how) {
+    if (how.upset != Upset::kNone) return "it changed before it could be emptied";
+    const std::string error = std::strerror(how.error);
+    if (how.step == FileStep::kOpen) return "it cannot be opened for writing: " + error;
+    if (how.step == FileStep::kTruncate) return "it cannot be emptied: " + error;
+    return "its emptying cannot be synced: " + error;
+}
+
+// A whole save of the file (with a second name someone kept), which the
+// lock applies or judges stale, beside the file as a crash left it; the
+// lock's emptying of it fails as the input picks; then a save of the side
+// file's text, another, or one made of its pieces; then the next lock.
+// Only a want of the right to write it (EACCES, EPERM, EROFS at the open)
+// lets its name go with it whole, and saves go on as beside nothing. Any
+// other failure may pass: the name stays, the side file as the lock read
+// it (empty where only the sync after its truncation failed), and saves go
+// in place beside it, refused before any step where their text is made of
+// its pieces, naming the cause. The next lock empties it and removes its
+// name. The lock never writes a file put under the name since it read it,
+// nor one whose mode changed since.
+void failedEmptying(Input& in, int failingStep, const std::string& old, const std::string& text) {
+    const EmptyingFailure& how =
+        kEmptyingFailures[in.byte() % (sizeof kEmptyingFailures / sizeof kEmptyingFailures[0])];
+    const std::string current = currentOf(in, old, text);
+    fuzzsupport::writeFile(gPath, current.data(), current.size());
+    const sidefile::FileId id = idOf(gPath);
+    const std::string content = sidefile::compose(id, old, text.data(), text.size());
+    const std::uint8_t pick = in.byte() % 3;
+    const std::string saved = pick == 0 ? text : pick == 1 ? textOf(in) : currentOf(in, old, text);
+    const std::string side = sideOf(gPath);
+    fuzzsupport::writeFile(side, content.data(), content.size());
+    const std::string captured = capturedName(gPath, "planted");
+    capture(side, captured);
+    struct stat made;
+    check(::stat(side.c_str(), &made) == 0, "a planted side file is gone");
+    sidefile::View view;
+    check(sidefile::defect(content, view) == nullptr, "a side file as made is not whole");
+    const bool applied = sidefile::judge(current, view) == sidefile::State::kInterrupted;
+    const std::string earlier = applied ? text : current;
+    const bool wantOfRight = how.upset == Upset::kNone && how.step == FileStep::kOpen &&
+                             (how.error == EACCES || how.error == EPERM || how.error == EROFS);
+    // Where the lock read a whole save that its truncation emptied, the name
+    // holds nothing, though the lock takes it for never emptied.
+    const bool truncated = how.upset == Upset::kNone && how.step == FileStep::kSync;
+    const std::string underName = truncated ? std::string() : content;
+
+    // Another file with the same bytes, put under the name before the open.
+    const std::string replacement = gPath + ".replacement";
+    int replaced = -1;
+    struct stat replacedInfo {};
+    const auto beforeOpen = [&] {
+        if (how.upset == Upset::kMode)
+            check(::chmod(side.c_str(), 0700) == 0, "a side file's mode cannot be changed");
+        if (how.upset != Upset::kReplaced) return;
+        fuzzsupport::writeFile(replacement, content.data(), content.size());
+        replaced = ::open(replacement.c_str(), O_RDONLY | O_CLOEXEC);
+        check(replaced >= 0 && ::fstat(replaced, &replacedInfo) == 0 &&
+                  ::rename(replacement.c_str(), side.c_str()) == 0,
+              "another file cannot be put under the side file's name");
+    };
+    const auto afterLock = [&] {
+        if (wantOfRight) {
+            check(!exists(side), "a lock kept the name of a whole save it may not write");
+            checkCaptured(captured, content, false, false);
+            return;
+        }
+        if (how.upset == Upset::kReplaced) {
+            check(names(side, replacedInfo) && contentOf(replaced) == content,
+                  "a lock wrote a file put under the side file's name after it read it");
+            checkCaptured(captured, content, false, false);
+            return;
+        }
+        check(
+            names(side, made) && fuzzsupport::readFile(side) == underName,
+            "a lock whose emptying of a whole save failed for now did not keep it under its name as it was");
+        checkCaptured(captured, content, truncated, false);
+    };
+    Run run;
+    run.failingStep = failingStep;
+    run.emptyingStep = how.upset != Upset::kNone         ? 0
+                       : how.step == FileStep::kOpen     ? 1
+                       : how.step == FileStep::kTruncate ? 2
+                                                         : 3;
+    run.emptyingError = how.error;
+    run.beforeOpen = beforeOpen;
+    run.afterLock = afterLock;
+    const Save save = lockReadSave(gPath, saved, run);
+    check(save.read == earlier, "the lock left the file neither as it was nor with the side file's text");
+    if (how.upset == Upset::kNone)
+        check(save.emptyingFailed && save.emptyingFailedAt == how.step,
+              "the lock's emptying took other steps");
+    const std::string left = fuzzsupport::readFile(gPath);
+    if (wantOfRight) {
+        // Its name gone, the save made its own side file, as beside nothing.
+        check(!save.threw || save.failed, "a save failed without a failing step");
+        if (!save.failed) check(left == saved, "a save did not happen");
+        const std::string next = readUnderLock(gPath);
+        if (!save.failed) check(next == saved, "a save was undone");
+        check(next == earlier || next == saved, "the file is neither its earlier text nor the new one");
+        checkNoSideFileLeft(gPath);
+        checkCaptured(captured, content, false);
+        checkOwnSideFileGone(save);
+        return;
+    }
+    const bool undone = undoneBy(saved, view);
+    if (undone) {
+        check(
+            refusedAsUndone(save, side, made.st_uid, false, causeOf(how)) && !save.failed && save.steps == 0,
+            "a save the whole save kept beside it would undo was not refused before any step");
+        check(left == earlier, "a refused save changed the file");
+    } else {
+        check(save.threw == save.failed, "a save in place hid a failed step, or failed without one");
+        check(leftByRewriteInPlace(left, earlier, saved, save.failed),
+              "a save in place left neither the text nor what a cut rewrite leaves");
+    }
+    check(save.capturedAt == 0, "a save beside a whole save kept under the name made a side file");
+    check(names(side, how.upset == Upset::kReplaced ? replacedInfo : made) &&
+              fuzzsupport::readFile(side) == underName,
+          "a save changed the side file kept under the name");
+
+    checkNextBeside(readUnderLock(gPath), left, underName, id, true, !save.threw);
+    checkNoSideFileLeft(gPath);
+    // Emptied by the next lock, but for one whose name another file took:
+    // no lock can find it again.
+    checkCaptured(captured, content, how.upset != Upset::kReplaced);
+    if (replaced >= 0) {
+        check(contentOf(replaced).empty(), "a lock left whole a save put under the side file's name");
+        ::close(replaced);
+    }
     checkOwnSideFileGone(save);
 }
 
@@ -1191,7 +1631,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int failingStep = first % 16;
     const std::string old = textOf(in);
     const std::string text = textOf(in);
-    switch (first / 16 % 10) {
+    switch (first / 16 % 12) {
         case 0:
             damagedSideFile(in, failingStep, old, text);
             break;
@@ -1205,7 +1645,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             reuseCutShort(in, failingStep, old, text);
             break;
         case 4:
-            saveOverInertSideFile(in, failingStep, old, text);
+            saveOverInertSideFile(in, failingStep, old, text, false);
             break;
         case 5:
             fileUnderSideName(in, failingStep, old, text);
@@ -1219,8 +1659,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 8:
             plantedSideFile(in, failingStep, old, text, false, Lease::kNone);
             break;
-        default:
+        case 9:
             unseenSideFile(in, failingStep, old, text);
+            break;
+        case 10:
+            saveOverInertSideFile(in, failingStep, old, text, true);
+            break;
+        default:
+            failedEmptying(in, failingStep, old, text);
             break;
     }
     return 0;
