@@ -844,10 +844,16 @@ Save lockReadSave(const std::string& path, const std::string& text, const Run& r
     int partSteps = 0;
     bool marked = false;
     const auto watchPart = [&] {
-        // The step after the mark finds it marked, where the mark did not fail.
+        // The step after the mark finds it marked, where the mark did not
+        // fail: whole from then on under the side file's name, and never
+        // under its own.
         const bool failedYet = run.failingStep != 0 && steps.remaining <= 0;
         if (steps.previous == FileStep::kMark && !failedYet) marked = true;
-        if (marked) return;
+        // Marked only once its name is durable: a crash before the sync of
+        // the directory may leave it under the part's name.
+        if (steps.previous == FileStep::kMark)
+            check(steps.beforePrevious == FileStep::kSyncDirectory,
+                  "a part got its mark before the directory holding its new name was synced");
         if (part.empty()) {
             for (const std::string& name : partsOf(path)) {
                 if (::lstat(name.c_str(), &partInfo) == 0) part = name;
@@ -855,18 +861,20 @@ Save lockReadSave(const std::string& path, const std::string& text, const Run& r
             if (part.empty()) return;
         }
         // Under its own name, or renamed to the side file's.
-        struct stat now;
         std::string name;
         if (names(part, partInfo)) {
             name = part;
-        } else if (names(side, partInfo)) {
+        } else if (names(side, partInfo) && !marked) {
             name = side;
         } else {
             return;
         }
+        struct stat now;
         check(::lstat(name.c_str(), &now) == 0 && !othersMayReadMore(now, file),
               "a save's part may be read by those who may not read the file");
-        check(unmarkedPart(fuzzsupport::readFile(name), save.own), "a part is a whole save before its mark");
+        check(unmarkedPart(fuzzsupport::readFile(name), save.own),
+              name == part ? "a part is a whole save under its own name"
+                           : "a part is a whole save before its mark");
         if (++partSteps == run.partLinkAt) {
             capture(name, save.partLink);
             save.partLinked = true;
@@ -1118,6 +1126,10 @@ void saveOverInertSideFile(Input& in, int failingStep, const std::string& old, c
     }
     check(!save.threw || save.failed || refused, "a save failed without a failing step");
     if (blind) check(!save.threw, "a save that could not look at the name did not go in place");
+    // One that went through its own side file had it whole under the name,
+    // synced, before it touched the file.
+    if (!inPlace && !save.failed)
+        check(save.capturedAt != 0, "a save's side file was not whole under its name before the rewrite");
     const std::string left = fuzzsupport::readFile(path);
     if (inPlace) {
         check(exists(side) && fuzzsupport::readFile(side) == content,
