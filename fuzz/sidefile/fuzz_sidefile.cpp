@@ -91,9 +91,12 @@
 // for a save whose rewrite of the file failed, or that stood for a crash
 // before retiring it (both leave it whole for the next lock, which empties
 // it), or whose emptying of it failed (whole for good where its name went).
-// A save's part holds, at every step before its mark, nothing or the side
-// file without its first byte, never a whole save; a second name taken of
-// it then shows, once the save is done, what the save's own side file shows
+// A save's part holds, under its own name at any step and under the side
+// file's before its mark, nothing or the side file without its first byte,
+// never a whole save; it gets its mark right after the sync of the
+// directory that holds its new name, and is whole and synced under that
+// name before the file is touched; a second name taken of it before its
+// mark shows, once the save is done, what the save's own side file shows
 // where the save marked it, and a part that never got its mark otherwise.
 // Every other second name keeps its bytes. Beside the file's own inode, a
 // name the lock cannot look at, or a file the lock leaves, the save goes in
