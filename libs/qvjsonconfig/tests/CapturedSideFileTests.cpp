@@ -72,74 +72,41 @@ int saveCapturing(const std::string& path, const std::string& text, const std::s
         Capture how;
         std::string side;
         std::string stash;
-        int ask;
-        int answer;
+        const Pause* pause;
         bool sideNamed = false;
         bool tried = false;
         bool captured = false;
     };
-    int ask[2];
-    int answer[2];
-    if (::pipe2(ask, O_CLOEXEC) != 0) return -1;
-    if (::pipe2(answer, O_CLOEXEC) != 0) return -1;
-    const pid_t child = fork();
-    if (child == 0) {
-        alarm(20);
-        ::close(ask[0]);
-        ::close(answer[1]);
-        int code = 99;
-        try {
-            code = [&] {
-                if (saver != geteuid() && !become(saver, 0)) return 10;
-                State state{how, sideOf(path), stash, ask[1], answer[0]};
-                FileStepHookScope hook(
-                    [](FileStep step, void* context) {
-                        State& s = *static_cast<State*>(context);
-                        if (step == FileStep::kCreate && s.how.named) return EOPNOTSUPP;
-                        // Called before the naming: the name holds it from the next step on.
-                        if (step == FileStep::kRename) s.sideNamed = true;
-                        if (step == FileStep::kRename || !s.sideNamed || s.tried || step != s.how.at) return 0;
-                        s.tried = true;
-                        if (s.how.byRoot) {
-                            char linked = '?';
-                            s.captured = ::write(s.ask, &linked, 1) == 1 && ::read(s.answer, &linked, 1) == 1 &&
-                                         linked == 'y';
-                        } else {
-                            s.captured = ::link(s.side.c_str(), s.stash.c_str()) == 0;
-                        }
-                        return s.how.error;
-                    },
-                    &state);
-                LockableFile file(path.c_str(), false);
-                file.lock();
-                try {
-                    file.write(text.data(), text.data() + text.size());
-                } catch (const qverr::Exception& error) {
-                    if (!state.captured) return 1;
-                    std::fprintf(stderr, "the save failed: %s\n", error.what());
-                    return 2;
-                }
-                file.unlock();
-                return state.captured ? 0 : 1;
-            }();
-        } catch (...) {
-        }
-        _exit(code);
-    }
-    ::close(ask[1]);
-    ::close(answer[0]);
-    char asked;
-    if (child > 0 && ::read(ask[0], &asked, 1) == 1) {
-        const char linked = ::link(sideOf(path).c_str(), stash.c_str()) == 0 ? 'y' : 'n';
-        if (::write(answer[1], &linked, 1) != 1) {
-            // The save then finds nothing captured, and says so.
-        }
-    }
-    ::close(ask[0]);
-    ::close(answer[1]);
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child) return -1000;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    bool acted = false;
+    return inChildPausing(
+        [&](const Pause& pause) {
+            if (saver != geteuid() && !become(saver, 0)) return 10;
+            State state{how, sideOf(path), stash, &pause};
+            FileStepHookScope hook(
+                [](FileStep step, void* context) {
+                    State& s = *static_cast<State*>(context);
+                    if (step == FileStep::kCreate && s.how.named) return EOPNOTSUPP;
+                    // Called before the naming: the name holds it from the next step on.
+                    if (step == FileStep::kRename) s.sideNamed = true;
+                    if (step == FileStep::kRename || !s.sideNamed || s.tried || step != s.how.at) return 0;
+                    s.tried = true;
+                    s.captured = s.how.byRoot ? s.pause->ask() : ::link(s.side.c_str(), s.stash.c_str()) == 0;
+                    return s.how.error;
+                },
+                &state);
+            LockableFile file(path.c_str(), false);
+            file.lock();
+            try {
+                file.write(text.data(), text.data() + text.size());
+            } catch (const qverr::Exception& error) {
+                if (!state.captured) return 1;
+                std::fprintf(stderr, "the save failed: %s\n", error.what());
+                return 2;
+            }
+            file.unlock();
+            return state.captured ? 0 : 1;
+        },
+        [&] { return ::link(sideOf(path).c_str(), stash.c_str()) == 0; }, acted);
 }
 
 // As `user` in a child process: locks, expects to read `expected`, saves
@@ -237,6 +204,19 @@ TEST(CapturedSideFile, ASaveEmptiesItsSideFileUnderEveryNameAndOnePutBackStopsNo
     }
 }
 
+// The texts of a partial revert: `both` changes `first` in two places,
+// 512-byte stretches apart, and `one` takes one change back, so that it holds
+// what `both`'s rewrite over `first` leaves when cut short between them.
+struct PartialRevert {
+    std::string first = documentOf(60, "a");
+    std::string both = renamedAlias(renamedAlias(first, "a0", "z0"), "a50", "z50");
+    std::string one = renamedAlias(first, "a0", "z0");
+
+    bool changesInTwoPieces() const {
+        return first.find("\"a0\"") / sidefile::kPiece != first.find("\"a50\"") / sidefile::kPiece;
+    }
+};
+
 // The captured save changed two places, 512-byte stretches apart; the next
 // save took one change back, so the file holds what that save's rewrite cut
 // short would leave: its text in one place, the old text in the other. Put
@@ -244,11 +224,11 @@ TEST(CapturedSideFile, ASaveEmptiesItsSideFileUnderEveryNameAndOnePutBackStopsNo
 // the later save.
 TEST(CapturedSideFile, APutBackSideFileOfASaveThatWasPartlyTakenBackLeavesTheLaterSave) {
     if (geteuid() != 0) GTEST_SKIP() << "saving as several users needs root";
-    const std::string first = documentOf(60, "a");
-    const std::string both = renamedAlias(renamedAlias(first, "a0", "z0"), "a50", "z50");
-    const std::string one = renamedAlias(first, "a0", "z0");
-    ASSERT_NE(first.find("\"a0\"") / sidefile::kPiece, first.find("\"a50\"") / sidefile::kPiece)
-        << "the two changes must lie in different 512-byte stretches";
+    const PartialRevert texts;
+    ASSERT_TRUE(texts.changesInTwoPieces()) << "the two changes must lie in different 512-byte stretches";
+    const std::string& first = texts.first;
+    const std::string& both = texts.both;
+    const std::string& one = texts.one;
     struct Case {
         const char* name;
         uid_t saver;  // of `both`
@@ -412,11 +392,11 @@ int stopPartSaveLinking(const std::string& path, const std::string& text, const 
 // back over the later save.
 TEST(CapturedSideFilePart, AStoppedSavesPartOrUnmarkedSideFileIsNeverAWholeSaveUnderAnotherName) {
     if (geteuid() != 0) GTEST_SKIP() << "saving as several users needs root";
-    const std::string first = documentOf(60, "a");
-    const std::string both = renamedAlias(renamedAlias(first, "a0", "z0"), "a50", "z50");
-    const std::string one = renamedAlias(first, "a0", "z0");
-    ASSERT_NE(first.find("\"a0\"") / sidefile::kPiece, first.find("\"a50\"") / sidefile::kPiece)
-        << "the two changes must lie in different 512-byte stretches";
+    const PartialRevert texts;
+    ASSERT_TRUE(texts.changesInTwoPieces()) << "the two changes must lie in different 512-byte stretches";
+    const std::string& first = texts.first;
+    const std::string& both = texts.both;
+    const std::string& one = texts.one;
     struct Case {
         const char* name;
         FileStep stoppedAt;

@@ -5,6 +5,7 @@
 #ifndef QVJSONCONFIG_TESTS_SAVETESTSUPPORT_H
 #define QVJSONCONFIG_TESTS_SAVETESTSUPPORT_H
 
+#include <fcntl.h>
 #include <grp.h>
 #include <qvjsonconfig/ConfigurationHelper.h>
 #include <qvjsonconfig/afaWrappers/LockableFile.h>
@@ -183,6 +184,67 @@ inline int inChild(const std::function<int()>& body) {
     }
     int status = 0;
     if (waitpid(child, &status, 0) != child) return -1000;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+// What a child process of `inChildPausing` calls to stop and have the test's
+// process act meanwhile.
+class Pause {
+  public:
+    Pause(int ask, int answer) : ask_(ask), answer_(answer) {}
+    // Waits while the test's process acts; what its action returned (false
+    // where it could not be reached).
+    bool ask() const {
+        char said = '?';
+        return ::write(ask_, &said, 1) == 1 && ::read(answer_, &said, 1) == 1 && said == 'y';
+    }
+
+  private:
+    int ask_;
+    int answer_;
+};
+
+// Runs `body` as `inChild` does, and `act` in this process each time the
+// child asks through the `Pause` it is given (from a step hook, say), as
+// someone who changes the directory at that very moment; the child goes on
+// once `act` is done. `acted` tells whether it ran.
+inline int inChildPausing(const std::function<int(const Pause&)>& body, const std::function<bool()>& act,
+                          bool& acted) {
+    acted = false;
+    int ask[2];
+    int answer[2];
+    if (::pipe2(ask, O_CLOEXEC) != 0) return -1;
+    if (::pipe2(answer, O_CLOEXEC) != 0) {
+        ::close(ask[0]);
+        ::close(ask[1]);
+        return -1;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(20);
+        ::close(ask[0]);
+        ::close(answer[1]);
+        int code = 99;
+        try {
+            code = body(Pause(ask[1], answer[0]));
+        } catch (...) {
+        }
+        _exit(code);
+    }
+    ::close(ask[1]);
+    ::close(answer[0]);
+    char asked;
+    while (child > 0 && ::read(ask[0], &asked, 1) == 1) {
+        const char said = act() ? 'y' : 'n';
+        acted = true;
+        if (::write(answer[1], &said, 1) != 1) {
+            // The child then hears that nothing was done.
+        }
+    }
+    ::close(ask[0]);
+    ::close(answer[1]);
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child) return -1000;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }
 

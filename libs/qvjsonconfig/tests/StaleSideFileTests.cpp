@@ -496,57 +496,28 @@ TEST(StaleSideFileLeftInPlace, AnUnreadableSideFilePutUnderTheNameAfterTheLockRe
 // whether `swap` ran.
 int inChildSwappingAtOpen(uid_t user, int nth, const std::function<void()>& swap,
                           const std::function<int()>& body, bool& swapped) {
-    swapped = false;
-    int ask[2];
-    int answer[2];
-    if (::pipe2(ask, O_CLOEXEC) != 0) return -1;
-    if (::pipe2(answer, O_CLOEXEC) != 0) return -1;
-    const pid_t child = fork();
-    if (child == 0) {
-        alarm(20);
-        ::close(ask[0]);
-        ::close(answer[1]);
-        int code = 99;
-        try {
-            code = [&] {
-                if (!become(user, 0)) return 10;
-                struct Pause {
-                    int ask;
-                    int answer;
-                    int remaining;
-                } pause{ask[1], answer[0], nth};
-                FileStepHookScope hook(
-                    [](FileStep step, void* context) {
-                        Pause& p = *static_cast<Pause*>(context);
-                        char done = 's';
-                        if (step == FileStep::kOpen && --p.remaining == 0 &&
-                            (::write(p.ask, &done, 1) != 1 || ::read(p.answer, &done, 1) != 1)) {
-                            // The swap did not run, which the test sees.
-                        }
-                        return 0;
-                    },
-                    &pause);
-                return body();
-            }();
-        } catch (...) {
-        }
-        _exit(code);
-    }
-    ::close(ask[1]);
-    ::close(answer[0]);
-    char asked;
-    if (child > 0 && ::read(ask[0], &asked, 1) == 1) {
-        swap();
-        swapped = true;
-        if (::write(answer[1], &asked, 1) != 1) {
-            // The child then goes on as if the swap were done.
-        }
-    }
-    ::close(ask[0]);
-    ::close(answer[1]);
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child) return -1000;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    return inChildPausing(
+        [&](const Pause& pause) {
+            if (!become(user, 0)) return 10;
+            struct Opens {
+                const Pause* pause;
+                int remaining;
+            } opens{&pause, nth};
+            FileStepHookScope hook(
+                [](FileStep step, void* context) {
+                    Opens& o = *static_cast<Opens*>(context);
+                    // Where the swap did not run, the test sees it.
+                    if (step == FileStep::kOpen && --o.remaining == 0) o.pause->ask();
+                    return 0;
+                },
+                &opens);
+            return body();
+        },
+        [&] {
+            swap();
+            return true;
+        },
+        swapped);
 }
 
 // How the name comes to hold another file of the side file's size, owner,
