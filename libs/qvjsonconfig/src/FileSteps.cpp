@@ -37,7 +37,6 @@ namespace {
 using testing::FileStep;
 
 const qverr::SourceLocation kTruncateFailed = {kLockableFileHeader, 199, kComponent, kEndOfDataName};
-const qverr::SourceLocation kFsyncFailed = {kLockableFileHeader, 204, kComponent, kEndOfDataName};
 
 constexpr const char kFsyncComment[] = "Failed to fsync file";
 
@@ -45,8 +44,13 @@ constexpr const char kFsyncComment[] = "Failed to fsync file";
 constexpr std::size_t kWriteChunk = 4096;
 
 // Whether the system's user and group databases make `user` a member of
-// `group`, by its primary group or a supplementary one.
-bool memberOfGroup(uid_t user, gid_t group) {
+// `group`, by its primary group or a supplementary one: 0 and `member`, or
+// the errno value of a database that did not answer. One that cannot say
+// (EMFILE at its file, a directory service down) must not pass for "not a
+// member": the trust rule would then differ from another process's.
+int memberOfGroup(uid_t user, gid_t group, bool& member) {
+    member = false;
+    if (const int injected = injectedFailure(FileStep::kLookUp)) return injected;
     std::vector<char> buffer(16384);
     struct passwd entry;
     struct passwd* found = nullptr;
@@ -55,15 +59,48 @@ bool memberOfGroup(uid_t user, gid_t group) {
            buffer.size() < (1u << 20)) {
         buffer.resize(buffer.size() * 2);
     }
-    if (error != 0 || found == nullptr) return false;
-    if (entry.pw_gid == group) return true;
+    // An entry beyond any sensible size is taken as unknown, as before.
+    if (error == ERANGE) return 0;
+    if (error != 0) return error;
+    // No such user: it has no groups.
+    if (found == nullptr) return 0;
+    if (entry.pw_gid == group) {
+        member = true;
+        return 0;
+    }
+    const std::string name = entry.pw_name;
+    // The group's own entry answers for its listed members, and says
+    // whether the database answers at all: getgrouplist does not tell a
+    // source that failed from one that found nothing.
+    struct group groupEntry;
+    struct group* groupFound = nullptr;
+    while ((error = getgrgid_r(group, &groupEntry, buffer.data(), buffer.size(), &groupFound)) == ERANGE &&
+           buffer.size() < (1u << 24)) {
+        buffer.resize(buffer.size() * 2);
+    }
+    if (error != 0 && error != ERANGE) return error;
+    if (error == 0 && groupFound != nullptr) {
+        for (char** listed = groupEntry.gr_mem; *listed != nullptr; ++listed) {
+            if (name == *listed) {
+                member = true;
+                return 0;
+            }
+        }
+    }
+    // Sources that give memberships beyond the group's list.
     std::vector<gid_t> groups(64);
     int count = static_cast<int>(groups.size());
-    while (getgrouplist(entry.pw_name, entry.pw_gid, groups.data(), &count) < 0) {
-        if (count <= static_cast<int>(groups.size())) return false;
+    while (getgrouplist(name.c_str(), entry.pw_gid, groups.data(), &count) < 0) {
+        if (count <= static_cast<int>(groups.size())) return 0;
         groups.resize(static_cast<std::size_t>(count));
     }
-    return std::find(groups.begin(), groups.begin() + count, group) != groups.begin() + count;
+    member = std::find(groups.begin(), groups.begin() + count, group) != groups.begin() + count;
+    return 0;
+}
+
+// What an ACL read that failed means: 0 where it says there is none.
+int aclReadError(int error) noexcept {
+    return error == ENODATA || error == ENOTSUP || error == EOPNOTSUPP ? 0 : error;
 }
 
 }  // namespace
@@ -282,16 +319,44 @@ int emptyFile(int descriptor) noexcept {
     return error;
 }
 
-bool hasAccessAcl(int descriptor) noexcept { return fgetxattr(descriptor, kAclName, nullptr, 0) > 0; }
-
-bool trustedWriter(uid_t user, const sidefile::Access& file) {
-    const bool member = sidefile::membershipMatters(user, file) && memberOfGroup(user, file.group);
-    return sidefile::mayWriteFile(user, member, file);
+int accessAclOf(int descriptor, bool& acl) noexcept {
+    acl = false;
+    if (const int injected = injectedFailure(FileStep::kLookUp)) return injected;
+    const ssize_t size = fgetxattr(descriptor, kAclName, nullptr, 0);
+    if (size >= 0) {
+        acl = size > 0;
+        return 0;
+    }
+    return aclReadError(errno);
 }
 
-bool trustedSideFile(const struct stat& side, bool acl, const sidefile::Access& file) {
-    return trustedWriter(side.st_uid, file) &&
-           sidefile::onlyFileWritersMayWrite(sidefile::accessOf(side, acl), file);
+int accessAclAt(const std::string& path, bool& acl) noexcept {
+    acl = false;
+    if (const int injected = injectedFailure(FileStep::kLookUp)) return injected;
+    const ssize_t size = lgetxattr(path.c_str(), kAclName, nullptr, 0);
+    if (size >= 0) {
+        acl = size > 0;
+        return 0;
+    }
+    return aclReadError(errno);
+}
+
+int trustedWriter(uid_t user, const sidefile::Access& file, bool& trusted) {
+    bool member = false;
+    if (sidefile::membershipMatters(user, file)) {
+        if (const int error = memberOfGroup(user, file.group, member)) {
+            trusted = false;
+            return error;
+        }
+    }
+    trusted = sidefile::mayWriteFile(user, member, file);
+    return 0;
+}
+
+int trustedSideFile(const struct stat& side, bool acl, const sidefile::Access& file, bool& trusted) {
+    if (const int error = trustedWriter(side.st_uid, file, trusted)) return error;
+    trusted = trusted && sidefile::onlyFileWritersMayWrite(sidefile::accessOf(side, acl), file);
+    return 0;
 }
 
 std::uint64_t generationOf(int descriptor) noexcept {

@@ -29,6 +29,7 @@ constexpr const char* kEndOfDataName = qvkzl::names::kEndOfData;
 
 const qverr::SourceLocation kWriteFailed = {kLockableFileHeader, 185, kComponent, kEndOfDataName};
 const qverr::SourceLocation kReadFailed = {kLockableFileHeader, 240, kComponent, kEndOfDataName};
+const qverr::SourceLocation kFsyncFailed = {kLockableFileHeader, 204, kComponent, kEndOfDataName};
 
 constexpr const char kWriteComment[] = "Failed to write file";
 constexpr const char kReadComment[] = "Failed to read file";
@@ -119,16 +120,24 @@ std::string failedOn(const char* what, const std::string& name, int error);
 int emptyFile(int descriptor) noexcept;
 
 // Whether the open file carries an access ACL beyond its mode bits (the
-// system stores none for an ACL that the mode says in full).
-bool hasAccessAcl(int descriptor) noexcept;
+// system stores none for an ACL that the mode says in full): 0 and `acl`,
+// or the errno value of a read that may pass (EIO, ENOMEM); none stored and
+// a file system without them are answers.
+int accessAclOf(int descriptor, bool& acl) noexcept;
+
+// The same of the file `path` names, not following a link.
+int accessAclAt(const std::string& path, bool& acl) noexcept;
 
 // Whether a side file of `user` may be trusted over a file of `file`'s
-// access, by the rule every process applies alike.
-bool trustedWriter(uid_t user, const sidefile::Access& file);
+// access, by the rule every process applies alike: 0 and `trusted`, or the
+// errno value of a user or group database that did not answer (a user or
+// group it does not know is an answer).
+int trustedWriter(uid_t user, const sidefile::Access& file, bool& trusted);
 
 // Whether the side file `side` (with an access ACL of its own, `acl`) may be
-// judged: its owner may write the file, and no one else may write it.
-bool trustedSideFile(const struct stat& side, bool acl, const sidefile::Access& file);
+// judged: its owner may write the file, and no one else may write it. 0 and
+// `trusted`, or the errno value of a database that did not answer.
+int trustedSideFile(const struct stat& side, bool acl, const sidefile::Access& file, bool& trusted);
 
 // The inode generation of the open file, which with its inode number names
 // it across remounts; 0 where the file system keeps none.

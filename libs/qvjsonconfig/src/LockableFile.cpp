@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <stdexcept>
@@ -27,12 +28,13 @@
 
 namespace {
 
+using qvjsonconfig::detail::accessAclOf;
 using qvjsonconfig::detail::beyondFileSizeLimit;
 using qvjsonconfig::detail::cannotHoldSideFile;
+using qvjsonconfig::detail::errorText;
 using qvjsonconfig::detail::failedOn;
 using qvjsonconfig::detail::FileFailure;
 using qvjsonconfig::detail::generationOf;
-using qvjsonconfig::detail::hasAccessAcl;
 using qvjsonconfig::detail::injectedFailure;
 using qvjsonconfig::detail::kComponent;
 using qvjsonconfig::detail::kDebugLevel;
@@ -61,6 +63,8 @@ const qverr::SourceLocation kFollowFailed = {kLockableFileSource, 150, kComponen
 constexpr const char kOpenComment[] = "Failed to open file";
 constexpr const char kReplacedComment[] = "File was replaced by another file; reload it and save again";
 constexpr const char kUnsettledComment[] = "File kept being replaced while it was being locked";
+constexpr const char kUnresolvedComment[] =
+    "Failed to resolve the path to the file it names; locking again may succeed";
 
 // Attempts after the first when a file has to be created, and the pause
 // after each failed attempt.
@@ -94,6 +98,7 @@ void setFollowTimeLimit(std::chrono::milliseconds limit) noexcept { gFollowTimeL
 
 LockableFile::LockableFile(const char* path, bool create)
     : path_(path != nullptr ? path : ""),
+      unresolved_(0),
       stream_(openFile(path, create)),
       lockDepth_(0),
       restorePending_(false),
@@ -190,14 +195,43 @@ int LockableFile::Descriptor::release() noexcept {
     return descriptor;
 }
 
-std::string LockableFile::sidePath() const { return path_ + ".saving"; }
+std::string LockableFile::sidePath() const { return resolved_ + ".saving"; }
 
-std::string LockableFile::partPath() const { return path_ + ".saving.part"; }
+std::string LockableFile::partPath() const { return resolved_ + ".saving.part"; }
 
 std::string LockableFile::directory() const {
-    const std::string::size_type slash = path_.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path_.substr(0, slash);
+    // A real path is absolute.
+    const std::string::size_type slash = resolved_.rfind('/');
+    return slash == 0 || slash == std::string::npos ? "/" : resolved_.substr(0, slash);
+}
+
+bool LockableFile::resolve(const struct stat& held) {
+    resolved_.clear();
+    unresolved_ = 0;
+    char* const real = ::realpath(path_.c_str(), nullptr);
+    if (real == nullptr) {
+        const int error = errno;
+        // The path names nothing (as a link that points nowhere): the file
+        // held is kept as it is. A real path beyond the system's limit
+        // cannot name a side file either: saves go in place.
+        if (error == ENOENT || error == ENOTDIR || error == EACCES || error == ELOOP ||
+            error == ENAMETOOLONG) {
+            unresolved_ = error;
+            return true;
+        }
+        throwFileFailure(static_cast<std::int32_t>(nQVAPALS100::tStatus::kEndOfData), kReadFailed,
+                         FileFailure{kUnresolvedComment, path_.c_str(), error, true});
+    }
+    std::string resolved(real);
+    std::free(real);
+    struct stat atPath;
+    if (::stat(resolved.c_str(), &atPath) != 0) {
+        unresolved_ = errno;
+        return true;
+    }
+    if (!sameFile(atPath, held)) return false;
+    resolved_ = std::move(resolved);
+    return true;
 }
 
 void LockableFile::lock() {
@@ -232,12 +266,15 @@ void LockableFile::followRename() {
     Clock::time_point deadline =
         Clock::now() + (limitMs > 0 ? std::chrono::milliseconds(limitMs) : kFollowTimeLimit);
     for (;;) {
-        struct stat atPath;
         struct stat held;
+        if (fstat(descriptor(), &held) != 0) {
+            resolved_.clear();
+            unresolved_ = errno;
+            return;
+        }
         // A path that names nothing (the file was deleted) leaves the file
-        // held as it is.
-        if (::stat(path_.c_str(), &atPath) != 0 || fstat(descriptor(), &held) != 0) return;
-        if (sameFile(atPath, held)) return;
+        // held as it is; one that names it gives the side file's name.
+        if (resolve(held)) return;
         if (Clock::now() > deadline) {
             throwFileFailure(qvapalerr_operationTimedOut, kFollowFailed,
                              FileFailure{kUnsettledComment, path_.c_str(), 0, false});
@@ -300,7 +337,12 @@ void LockableFile::write(const char* begin, const char* end) {
     // A save that failed part-way under this lock is finished first, so that
     // no side file of this holder's is left under the name.
     if (restorePending_) finishInterruptedSave();
-    saveThroughSideFile(begin, length, info);
+    if (resolved_.empty()) {
+        // Named now, but not when the lock resolved it, or beyond the limit.
+        saveInPlace(begin, length, failedOn("cannot resolve", path_, unresolved_));
+    } else {
+        saveThroughSideFile(begin, length, info);
+    }
     // Checked again: an editor may have renamed its file over the path while
     // the save ran, and then the text went only to the file it replaced.
     if (replacedSince(info)) throwReplaced();
@@ -331,9 +373,22 @@ void LockableFile::saveThroughSideFile(const char* begin, std::size_t length, co
     }
     // A side file no other process would trust is, after a crash, what a
     // plain rewrite leaves: so the save is one, and leaves nothing that
-    // could later undo another user's save.
-    const sidefile::Access access = sidefile::accessOf(info, hasAccessAcl(fd));
-    if (!trustedWriter(geteuid(), access)) {
+    // could later undo another user's save. So is one whose trust cannot be
+    // told now, which no lock may rely on either.
+    bool acl = false;
+    if (const int error = accessAclOf(fd, acl))
+        return saveInPlace(begin, length, failedOn("cannot read the ACL of", path_, error));
+    const sidefile::Access access = sidefile::accessOf(info, acl);
+    bool trusted = false;
+    if (const int error = trustedWriter(geteuid(), access, trusted)) {
+        char buffer[128];
+        return saveInPlace(begin, length,
+                           "the user or group database cannot tell whether user " +
+                               std::to_string(geteuid()) + " is a member of group " +
+                               std::to_string(access.group) + " of " + path_ + ": " +
+                               errorText(error, buffer, sizeof buffer));
+    }
+    if (!trusted) {
         return saveInPlace(begin, length,
                            "no lock would apply a side file of user " + std::to_string(geteuid()) +
                                ", who may write " + path_ +

@@ -27,15 +27,17 @@
 
 namespace {
 
+using qvjsonconfig::detail::accessAclAt;
+using qvjsonconfig::detail::accessAclOf;
 using qvjsonconfig::detail::beyondFileSizeLimit;
 using qvjsonconfig::detail::emptyFile;
 using qvjsonconfig::detail::errorText;
 using qvjsonconfig::detail::FileFailure;
 using qvjsonconfig::detail::generationOf;
-using qvjsonconfig::detail::hasAccessAcl;
 using qvjsonconfig::detail::injectedFailure;
 using qvjsonconfig::detail::kAclName;
 using qvjsonconfig::detail::kDebugLevel;
+using qvjsonconfig::detail::kFsyncFailed;
 using qvjsonconfig::detail::kReadComment;
 using qvjsonconfig::detail::kReadFailed;
 using qvjsonconfig::detail::kWriteComment;
@@ -65,6 +67,8 @@ namespace sidefile = qvjsonconfig::sidefile;
 // lease, say), never becoming a terminal.
 constexpr int kSideFileFlags = O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
 
+constexpr const char kCannotOpenForWriting[] = "it cannot be opened for writing";
+
 }  // namespace
 
 void LockableFile::removeNamedParts() const {
@@ -73,9 +77,7 @@ void LockableFile::removeNamedParts() const {
     // them, so only a save there looks. Another user's, in a sticky
     // directory, stays and blocks nothing.
     const std::string dir = directory();
-    const std::string::size_type slash = path_.rfind('/');
-    const std::string prefix =
-        (slash == std::string::npos ? path_ : path_.substr(slash + 1)) + ".saving.part.";
+    const std::string prefix = resolved_.substr(resolved_.rfind('/') + 1) + ".saving.part.";
     DIR* listing = ::opendir(dir.c_str());
     if (listing == nullptr) return;
     while (const struct dirent* entry = ::readdir(listing)) {
@@ -106,6 +108,9 @@ struct LockableFile::Seen {
     // Emptied through the inode judged: a whole save of this file, applied
     // or stale, that no other name may keep.
     bool emptied = false;
+    // The file synced since the look (or restored, which syncs it): what a
+    // whole save of it vouches for is durable, and the save may go.
+    bool durable = false;
     // The errno value of a removal that failed, and of a look that did.
     int removeError = 0;
     int lookError = 0;
@@ -126,8 +131,9 @@ void LockableFile::finishInterruptedSave() {
     struct stat atPath;
     if (fstat(descriptor(), &held) != 0 || !S_ISREG(held.st_mode)) return;
     // The side files belong to the holder of the file the path names; a
-    // file replaced while it was held is left alone with them.
-    if (::stat(path_.c_str(), &atPath) != 0 || !sameFile(held, atPath)) return;
+    // file replaced while it was held is left alone with them. A path the
+    // lock could not resolve names no side file.
+    if (resolved_.empty() || ::stat(path_.c_str(), &atPath) != 0 || !sameFile(held, atPath)) return;
     // A part (of an earlier build's name) still being written when a save
     // stopped never reached the file, which holds the old text.
     removeQuietly(partPath());
@@ -135,9 +141,9 @@ void LockableFile::finishInterruptedSave() {
     const std::string side = sidePath();
     Seen seen;
     lookAtSideFile(side, held, seen);
-    restorePending_ = false;
     // Each action either settles what lies under the name or, where it
-    // could not be done, makes the decision again without it.
+    // could not be done, makes the decision again without it. One that fails
+    // leaves a rewrite this process cut short pending.
     for (bool settled = false; !settled;) {
         settled = true;
         switch (sidefile::decide(seen.found)) {
@@ -147,10 +153,12 @@ void LockableFile::finishInterruptedSave() {
                 settled = !applySideFile(side, seen);
                 break;
             case sidefile::Action::kEmpty:
+                makeDurableBeforeLettingGo(side, seen);
                 emptyJudged(side, seen);
                 settled = false;
                 break;
             case sidefile::Action::kRemove:
+                makeDurableBeforeLettingGo(side, seen);
                 seen.removeError = removeIfSame(side, seen.info);
                 if (seen.removeError == 0) {
                     sideFileRemoved(side, seen);
@@ -160,6 +168,7 @@ void LockableFile::finishInterruptedSave() {
                 }
                 break;
             case sidefile::Action::kEmptyAndReuse:
+                makeDurableBeforeLettingGo(side, seen);
                 if (!emptyForReuse(side, seen)) {
                     seen.found.writable = false;
                     settled = false;
@@ -180,17 +189,75 @@ void LockableFile::finishInterruptedSave() {
                 break;
         }
     }
+    restorePending_ = false;
     if (seen.applied && syncDirectory(directory()) != 0) {
         // Ignored: the restored file is synced; a side file that reappears holds its text, and goes.
     }
+}
+
+void LockableFile::cannotJudge(const std::string& side, const std::string& what, int error) const {
+    char buffer[128];
+    const std::string comment = "Side file " + side + " cannot be judged now (" + what + ": " +
+                                errorText(error, buffer, sizeof buffer) +
+                                "); it may hold an interrupted save of " + path_ +
+                                ", so it is left as it is, and nothing is read or written. Try again: "
+                                "that may succeed";
+    throwFileFailure(static_cast<std::int32_t>(nQVAPALS100::tStatus::kEndOfData), kReadFailed,
+                     FileFailure{comment.c_str(), side.c_str(), error, true});
+}
+
+void LockableFile::makeDurableBeforeLettingGo(const std::string& side, Seen& seen) {
+    // A save killed after its rewrite, before its sync, leaves the file
+    // holding its text in memory only: let go before that reaches the disk,
+    // a power loss could leave a mixture of both texts and nothing to
+    // restore. A stale one is let go on what the file holds, which must
+    // then be what a power loss leaves too.
+    if (seen.durable || !seen.found.wholeSaveOfTheFile()) return;
+    int error = syncDescriptor(descriptor());
+    // A file system that cannot sync a file is as durable as it gets.
+    if (error == EINVAL || error == EOPNOTSUPP || error == ENOSYS) error = 0;
+    if (error != 0) {
+        char buffer[128];
+        const std::string comment =
+            "Failed to fsync file " + path_ + " (" + errorText(error, buffer, sizeof buffer) +
+            "), so side file " + side +
+            ", which a power loss may yet need, is left as it is. Try again: that may "
+            "succeed";
+        throwFileFailure(static_cast<std::int32_t>(nQVAPALS100::tStatus::kEndOfData), kFsyncFailed,
+                         FileFailure{comment.c_str(), path_.c_str(), error, true});
+    }
+    seen.durable = true;
 }
 
 void LockableFile::lookAtSideFile(const std::string& side, const struct stat& held, Seen& seen) {
     using Kind = sidefile::Found::Kind;
     using Content = sidefile::Found::Content;
     sidefile::Found& found = seen.found;
-    seen.file = sidefile::accessOf(held, hasAccessAcl(descriptor()));
+    // What the lock cannot tell for a reason that may pass (EMFILE, EIO, a
+    // lease, a database that does not answer) decides nothing: the lock
+    // fails, and the next one looks again. Only definite answers (no such
+    // name, something else there, no right to it) lead anywhere.
     const sidefile::Access& file = seen.file;
+    bool fileAclRead = false;
+    const auto trusts = [&](const struct stat& info, bool acl) {
+        // The file's own access, looked up once there is a side file to judge.
+        if (!fileAclRead) {
+            bool fileAcl = false;
+            if (const int error = accessAclOf(descriptor(), fileAcl))
+                cannotJudge(side, "the ACL of " + path_ + " cannot be read", error);
+            seen.file = sidefile::accessOf(held, fileAcl);
+            fileAclRead = true;
+        }
+        bool trusted = false;
+        if (const int error = trustedSideFile(info, acl, file, trusted)) {
+            cannotJudge(side,
+                        "the user or group database cannot tell whether its owner, user " +
+                            std::to_string(info.st_uid) + ", is a member of group " +
+                            std::to_string(file.group),
+                        error);
+        }
+        return trusted;
+    };
     // A name swapped between the look and the open is looked at again; one
     // that keeps changing is left, as something no holder put there.
     for (int attempt = 0;; ++attempt) {
@@ -206,6 +273,7 @@ void LockableFile::lookAtSideFile(const std::string& side, const struct stat& he
         if (const int error = lookAtName(side, seen.info, mountRoot)) {
             // A name too long for the directory holds nothing; saves go in place.
             if (error == ENOENT || error == ENAMETOOLONG) return;
+            if (error != EACCES && error != EPERM) cannotJudge(side, "it cannot be looked at", error);
             // Hidden from this user (by a file system mounted there for its
             // owner alone, say): no lock could have judged it either.
             found.kind = Kind::kUnseen;
@@ -239,19 +307,29 @@ void LockableFile::lookAtSideFile(const std::string& side, const struct stat& he
         }
         found.kind = Kind::kRegular;
         found.linked = seen.info.st_nlink > 1;
-        found.trusted = trustedSideFile(seen.info, lgetxattr(side.c_str(), kAclName, nullptr, 0) > 0, file);
+        bool acl = false;
+        if (const int error = accessAclAt(side, acl)) {
+            // Gone: looked at again.
+            if (error == ENOENT) continue;
+            cannotJudge(side, "its ACL cannot be read", error);
+        }
+        found.trusted = trusts(seen.info, acl);
         if (!found.trusted) {
             seen.why = "its owner could not have written the file";
             return;
         }
         // Only for reading: that breaks no read lease, and never blocks.
         // Held open from here on, an empty one too, which a save may reuse.
-        seen.held = Descriptor(::open(side.c_str(), O_RDONLY | kSideFileFlags));
+        int error = injectedFailure(FileStep::kOpenToRead);
+        seen.held = Descriptor(error == 0 ? ::open(side.c_str(), O_RDONLY | kSideFileFlags) : -1);
         const Descriptor& sideFile = seen.held;
         if (sideFile.get() < 0) {
-            const int error = errno;
+            if (error == 0) error = errno;
             // Gone, or swapped for a link or a socket: looked at again.
             if (error == ENOENT || error == ELOOP || error == ENXIO) continue;
+            // Only a want of the right to read it is an answer.
+            if (error != EACCES && error != EPERM)
+                cannotJudge(side, "it cannot be opened for reading", error);
             // An empty one is inert, whoever may read it.
             if (seen.info.st_size == 0) {
                 found.content = Content::kEmpty;
@@ -262,11 +340,15 @@ void LockableFile::lookAtSideFile(const std::string& side, const struct stat& he
             return;
         }
         struct stat opens;
-        if (fstat(sideFile.get(), &opens) != 0 || !sameFile(opens, seen.info)) continue;
+        if (fstat(sideFile.get(), &opens) != 0)
+            cannotJudge(side, "it cannot be looked at once opened", errno);
+        if (!sameFile(opens, seen.info)) continue;
         // Judged again as opened: its mode or owner may have changed.
         seen.info = opens;
         found.linked = seen.info.st_nlink > 1;
-        found.trusted = S_ISREG(opens.st_mode) && trustedSideFile(opens, hasAccessAcl(sideFile.get()), file);
+        if ((error = accessAclOf(sideFile.get(), acl)) != 0)
+            cannotJudge(side, "its ACL cannot be read", error);
+        found.trusted = S_ISREG(opens.st_mode) && trusts(opens, acl);
         if (!found.trusted) {
             seen.why = "its owner could not have written the file";
             return;
@@ -279,11 +361,9 @@ void LockableFile::lookAtSideFile(const std::string& side, const struct stat& he
         // Whatever file someone linked here is read whole only when its
         // header says it is a side file of its size.
         char header[sidefile::kHeaderSize];
-        const ssize_t got = readHeader(sideFile.get(), header);
-        if (got < 0) {
-            seen.why = "it cannot be read";
-            return;
-        }
+        error = injectedFailure(FileStep::kRead);
+        const ssize_t got = error == 0 ? readHeader(sideFile.get(), header) : -1;
+        if (got < 0) cannotJudge(side, "it cannot be read", error == 0 ? errno : error);
         found.readable = true;
         seen.why = sidefile::headerDefect(header, static_cast<std::size_t>(got),
                                           static_cast<std::uint64_t>(opens.st_size));
@@ -291,10 +371,9 @@ void LockableFile::lookAtSideFile(const std::string& side, const struct stat& he
             found.content = Content::kForeign;
             return;
         }
-        if (readFromStart(sideFile.get(), seen.content) != 0) {
-            found.readable = false;
-            seen.why = "it cannot be read";
-            return;
+        if ((error = injectedFailure(FileStep::kRead)) != 0 ||
+            (error = readFromStart(sideFile.get(), seen.content)) != 0) {
+            cannotJudge(side, "it cannot be read", error);
         }
         if ((seen.why = sidefile::defect(seen.content, seen.view)) != nullptr) {
             found.content = Content::kForeign;
@@ -348,6 +427,8 @@ bool LockableFile::applySideFile(const std::string& side, Seen& seen) {
     rewriteInPlace(descriptor(), view.text, view.length);
     restorePending_ = false;
     seen.applied = true;
+    // The restore ends with the file's sync.
+    seen.durable = true;
     seen.why = nullptr;
     // Applied once: the file now holds its text, so it is settled as a
     // finished save is.
@@ -357,24 +438,33 @@ bool LockableFile::applySideFile(const std::string& side, Seen& seen) {
 }
 
 LockableFile::Descriptor LockableFile::openJudgedForWriting(const std::string& side, const Seen& seen,
-                                                            struct stat& opened, int& error) {
+                                                            struct stat& opened, const char*& failed,
+                                                            int& error) {
     // By its name, which anyone who may write the directory may have
     // changed since the look: kept only while it holds the inode that the
     // look still holds open (so no other file can have its number), with
     // the owner, group and mode that were trusted, and no ACL since.
     error = 0;
+    failed = "it changed before it could be emptied";
     if (seen.held.get() < 0) return Descriptor();
     error = injectedFailure(FileStep::kOpen);
     Descriptor sideFile(error == 0 ? ::open(side.c_str(), O_RDWR | kSideFileFlags) : -1);
     if (sideFile.get() < 0) {
         if (error == 0) error = errno;
+        failed = kCannotOpenForWriting;
         return Descriptor();
     }
     if (fstat(sideFile.get(), &opened) != 0 || !sameFile(opened, seen.info) || !S_ISREG(opened.st_mode) ||
         opened.st_uid != seen.info.st_uid || opened.st_gid != seen.info.st_gid ||
-        opened.st_mode != seen.info.st_mode || hasAccessAcl(sideFile.get())) {
+        opened.st_mode != seen.info.st_mode) {
         return Descriptor();
     }
+    bool acl = false;
+    if ((error = accessAclOf(sideFile.get(), acl)) != 0) {
+        failed = "its ACL cannot be read";
+        return Descriptor();
+    }
+    if (acl) return Descriptor();
     return sideFile;
 }
 
@@ -388,17 +478,16 @@ void LockableFile::emptyJudged(const std::string& side, Seen& seen) {
     // One that cannot be emptied durably is treated as never emptied.
     struct stat opened;
     int error = 0;
-    const Descriptor sideFile = openJudgedForWriting(side, seen, opened, error);
+    const char* failed = nullptr;
+    const Descriptor sideFile = openJudgedForWriting(side, seen, opened, failed, error);
     // Only a want of the right lets its name go unemptied: any other failure
     // keeps the name, so that the next lock tries again rather than leave
     // the other names whole for good.
-    const char* failed = nullptr;
     if (sideFile.get() < 0) {
-        if (error == EACCES || error == EPERM || error == EROFS) {
+        if (failed == kCannotOpenForWriting && (error == EACCES || error == EPERM || error == EROFS)) {
             seen.found.writable = false;
             return;
         }
-        failed = error != 0 ? "it cannot be opened for writing" : "it changed before it could be emptied";
     } else if (static_cast<std::uint64_t>(opened.st_size) != seen.content.size()) {
         failed = "it changed before it could be emptied";
     } else if ((error = truncateFile(sideFile.get(), 0)) != 0) {
@@ -426,14 +515,14 @@ bool LockableFile::emptyForReuse(const std::string& side, Seen& seen) {
     // finish.
     struct stat opened;
     int error = 0;
-    Descriptor sideFile = openJudgedForWriting(side, seen, opened, error);
+    const char* failed = nullptr;
+    Descriptor sideFile = openJudgedForWriting(side, seen, opened, failed, error);
     if (sideFile.get() < 0 || opened.st_nlink != 1) return false;
     if (opened.st_size != 0 && emptyFile(sideFile.get()) != 0) return false;
     // Its mode is its owner's, set when the file may have been more widely
     // readable than it is now: a save's text goes only where no one reads
-    // it who may not read the file.
-    const bool reused =
-        sidefile::onlyFileReadersMayRead(sidefile::accessOf(opened, hasAccessAcl(sideFile.get())), seen.file);
+    // it who may not read the file (it has no ACL, or it was not opened).
+    const bool reused = sidefile::onlyFileReadersMayRead(sidefile::accessOf(opened, false), seen.file);
     if (reused) {
         reusable_ = sideFile.release();
         sideName_ = SideName::kReusable;

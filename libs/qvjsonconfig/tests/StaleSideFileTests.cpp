@@ -362,8 +362,11 @@ TEST(StaleSideFileLeftInPlace, AStaleSaveWhoseEmptyingCannotBeSyncedStillGuardsT
             if (!become(kNeighbour, 0)) return 10;
             LockableFile file(path.c_str(), false);
             {
+                // The lock syncs the file first, then the emptied side file.
+                static int syncs = 0;
                 FileStepHookScope hook(
-                    c.syncFails ? [](FileStep step, void*) { return step == FileStep::kSync ? EIO : 0; }
+                    c.syncFails ? [](FileStep step,
+                                     void*) { return step == FileStep::kSync && ++syncs == 2 ? EIO : 0; }
                                 : [](FileStep, void*) { return 0; },
                     nullptr);
                 file.lock();

@@ -158,7 +158,10 @@ namespace testing {
 // the reservation of the room a longer text needs, then the file's chunks,
 // truncation and sync, and the retiring of the side file (`kRemove`: a
 // failure there stands in for a crash before it), which empties it (a
-// truncation) and removes its name.
+// truncation) and removes its name. The look's open of a trusted side file
+// for reading (`kOpenToRead`) and its reads of it (`kRead`: the header, then
+// the whole), and every look-up the trust rule makes (`kLookUp`: an access
+// ACL, the user and group databases), fail as a reason that may pass.
 enum class FileStep {
     kLook,
     kCreate,
@@ -171,6 +174,9 @@ enum class FileStep {
     kRemove,
     kMark,
     kOpen,
+    kOpenToRead,
+    kRead,
+    kLookUp,
 };
 
 // Test seam: when set, `hook` is called before every step with `context`; a
@@ -284,17 +290,27 @@ class LockableFile {
     // without it.
     struct Seen;
     void finishInterruptedSave();
+    // Fails the lock (or the save that looked) where the look could not tell
+    // what lies under the name for a reason that may pass: `what` could not
+    // be done, for `error`. Nothing is read or written, and the side file is
+    // left as it is for the next lock to judge.
+    [[noreturn]] void cannotJudge(const std::string& side, const std::string& what, int error) const;
     void lookAtSideFile(const std::string& side, const struct stat& held, Seen& seen);
+    // Syncs the file before a whole save of it under the side file's name
+    // is let go (emptied, removed or reused), so that a power loss right
+    // after leaves the text that save vouches for; a sync that fails leaves
+    // it as it is and fails the lock.
+    void makeDurableBeforeLettingGo(const std::string& side, Seen& seen);
     // Copies its text into the file; false when a test stands in for a
     // crash before it goes.
     bool applySideFile(const std::string& side, Seen& seen);
     // Opens the side file's name for reading and writing, and keeps it
     // (`opened` then describes it) only where it is still the regular file
     // judged, as the look holds it open, with the owner, group and mode it
-    // was trusted with; else an invalid descriptor, and `error` is the
-    // errno value of an open that failed (0 where a check did).
+    // was trusted with, and no ACL; else an invalid descriptor, `failed`
+    // says what failed and `error` is its errno value (0 where a check did).
     static Descriptor openJudgedForWriting(const std::string& side, const Seen& seen, struct stat& opened,
-                                           int& error);
+                                           const char*& failed, int& error);
     // Empties a whole save of this file, applied or stale, through a
     // descriptor of the inode judged, whatever other names it has. Where
     // that cannot be done, `seen` says whether this user may not write it,
@@ -345,11 +361,25 @@ class LockableFile {
     // or root" in another.
     std::string whoMayRemove(uid_t owner) const;
     void refuseWhereUndoneByLateSideFile(const char* begin, std::size_t length, const struct stat& held);
+    // The side file's names and directory: beside the file the path
+    // resolves to (`resolved_`), whatever symbolic links lead there, so that
+    // every holder finds the same side file.
     std::string sidePath() const;
     std::string partPath() const;
     std::string directory() const;
+    // Resolves the path as the outermost lock takes the file: true where it
+    // names the file held (`resolved_` then holds its real path), false where
+    // it names another file now. A path that names nothing, or that cannot be
+    // resolved within the system's limit, leaves `resolved_` empty, and saves
+    // go in place; a resolution that fails for a reason that may pass fails
+    // the lock.
+    bool resolve(const struct stat& held);
 
     std::string path_;
+    // The real path of the file, as the outermost lock resolved it; empty
+    // where it could not be, and `unresolved_` is then the errno value.
+    std::string resolved_;
+    int unresolved_;
     std::FILE* stream_;
     nQVAPAL000::tMutex mutex_;
     // Over `stream_`; replaced with it when a renamed file is followed.
