@@ -1360,6 +1360,143 @@ TEST(LockableFileFollow, APathThatNeverSettlesFailsTheLockAndLeavesTheSideFilesA
     EXPECT_EQ(text, "again") << "once the path settles, the lock follows it";
 }
 
+// ---- a side file let go only once what it vouches for is durable ----------------------
+
+// Watches a lock's steps: its first sync (of the file, before it lets a
+// whole save go), failed with `syncError`, and whether the side file was
+// still whole under its name then and nothing had opened it for writing.
+struct LetGoWatch {
+    std::string side;
+    std::string whole;
+    int syncError = 0;
+    bool synced = false;
+    bool wholeAtSync = false;
+    bool openedBeforeSync = false;
+
+    static int hook(FileStep step, void* context) {
+        LetGoWatch& w = *static_cast<LetGoWatch*>(context);
+        if (step == FileStep::kOpen && !w.synced) w.openedBeforeSync = true;
+        if (step != FileStep::kSync || w.synced) return 0;
+        w.synced = true;
+        w.wholeAtSync = exists(w.side) && readFile(w.side) == w.whole;
+        return w.syncError;
+    }
+};
+
+// How a killed save leaves a whole save of the file under the side file's
+// name, what the next lock then reads, and who takes that lock.
+struct LetGoCase {
+    const char* name;
+    FileStep killedAt;
+    int occurrence;
+    uid_t saver;        // whose save was killed
+    uid_t locker;       // whose lock lets it go
+    mode_t directory;   // the directory's mode
+    bool changedAfter;  // the file was changed by hand after the crash
+    bool restored;      // the lock applies it: its restore's own sync comes first
+    bool emptyStays;    // the lock may not remove it, and empties it for reuse
+};
+
+// A lock that finds a whole save of the file syncs the file before it empties
+// the side file, removes its name or empties it for reuse, so that a power
+// loss right after cannot leave a mixture with nothing to restore. Where that
+// sync fails, the side file stays whole and the lock fails naming the file
+// and the cause; the next lock lets it go.
+TEST(SideFileLetGo, TheFileIsSyncedBeforeAWholeSaveOfItIsEmptiedRemovedOrReusedAndAFailedSyncKeepsIt) {
+    if (geteuid() != 0) GTEST_SKIP() << "saving as several users needs root";
+    const std::string before = documentOf(60, "old");
+    const std::string saved = documentOf(50, "new");
+    const std::string edited = documentOf(55, "edited");
+    const LetGoCase cases[] = {
+        // Killed at the sync of its rewrite: every byte of its text written,
+        // none of it known to be on the disk.
+        {"finished, its rewrite not synced", FileStep::kSync, 1, kNeighbour, kNeighbour, 0777, false, false,
+         false},
+        {"stale beside the old text: killed before its rewrite", FileStep::kWrite, 1, kNeighbour, kNeighbour,
+         0777, false, false, false},
+        {"stale beside a file changed after the crash", FileStep::kWrite, 2, kNeighbour, kNeighbour, 0777,
+         true, false, false},
+        {"applied: killed in its rewrite", FileStep::kWrite, 2, kNeighbour, kNeighbour, 0777, false, true,
+         false},
+        // Root's 0644 side file: the neighbour may remove its name but not
+        // write it, so its name goes unemptied.
+        {"finished, removed unemptied", FileStep::kSync, 1, kRoot, kNeighbour, 0777, false, false, false},
+        // The lodger's, in a sticky directory: emptied and kept for reuse.
+        {"finished, emptied for reuse", FileStep::kSync, 1, kLodger, kNeighbour, 01777, false, false, true},
+    };
+    for (const LetGoCase& c : cases) {
+        for (const int syncError : {0, EIO}) {
+            SCOPED_TRACE(std::string(c.name) + (syncError != 0 ? "; the sync fails" : ""));
+            TempDir dir;
+            ASSERT_EQ(::chmod(dir.path().c_str(), c.directory), 0);
+            const std::string path = dir.file("qvorvel.config");
+            const std::string side = sideOf(path);
+            writeFile(path, before, c.emptyStays ? 0666 : 0644);
+            ASSERT_EQ(::chown(path.c_str(), kNeighbour, kNeighbour), 0);
+            const uid_t saver = c.saver;
+            ASSERT_NO_FATAL_FAILURE(crashAfterSideFile(path, saved, c.killedAt, c.occurrence,
+                                                       [saver] { return become(saver, 0); }));
+            if (c.changedAfter) {
+                // In place, as an editor that does not lock would.
+                const int held = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+                ASSERT_GE(held, 0);
+                ASSERT_EQ(::write(held, edited.data(), edited.size()), static_cast<ssize_t>(edited.size()));
+                ::close(held);
+            }
+            const std::string expected = c.restored || c.killedAt == FileStep::kSync ? saved
+                                         : c.changedAfter                            ? edited
+                                                                                     : before;
+            const std::string whole = readFile(side);
+            const std::string file = readFile(path);
+            const std::string fsyncWords = "Failed to fsync file " + path +
+                                           " (Input/output error), so side file " + side +
+                                           ", which a power loss may yet need, is left as it is. Try again: "
+                                           "that may succeed";
+            const int code = inChild([&] {
+                if (!become(c.locker, 0)) return 10;
+                LetGoWatch watch{side, whole, syncError};
+                std::string read;
+                try {
+                    FileStepHookScope hook(LetGoWatch::hook, &watch);
+                    read = textUnderLock(path);
+                    if (syncError != 0) return 1;
+                } catch (const qverr::Exception& error) {
+                    if (syncError == 0) return 2;
+                    const Payload payload(error);
+                    if (payload.code() != kEndOfData || payload.errorNumber() != EIO) return 3;
+                    // A restore's own sync fails as any rewrite's does.
+                    if (!c.restored &&
+                        payload.orderedData() !=
+                            std::vector<std::string>{commentElement(fsyncWords), pathUsage(path)})
+                        return 4;
+                }
+                if (!watch.synced || !watch.wholeAtSync) return 5;
+                if (watch.openedBeforeSync) return 6;
+                return syncError != 0 || read == expected ? 0 : 7;
+            });
+            ASSERT_EQ(code, 0)
+                << "1: a failed sync let the lock go on, 2: the lock failed where nothing did, 3: "
+                   "not -52012 with EIO, 4: not said so, 5: not synced while the side file was "
+                   "whole under its name, 6: opened for emptying before the sync, 7: another text "
+                   "was read";
+            if (syncError != 0) {
+                EXPECT_TRUE(readFile(side) == whole) << "the side file was not left as it was";
+                if (!c.restored) {
+                    EXPECT_TRUE(readFile(path) == file) << "the file was changed";
+                }
+            }
+            // The next lock, which nothing fails, lets it go.
+            EXPECT_EQ(inChild([&] { return become(c.locker, 0) && textUnderLock(path) == expected ? 0 : 1; }),
+                      0);
+            if (c.emptyStays) {
+                EXPECT_TRUE(exists(side) && readFile(side).empty()) << "not emptied for reuse";
+            } else {
+                EXPECT_FALSE(exists(side));
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace test
 }  // namespace qvjsonconfig
