@@ -1474,7 +1474,7 @@ TEST(SideFileLetGo, TheFileIsSyncedBeforeAWholeSaveOfItIsEmptiedRemovedOrReusedA
                 if (watch.openedBeforeSync) return 6;
                 return syncError != 0 || read == expected ? 0 : 7;
             });
-            ASSERT_EQ(code, 0)
+            EXPECT_EQ(code, 0)
                 << "1: a failed sync let the lock go on, 2: the lock failed where nothing did, 3: "
                    "not -52012 with EIO, 4: not said so, 5: not synced while the side file was "
                    "whole under its name, 6: opened for emptying before the sync, 7: another text "
