@@ -8,11 +8,14 @@
 //
 // A save survives a crash or a failed write at any point: the new text is
 // first written and synced to a side file next to the configuration (its
-// path followed by ".saving"; it is made without a name and named only once
-// complete, or, on a file system that cannot, under a name of its own,
-// "<path>.saving.part.XXXXXX", without its first byte, which it gets only
-// once renamed to the side file's name, so that no part is ever a whole
-// save; the next save there removes leftover parts), and only then is the
+// real path, every symbolic link followed as the outermost lock resolves it,
+// followed by ".saving", so that every name that leads to the file through
+// links finds the same one, in the file's own directory; it is made without
+// a name and named only once complete, or, on a file system that cannot,
+// under a name of its own, "<real path>.saving.part.XXXXXX", without its
+// first byte, which it gets only once renamed to the side file's name, so
+// that no part is ever a whole save; the next save there removes leftover
+// parts), and only then is the
 // file rewritten in place and the side file emptied through the descriptor
 // that wrote it, then removed: any other name someone gave it meanwhile
 // then holds nothing that, put back, a lock could take for this save cut
@@ -48,7 +51,17 @@
 // - a trusted one is opened only for reading, without blocking (a lease
 //   fails nothing), checked to be the inode that was judged, and judged by
 //   what it holds; an empty one is inert.
-// Nothing found under the name fails a lock or a read.
+// Nothing found under the name fails a lock or a read, but for what the
+// lock cannot tell for a reason that may pass: a look, open or read of it
+// that fails otherwise than with a definite answer (no such name, something
+// else there, no right to it), or an ACL or a user or group database that
+// does not answer. The lock then fails (-52012) naming the side file and
+// the cause, reads and writes nothing, and the next lock judges it.
+//
+// A whole save of the file is let go (emptied, removed, reused) only once
+// the file is synced since the look (a restore ends with that sync): a save
+// killed after its rewrite, before its sync, leaves its text in memory
+// only. A sync that fails leaves the side file and fails the lock (-52012).
 //
 // A side file is applied only where the file holds what its rewrite leaves
 // when cut short; one beside a file that holds its new text, its old text
@@ -123,10 +136,12 @@
 // Failures are thrown as qverr::Exception:
 //   -52006  the file cannot be opened or created ("Failed to open file")
 //   -52012  a read, write, truncation or fsync failed (naming the side
-//           file when it was the one that failed), or a save was refused
-//           because the path names another file than the one held, or
-//           because a trusted writer's side file that this user cannot
-//           read is left, or a whole save left there would undo it
+//           file when it was the one that failed), a lock could not tell
+//           what lies under the side file's name, or resolve the path, for
+//           a reason that may pass, or a save was refused because the path
+//           names another file than the one held, or because a trusted
+//           writer's side file that this user cannot read is left, or a
+//           whole save left there would undo it
 //   -52008  the whole-file lock cannot be taken
 //   -52007  the path kept being replaced while it was being locked
 //   -52003  the mutex cannot be created
