@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -29,6 +30,16 @@ inline bool exists(const std::string& path) {
 }
 
 inline std::string sideOf(const std::string& path) { return path + ".saving"; }
+
+// The path `path` resolves to, every symbolic link followed (empty where it
+// names nothing), beside which its side file lies.
+inline std::string realPathOf(const std::string& path) {
+    char* const real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr) return std::string();
+    const std::string resolved = real;
+    std::free(real);
+    return resolved;
+}
 inline std::string partOf(const std::string& path) { return path + ".saving.part"; }
 
 // Users for saves of several users (root's tests only). Only nobody is in
@@ -148,7 +159,7 @@ inline void crashAfterSideFile(const std::string& path, const std::string& text,
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the save was not stopped: " << status;
-    ASSERT_TRUE(exists(sideOf(path)));
+    ASSERT_TRUE(exists(sideOf(realPathOf(path))));
 }
 
 // How a save killed by `crashAfterSideFile` leaves a whole save of the file

@@ -48,10 +48,8 @@ struct Linked {
 
 void makeLinked(const TempDir& dir, const Layout& layout, const std::string& text, Linked& linked) {
     // The scratch directory itself may lie below a link.
-    char* const real = ::realpath(dir.path().c_str(), nullptr);
-    ASSERT_NE(real, nullptr);
-    const std::string root = real;
-    std::free(real);
+    const std::string root = realPathOf(dir.path());
+    ASSERT_FALSE(root.empty());
     linked.root = root;
     ASSERT_EQ(::mkdir((root + "/d").c_str(), 0755), 0);
     linked.file = root + "/d/cfg";
@@ -77,31 +75,6 @@ std::vector<std::string> namesIn(const std::string& directory) {
     }
     std::sort(names.begin(), names.end());
     return names;
-}
-
-// Saves `text` through `path` in a child process killed in its rewrite (as
-// the first of kKilledSaves), leaving a torn file and a whole side file.
-// Not crashAfterSideFile, which expects the side file beside `path`: beside
-// a link it is not. -SIGKILL when the save was stopped there.
-int killInRewrite(const std::string& path, const std::string& text) {
-    return inChild([&] {
-        struct Count {
-            bool named = false;
-            int left = kKilledSaves[0].occurrence;
-        } count;
-        FileStepHookScope hook(
-            [](FileStep step, void* context) {
-                Count& c = *static_cast<Count*>(context);
-                if (step == FileStep::kRename) c.named = true;
-                if (c.named && step == kKilledSaves[0].at && --c.left == 0) ::kill(::getpid(), SIGKILL);
-                return 0;
-            },
-            &count);
-        LockableFile file(path.c_str(), false);
-        file.lock();
-        file.write(text.data(), text.data() + text.size());
-        return 0;
-    });
 }
 
 // Where the side file lies as a save retires it.
@@ -159,7 +132,8 @@ TEST(SymbolicLink, ASaveKilledThroughOneNameIsRestoredThroughTheOtherAndNoLaterS
             const std::string& first = killedThroughLink ? linked.link : linked.file;
             const std::string& second = killedThroughLink ? linked.file : linked.link;
 
-            ASSERT_EQ(killInRewrite(first, killed), -SIGKILL);
+            ASSERT_NO_FATAL_FAILURE(
+                crashAfterSideFile(first, killed, kKilledSaves[0].at, kKilledSaves[0].occurrence));
             const std::string torn = readFile(linked.file);
             ASSERT_TRUE(torn != before && torn != killed) << "the rewrite was not cut short";
             EXPECT_TRUE(exists(sideOf(linked.file)) && readFile(sideOf(linked.file)).size() > killed.size())
@@ -194,7 +168,8 @@ TEST(SymbolicLink, ASaveThroughALinkKeepsItsSideFileInTheFilesOwnDirectory) {
     ASSERT_EQ(::chmod(linked.root.c_str(), 0755), 0);
     ASSERT_EQ(::chmod((linked.root + "/d").c_str(), 0700), 0);
 
-    ASSERT_EQ(killInRewrite(linked.link, documentOf(60, "new")), -SIGKILL);
+    ASSERT_NO_FATAL_FAILURE(crashAfterSideFile(linked.link, documentOf(60, "new"), kKilledSaves[0].at,
+                                               kKilledSaves[0].occurrence));
     EXPECT_TRUE(exists(sideOf(linked.file))) << "the side file is not in the file's directory";
     EXPECT_EQ(namesIn(linked.root + "/e"), std::vector<std::string>{"cfg"}) << "a side file beside the link";
     EXPECT_EQ(inChild([&] {
