@@ -118,6 +118,14 @@ void expectRestoredByTheNextLock(const KilledInItsRewrite& killed) {
 class OutOfDescriptors {
   public:
     OutOfDescriptors() {
+        // The library's failure thrown and read once first: a sanitizer's
+        // first check of an object's dynamic type needs descriptors of its
+        // own, and without them it reports a bad object and stops.
+        try {
+            LockableFile missing("/nonexistent/qvorvel.config", false);
+        } catch (const qverr::Exception& error) {
+            const Payload payload(error);
+        }
         ::getrlimit(RLIMIT_NOFILE, &saved_);
         rlimit low = saved_;
         low.rlim_cur = std::min<rlim_t>(saved_.rlim_cur, 64);
