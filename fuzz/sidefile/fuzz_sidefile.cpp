@@ -2,10 +2,16 @@
 // finds it, and a save that meets a side file a lock left under the name.
 //
 // The input's first byte picks the case (high half; 12 to 15 stand for 0
-// to 3) and a step that fails with EIO (low half; 0 for none): of the first
-// lock, its look at the side file's name first, then the restore and the
-// emptying of the side file; or of the save. Then come a save's old and new
-// text, then what the case needs. A side file that the damaged, named,
+// to 3, their steps counted from 16) and a step that fails (low half; 0
+// for none): of the first lock, its look at the side file's name first
+// (its lstat, the reads of its ACL and the file's, its open for reading,
+// the read of its header and of all of it), then the file's sync before a
+// whole save goes, or the restore, and the emptying of the side file; or
+// of the save (its read of the file's ACL first). Then come a save's old
+// and new text, then what the case needs, then, where a lock's or a save's
+// look may fail, the errno value a step of a look fails with: EIO, EMFILE,
+// EWOULDBLOCK (which may pass) or EACCES (the want of the right); every
+// other step fails with EIO. A side file that the damaged, named,
 // reuse, save-beside or unseen case puts under the name is also given a
 // second name in a directory of the scratch area, as someone who kept a
 // copy of a save would (but an empty one, and the one the holders may
@@ -46,8 +52,8 @@
 //   it take one).
 // - planted: the same without a lease.
 // - unseen: the file as a crash left it, beside its side file (damaged as
-//   above), whose name the lock cannot look at; then a save of the side
-//   file's text or another.
+//   above), whose name the lock cannot look at (its lstat refused with
+//   EACCES); then a save of the side file's text or another.
 // - part: a save where the file system cannot make a file without a name
 //   (its creation fails with EOPNOTSUPP, not counted as a step), so that it
 //   writes its side file under a part's name: beside an empty side file at
@@ -69,72 +75,96 @@
 // is the new text, an untouched one the old text), and every state a rewrite
 // passes through but the old text is finished again; a side file belongs to
 // the file exactly when it names its inode and, where both are known, its
-// generation, the device number aside. Through the file, whatever step
-// failed, the next holder sees the new text where the file was cut short in
-// its rewrite, and otherwise exactly the file's earlier text: beside its old
-// text (a save killed before its rewrite began) a side file is stale, like
-// an inert, torn, finished, foreign or unmarked one, and never applied; and
-// no side file or part is left behind, but for one the holders cannot
-// remove, which is left empty or, where they cannot write it either, as it
-// was. A whole save of the file that a lock applied or judged stale is
-// emptied through its inode, so that its second name shows nothing once
-// that lock is done, where the holders may write it. A lock whose emptying
-// of it fails for a reason that may pass (its open failing but for want of
-// the right, a lease of this process among them; its truncation or sync
-// failing; the name no longer holding the inode it read with the mode it
-// read) keeps it under its name, whole, or empty where only the sync after
-// its truncation failed, and never writes a file put under the name since
-// it read it; the next lock empties it. Only one the holders may not write
-// (its open refused with EACCES, EPERM or EROFS) loses its name with it
-// whole, for its other names to keep. A save's own side file is emptied once
-// the save is done with it, having succeeded or failed after naming it, but
-// for a save whose rewrite of the file failed, or that stood for a crash
-// before retiring it (both leave it whole for the next lock, which empties
-// it), or whose emptying of it failed (whole for good where its name went).
-// A save's part holds, under its own name at any step and under the side
-// file's before its mark, nothing or the side file without its first byte,
-// never a whole save; it gets its mark right after the sync of the
-// directory that holds its new name, and is whole and synced under that
-// name before the file is touched; a second name taken of it before its
-// mark shows, once the save is done, what the save's own side file shows
-// where the save marked it, and a part that never got its mark otherwise.
-// Every other second name keeps its bytes. Beside the file's own inode, a
-// name the lock cannot look at, or a file the lock leaves, the save goes in
-// place: it leaves the new text, or, where a step failed, what a rewrite cut
-// at that step leaves (never anything else), the name keeps naming what it
-// named, that file is never written, and the next lock applies a side file
-// it judges only to what a failed save left cut short, never undoing one
-// that succeeded; but for a side file under a name the save could not look
-// at, which takes back even a save that succeeded where its text is made of
-// that side file's pieces. Beside a whole save of the file that stays under
-// the name (one the lock read and left, or one put there after the lock,
-// which the save looks at when its own side file cannot take the name), a
-// save whose text that save would take for its own rewrite cut short is
-// refused with -52012 naming that side file, its owner and what clears it:
-// who may remove it (in a sticky directory its owner, the directory's owner,
-// root; in another, a user who may write the directory, and root), that it
-// appeared during the save, or why the lock could not empty it for now and
-// that the next lock tries again; the file keeps its text (beside one the
-// lock left, before any step); any other goes in place and stands. What a
-// planted file gets follows from who may have written it, read it, write it
-// and remove its name: lock and read never fail, the file reads as its
-// earlier text (or a whole side file's text, where the file was cut short in
-// its rewrite); saves are refused beside a trusted side file of one name
-// that the holders cannot read, and beside a whole save of the file they
-// read and left that would undo them (none is left where the lock emptied
-// it), and otherwise leave the new text; a whole save of the file that the
-// lock read is empty once the lock is done where the holders may write it,
-// whatever other names it has; where they may but a lease of this process
-// stops the open, it keeps its bytes and its name until a lock once the
-// lease is gone empties it; and where they may not, it keeps its bytes (its
-// name may go, and other names stay); any other file keeps its bytes, and
-// one of a single name is emptied only where it stays and the holders may
-// read and write it; every file keeps its mode, owner and group; an emptied
-// one of a single name is reused, and takes a save's text, only where no one
-// may read it who may not read the file (saves go in place beside any
-// other); a side file a save makes (its part too) lets no one read it who
-// may not read the file; and a lease never fails a lock, a read or a save
-// in place.
+// generation, the device number aside.
+//
+// A lock whose look cannot tell what lies under the name for a reason that
+// may pass (its lstat or its open for reading failing but for want of the
+// right; a read of an ACL, or of the side file, failing at all) fails with
+// -52012 naming the side file, what it could not do and why, and that trying
+// again may succeed; it reads nothing and writes nothing: the file and the
+// side file keep their bytes, inode, mode, owner and other names. Only
+// EACCES is a definite answer: at the lstat, a name this user cannot look
+// at, left as it is; at the open for reading, a side file this user may not
+// read, left as it is (an empty one is inert, and goes). A lock that read a
+// whole save of the file (finished, stale, or one it has just restored)
+// syncs the file before it opens that save for writing or lets its name go,
+// the restore's own sync standing for it, and finds the save as it was at
+// that sync; where that sync fails, the lock fails with -52012 naming the
+// file and the side file, which a power loss may yet need, and leaves both
+// as they were. A lock fails only so, or where a step of its restore fails;
+// every other failing step it goes past. Through the file, whatever step
+// failed, the next holder (whose lock syncs the file too) sees the new text
+// where the file was cut short in its rewrite, and otherwise exactly the
+// file's earlier text: beside its old text (a save killed before its rewrite
+// began) a side file is stale, like an inert, torn, finished, foreign or
+// unmarked one, and never applied; and no side file or part is left behind,
+// but for one the holders cannot remove, which is left empty or, where they
+// cannot write it either, as it was. A whole save of the file that a lock
+// applied or judged stale is emptied through its inode, so that its second
+// name shows nothing once that lock is done, where the holders may write it.
+// A lock whose emptying of it fails for a reason that may pass (its open
+// failing but for want of the right, a lease of this process among them; the
+// read of its ACL, its truncation or sync failing; the name no longer
+// holding the inode it read with the mode it read) keeps it under its name,
+// whole, or empty where only the sync after its truncation failed, and never
+// writes a file put under the name since it read it; the next lock empties
+// it. Only one the holders may not write (its open refused with EACCES,
+// EPERM or EROFS) loses its name with it whole, for its other names to keep.
+//
+// A save's own side file is emptied once the save is done with it, having
+// succeeded or failed after naming it, but for a save whose rewrite of the
+// file failed, or that stood for a crash before retiring it (both leave it
+// whole for the next lock, which empties it), or whose emptying of it failed
+// (whole for good where its name went). A save's part holds, under its own
+// name at any step and under the side file's before its mark, nothing or the
+// side file without its first byte, never a whole save; it gets its mark
+// right after the sync of the directory that holds its new name, and is
+// whole and synced under that name before the file is touched; a second name
+// taken of it before its mark shows, once the save is done, what the save's
+// own side file shows where the save marked it, and a part that never got
+// its mark otherwise. Every other second name keeps its bytes. A save whose
+// own look-up fails (its read of the file's ACL) goes in place and stands,
+// as one whose side file no lock would trust does. Beside the file's own
+// inode, a name the lock cannot look at, or a file the lock leaves, the save
+// goes in place: it leaves the new text, or, where a step failed, what a
+// rewrite cut at that step leaves (never anything else), the name keeps
+// naming what it named, that file is never written, and the next lock
+// applies a side file it judges only to what a failed save left cut short,
+// never undoing one that succeeded; but for a side file that the save could
+// not look at or read (refused the right), or never looked at (its own
+// look-up failed), which takes back even a save that succeeded where its
+// text is made of that side file's pieces. A save whose look at what was put
+// under the name after the lock fails for a reason that may pass fails as a
+// lock's look does, naming that side file, and writes neither it nor the
+// file. Beside a whole save of the file that stays under the name (one the
+// lock read and left, or one put there after the lock, which the save looks
+// at when its own side file cannot take the name), a save whose text that
+// save would take for its own rewrite cut short is refused with -52012
+// naming that side file, its owner and what clears it: who may remove it (in
+// a sticky directory its owner, the directory's owner, root; in another, a
+// user who may write the directory, and root), that it appeared during the
+// save, or why the lock could not empty it for now and that the next lock
+// tries again; the file keeps its text (beside one the lock left, before any
+// step); any other goes in place and stands. What a planted file gets
+// follows from who may have written it, read it, write it and remove its
+// name: lock and read never fail (no step fails there, and every look there
+// answers), the file reads as its earlier text (or a whole side file's text,
+// where the file was cut short in its rewrite); saves are refused beside a
+// trusted side file of one name that the holders cannot read, and beside a
+// whole save of the file they read and left that would undo them (none is
+// left where the lock emptied it), and otherwise leave the new text; a whole
+// save of the file that the lock read is empty once the lock is done where
+// the holders may write it, whatever other names it has; where they may but
+// a lease of this process stops the open, it keeps its bytes and its name
+// until a lock once the lease is gone empties it; and where they may not, it
+// keeps its bytes (its name may go, and other names stay); any other file
+// keeps its bytes, and one of a single name is emptied only where it stays
+// and the holders may read and write it; every file keeps its mode, owner
+// and group; an emptied one of a single name is reused, and takes a save's
+// text, only where no one may read it who may not read the file (saves go in
+// place beside any other); a side file a save makes (its part too) lets no
+// one read it who may not read the file; and a lease never fails a lock, a
+// read or a save in place.
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -253,9 +283,12 @@ void checkRestoreStates(const sidefile::View& view, const std::string& current) 
 
 // The steps of a lock or a save, counted from 1 (a lock's first is the
 // outermost lock's look at the side file's name) to fail the one
-// `remaining` names with `error`, `watch` called before each with its kind,
-// the kinds of the two steps before it in `previous` and `beforePrevious`.
-// Where `lookFails`, the outermost lock's look fails as for a name this
+// `remaining` names: with `lookError` where it is a step of a look at the
+// side file's name (its lstat, an ACL or user database look-up, its open
+// for reading, a read of it), else with `error`; `watch` called before
+// each with its kind, the kinds of the two steps before it in `previous`
+// and `beforePrevious`. Every step the hook sees, counted or not, goes to
+// `log`. Where `lookFails`, every look at the name fails as for a name this
 // user may not look at; where `partPath`, the side file cannot be made
 // without a name, as on a file system without unnamed files (neither
 // counted). Where `countFromOpen`, counting starts at the first open of a
@@ -263,37 +296,94 @@ void checkRestoreStates(const sidefile::View& view, const std::string& current) 
 struct Steps {
     int remaining = 0;
     int error = EIO;
+    int lookError = EIO;
     bool lookFails = false;
     bool partPath = false;
     bool counting = false;
     bool countFromOpen = false;
     int taken = 0;
     FileStep failedAt = FileStep::kLook;
+    int failedWith = 0;
     // Whether the failing step was one of a lock's emptying of a side file:
-    // its open for writing, or a truncation or sync after it (not the sync
-    // of the directory that follows a restore).
+    // its open for writing, or the ACL read, truncation or sync after it
+    // (not the sync of the directory that follows a restore).
     bool failedEmptying = false;
+    // Whether it was the sync of the file a lock makes right after its look
+    // read a whole save, before it lets that save go.
+    bool failedFileSync = false;
+    // Whether it was a look-up before any other step counted: a save's read
+    // of the file's own ACL, or its user database look-up.
+    bool failedOwnLookUp = false;
     bool opened = false;
+    bool onlyLookUps = true;
+    // Where `partPath`, whether the save came to make its side file, could
+    // not make it without a name, and so writes a part.
+    bool partStarted = false;
     FileStep previous = FileStep::kLook;
     FileStep beforePrevious = FileStep::kLook;
+    std::vector<FileStep> log;
     std::function<void(FileStep)> watch;
+    // Called before every step, counted or not, once it is in `log`.
+    std::function<void(FileStep)> observe;
 };
+
+bool lookStep(FileStep step) {
+    return step == FileStep::kLook || step == FileStep::kLookUp || step == FileStep::kOpenToRead ||
+           step == FileStep::kRead;
+}
+
+// Whether `step`, just logged, is the file's sync before a whole save goes:
+// it follows the look's read of that save, with nothing between.
+bool fileSync(const std::vector<FileStep>& log) {
+    return log.size() >= 2 && log.back() == FileStep::kSync && log[log.size() - 2] == FileStep::kRead;
+}
 
 int countSteps(FileStep step, void* context) {
     Steps& steps = *static_cast<Steps*>(context);
+    steps.log.push_back(step);
+    if (steps.observe) steps.observe(step);
     if (step == FileStep::kLook && steps.lookFails) return EACCES;
-    if (step == FileStep::kCreate && steps.partPath) return EOPNOTSUPP;
+    if (step == FileStep::kCreate && steps.partPath) {
+        steps.partStarted = true;
+        return EOPNOTSUPP;
+    }
     if (step == FileStep::kOpen && steps.countFromOpen) steps.counting = true;
     if (!steps.counting) return 0;
     if (steps.watch) steps.watch(step);
     steps.beforePrevious = steps.previous;
     steps.previous = step;
     if (step == FileStep::kOpen) steps.opened = true;
+    const bool ownLookUp = step == FileStep::kLookUp && steps.onlyLookUps;
+    if (step != FileStep::kLookUp) steps.onlyLookUps = false;
     ++steps.taken;
     if (--steps.remaining != 0) return 0;
     steps.failedAt = step;
+    steps.failedWith = lookStep(step) ? steps.lookError : steps.error;
     steps.failedEmptying = steps.opened && step != FileStep::kSyncDirectory;
-    return steps.error;
+    steps.failedFileSync = fileSync(steps.log);
+    steps.failedOwnLookUp = ownLookUp;
+    return steps.failedWith;
+}
+
+// Whether, among a lock's steps, the file's sync comes between the look's
+// read of a whole save and anything that lets that save go: the first sync
+// or open for writing after the read is a sync (the file's, or a restore's
+// last step).
+bool syncedBeforeLettingGo(const std::vector<FileStep>& log) {
+    const auto read = std::find(log.rbegin(), log.rend(), FileStep::kRead);
+    if (read == log.rend()) return false;
+    for (auto step = read.base(); step != log.end(); ++step) {
+        if (*step == FileStep::kSync) return true;
+        if (*step == FileStep::kOpen) return false;
+    }
+    return false;
+}
+
+// The errno value a failing step of a look fails with, as the input picks:
+// one that may pass (EIO, EMFILE, EWOULDBLOCK), or the want of the right.
+int lookErrorOf(Input& in) {
+    static const int kErrors[] = {EIO, EMFILE, EWOULDBLOCK, EACCES};
+    return kErrors[in.byte() % 4];
 }
 
 // Removes the step hook however the scope is left.
@@ -467,16 +557,103 @@ void asUser(uid_t user, Body body) {
     check(!failed, "a holder failed where nothing failed");
 }
 
-// What another holder reads under the lock.
-std::string readUnderLock(const std::string& path, uid_t user = 0) {
+// What another holder reads under the lock; the steps its lock took go to
+// `log` where one is given.
+std::string readUnderLock(const std::string& path, uid_t user = 0, std::vector<FileStep>* log = nullptr) {
     std::string seen;
+    Steps steps;
     asUser(user, [&] {
+        StepHookScope hook(steps);
         LockableFile next(path.c_str(), false);
         next.lock();
         next.read(seen);
         next.unlock();
     });
+    if (log != nullptr) *log = steps.log;
     return seen;
+}
+
+// What lies under a name: whether anything does, its inode, mode, owner,
+// group, number of names and size, and its bytes where they were `read`
+// (as root: a holder may not read them).
+struct NameState {
+    bool exists = false;
+    struct stat info {};
+    bool read = false;
+    std::string bytes;
+};
+
+NameState stateOf(const std::string& name, bool readBytes = true) {
+    NameState state;
+    state.exists = ::lstat(name.c_str(), &state.info) == 0;
+    state.read = readBytes && state.exists && S_ISREG(state.info.st_mode);
+    if (state.read) state.bytes = fuzzsupport::readFile(name);
+    return state;
+}
+
+bool sameState(const NameState& one, const NameState& other) {
+    if (one.exists != other.exists) return false;
+    if (!one.exists) return true;
+    const struct stat& a = one.info;
+    const struct stat& b = other.info;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mode == b.st_mode && a.st_uid == b.st_uid &&
+           a.st_gid == b.st_gid && a.st_nlink == b.st_nlink && a.st_size == b.st_size &&
+           (!one.read || !other.read || one.bytes == other.bytes);
+}
+
+// The comment of a lock, or of a save that looked at the name, whose look
+// at the side file `side` beside `path` could not tell what it is: `what`
+// could not be done, for `error`.
+std::string unjudgedComment(const std::string& side, const std::string& path, const std::string& what,
+                            int error) {
+    return "Side file " + side + " cannot be judged now (" + what + ": " + std::strerror(error) +
+           "); it may hold an interrupted save of " + path +
+           ", so it is left as it is, and nothing is read or written. Try again: that may succeed";
+}
+
+// Whether a failure (its code and text) is -52012 for a look at `side`
+// that failed at `step` with `error`: the comment says what could not be
+// done, and the path named is the side file's.
+bool failedUnjudged(std::int32_t code, const std::string& failure, const std::string& side,
+                    const std::string& path, FileStep step, int error) {
+    std::vector<std::string> whats;
+    if (step == FileStep::kLook) whats = {"it cannot be looked at"};
+    if (step == FileStep::kOpenToRead) whats = {"it cannot be opened for reading"};
+    if (step == FileStep::kRead) whats = {"it cannot be read"};
+    if (step == FileStep::kLookUp)
+        whats = {"its ACL cannot be read", "the ACL of " + path + " cannot be read"};
+    const bool said = std::any_of(whats.begin(), whats.end(), [&](const std::string& what) {
+        return failure.find(unjudgedComment(side, path, what, error)) != std::string::npos;
+    });
+    return said && code == static_cast<std::int32_t>(nQVAPALS100::tStatus::kEndOfData) &&
+           failure.find("\"" + side + "\"") != std::string::npos;
+}
+
+// How a holder's lock went where one of its steps failed, by what that
+// step was.
+enum class LockFailure {
+    kNone,           // none failed, or the sync of the directory after a restore (ignored)
+    kUnjudged,       // a step of the look, for a reason that may pass: the lock fails
+    kUnseen,         // the look at the name, refused (EACCES): a name it cannot look at
+    kNoRightToRead,  // the look's open for reading, refused (EACCES)
+    kFileSync,       // the file's sync before a whole save goes: the lock fails
+    kRestore,        // a step of a restore's rewrite: the lock fails
+    kCrash,          // the stand-in for a crash right after a restore
+    kEmptying,       // the emptying of a whole save: kept under its name for the next lock
+};
+
+LockFailure failureOf(const Steps& steps, bool failed) {
+    if (!failed || steps.failedAt == FileStep::kSyncDirectory) return LockFailure::kNone;
+    if (steps.failedEmptying) return LockFailure::kEmptying;
+    if (lookStep(steps.failedAt)) {
+        if (steps.failedWith == EACCES && steps.failedAt == FileStep::kLook) return LockFailure::kUnseen;
+        if (steps.failedWith == EACCES && steps.failedAt == FileStep::kOpenToRead)
+            return LockFailure::kNoRightToRead;
+        return LockFailure::kUnjudged;
+    }
+    if (steps.failedFileSync) return LockFailure::kFileSync;
+    if (steps.failedAt == FileStep::kRemove) return LockFailure::kCrash;
+    return LockFailure::kRestore;
 }
 
 // A holder's lock failing at a step (0: none), then another holder's: what
@@ -485,45 +662,114 @@ std::string readUnderLock(const std::string& path, uid_t user = 0) {
 struct LockedTwice {
     std::string seen;
     bool threw = false;
-    bool failed = false;
     FileStep failedAt = FileStep::kLook;
-    bool failedEmptying = false;
+    LockFailure how = LockFailure::kNone;
     bool kept = false;
     std::string left;
 
     // Whether the step that failed was one of the emptying of a side file
-    // the lock applied or judged stale (its open, truncation or sync): a
-    // failure that may pass, which the lock carries on past, keeping the
-    // side file under its name for the next lock to empty.
-    bool emptyingFailed() const { return failed && !threw && failedEmptying; }
+    // the lock applied or judged stale (its open, its ACL read, truncation
+    // or sync): a failure that may pass, which the lock carries on past,
+    // keeping the side file under its name for the next lock to empty.
+    bool emptyingFailed() const { return how == LockFailure::kEmptying; }
 };
 
-LockedTwice lockTwice(const std::string& path, int failingStep) {
+// The first lock's step `failingStep` fails (0: none): a step of its look
+// at the name with `lookError`, any other with EIO. Checked of that lock:
+// it fails exactly where it cannot go past the failure (a step of the look
+// that failed for a reason that may pass, the file's sync, a step of a
+// restore), naming the side file and what it could not do where its look
+// could not tell, and the file where its sync failed; neither of those
+// touches the file or the side file (bytes, inode, mode, owner, other
+// names), nor does a look refused the right to look at the name or to read
+// what is there, but for an empty side file, which is inert and goes; a
+// restore that failed, or stood for a crash, leaves the side file as it
+// was. Where the side file is a whole save of the file (`wholeSave`), each
+// lock syncs the file after its look read it and before it opens it for
+// writing or lets its name go, and at that sync it is still under its name
+// as it was.
+LockedTwice lockTwice(const std::string& path, int failingStep, int lookError, bool wholeSave) {
     LockedTwice locked;
+    const std::string side = sideOf(path);
+    const NameState fileBefore = stateOf(path);
+    const NameState sideBefore = stateOf(side);
     Steps steps;
     steps.remaining = failingStep;
+    steps.lookError = lookError;
     steps.counting = true;
+    steps.watch = [&](FileStep step) {
+        if (fileSync(steps.log))
+            check(sameState(stateOf(side), sideBefore),
+                  "a side file changed before the lock synced the file");
+        if (wholeSave && step == FileStep::kOpen && !steps.opened)
+            check(syncedBeforeLettingGo(steps.log),
+                  "a lock opened a whole save for writing before it synced the file");
+    };
+    std::int32_t code = 0;
+    std::string failure;
     try {
         StepHookScope hook(steps);
         LockableFile first(path.c_str(), false);
         first.lock();
         first.unlock();
+    } catch (const qverr::Exception& error) {
+        locked.threw = true;
+        code = error.code();
+        failure = error.what();
     } catch (const std::exception&) {
-        check(failingStep != 0, "a restore failed without a failing step");
         locked.threw = true;
     }
-    locked.failed = failingStep != 0 && steps.remaining <= 0;
     locked.failedAt = steps.failedAt;
-    locked.failedEmptying = steps.failedEmptying;
-    locked.kept = exists(sideOf(path));
-    if (locked.kept) locked.left = fuzzsupport::readFile(sideOf(path));
-    locked.seen = readUnderLock(path);
+    locked.how = failureOf(steps, failingStep != 0 && steps.remaining <= 0);
+    const LockFailure how = locked.how;
+    const bool fails =
+        how == LockFailure::kUnjudged || how == LockFailure::kFileSync || how == LockFailure::kRestore;
+    check(!locked.threw || fails, "a lock failed without a failing step it cannot go past");
+    check(locked.threw || !fails,
+          "a lock went on past a look that could not tell, a failed sync of the file or a failed restore");
+    if (how == LockFailure::kUnjudged)
+        check(failedUnjudged(code, failure, side, path, steps.failedAt, steps.failedWith),
+              "a lock whose look could not tell what is under the name did not fail naming it and why");
+    if (how == LockFailure::kFileSync) {
+        const std::string comment =
+            "Failed to fsync file " + path + " (" + std::strerror(EIO) + "), so side file " + side +
+            ", which a power loss may yet need, is left as it is. Try again: that may succeed";
+        check(code == static_cast<std::int32_t>(nQVAPALS100::tStatus::kEndOfData) &&
+                  failure.find(comment) != std::string::npos &&
+                  failure.find("\"" + path + "\"") != std::string::npos,
+              "a lock whose sync of the file failed did not fail naming the file and the side file it left");
+    }
+    const NameState sideAfter = stateOf(side);
+    const bool untouched = how == LockFailure::kUnjudged || how == LockFailure::kFileSync ||
+                           how == LockFailure::kUnseen || how == LockFailure::kNoRightToRead;
+    if (untouched)
+        check(sameState(stateOf(path), fileBefore),
+              "a lock that could not judge, or did not sync, changed the file");
+    if (untouched || how == LockFailure::kRestore || how == LockFailure::kCrash) {
+        if (how == LockFailure::kNoRightToRead && sideBefore.exists && sideBefore.bytes.empty()) {
+            check(!sideAfter.exists, "an empty side file this user may not read was left");
+        } else {
+            check(sameState(sideAfter, sideBefore),
+                  "a lock that could not judge, read or restore, or did not sync the file, changed the side "
+                  "file");
+        }
+    }
+    if (wholeSave && !sameState(sideAfter, sideBefore))
+        check(syncedBeforeLettingGo(steps.log), "a lock let a whole save go before it synced the file");
+    locked.kept = sideAfter.exists;
+    if (locked.kept) locked.left = sideAfter.bytes;
+    // The next lock settles what the first left, syncing the file first too.
+    std::vector<FileStep> next;
+    locked.seen = readUnderLock(path, 0, &next);
+    if (wholeSave && sameState(sideAfter, sideBefore) && !sameState(stateOf(side), sideAfter))
+        check(syncedBeforeLettingGo(next), "a lock let a whole save go before it synced the file");
     return locked;
 }
 
-// A whole save of the file whose emptying by the lock failed (with EIO,
-// which may pass) stays under its name, as it was read, or empty where
-// only the sync after its truncation failed; the next lock empties it.
+// A whole save of the file whose emptying by the lock failed (for a
+// reason that may pass) stays under its name, as it was read, or empty
+// where only the sync after its truncation failed; the next lock empties
+// it.
 void checkKeptForNextLock(const LockedTwice& locked, const std::string& side) {
     check(locked.kept, "a lock whose emptying of a whole save failed for now removed its name");
     check(locked.left == (locked.failedAt == FileStep::kSync ? std::string() : side),
@@ -531,9 +777,10 @@ void checkKeptForNextLock(const LockedTwice& locked, const std::string& side) {
 }
 
 // The side file `side` beside the file `path` holding `current`, whose id
-// is `actual`: judged alone, then through the file.
+// is `actual`: judged alone, then through the file, the first lock's step
+// `failingStep` failing (with `lookError`, where it is a step of its look).
 void checkRestore(const std::string& path, const std::string& current, const std::string& side,
-                  sidefile::FileId actual, int failingStep) {
+                  sidefile::FileId actual, int failingStep, int lookError) {
     sidefile::View view;
     const bool whole = sidefile::defect(side, view) == nullptr;
     const bool ours = whole && sidefile::sameFile(view.file, actual);
@@ -548,10 +795,11 @@ void checkRestore(const std::string& path, const std::string& current, const std
     // Kept under a second name by someone, as a copy of a save would be.
     const std::string captured = capturedName(path, "planted");
     if (!side.empty()) capture(sideOf(path), captured);
-    const LockedTwice locked = lockTwice(path, failingStep);
+    const LockedTwice locked = lockTwice(path, failingStep, lookError, ours);
     const std::string& seen = locked.seen;
     // Only a rewrite cut short is finished: by the first lock, or, where one
-    // of its steps failed (its look among them), by the next. Beside the old
+    // of its steps failed (its look among them, or the look could not tell
+    // what lies under the name), by the next. Beside the old
     // text (a save killed before its rewrite began, or a later save that
     // brought that text back), the new text or anything else, a side file
     // is stale, and the file is kept as it is.
@@ -586,7 +834,7 @@ void damagedSideFile(Input& in, int failingStep, const std::string& old, const s
     const sidefile::FileId id = idOf(gPath);
     std::string side = sidefile::compose(id, old, text.data(), text.size());
     damage(in, side);
-    checkRestore(gPath, current, side, id, failingStep);
+    checkRestore(gPath, current, side, id, failingStep, lookErrorOf(in));
 }
 
 void namedSideFile(Input& in, int failingStep, const std::string& old, const std::string& text) {
@@ -613,7 +861,7 @@ void namedSideFile(Input& in, int failingStep, const std::string& old, const std
     sidefile::View view;
     check(sidefile::defect(side, view) == nullptr, "a side file as made is not whole");
     check(sidefile::sameFile(view.file, actual) == belongs, "whose side file it is was told wrongly");
-    checkRestore(gNamedPath, current, side, actual, failingStep);
+    checkRestore(gNamedPath, current, side, actual, failingStep, lookErrorOf(in));
 }
 
 void emptySideFile(Input& in, int failingStep, const std::string& old, const std::string& text) {
@@ -622,7 +870,8 @@ void emptySideFile(Input& in, int failingStep, const std::string& old, const std
     fuzzsupport::writeFile(sideOf(gPath), "", 0);
     sidefile::View view;
     check(sidefile::defect(std::string(), view) != nullptr, "an empty side file is whole");
-    check(lockTwice(gPath, failingStep).seen == current, "an empty side file was applied");
+    check(lockTwice(gPath, failingStep, lookErrorOf(in), false).seen == current,
+          "an empty side file was applied");
     checkNoSideFileLeft(gPath);
 }
 
@@ -644,7 +893,7 @@ void reuseCutShort(Input& in, int failingStep, const std::string& old, const std
     fuzzsupport::writeFile(sideOf(gPath), side.data(), side.size());
     const std::string captured = capturedName(gPath, "planted");
     if (!side.empty()) capture(sideOf(gPath), captured);
-    const LockedTwice locked = lockTwice(gPath, failingStep);
+    const LockedTwice locked = lockTwice(gPath, failingStep, lookErrorOf(in), wholeSaveOf(side, id));
     // Cut short, it may still hold every byte of the reuse's side file: then
     // the save was killed before its rewrite began, and the file's text
     // (its old text) stands.
@@ -710,9 +959,13 @@ void checkNextBeside(const std::string& next, const std::string& left, const std
 }
 
 // How the holder's lock, read and save of a text run: as `holder` (root
-// when 0); the save's step `failingStep` failing with EIO (0: none), the
-// outermost lock's look failing where `lookFails` says, the side file made
-// under a part's name where `partPath` says. Where `emptyingStep` is not 0,
+// when 0); the save's step `failingStep` failing (0: none), with
+// `lookError` where it is a step of a look at the side file's name, else
+// with EIO; every look at the name refused where `lookFails` says, the side
+// file made under a part's name where `partPath` says. Where the lock finds
+// a whole save of the file it can read under the name (`wholeSaveAtLock`),
+// it must sync the file before it opens that save for writing or lets its
+// name go, and find it as it was at that sync. Where `emptyingStep` is not 0,
 // the lock's step of that number, counted from its first open of a side
 // file for writing, fails with `emptyingError`; `beforeOpen` is called
 // before that open. `afterLock` is called once the lock and the read are
@@ -722,8 +975,10 @@ void checkNextBeside(const std::string& next, const std::string& left, const std
 struct Run {
     uid_t holder = 0;
     int failingStep = 0;
+    int lookError = EIO;
     bool lookFails = false;
     bool partPath = false;
+    bool wholeSaveAtLock = false;
     int partLinkAt = 1;
     int emptyingStep = 0;
     int emptyingError = EIO;
@@ -744,6 +999,8 @@ struct Save {
     int failingStep = 0;
     bool failed = false;
     FileStep failedAt = FileStep::kLook;
+    int failedWith = 0;
+    bool failedOwnLookUp = false;
     int steps = 0;
     std::int32_t code = 0;
     std::string error;
@@ -759,6 +1016,20 @@ struct Save {
     std::string partLink;
     bool partLinked = false;
 
+    // Whether its own look-up failed (its read of the file's ACL, or the
+    // user database): it saved in place, as a save whose side file no lock
+    // could trust does, without looking at the name.
+    bool fellBack() const { return failed && failedOwnLookUp; }
+    // Whether its look at what lay under the name, where its own side file
+    // could not take it, failed: refused the right to look or to read,
+    // which it goes in place past (`lookRefused`), or for a reason that may
+    // pass, which fails it naming the side file.
+    bool lookFailed() const { return failed && lookStep(failedAt) && !failedOwnLookUp; }
+    bool lookRefused() const {
+        return lookFailed() && failedWith == EACCES &&
+               (failedAt == FileStep::kLook || failedAt == FileStep::kOpenToRead);
+    }
+    bool unjudged() const { return lookFailed() && !lookRefused(); }
     bool failedOnceNamed() const { return failed && capturedAt != 0 && failingStep >= capturedAt; }
     // Whether its own side file is whole once the save is done: the file's
     // rewrite failed (the save fails; the next lock finishes it), a test
@@ -841,6 +1112,7 @@ Save lockReadSave(const std::string& path, const std::string& text, const Run& r
     // What lay under the name once the lock was done is not the save's,
     // unless it was inert and the save reused it.
     struct stat found {};
+    NameState underName;
     // The part, once found, and whether it got its mark.
     std::string part;
     struct stat partInfo {};
@@ -857,6 +1129,9 @@ Save lockReadSave(const std::string& path, const std::string& text, const Run& r
         if (steps.previous == FileStep::kMark)
             check(steps.beforePrevious == FileStep::kSyncDirectory,
                   "a part got its mark before the directory holding its new name was synced");
+        // Its part exists only once the save could not make its side file
+        // without a name: an earlier save's, until then, is not this one's.
+        if (!steps.partStarted) return;
         if (part.empty()) {
             for (const std::string& name : partsOf(path)) {
                 if (::lstat(name.c_str(), &partInfo) == 0) part = name;
@@ -905,6 +1180,14 @@ Save lockReadSave(const std::string& path, const std::string& text, const Run& r
         }
         if (run.watch) run.watch();
     };
+    // Before the lock, as root; as the holder sees it at the lock's sync of
+    // the file, where that lock found a whole save of the file there.
+    const NameState atLock = stateOf(side);
+    steps.observe = [&](FileStep) {
+        if (run.wholeSaveAtLock && fileSync(steps.log))
+            check(sameState(stateOf(side, false), atLock),
+                  "a side file changed before the lock synced the file");
+    };
     if (run.emptyingStep != 0 || run.beforeOpen) {
         steps.countFromOpen = true;
         steps.remaining = run.emptyingStep;
@@ -920,13 +1203,24 @@ Save lockReadSave(const std::string& path, const std::string& text, const Run& r
         first.read(save.read);
         save.emptyingFailed = run.emptyingStep != 0 && steps.remaining <= 0;
         save.emptyingFailedAt = steps.failedAt;
+        // A whole save of the file the lock opened for writing, emptied or
+        // let go: the file was synced first (or restored, which syncs it).
+        const bool opened = std::find(steps.log.begin(), steps.log.end(), FileStep::kOpen) != steps.log.end();
+        if (run.wholeSaveAtLock && (opened || !sameState(stateOf(side, false), atLock)))
+            check(syncedBeforeLettingGo(steps.log),
+                  "a lock let a whole save go, or opened it for writing, before it synced the file");
+        steps.observe = nullptr;
+        steps.log.clear();
         if (run.afterLock) run.afterLock();
         if (::lstat(side.c_str(), &found) != 0) found = {};
+        underName = stateOf(side, false);
         // The side file of this save, over the text the lock left.
         save.own = sidefile::compose(id, save.read, text.data(), text.size());
         steps.countFromOpen = false;
         steps.remaining = run.failingStep;
         steps.error = EIO;
+        steps.lookError = run.lookError;
+        steps.onlyLookUps = true;
         steps.taken = 0;
         steps.failedAt = FileStep::kLook;
         steps.previous = FileStep::kLook;
@@ -947,7 +1241,22 @@ Save lockReadSave(const std::string& path, const std::string& text, const Run& r
     });
     save.failed = run.failingStep != 0 && steps.remaining <= 0;
     save.failedAt = steps.failedAt;
+    save.failedWith = steps.failedWith;
+    save.failedOwnLookUp = steps.failedOwnLookUp;
     save.steps = steps.taken;
+    const std::string now = fuzzsupport::readFile(path);
+    // Its trust in its own side file untold, a save goes in place.
+    if (save.fellBack())
+        check(!save.threw && now == text && save.capturedAt == 0,
+              "a save whose own look-up failed did not save in place");
+    // Its look could not tell what lay under the name: it fails naming that
+    // side file, and writes neither it nor the file.
+    if (save.unjudged()) {
+        check(save.threw && failedUnjudged(save.code, save.error, side, path, save.failedAt, save.failedWith),
+              "a save whose look could not tell what is under the name did not fail naming it and why");
+        check(now == save.read && sameState(stateOf(side, false), underName),
+              "a save whose look could not tell what is under the name wrote the file or the side file");
+    }
     if (save.capturedAt != 0) checkCaptured(save.captured, save.own, !save.ownLeftWhole(), false);
     checkPartLink(save, false);
     return save;
@@ -1094,11 +1403,14 @@ void saveOverInertSideFile(Input& in, int failingStep, const std::string& old, c
     };
 
     // Only the save fails: a lock that skipped removing an applied side
-    // file stands for a crash, after which no save follows.
+    // file stands for a crash, after which no save follows. A step of the
+    // save's look at what was put under the name fails as the input picks.
     Run run;
     run.holder = shared ? kHolder : 0;
     run.failingStep = failingStep;
+    run.lookError = lookErrorOf(in);
     run.partPath = partPath;
+    run.wholeSaveAtLock = shared && !content.empty();
     run.partLinkAt = partLinkAt;
     run.afterLock = afterLock;
     const Save save = lockReadSave(path, text, run);
@@ -1110,9 +1422,12 @@ void saveOverInertSideFile(Input& in, int failingStep, const std::string& old, c
     const bool inPlace = kind == kAfterLock || kind == kReadOnly;
     sidefile::View view;
     const bool whole = inPlace && !content.empty() && sidefile::defect(content, view) == nullptr;
-    // The save's look at the name, where that failed: it could not know what
-    // was there, and went in place.
-    const bool blind = kind == kAfterLock && save.failed && save.failedAt == FileStep::kLook;
+    // The save could not know what was there, and went in place: its own
+    // look-up failed, so that it never looked at the name; or its look was
+    // refused the right to look at the name or to read what is there. Its
+    // look failing for a reason that may pass fails it instead, naming the
+    // side file, and it writes nothing (checked by lockReadSave).
+    const bool blind = kind == kAfterLock && (save.fellBack() || save.lookRefused());
     // Refused where that whole save would take the saved text for its own
     // rewrite cut short, and put its text back over it: one the lock left
     // before any step; one put there after the lock only once the save
@@ -1142,7 +1457,12 @@ void saveOverInertSideFile(Input& in, int failingStep, const std::string& old, c
               "a save in place left neither the text nor what a cut rewrite leaves");
         check(!exists(sideOf(path) + ".part") && partsOf(path).empty(), "a part side file was left behind");
     }
-    if (kind == kLeftPart) check(!exists(leftPart), "a save left the part an earlier save left");
+    // An earlier save's part goes once the save comes to write a part of
+    // its own; one that went in place leaves it.
+    if (kind == kLeftPart) {
+        check(exists(leftPart) == save.fellBack(), "a save left the part an earlier save left");
+        if (save.fellBack()) ::unlink(leftPart.c_str());
+    }
     // Where the side file would undo it, the save never reaches the file:
     // refused, or failed before its own side file could be named.
     if (undone && !blind)
@@ -1158,7 +1478,7 @@ void saveOverInertSideFile(Input& in, int failingStep, const std::string& old, c
     // the save did not stand (it failed, was refused, or could not look)
     // and left what its rewrite leaves cut short.
     if (inPlace) checkNextBeside(seen, left, content, id, true, !save.threw && !blind);
-    if (!save.failed && !refused) check(seen == text, "a save did not happen");
+    if (!refused && !blind && (!save.failed || save.fellBack())) check(seen == text, "a save did not happen");
     if (!inPlace)
         check(seen == earlier || seen == text, "the file is neither its earlier text nor the new one");
     if (!shared) checkNoSideFileLeft(path);
@@ -1366,6 +1686,7 @@ void plantedSideFile(Input& in, int failingStep, const std::string& old, const s
     Run run;
     run.holder = holder;
     run.failingStep = failingStep;
+    run.wholeSaveAtLock = judged && ours;
     run.watch = watch;
     run.afterLock = afterLock;
     const Save save = lockReadSave(path, text, run);
@@ -1384,7 +1705,8 @@ void plantedSideFile(Input& in, int failingStep, const std::string& old, const s
     if (inPlace && !undone)
         check(leftByRewriteInPlace(left, earlier, text, save.failed),
               "a save in place left neither the text nor what a cut rewrite leaves");
-    const bool saved = !refused && !undone && !save.failed;
+    // A save whose own look-up failed stands too, saved in place.
+    const bool saved = !refused && !undone && (!save.failed || save.fellBack());
     if (saved) check(left == text, "a save did not happen");
 
     const std::string next = readUnderLock(path, holder);
@@ -1568,10 +1890,13 @@ void failedEmptying(Input& in, int failingStep, const std::string& old, const st
     };
     Run run;
     run.failingStep = failingStep;
+    run.wholeSaveAtLock = true;
+    // Its steps from the open: the open, the read of its ACL, the
+    // truncation, the sync.
     run.emptyingStep = how.upset != Upset::kNone         ? 0
                        : how.step == FileStep::kOpen     ? 1
-                       : how.step == FileStep::kTruncate ? 2
-                                                         : 3;
+                       : how.step == FileStep::kTruncate ? 3
+                                                         : 4;
     run.emptyingError = how.error;
     run.beforeOpen = beforeOpen;
     run.afterLock = afterLock;
@@ -1584,9 +1909,10 @@ void failedEmptying(Input& in, int failingStep, const std::string& old, const st
     if (wantOfRight) {
         // Its name gone, the save made its own side file, as beside nothing.
         check(!save.threw || save.failed, "a save failed without a failing step");
-        if (!save.failed) check(left == saved, "a save did not happen");
+        const bool stood = !save.failed || save.fellBack();
+        if (stood) check(left == saved, "a save did not happen");
         const std::string next = readUnderLock(gPath);
-        if (!save.failed) check(next == saved, "a save was undone");
+        if (stood) check(next == saved, "a save was undone");
         check(next == earlier || next == saved, "the file is neither its earlier text nor the new one");
         checkNoSideFileLeft(gPath);
         checkCaptured(captured, content, false);
@@ -1643,7 +1969,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Input in(data, size);
     const std::uint8_t first = in.byte();
-    const int failingStep = first % 16;
+    // 12 to 15 give the cases of a failing lock (0 to 3) the steps from 16
+    // on, which a long restore and the emptying after it reach.
+    const int failingStep = first % 16 == 0 ? 0 : first % 16 + (first / 16 >= 12 ? 15 : 0);
     const std::string old = textOf(in);
     const std::string text = textOf(in);
     switch (first / 16 % 12) {
