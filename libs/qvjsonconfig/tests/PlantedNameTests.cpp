@@ -64,15 +64,9 @@ int asUser(uid_t user, gid_t group, const std::function<int()>& body) {
     });
 }
 
-// Locks, reads whatever is there, saves `text`: what a writer does who
-// trusts what it read.
+// What a writer does who trusts what it read; 0 once saved.
 int lockAndSave(const std::string& path, const std::string& text) {
-    LockableFile file(path.c_str(), false);
-    file.lock();
-    std::string seen;
-    file.read(seen);
-    file.write(text.data(), text.data() + text.size());
-    file.unlock();
+    readThenSave(path, text);
     return 0;
 }
 

@@ -259,6 +259,18 @@ inline int inChildPausing(const std::function<int(const Pause&)>& body, const st
     return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }
 
+// Locks, reads, and saves `text` whatever it read, as a writer who trusts
+// what it read does; what it read.
+inline std::string readThenSave(const std::string& path, const std::string& text) {
+    LockableFile file(path.c_str(), false);
+    file.lock();
+    std::string seen;
+    file.read(seen);
+    file.write(text.data(), text.data() + text.size());
+    file.unlock();
+    return seen;
+}
+
 // Locks, checks that `expected` is read, saves `text`. 0 when all went well.
 inline int lockReadAndSave(const std::string& path, const std::string& expected, const std::string& text) {
     LockableFile file(path.c_str(), false);

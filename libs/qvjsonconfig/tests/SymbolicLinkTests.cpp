@@ -99,13 +99,7 @@ struct SideFileWatch {
 // it read; the side file's place as the save retires it goes to `watch`.
 std::string readThenSave(const std::string& path, const std::string& text, SideFileWatch& watch) {
     FileStepHookScope hook(SideFileWatch::hook, &watch);
-    LockableFile file(path.c_str(), false);
-    file.lock();
-    std::string seen;
-    file.read(seen);
-    file.write(text.data(), text.data() + text.size());
-    file.unlock();
-    return seen;
+    return test::readThenSave(path, text);
 }
 
 // ---- one side file for every name ----------------------------------------------------------
