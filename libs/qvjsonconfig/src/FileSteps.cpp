@@ -7,6 +7,7 @@
 #include <linux/fs.h>
 #include <pwd.h>
 #include <sys/ioctl.h>
+#include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
@@ -43,6 +44,35 @@ constexpr const char kFsyncComment[] = "Failed to fsync file";
 // Bytes handed to the system per write call.
 constexpr std::size_t kWriteChunk = 4096;
 
+// 0 where the system's own user and group files can be read now, else the
+// errno value of the open or read that failed for a reason that may pass.
+// A "no" of the databases (no such user, not a member) is an answer only
+// then: where the "files" source cannot open its file (EMFILE, EIO), the C
+// library takes that for the source finding nothing, and a later source's
+// "no such user" (as a service that knows only its own users says) comes
+// back as the answer.
+int localFilesReadable() noexcept {
+    for (const char* const name : {"/etc/passwd", "/etc/group"}) {
+        const int descriptor = ::open(name, O_RDONLY | O_CLOEXEC);
+        if (descriptor < 0) {
+            const int error = errno;
+            // Files that are not there, or that this user may not read,
+            // say the same every time: that source's answer stands.
+            if (error == ENOENT || error == ENOTDIR || error == EACCES || error == EPERM || error == ELOOP)
+                continue;
+            return error;
+        }
+        char block[4096];
+        ssize_t count;
+        while ((count = ::read(descriptor, block, sizeof block)) > 0) {
+        }
+        const int error = count < 0 ? errno : 0;
+        ::close(descriptor);
+        if (error != 0) return error;
+    }
+    return 0;
+}
+
 // Whether the system's user and group databases make `user` a member of
 // `group`, by its primary group or a supplementary one: 0 and `member`, or
 // the errno value of a database that did not answer. One that cannot say
@@ -62,8 +92,8 @@ int memberOfGroup(uid_t user, gid_t group, bool& member) {
     // An entry beyond any sensible size is taken as unknown, as before.
     if (error == ERANGE) return 0;
     if (error != 0) return error;
-    // No such user: it has no groups.
-    if (found == nullptr) return 0;
+    // No such user: it has no groups, where the databases could look.
+    if (found == nullptr) return localFilesReadable();
     if (entry.pw_gid == group) {
         member = true;
         return 0;
@@ -91,11 +121,11 @@ int memberOfGroup(uid_t user, gid_t group, bool& member) {
     std::vector<gid_t> groups(64);
     int count = static_cast<int>(groups.size());
     while (getgrouplist(name.c_str(), entry.pw_gid, groups.data(), &count) < 0) {
-        if (count <= static_cast<int>(groups.size())) return 0;
+        if (count <= static_cast<int>(groups.size())) return localFilesReadable();
         groups.resize(static_cast<std::size_t>(count));
     }
     member = std::find(groups.begin(), groups.begin() + count, group) != groups.begin() + count;
-    return 0;
+    return member ? 0 : localFilesReadable();
 }
 
 // What an ACL read that failed means: 0 where it says there is none.
@@ -126,8 +156,9 @@ int syncDescriptor(int descriptor) {
     return 0;
 }
 
-int syncDirectory(const std::string& directory) {
-    const int descriptor = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+int syncDirectory(int directory) {
+    // The held directory is opened with O_PATH, which cannot be synced.
+    const int descriptor = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0) return errno;
     int result = injectedFailure(FileStep::kSyncDirectory);
     while (result == 0 && fsync(descriptor) != 0) {
@@ -249,40 +280,41 @@ void rewriteInPlace(int descriptor, const char* data, std::size_t length) {
     if (const int error = syncDescriptor(descriptor)) throwEndOfData(kFsyncFailed, kFsyncComment, error);
 }
 
-void removeQuietly(const std::string& path) noexcept {
-    if (::unlink(path.c_str()) != 0) {
+void removeQuietly(int directory, const std::string& name) noexcept {
+    if (::unlinkat(directory, name.c_str(), 0) != 0) {
         // Ignored: a side file left behind is checked and discarded at the next lock.
     }
 }
 
-int renameWithoutReplacing(const std::string& from, const std::string& to) noexcept {
+int renameWithoutReplacing(int directory, const std::string& from, const std::string& to) noexcept {
     int error = injectedFailure(FileStep::kRename);
-    if (error == 0 && ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
+    if (error == 0 && ::renameat2(directory, from.c_str(), directory, to.c_str(), RENAME_NOREPLACE) != 0)
         error = errno;
     if (error != EINVAL && error != EOPNOTSUPP && error != ENOSYS) return error;
     // A file system without the flag: no one else writes side files while
     // the path names the file this process holds locked.
-    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+    return ::renameat(directory, from.c_str(), directory, to.c_str()) == 0 ? 0 : errno;
 }
 
 bool sameFile(const struct stat& one, const struct stat& other) noexcept {
     return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
-int removeIfSame(const std::string& path, const struct stat& expected) noexcept {
+int removeIfSame(int directory, const std::string& name, const struct stat& expected) noexcept {
     struct stat now;
-    if (::lstat(path.c_str(), &now) != 0 || !sameFile(now, expected)) return 0;
-    return ::unlink(path.c_str()) == 0 || errno == ENOENT ? 0 : errno;
+    if (::fstatat(directory, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(now, expected))
+        return 0;
+    return ::unlinkat(directory, name.c_str(), 0) == 0 || errno == ENOENT ? 0 : errno;
 }
 
-int lookAtName(const std::string& path, struct stat& info, bool& mountRoot) noexcept {
+int lookAtName(int directory, const std::string& name, struct stat& info, bool& mountRoot) noexcept {
     mountRoot = false;
     if (const int injected = injectedFailure(FileStep::kLook)) return injected;
     struct statx seen;
-    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS, &seen) !=
+    if (::statx(directory, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS, &seen) !=
         0) {
         if (errno != ENOSYS) return errno;
-        return ::lstat(path.c_str(), &info) == 0 ? 0 : errno;
+        return ::fstatat(directory, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
     }
     info = {};
     info.st_dev = makedev(seen.stx_dev_major, seen.stx_dev_minor);
@@ -330,15 +362,20 @@ int accessAclOf(int descriptor, bool& acl) noexcept {
     return aclReadError(errno);
 }
 
-int accessAclAt(const std::string& path, bool& acl) noexcept {
+int accessAclAt(int directory, const std::string& name, bool& acl) noexcept {
     acl = false;
     if (const int injected = injectedFailure(FileStep::kLookUp)) return injected;
+    const std::string path = "/proc/self/fd/" + std::to_string(directory) + "/" + name;
     const ssize_t size = lgetxattr(path.c_str(), kAclName, nullptr, 0);
     if (size >= 0) {
         acl = size > 0;
         return 0;
     }
-    return aclReadError(errno);
+    const int error = errno;
+    struct stat info;
+    // Gone, or no /proc to reach it by: only the first is an answer.
+    if (error == ENOENT && ::fstatat(directory, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return ENOSYS;
+    return aclReadError(error);
 }
 
 int trustedWriter(uid_t user, const sidefile::Access& file, bool& trusted) {
@@ -366,14 +403,35 @@ std::uint64_t generationOf(int descriptor) noexcept {
     return static_cast<std::uint32_t>(generation);
 }
 
-int linkUnnamed(int descriptor, const std::string& to) noexcept {
+int createUnnamed(int directory) noexcept {
+    return ::openat(directory, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+}
+
+int createNamed(int directory, const std::string& prefix, std::string& name) noexcept {
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned char random[6];
+        if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        name = prefix;
+        for (const unsigned char byte : random) name += kLetters[byte % (sizeof kLetters - 1)];
+        const int made = ::openat(directory, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (made >= 0 || errno != EEXIST) return made;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+int linkUnnamed(int descriptor, int directory, const std::string& to) noexcept {
     if (const int injected = injectedFailure(FileStep::kRename)) return injected;
     char self[40];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", descriptor);
-    if (::linkat(AT_FDCWD, self, AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    if (::linkat(AT_FDCWD, self, directory, to.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
     if (errno != ENOENT) return errno;
     // No /proc: the direct form, which needs a privilege.
-    return ::linkat(descriptor, "", AT_FDCWD, to.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
+    return ::linkat(descriptor, "", directory, to.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
 }
 
 }  // namespace detail

@@ -45,9 +45,9 @@ int injectedFailure(testing::FileStep step) noexcept;
 int truncateFile(int descriptor, off_t length);
 int syncDescriptor(int descriptor);
 
-// Makes the entries of `directory` (a created, renamed or removed side file)
-// durable.
-int syncDirectory(const std::string& directory);
+// Makes the entries of the directory open at `directory` (a created,
+// renamed or removed side file) durable.
+int syncDirectory(int directory);
 
 // Writes all of [data, data + length) from the start of the file, in chunks.
 int writeFromStart(int descriptor, const char* data, std::size_t length);
@@ -85,24 +85,26 @@ int reserveRoom(int descriptor, std::size_t length);
 // past the limit raises SIGXFSZ even inside a file already that long.
 void rewriteInPlace(int descriptor, const char* data, std::size_t length);
 
-void removeQuietly(const std::string& path) noexcept;
+// The side file's steps below name their file by `name` in the directory
+// open at `directory` (the one the lock holds, HeldDirectory.h).
+void removeQuietly(int directory, const std::string& name) noexcept;
 
 // Renames a complete side file into place without replacing anything under
 // its name: that can only be another holder's side file (or something
 // planted), never this holder's. 0 or the errno value.
-int renameWithoutReplacing(const std::string& from, const std::string& to) noexcept;
+int renameWithoutReplacing(int directory, const std::string& from, const std::string& to) noexcept;
 
 bool sameFile(const struct stat& one, const struct stat& other) noexcept;
 
-// Removes the side file `path` only while that name still holds the very
+// Removes the side file `name` only while that name still holds the very
 // file `expected` (a side file this process wrote or judged): once the path
 // was replaced, the name belongs to the side file of the new file's holder.
 // 0, or the errno value of a removal that failed.
-int removeIfSame(const std::string& path, const struct stat& expected) noexcept;
+int removeIfSame(int directory, const std::string& name, const struct stat& expected) noexcept;
 
-// Looks at `path` as lstat does, and tells whether a file system is mounted
+// Looks at `name` as lstat does, and tells whether a file system is mounted
 // on it (`mountRoot`, where the system says so). 0 or the errno value.
-int lookAtName(const std::string& path, struct stat& info, bool& mountRoot) noexcept;
+int lookAtName(int directory, const std::string& name, struct stat& info, bool& mountRoot) noexcept;
 
 const char* errorText(int error, char* buffer, std::size_t size) noexcept;
 
@@ -125,8 +127,10 @@ int emptyFile(int descriptor) noexcept;
 // a file system without them are answers.
 int accessAclOf(int descriptor, bool& acl) noexcept;
 
-// The same of the file `path` names, not following a link.
-int accessAclAt(const std::string& path, bool& acl) noexcept;
+// The same of the file `name` names, not following a link. No call reads
+// it relative to a directory descriptor, so it is read through
+// /proc/self/fd; where that is not mounted, ENOSYS.
+int accessAclAt(int directory, const std::string& name, bool& acl) noexcept;
 
 // Whether a side file of `user` may be trusted over a file of `file`'s
 // access, by the rule every process applies alike: 0 and `trusted`, or the
@@ -143,9 +147,18 @@ int trustedSideFile(const struct stat& side, bool acl, const sidefile::Access& f
 // it across remounts; 0 where the file system keeps none.
 std::uint64_t generationOf(int descriptor) noexcept;
 
+// Makes a file without a name in `directory`, readable and writable by its
+// owner only: the descriptor, or -1 and errno.
+int createUnnamed(int directory) noexcept;
+
+// Makes a new file under `prefix` followed by six random characters, which
+// it never replaces, readable and writable by its owner only: the
+// descriptor (`name` then holds its name), or -1 and errno.
+int createNamed(int directory, const std::string& prefix, std::string& name) noexcept;
+
 // Gives the unnamed file open at `descriptor` the name `to`, which it never
 // replaces. 0 or the errno value.
-int linkUnnamed(int descriptor, const std::string& to) noexcept;
+int linkUnnamed(int descriptor, int directory, const std::string& to) noexcept;
 
 }  // namespace detail
 }  // namespace qvjsonconfig

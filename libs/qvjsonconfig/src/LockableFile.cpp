@@ -23,6 +23,7 @@
 #include <stdexcept>
 
 #include "FileSteps.h"
+#include "HeldDirectory.h"
 #include "SideName.h"
 #include "raise.h"
 
@@ -35,6 +36,7 @@ using qvjsonconfig::detail::errorText;
 using qvjsonconfig::detail::failedOn;
 using qvjsonconfig::detail::FileFailure;
 using qvjsonconfig::detail::generationOf;
+using qvjsonconfig::detail::HeldDirectory;
 using qvjsonconfig::detail::injectedFailure;
 using qvjsonconfig::detail::kComponent;
 using qvjsonconfig::detail::kDebugLevel;
@@ -43,6 +45,7 @@ using qvjsonconfig::detail::kReadComment;
 using qvjsonconfig::detail::kReadFailed;
 using qvjsonconfig::detail::kWriteComment;
 using qvjsonconfig::detail::kWriteFailed;
+using qvjsonconfig::detail::namesNothing;
 using qvjsonconfig::detail::readFromStart;
 using qvjsonconfig::detail::reserveRoom;
 using qvjsonconfig::detail::rewriteInPlace;
@@ -63,8 +66,6 @@ const qverr::SourceLocation kFollowFailed = {kLockableFileSource, 150, kComponen
 constexpr const char kOpenComment[] = "Failed to open file";
 constexpr const char kReplacedComment[] = "File was replaced by another file; reload it and save again";
 constexpr const char kUnsettledComment[] = "File kept being replaced while it was being locked";
-constexpr const char kUnresolvedComment[] =
-    "Failed to resolve the path to the file it names; locking again may succeed";
 
 // Attempts after the first when a file has to be created, and the pause
 // after each failed attempt.
@@ -98,7 +99,6 @@ void setFollowTimeLimit(std::chrono::milliseconds limit) noexcept { gFollowTimeL
 
 LockableFile::LockableFile(const char* path, bool create)
     : path_(path != nullptr ? path : ""),
-      unresolved_(0),
       stream_(openFile(path, create)),
       lockDepth_(0),
       restorePending_(false),
@@ -106,6 +106,7 @@ LockableFile::LockableFile(const char* path, bool create)
       reusable_(-1),
       leftSaveOwner_(0) {
     try {
+        directory_ = std::make_unique<HeldDirectory>();
         fileLock_ = std::make_unique<qvafa::FileLock>(stream_);
     } catch (...) {
         std::fclose(stream_);
@@ -128,6 +129,7 @@ LockableFile::~LockableFile() {
         for (; lockDepth_ > 0; --lockDepth_) mutex_.unlock();
     }
     releaseSideFile();
+    directory_.reset();
     mutex_.destroy();
     std::fclose(stream_);
 }
@@ -195,42 +197,56 @@ int LockableFile::Descriptor::release() noexcept {
     return descriptor;
 }
 
-std::string LockableFile::sidePath() const { return resolved_ + ".saving"; }
+std::string LockableFile::sideName() const { return directory_->name() + ".saving"; }
 
-std::string LockableFile::partPath() const { return resolved_ + ".saving.part"; }
+std::string LockableFile::sidePath() const { return directory_->shown(sideName()); }
 
-std::string LockableFile::directory() const {
-    // A real path is absolute.
-    const std::string::size_type slash = resolved_.rfind('/');
-    return slash == 0 || slash == std::string::npos ? "/" : resolved_.substr(0, slash);
+std::string LockableFile::directory() const { return directory_->shownDirectory(); }
+
+int LockableFile::heldDirectory() const { return directory_->descriptor(); }
+
+void LockableFile::cannotFollow(const char* what, int error) const {
+    char buffer[128];
+    const std::string comment = std::string("Failed to follow the path to the file it names (") + what + ": " +
+                                errorText(error, buffer, sizeof buffer) + "). Try again: that may succeed";
+    throwFileFailure(static_cast<std::int32_t>(nQVAPALS100::tStatus::kEndOfData), kReadFailed,
+                     FileFailure{comment.c_str(), path_.c_str(), error, true});
 }
 
-bool LockableFile::resolve(const struct stat& held) {
-    resolved_.clear();
-    unresolved_ = 0;
-    char* const real = ::realpath(path_.c_str(), nullptr);
-    if (real == nullptr) {
-        const int error = errno;
-        // The path names nothing (as a link that points nowhere): the file
-        // held is kept as it is. A real path beyond the system's limit
-        // cannot name a side file either: saves go in place.
-        if (error == ENOENT || error == ENOTDIR || error == EACCES || error == ELOOP ||
-            error == ENAMETOOLONG) {
-            unresolved_ = error;
-            return true;
-        }
-        throwFileFailure(static_cast<std::int32_t>(nQVAPALS100::tStatus::kEndOfData), kReadFailed,
-                         FileFailure{kUnresolvedComment, path_.c_str(), error, true});
-    }
-    std::string resolved(real);
-    std::free(real);
+int LockableFile::lookAtPath(struct stat& atPath) const {
+    int error = injectedFailure(FileStep::kFollow);
+    if (error == 0 && ::stat(path_.c_str(), &atPath) != 0) error = errno;
+    if (error != 0 && !namesNothing(error)) cannotFollow("it cannot be looked at", error);
+    return error;
+}
+
+bool LockableFile::stillNamed(const struct stat& held) const {
+    bool named = false;
+    if (const int error = directory_->stillNames(held, named))
+        cannotFollow("its name cannot be looked at in its directory", error);
+    return named;
+}
+
+bool LockableFile::follow(const struct stat& held) {
+    unfollowed_.clear();
+    int missing = 0;
+    const char* step = "";
+    if (const int error = directory_->follow(path_, held, missing, step)) cannotFollow(step, error);
+    if (directory_->held()) return true;
+    // Not found by a name in a directory: the path as the kernel follows it
+    // tells whether it names another file now (renamed over it), nothing,
+    // or the file held through what names no directory entry (a magic link
+    // such as /proc/<pid>/fd/N), which leaves no place for a side file.
     struct stat atPath;
-    if (::stat(resolved.c_str(), &atPath) != 0) {
-        unresolved_ = errno;
+    if (const int error = lookAtPath(atPath)) {
+        unfollowed_ = failedOn("cannot follow", path_, error);
         return true;
     }
     if (!sameFile(atPath, held)) return false;
-    resolved_ = std::move(resolved);
+    char buffer[128];
+    unfollowed_ = "cannot find " + path_ + " by a name in a directory: " +
+                  (missing != 0 ? errorText(missing, buffer, sizeof buffer)
+                                : "the name its path leads to holds another file");
     return true;
 }
 
@@ -242,6 +258,7 @@ void LockableFile::lock() {
             followRename();
             finishInterruptedSave();
         } catch (...) {
+            directory_->release();
             fileLock_->unlock();
             mutex_.unlock();
             throw;
@@ -255,6 +272,7 @@ void LockableFile::unlock() {
     if (--lockDepth_ == 0) {
         // Another holder may change what lies under the side file's name.
         releaseSideFile();
+        directory_->release();
         fileLock_->unlock();
     }
     mutex_.unlock();
@@ -267,14 +285,13 @@ void LockableFile::followRename() {
         Clock::now() + (limitMs > 0 ? std::chrono::milliseconds(limitMs) : kFollowTimeLimit);
     for (;;) {
         struct stat held;
-        if (fstat(descriptor(), &held) != 0) {
-            resolved_.clear();
-            unresolved_ = errno;
-            return;
-        }
+        int error = injectedFailure(FileStep::kFollow);
+        if (error == 0 && fstat(descriptor(), &held) != 0) error = errno;
+        // Whatever the reason, it tells nothing of the path.
+        if (error != 0) cannotFollow("the file held cannot be looked at", error);
         // A path that names nothing (the file was deleted) leaves the file
-        // held as it is; one that names it gives the side file's name.
-        if (resolve(held)) return;
+        // held as it is; one that names it gives the side file's directory.
+        if (follow(held)) return;
         if (Clock::now() > deadline) {
             throwFileFailure(qvapalerr_operationTimedOut, kFollowFailed,
                              FileFailure{kUnsettledComment, path_.c_str(), 0, false});
@@ -323,7 +340,7 @@ void LockableFile::write(const char* begin, const char* end) {
     struct stat info;
     if (fstat(fd, &info) != 0) throwEndOfData(kReadFailed, kReadComment, errno);
     struct stat atPath;
-    if (!S_ISREG(info.st_mode) || ::stat(path_.c_str(), &atPath) != 0) {
+    if (!S_ISREG(info.st_mode) || lookAtPath(atPath) != 0) {
         // Devices and pipes cannot be replaced through a side file; nor can
         // a file whose path names nothing now, which is all its holder has.
         rewriteInPlace(fd, begin, length);
@@ -337,9 +354,15 @@ void LockableFile::write(const char* begin, const char* end) {
     // A save that failed part-way under this lock is finished first, so that
     // no side file of this holder's is left under the name.
     if (restorePending_) finishInterruptedSave();
-    if (resolved_.empty()) {
-        // Named now, but not when the lock resolved it, or beyond the limit.
-        saveInPlace(begin, length, failedOn("cannot resolve", path_, unresolved_));
+    if (!directory_->held()) {
+        // Named now, but not in a directory when the lock followed the path.
+        saveInPlace(begin, length, unfollowed_);
+    } else if (!stillNamed(info)) {
+        // Its name in the directory held went since the lock (renamed away,
+        // the path reaching it otherwise): no other holder would find a side
+        // file beside that name.
+        saveInPlace(begin, length,
+                    "cannot find " + path_ + " in its directory: its name there has gone since the lock");
     } else {
         saveThroughSideFile(begin, length, info);
     }
@@ -350,7 +373,7 @@ void LockableFile::write(const char* begin, const char* end) {
 
 bool LockableFile::replacedSince(const struct stat& held) const {
     struct stat atPath;
-    return ::stat(path_.c_str(), &atPath) == 0 && !sameFile(held, atPath);
+    return lookAtPath(atPath) == 0 && !sameFile(held, atPath);
 }
 
 void LockableFile::throwReplaced() const {
@@ -421,7 +444,7 @@ void LockableFile::saveThroughSideFile(const char* begin, std::size_t length, co
     // 2. Room for a longer text, before anything of the file is touched: a
     //    save that cannot grow the file leaves it and no side file.
     if (const int error = reserveRoom(fd, length)) {
-        retireSideFile(side, written);
+        retireSideFile(sideName(), written);
         throwEndOfData(kWriteFailed, kWriteComment, error);
     }
 
@@ -436,5 +459,5 @@ void LockableFile::saveThroughSideFile(const char* begin, std::size_t length, co
     //    Should the removal fail, or a crash undo it before the directory
     //    reaches the disk, the next lock finds the file already holding its
     //    text and only removes it; so the removal is not synced.
-    if (injectedFailure(FileStep::kRemove) == 0) retireSideFile(side, written);
+    if (injectedFailure(FileStep::kRemove) == 0) retireSideFile(sideName(), written);
 }

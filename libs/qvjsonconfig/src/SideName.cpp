@@ -24,12 +24,15 @@
 #include <utility>
 
 #include "FileSteps.h"
+#include "HeldDirectory.h"
 
 namespace {
 
 using qvjsonconfig::detail::accessAclAt;
 using qvjsonconfig::detail::accessAclOf;
 using qvjsonconfig::detail::beyondFileSizeLimit;
+using qvjsonconfig::detail::createNamed;
+using qvjsonconfig::detail::createUnnamed;
 using qvjsonconfig::detail::emptyFile;
 using qvjsonconfig::detail::errorText;
 using qvjsonconfig::detail::FileFailure;
@@ -76,14 +79,18 @@ void LockableFile::removeNamedParts() const {
     // own; only a file system that cannot make a file without a name has
     // them, so only a save there looks. Another user's, in a sticky
     // directory, stays and blocks nothing.
-    const std::string dir = directory();
-    const std::string prefix = resolved_.substr(resolved_.rfind('/') + 1) + ".saving.part.";
-    DIR* listing = ::opendir(dir.c_str());
-    if (listing == nullptr) return;
+    const std::string prefix = sideName() + ".part.";
+    const int opened = ::openat(heldDirectory(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (opened < 0) return;
+    DIR* listing = ::fdopendir(opened);
+    if (listing == nullptr) {
+        ::close(opened);
+        return;
+    }
     while (const struct dirent* entry = ::readdir(listing)) {
         const std::string name = entry->d_name;
         if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0) {
-            removeQuietly(dir + "/" + name);
+            removeQuietly(heldDirectory(), name);
         }
     }
     ::closedir(listing);
@@ -128,15 +135,16 @@ struct LockableFile::Seen {
 void LockableFile::finishInterruptedSave() {
     releaseSideFile();
     struct stat held;
-    struct stat atPath;
-    if (fstat(descriptor(), &held) != 0 || !S_ISREG(held.st_mode)) return;
-    // The side files belong to the holder of the file the path names; a
-    // file replaced while it was held is left alone with them. A path the
-    // lock could not resolve names no side file.
-    if (resolved_.empty() || ::stat(path_.c_str(), &atPath) != 0 || !sameFile(held, atPath)) return;
+    if (fstat(descriptor(), &held) != 0) throwEndOfData(kReadFailed, kReadComment, errno);
+    if (!S_ISREG(held.st_mode)) return;
+    // The side files lie beside the file's name in the directory the lock
+    // holds, and belong to the holder of the file that name holds; a file
+    // renamed away while it was held is left alone with them. A path the
+    // lock found in no directory has none.
+    if (!directory_->held() || !stillNamed(held)) return;
     // A part (of an earlier build's name) still being written when a save
     // stopped never reached the file, which holds the old text.
-    removeQuietly(partPath());
+    removeQuietly(heldDirectory(), sideName() + ".part");
 
     const std::string side = sidePath();
     Seen seen;
@@ -154,12 +162,12 @@ void LockableFile::finishInterruptedSave() {
                 break;
             case sidefile::Action::kEmpty:
                 makeDurableBeforeLettingGo(side, seen);
-                emptyJudged(side, seen);
+                emptyJudged(seen);
                 settled = false;
                 break;
             case sidefile::Action::kRemove:
                 makeDurableBeforeLettingGo(side, seen);
-                seen.removeError = removeIfSame(side, seen.info);
+                seen.removeError = removeIfSame(heldDirectory(), sideName(), seen.info);
                 if (seen.removeError == 0) {
                     sideFileRemoved(side, seen);
                 } else {
@@ -190,7 +198,7 @@ void LockableFile::finishInterruptedSave() {
         }
     }
     restorePending_ = false;
-    if (seen.applied && syncDirectory(directory()) != 0) {
+    if (seen.applied && syncDirectory(heldDirectory()) != 0) {
         // Ignored: the restored file is synced; a side file that reappears holds its text, and goes.
     }
 }
@@ -213,17 +221,30 @@ void LockableFile::makeDurableBeforeLettingGo(const std::string& side, Seen& see
     // restore. A stale one is let go on what the file holds, which must
     // then be what a power loss leaves too.
     if (seen.durable || !seen.found.wholeSaveOfTheFile()) return;
-    int error = syncDescriptor(descriptor());
-    // A file system that cannot sync a file is as durable as it gets.
-    if (error == EINVAL || error == EOPNOTSUPP || error == ENOSYS) error = 0;
+    // Where the file holds the save's text already, that text is written
+    // again first: a writeback of it that failed before (reported once, to
+    // whoever synced then) leaves its pages clean in memory, never written,
+    // and a sync alone would pass over them. A text beyond this process's
+    // file-size limit cannot be written here (SIGXFSZ): the sync alone is
+    // all this process can do for it.
+    const bool rewrite = seen.found.content == sidefile::Found::Content::kFinished &&
+                         !beyondFileSizeLimit(seen.view.length);
+    int error = rewrite ? writeFromStart(descriptor(), seen.view.text, seen.view.length) : 0;
+    const bool writeFailed = error != 0;
+    if (!writeFailed) {
+        error = syncDescriptor(descriptor());
+        // A file system that cannot sync a file is as durable as it gets.
+        if (error == EINVAL || error == EOPNOTSUPP || error == ENOSYS) error = 0;
+    }
     if (error != 0) {
         char buffer[128];
         const std::string comment =
-            "Failed to fsync file " + path_ + " (" + errorText(error, buffer, sizeof buffer) +
-            "), so side file " + side +
+            std::string(writeFailed ? "Failed to write file " : "Failed to fsync file ") + path_ + " (" +
+            errorText(error, buffer, sizeof buffer) + "), so side file " + side +
             ", which a power loss may yet need, is left as it is. Try again: that may "
             "succeed";
-        throwFileFailure(static_cast<std::int32_t>(nQVAPALS100::tStatus::kEndOfData), kFsyncFailed,
+        throwFileFailure(static_cast<std::int32_t>(nQVAPALS100::tStatus::kEndOfData),
+                         writeFailed ? kWriteFailed : kFsyncFailed,
                          FileFailure{comment.c_str(), path_.c_str(), error, true});
     }
     seen.durable = true;
@@ -233,6 +254,7 @@ void LockableFile::lookAtSideFile(const std::string& side, const struct stat& he
     using Kind = sidefile::Found::Kind;
     using Content = sidefile::Found::Content;
     sidefile::Found& found = seen.found;
+    const std::string entry = sideName();
     // What the lock cannot tell for a reason that may pass (EMFILE, EIO, a
     // lease, a database that does not answer) decides nothing: the lock
     // fails, and the next one looks again. Only definite answers (no such
@@ -270,7 +292,7 @@ void LockableFile::lookAtSideFile(const std::string& side, const struct stat& he
             return;
         }
         bool mountRoot = false;
-        if (const int error = lookAtName(side, seen.info, mountRoot)) {
+        if (const int error = lookAtName(heldDirectory(), entry, seen.info, mountRoot)) {
             // A name too long for the directory holds nothing; saves go in place.
             if (error == ENOENT || error == ENAMETOOLONG) return;
             if (error != EACCES && error != EPERM) cannotJudge(side, "it cannot be looked at", error);
@@ -308,7 +330,7 @@ void LockableFile::lookAtSideFile(const std::string& side, const struct stat& he
         found.kind = Kind::kRegular;
         found.linked = seen.info.st_nlink > 1;
         bool acl = false;
-        if (const int error = accessAclAt(side, acl)) {
+        if (const int error = accessAclAt(heldDirectory(), entry, acl)) {
             // Gone: looked at again.
             if (error == ENOENT) continue;
             cannotJudge(side, "its ACL cannot be read", error);
@@ -321,7 +343,8 @@ void LockableFile::lookAtSideFile(const std::string& side, const struct stat& he
         // Only for reading: that breaks no read lease, and never blocks.
         // Held open from here on, an empty one too, which a save may reuse.
         int error = injectedFailure(FileStep::kOpenToRead);
-        seen.held = Descriptor(error == 0 ? ::open(side.c_str(), O_RDONLY | kSideFileFlags) : -1);
+        seen.held =
+            Descriptor(error == 0 ? ::openat(heldDirectory(), entry.c_str(), O_RDONLY | kSideFileFlags) : -1);
         const Descriptor& sideFile = seen.held;
         if (sideFile.get() < 0) {
             if (error == 0) error = errno;
@@ -437,9 +460,8 @@ bool LockableFile::applySideFile(const std::string& side, Seen& seen) {
     return injectedFailure(FileStep::kRemove) == 0;
 }
 
-LockableFile::Descriptor LockableFile::openJudgedForWriting(const std::string& side, const Seen& seen,
-                                                            struct stat& opened, const char*& failed,
-                                                            int& error) {
+LockableFile::Descriptor LockableFile::openJudgedForWriting(const Seen& seen, struct stat& opened,
+                                                            const char*& failed, int& error) const {
     // By its name, which anyone who may write the directory may have
     // changed since the look: kept only while it holds the inode that the
     // look still holds open (so no other file can have its number), with
@@ -448,7 +470,8 @@ LockableFile::Descriptor LockableFile::openJudgedForWriting(const std::string& s
     failed = "it changed before it could be emptied";
     if (seen.held.get() < 0) return Descriptor();
     error = injectedFailure(FileStep::kOpen);
-    Descriptor sideFile(error == 0 ? ::open(side.c_str(), O_RDWR | kSideFileFlags) : -1);
+    Descriptor sideFile(error == 0 ? ::openat(heldDirectory(), sideName().c_str(), O_RDWR | kSideFileFlags)
+                                   : -1);
     if (sideFile.get() < 0) {
         if (error == 0) error = errno;
         failed = kCannotOpenForWriting;
@@ -468,7 +491,7 @@ LockableFile::Descriptor LockableFile::openJudgedForWriting(const std::string& s
     return sideFile;
 }
 
-void LockableFile::emptyJudged(const std::string& side, Seen& seen) {
+void LockableFile::emptyJudged(Seen& seen) {
     // Opened for writing only as the very inode read and judged a whole save
     // of this file, at the size read: any other name it has is a capture of
     // that save, which must hold nothing once the save is done with. Synced,
@@ -479,7 +502,7 @@ void LockableFile::emptyJudged(const std::string& side, Seen& seen) {
     struct stat opened;
     int error = 0;
     const char* failed = nullptr;
-    const Descriptor sideFile = openJudgedForWriting(side, seen, opened, failed, error);
+    const Descriptor sideFile = openJudgedForWriting(seen, opened, failed, error);
     // Only a want of the right lets its name go unemptied: any other failure
     // keeps the name, so that the next lock tries again rather than leave
     // the other names whole for good.
@@ -516,7 +539,7 @@ bool LockableFile::emptyForReuse(const std::string& side, Seen& seen) {
     struct stat opened;
     int error = 0;
     const char* failed = nullptr;
-    Descriptor sideFile = openJudgedForWriting(side, seen, opened, failed, error);
+    Descriptor sideFile = openJudgedForWriting(seen, opened, failed, error);
     if (sideFile.get() < 0 || opened.st_nlink != 1) return false;
     if (opened.st_size != 0 && emptyFile(sideFile.get()) != 0) return false;
     // Its mode is its owner's, set when the file may have been more widely
@@ -651,7 +674,7 @@ std::string LockableFile::whoMayRemove(uid_t owner) const {
         who += "user " + std::to_string(user) + " (" + role + "), ";
     };
     struct stat dir;
-    if (::stat(directory().c_str(), &dir) != 0) return "root";
+    if (fstat(heldDirectory(), &dir) != 0) return "root";
     if ((dir.st_mode & S_ISVTX) == 0) {
         const std::string dirOwner = dir.st_uid == 0 ? "root" : "user " + std::to_string(dir.st_uid);
         return "a user who may write " + directory() + " (its owner is " + dirOwner + ")" +
@@ -701,7 +724,8 @@ int LockableFile::writeSideFile(const std::string& content, const struct stat& i
     if (sideName_ == SideName::kReusable) {
         struct stat atName;
         struct stat reused;
-        if (::lstat(side.c_str(), &atName) == 0 && fstat(reusable_, &reused) == 0 &&
+        if (::fstatat(heldDirectory(), sideName().c_str(), &atName, AT_SYMLINK_NOFOLLOW) == 0 &&
+            fstat(reusable_, &reused) == 0 &&
             sameFile(atName, reused) && reused.st_nlink == 1) {
             int error = emptyFile(reusable_);
             if (error != 0) return failure.failed("cannot empty", side, error);
@@ -732,26 +756,28 @@ int LockableFile::writeSideFile(const std::string& content, const struct stat& i
 int LockableFile::writeNewSideFile(const std::string& content, const struct stat& info, bool acl, bool named,
                                    Descriptor& written, Failure& failure, bool& nameInstead) {
     const std::string side = sidePath();
+    const std::string entry = sideName();
+    const int directory = heldDirectory();
     nameInstead = false;
+    // The part's name in the directory, when there is one.
     std::string part;
     int error = 0;
     int made = -1;
     if (!named) {
         error = injectedFailure(FileStep::kCreate);
-        made = error == 0 ? ::open(directory().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600) : -1;
+        made = error == 0 ? createUnnamed(directory) : -1;
         if (made < 0 && error == 0) error = errno;
         if (made < 0) {
             nameInstead = error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
-            return failure.failed("cannot create a side file in", directory(), error);
+            return failure.failed("cannot create a side file in", this->directory(), error);
         }
     } else {
         removeNamedParts();
-        part = partPath() + ".XXXXXX";
-        made = ::mkostemp(&part[0], O_CLOEXEC);
-        if (made < 0) return failure.failed("cannot create", partPath(), errno);
+        made = createNamed(directory, entry + ".part.", part);
+        if (made < 0) return failure.failed("cannot create", directory_->shown(entry + ".part"), errno);
     }
     // What is written before the side file is named is written to the part.
-    const std::string& writing = part.empty() ? side : part;
+    const std::string writing = part.empty() ? side : directory_->shown(part);
     Descriptor sideFile(made);
     // Whoever may write the file may judge, restore and reuse it; no one
     // else may write it, whatever the directory would have it inherit.
@@ -762,7 +788,7 @@ int LockableFile::writeNewSideFile(const std::string& content, const struct stat
     if (fstat(sideFile.get(), &madeInfo) != 0) {
         error = errno;
         // Made a moment ago with O_EXCL: the name holds it still.
-        if (!part.empty()) removeQuietly(part);
+        if (!part.empty()) removeQuietly(directory, part);
         return failure.failed("cannot look at", writing, error);
     }
     if (fremovexattr(sideFile.get(), kAclName) != 0) {
@@ -779,7 +805,7 @@ int LockableFile::writeNewSideFile(const std::string& content, const struct stat
     error = part.empty() ? writeFromStart(sideFile.get(), content.data(), content.size())
                          : writeFrom(sideFile.get(), 1, content.data() + 1, content.size() - 1);
     if (error != 0) {
-        if (!part.empty()) removeIfSame(part, madeInfo);
+        if (!part.empty()) removeIfSame(directory, part, madeInfo);
         return failure.failed("cannot write", writing, error);
     }
     error = syncDescriptor(sideFile.get());
@@ -788,7 +814,7 @@ int LockableFile::writeNewSideFile(const std::string& content, const struct stat
         return failure.failed("cannot sync", writing, error);
     }
     if (part.empty()) {
-        error = linkUnnamed(sideFile.get(), side);
+        error = linkUnnamed(sideFile.get(), directory, entry);
         // A file system that cannot name it (no links, or not this way),
         // or no /proc to name it by and no right to the direct form: the
         // next form.
@@ -796,7 +822,7 @@ int LockableFile::writeNewSideFile(const std::string& content, const struct stat
                       error == EINVAL || error == ENOSYS || error == ENOENT;
         if (error != 0) return failure.failed("cannot link a side file as", side, error);
     } else {
-        error = renameWithoutReplacing(part, side);
+        error = renameWithoutReplacing(directory, part, entry);
         if (error != 0) {
             discardOwnSideFile(sideFile, part, madeInfo);
             return failure.failed("cannot rename its part to", side, error);
@@ -804,18 +830,18 @@ int LockableFile::writeNewSideFile(const std::string& content, const struct stat
     }
     // A directory that the file system cannot sync (it says so with EINVAL)
     // is as durable as it gets: taken as synced, as databases do.
-    error = syncDirectory(directory());
+    error = syncDirectory(directory);
     if (error != 0 && error != EINVAL && error != EOPNOTSUPP && error != ENOSYS) {
         // Not known to be durable: the file is not touched.
-        discardOwnSideFile(sideFile, side, madeInfo);
-        return failure.failed("cannot sync the directory", directory(), error);
+        discardOwnSideFile(sideFile, entry, madeInfo);
+        return failure.failed("cannot sync the directory", this->directory(), error);
     }
     // Once its name is durable, so that the side file is whole only under it.
     if (!part.empty()) {
         error = writeMark(sideFile.get(), content[0]);
         if (error == 0) error = syncDescriptor(sideFile.get());
         if (error != 0) {
-            discardOwnSideFile(sideFile, side, madeInfo);
+            discardOwnSideFile(sideFile, entry, madeInfo);
             return failure.failed("cannot write", side, error);
         }
     }
@@ -824,7 +850,7 @@ int LockableFile::writeNewSideFile(const std::string& content, const struct stat
 }
 
 void LockableFile::discardOwnSideFile(const Descriptor& written, const std::string& name,
-                                      const struct stat& own) noexcept {
+                                      const struct stat& own) const noexcept {
     // Emptied first, through the descriptor that wrote it, which proves the
     // inode this save's own: whatever other names someone gave it meanwhile
     // (a hard link) then hold nothing that, put back under the side file's
@@ -839,15 +865,15 @@ void LockableFile::discardOwnSideFile(const Descriptor& written, const std::stri
     // One that stays (a reused one this user may not remove) is synced
     // empty: a save in place may come beside it before anything else
     // reaches the disk.
-    if (removeIfSame(name, own) != 0 && syncDescriptor(written.get()) != 0) {
+    if (removeIfSame(heldDirectory(), name, own) != 0 && syncDescriptor(written.get()) != 0) {
         // Ignored: the save is done; the file holds its text, synced.
     }
 }
 
-void LockableFile::retireSideFile(const std::string& side, Descriptor& written) noexcept {
+void LockableFile::retireSideFile(const std::string& entry, Descriptor& written) noexcept {
     struct stat own;
     if (fstat(written.get(), &own) == 0) {
-        discardOwnSideFile(written, side, own);
+        discardOwnSideFile(written, entry, own);
     } else if (truncateFile(written.get(), 0) != 0) {
         // Ignored: without knowing its inode, its name is left to the next lock to judge.
     }

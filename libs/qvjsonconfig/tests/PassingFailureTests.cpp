@@ -6,6 +6,8 @@
 // read it, no right to look at it) keep the lock and the saves as they were;
 // a save whose own look-up fails goes in place, saying why.
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <qvjsonconfig/afaWrappers/LockableFile.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -112,12 +114,14 @@ void expectRestoredByTheNextLock(const KilledInItsRewrite& killed) {
 }
 
 // Out of descriptors while it lives: the soft limit lowered and every free
-// descriptor below it taken, so that the next open fails with EMFILE. A
-// held file's lock needs none (lstat, getxattr and fcntl take none), so
-// none is kept free; the user database needs one for its file.
+// descriptor below it taken but `keepFree`, so that the open after those
+// fails with EMFILE. A lock takes one, for the directory it holds; its look
+// at the side file takes none (statx, getxattr and fcntl take none), and
+// neither does a save's own look-up; the user database needs one for its
+// file.
 class OutOfDescriptors {
   public:
-    OutOfDescriptors() {
+    explicit OutOfDescriptors(int keepFree = 0) {
         // The library's failure thrown and read once first: a sanitizer's
         // first check of an object's dynamic type needs descriptors of its
         // own, and without them it reports a bad object and stops.
@@ -131,7 +135,11 @@ class OutOfDescriptors {
         low.rlim_cur = std::min<rlim_t>(saved_.rlim_cur, 64);
         ::setrlimit(RLIMIT_NOFILE, &low);
         for (int taken; (taken = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken_.push_back(taken);
-        full_ = errno == EMFILE;
+        full_ = errno == EMFILE && taken_.size() >= static_cast<std::size_t>(keepFree);
+        for (; keepFree > 0 && !taken_.empty(); --keepFree) {
+            ::close(taken_.back());
+            taken_.pop_back();
+        }
     }
     ~OutOfDescriptors() {
         for (const int taken : taken_) ::close(taken);
@@ -280,56 +288,93 @@ TEST(PassingFailure, ASideFileUnderAnotherProcesssWriteLeaseFailsTheLockUntilThe
 
 // ---- the user or group database ----------------------------------------------------------------
 
-// A file that root owns and only its group (nogroup) may write besides,
-// in a directory anyone may write: whether a side file's owner may write
-// the file depends on its membership.
-void shareWithTheGroup(const TempDir& dir, const std::string& path, const std::string& text) {
+// A file that root owns and only its group may write besides, in a
+// directory anyone may write: whether a side file's owner may write the
+// file depends on its membership.
+void shareWithTheGroup(const TempDir& dir, const std::string& path, const std::string& text,
+                       gid_t group = kNogroup) {
     ASSERT_EQ(::chmod(dir.path().c_str(), 01777), 0);
     writeFile(path, text);
-    ASSERT_EQ(::chown(path.c_str(), kRoot, kNogroup), 0);
+    ASSERT_EQ(::chown(path.c_str(), kRoot, group), 0);
     ASSERT_EQ(::chmod(path.c_str(), 0664), 0);
 }
 
-// Nobody, a member of nogroup by its primary group, saves the shared file
-// and is killed in its rewrite. A lock that cannot learn whether nobody is
-// a member must not take the side file for one no one could trust (it
-// would read the torn text, and a save beside it would be undone by the
-// next lock that can learn it).
+// A user of the system's own user file (/etc/passwd) other than root and
+// nobody, whom no other source of the database makes up on its own, and its
+// primary group, of which the database makes it a member. False where
+// there is none.
+bool listedUser(uid_t& user, gid_t& group) {
+    std::FILE* const listing = std::fopen("/etc/passwd", "re");
+    if (listing == nullptr) return false;
+    char line[1024];
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, listing) != nullptr) {
+        unsigned long uid = 0;
+        unsigned long gid = 0;
+        // name:password:uid:gid:...
+        if (std::sscanf(line, "%*[^:]:%*[^:]:%lu:%lu:", &uid, &gid) == 2 && uid != kRoot && uid != kNobody &&
+            gid != 0) {
+            user = static_cast<uid_t>(uid);
+            group = static_cast<gid_t>(gid);
+            found = true;
+        }
+    }
+    std::fclose(listing);
+    return found;
+}
+
+// A user of the system's user file, a member of the file's group by its
+// primary group, saves the shared file and is killed in its rewrite. A lock
+// that cannot learn whether that user is a member must not take the side
+// file for one no one could trust (it would read the torn text, and a save
+// beside it would be undone by the next lock that can learn it). Out of
+// descriptors, a process that has asked the user and group databases
+// before (as any long-running one has, and the lock's own look-ups do) has
+// every source loaded: the first cannot open its file, and a later one's
+// "no such user" comes back with no error, as an answer.
 TEST(PassingFailure, ADatabaseThatCannotSayWhetherTheSideFilesOwnerIsAMemberFailsTheLockUntilItCan) {
     if (geteuid() != 0) GTEST_SKIP() << "saving as several users needs root";
+    uid_t owner = 0;
+    gid_t group = 0;
+    if (!listedUser(owner, group)) GTEST_SKIP() << "no user other than root and nobody in /etc/passwd";
     struct Row {
         const char* name;
         uid_t user;  // who locks
-        gid_t group;
-        bool seam;  // the seam fails the database; else the locker runs out of descriptors
+        bool seam;   // the seam fails the database; else the locker runs out of descriptors
+        bool askedBefore;  // the locker asked the user and group databases once before
     } const rows[] = {
-        {"the database failing, for another member", kNeighbour, kNogroup, true},
-        {"out of descriptors, for root", kRoot, 0, false},
+        {"the database failing, for another member", kNeighbour, true, false},
+        {"out of descriptors, for root, the databases never asked", kRoot, false, false},
+        {"out of descriptors, for root, the databases asked once before", kRoot, false, true},
     };
     const std::string before = documentOf(60, "old");
     const std::string saved = documentOf(70, "saved");
     const std::string what = "the user or group database cannot tell whether its owner, user " +
-                             std::to_string(kNobody) + ", is a member of group " + std::to_string(kNogroup);
+                             std::to_string(owner) + ", is a member of group " + std::to_string(group);
+    const auto becomeOwner = [owner, group] { return become(owner, group); };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         TempDir dir;
         const std::string path = dir.file("qvorvel.config");
-        ASSERT_NO_FATAL_FAILURE(shareWithTheGroup(dir, path, before));
+        ASSERT_NO_FATAL_FAILURE(shareWithTheGroup(dir, path, before, group));
         KilledInItsRewrite killed;
-        ASSERT_NO_FATAL_FAILURE(killInItsRewrite(path, saved, killed, [] { return become(kNobody, 0); }));
+        ASSERT_NO_FATAL_FAILURE(killInItsRewrite(path, saved, killed, becomeOwner));
         struct stat side;
         ASSERT_EQ(::lstat(killed.side.c_str(), &side), 0);
-        ASSERT_EQ(side.st_uid, kNobody);
+        ASSERT_EQ(side.st_uid, owner);
 
         const int code = inChild([&] {
-            if (!become(row.user, row.group)) return 10;
+            if (!become(row.user, row.user == kRoot ? 0 : group)) return 10;
             LockableFile file(path.c_str(), false);
             // The side file's ACL and the file's are read before the database.
             StepFault fault{FileStep::kLookUp, 3, EMFILE};
             FileStepHookScope hook(row.seam ? failStep : nullptr, &fault);
+            if (row.askedBefore && (::getpwuid(kNeighbour) != nullptr || ::getgrgid(group) == nullptr))
+                return 12;
             try {
                 std::optional<OutOfDescriptors> full;
-                if (!row.seam && !full.emplace().full()) return 11;
+                // One left for the directory the lock holds.
+                if (!row.seam && !full.emplace(1).full()) return 11;
                 file.lock();
             } catch (const qverr::Exception& error) {
                 const Payload payload(error);
@@ -342,13 +387,14 @@ TEST(PassingFailure, ADatabaseThatCannotSayWhetherTheSideFilesOwnerIsAMemberFail
             return seen == killed.torn ? 1 : 3;
         });
         EXPECT_EQ(code, 0) << "1: the lock read the torn text, 2: it failed otherwise, 3: it read "
-                              "another text, 11: the descriptors could not be used up";
+                              "another text, 11: the descriptors could not be used up, 12: the "
+                              "databases did not answer as they should";
         expectLeftAsItIs(killed);
         expectRestoredByTheNextLock(killed);
         // What the torn text's reader would have saved back: made of the
         // killed save's pieces, it stands only where no side file is left.
         const std::string again = killed.torn;
-        EXPECT_EQ(inChild([&] { return become(kNobody, 0) ? lockReadAndSave(path, saved, again) : 10; }), 0);
+        EXPECT_EQ(inChild([&] { return becomeOwner() ? lockReadAndSave(path, saved, again) : 10; }), 0);
         EXPECT_TRUE(textUnderLock(path) == again) << "the later save was undone";
     }
 }

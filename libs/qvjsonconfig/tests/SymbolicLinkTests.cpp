@@ -4,7 +4,7 @@
 // restored through another and no later save is undone; a link that points
 // nowhere keeps the held file, saved in place; a file renamed over the real
 // path is followed through the link; and messages name the path the caller
-// gave, the side file by its real name.
+// gave, the side file by a name a user finds it under.
 #include <dirent.h>
 #include <fcntl.h>
 #include <qvjsonconfig/afaWrappers/LockableFile.h>
@@ -297,9 +297,10 @@ TEST(SymbolicLink, ASaveRefusedThroughALinkNamesTheLink) {
 // A lock through a link that cannot settle the whole save left under the
 // side file's name (the file's sync before letting a stale one go fails, or
 // the side file cannot be read) names the file by the link and the side
-// file by its real name; the side file stays whole for the next lock, which
-// settles it.
-TEST(SymbolicLink, ALockFailingThroughALinkNamesTheLinkAndTheSideFileByItsRealName) {
+// file by a name a user finds it under: the link's path, the link at the
+// file's name followed as its text says; the side file stays whole for the
+// next lock, which settles it.
+TEST(SymbolicLink, ALockFailingThroughALinkNamesTheLinkAndTheSideFileByANameItIsFoundUnder) {
     const std::string before = documentOf(60, "old");
     const std::string killed = documentOf(60, "new");
     struct Case {
@@ -318,17 +319,19 @@ TEST(SymbolicLink, ALockFailingThroughALinkNamesTheLinkAndTheSideFileByItsRealNa
             Linked linked;
             ASSERT_NO_FATAL_FAILURE(makeLinked(dir, layout, before, linked));
             const std::string side = sideOf(linked.file);
+            const std::string shown =
+                sideOf(layout.linkAtName ? linked.root + "/e/../d/cfg" : linked.link);
             ASSERT_NO_FATAL_FAILURE(crashAfterSideFile(linked.file, killed, c.save.at, c.save.occurrence));
             const std::string whole = readFile(side);
             const std::string comment =
                 c.namesSideFile
-                    ? "Side file " + side +
+                    ? "Side file " + shown +
                           " cannot be judged now (it cannot be read: Input/output error); it may hold an "
                           "interrupted save of " +
                           linked.link +
                           ", so it is left as it is, and nothing is read or written. Try again: that may "
                           "succeed"
-                    : "Failed to fsync file " + linked.link + " (Input/output error), so side file " + side +
+                    : "Failed to fsync file " + linked.link + " (Input/output error), so side file " + shown +
                           ", which a power loss may yet need, is left as it is. Try again: that may succeed";
 
             struct Failing {
@@ -346,7 +349,7 @@ TEST(SymbolicLink, ALockFailingThroughALinkNamesTheLinkAndTheSideFileByItsRealNa
             EXPECT_EQ(payload.errorNumber(), EIO);
             EXPECT_EQ(payload.orderedData(),
                       (std::vector<std::string>{commentElement(comment),
-                                                pathUsage(c.namesSideFile ? side : linked.link)}));
+                                                pathUsage(c.namesSideFile ? shown : linked.link)}));
             EXPECT_TRUE(readFile(side) == whole) << "the side file was not left as it was";
             EXPECT_TRUE(textUnderLock(linked.link) == killed);
             EXPECT_FALSE(exists(side));

@@ -160,6 +160,9 @@
 struct stat;
 
 namespace qvjsonconfig {
+namespace detail {
+class HeldDirectory;
+}  // namespace detail
 namespace testing {
 
 // The outermost lock's look at the side file's name (a failure makes it a
@@ -176,7 +179,12 @@ namespace testing {
 // truncation) and removes its name. The look's open of a trusted side file
 // for reading (`kOpenToRead`) and its reads of it (`kRead`: the header, then
 // the whole), and every look-up the trust rule makes (`kLookUp`: an access
-// ACL, the user and group databases), fail as a reason that may pass.
+// ACL, the user and group databases), fail as a reason that may pass. So do
+// the lock's steps of following the path to the file's directory
+// (`kFollow`): the look at the file held, the open of the path's directory,
+// each look at the name reached and each link read and directory opened on
+// the way, then, where the name reached is not the file held, the look at
+// the path.
 enum class FileStep {
     kLook,
     kCreate,
@@ -192,6 +200,7 @@ enum class FileStep {
     kOpenToRead,
     kRead,
     kLookUp,
+    kFollow,
 };
 
 // Test seam: when set, `hook` is called before every step with `context`; a
@@ -313,8 +322,11 @@ class LockableFile {
     void lookAtSideFile(const std::string& side, const struct stat& held, Seen& seen);
     // Syncs the file before a whole save of it under the side file's name
     // is let go (emptied, removed or reused), so that a power loss right
-    // after leaves the text that save vouches for; a sync that fails leaves
-    // it as it is and fails the lock.
+    // after leaves the text that save vouches for; a finished one's text is
+    // first written over the file again from the side file, so that the
+    // sync writes it whatever an earlier failed writeback left clean in
+    // memory. A write or sync that fails leaves it as it is and fails the
+    // lock.
     void makeDurableBeforeLettingGo(const std::string& side, Seen& seen);
     // Copies its text into the file; false when a test stands in for a
     // crash before it goes.
@@ -324,13 +336,13 @@ class LockableFile {
     // judged, as the look holds it open, with the owner, group and mode it
     // was trusted with, and no ACL; else an invalid descriptor, `failed`
     // says what failed and `error` is its errno value (0 where a check did).
-    static Descriptor openJudgedForWriting(const std::string& side, const Seen& seen, struct stat& opened,
-                                           const char*& failed, int& error);
+    Descriptor openJudgedForWriting(const Seen& seen, struct stat& opened, const char*& failed,
+                                    int& error) const;
     // Empties a whole save of this file, applied or stale, through a
     // descriptor of the inode judged, whatever other names it has. Where
     // that cannot be done, `seen` says whether this user may not write it,
     // or why it failed for now.
-    void emptyJudged(const std::string& side, Seen& seen);
+    void emptyJudged(Seen& seen);
     // Empties it through a descriptor of the inode judged, for saves to
     // reuse; false where that cannot be done.
     bool emptyForReuse(const std::string& side, Seen& seen);
@@ -353,10 +365,10 @@ class LockableFile {
                          Descriptor& written, Failure& failure, bool& nameInstead);
     // Empties the side file this save wrote through `written`, then removes
     // it, where `name` still holds that inode (`own`) and this user may.
-    static void discardOwnSideFile(const Descriptor& written, const std::string& name,
-                                   const struct stat& own) noexcept;
+    void discardOwnSideFile(const Descriptor& written, const std::string& name,
+                            const struct stat& own) const noexcept;
     // Discards the side file this save wrote, once the save is done with it.
-    void retireSideFile(const std::string& side, Descriptor& written) noexcept;
+    void retireSideFile(const std::string& entry, Descriptor& written) noexcept;
     void removeNamedParts() const;
     bool replacedSince(const struct stat& held) const;
     [[noreturn]] void throwReplaced() const;
@@ -376,25 +388,39 @@ class LockableFile {
     // or root" in another.
     std::string whoMayRemove(uid_t owner) const;
     void refuseWhereUndoneByLateSideFile(const char* begin, std::size_t length, const struct stat& held);
-    // The side file's names and directory: beside the file the path
-    // resolves to (`resolved_`), whatever symbolic links lead there, so that
-    // every holder finds the same side file.
+    // The side file's name in the directory the lock holds, beside the
+    // file's own name there, so that every holder finds the same side file.
+    std::string sideName() const;
+    // The side file and its directory by the names a user finds them under,
+    // for messages.
     std::string sidePath() const;
-    std::string partPath() const;
     std::string directory() const;
-    // Resolves the path as the outermost lock takes the file: true where it
-    // names the file held (`resolved_` then holds its real path), false where
-    // it names another file now. A path that names nothing, or that cannot be
-    // resolved within the system's limit, leaves `resolved_` empty, and saves
-    // go in place; a resolution that fails for a reason that may pass fails
+    // The directory the lock holds, for the side file's *at calls.
+    int heldDirectory() const;
+    // Follows the path as the outermost lock takes the file: true where it
+    // names the file held, found in its directory (then held) or not (saves
+    // then go in place, and `unfollowed_` says why), false where it names
+    // another file now. A step that fails for a reason that may pass fails
     // the lock.
-    bool resolve(const struct stat& held);
+    bool follow(const struct stat& held);
+    // Fails the lock (or the save) where the path could not be followed for
+    // a reason that may pass: `what` failed, for `error`.
+    [[noreturn]] void cannotFollow(const char* what, int error) const;
+    // Whether the path names a file now (`atPath`): the errno value of a
+    // definite answer that it names nothing, or 0; a look that fails for a
+    // reason that may pass fails the call.
+    int lookAtPath(struct stat& atPath) const;
+    // Whether the name the lock found in the directory it holds still names
+    // the file held; a look that fails for a reason that may pass fails the
+    // call.
+    bool stillNamed(const struct stat& held) const;
 
     std::string path_;
-    // The real path of the file, as the outermost lock resolved it; empty
-    // where it could not be, and `unresolved_` is then the errno value.
-    std::string resolved_;
-    int unresolved_;
+    // The directory that holds the file, as the outermost lock followed the
+    // path to it; none where the path named nothing there, and `unfollowed_`
+    // then says why.
+    std::unique_ptr<qvjsonconfig::detail::HeldDirectory> directory_;
+    std::string unfollowed_;
     std::FILE* stream_;
     nQVAPAL000::tMutex mutex_;
     // Over `stream_`; replaced with it when a renamed file is followed.
