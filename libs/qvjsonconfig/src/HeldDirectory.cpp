@@ -2,6 +2,7 @@
 // declared with what it does in HeldDirectory.h.
 #include "HeldDirectory.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cerrno>
 
 #include "FileSteps.h"
+#include "raise.h"
 
 namespace qvjsonconfig {
 namespace detail {
@@ -65,7 +67,45 @@ std::string HeldDirectory::shownDirectory() const {
     return shownPrefix_.substr(0, shownPrefix_.size() - 1);
 }
 
-int HeldDirectory::follow(const std::string& path, const struct stat& held, int& missing, const char*& step) {
+void HeldDirectory::cannotFollow(const std::string& path, const char* what, int error) {
+    char buffer[128];
+    const std::string comment = std::string("Failed to follow the path to the file it names (") + what + ": " +
+                                errorText(error, buffer, sizeof buffer) + "). Try again: that may succeed";
+    throwFileFailure(static_cast<std::int32_t>(nQVAPALS100::tStatus::kEndOfData), kReadFailed,
+                     FileFailure{comment.c_str(), path.c_str(), error, true});
+}
+
+int HeldDirectory::lookAtPath(const std::string& path, struct stat& atPath) {
+    int error = injectedFailure(FileStep::kFollow);
+    if (error == 0 && ::stat(path.c_str(), &atPath) != 0) error = errno;
+    if (error != 0 && !namesNothing(error)) cannotFollow(path, "it cannot be looked at", error);
+    return error;
+}
+
+bool HeldDirectory::take(const std::string& path, const struct stat& held) {
+    unfollowed_.clear();
+    int missing = 0;
+    const char* step = "";
+    if (const int error = find(path, held, missing, step)) cannotFollow(path, step, error);
+    if (descriptor_ >= 0) return true;
+    // Not found by a name in a directory: the path as the kernel follows it
+    // tells whether it names another file now (renamed over it), nothing,
+    // or the file held through what names no directory entry, which leaves
+    // no place for a side file.
+    struct stat atPath;
+    char buffer[128];
+    if (const int error = lookAtPath(path, atPath)) {
+        unfollowed_ = "cannot follow " + path + ": " + errorText(error, buffer, sizeof buffer);
+        return true;
+    }
+    if (!sameFile(atPath, held)) return false;
+    unfollowed_ = "cannot find " + path + " by a name in a directory: " +
+                  (missing != 0 ? errorText(missing, buffer, sizeof buffer)
+                                : "the name its path leads to holds another file");
+    return true;
+}
+
+int HeldDirectory::find(const std::string& path, const struct stat& held, int& missing, const char*& step) {
     release();
     missing = 0;
     std::string prefix;
@@ -146,14 +186,54 @@ int HeldDirectory::follow(const std::string& path, const struct stat& held, int&
     }
 }
 
-int HeldDirectory::stillNames(const struct stat& held, bool& named) const {
-    named = false;
-    if (descriptor_ < 0) return 0;
+void HeldDirectory::removeEntries(const std::string& prefix, std::size_t more) const {
+    // Listed through a descriptor of its own: one opened with O_PATH cannot be read.
+    const int opened = ::openat(descriptor_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (opened < 0) return;
+    DIR* const listing = ::fdopendir(opened);
+    if (listing == nullptr) {
+        ::close(opened);
+        return;
+    }
+    while (const struct dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name.size() == prefix.size() + more && name.compare(0, prefix.size(), prefix) == 0) {
+            removeQuietly(descriptor_, name);
+        }
+    }
+    ::closedir(listing);
+}
+
+std::string HeldDirectory::whoMayRemove(uid_t owner) const {
+    // In a sticky directory the file's owner and the directory's may remove
+    // it; in another, whoever may write the directory, which its owner may
+    // always allow itself. Root may in either.
+    std::string who;
+    const auto name = [&who](uid_t user, const char* role) {
+        who += "user " + std::to_string(user) + " (" + role + "), ";
+    };
+    struct stat dir;
+    if (fstat(descriptor_, &dir) != 0) return "root";
+    if ((dir.st_mode & S_ISVTX) == 0) {
+        const std::string dirOwner = dir.st_uid == 0 ? "root" : "user " + std::to_string(dir.st_uid);
+        return "a user who may write " + shownDirectory() + " (its owner is " + dirOwner + ")" +
+               (dir.st_uid == 0 ? "" : " or root");
+    }
+    if (owner != 0) name(owner, "its owner");
+    if (dir.st_uid != 0 && dir.st_uid != owner) name(dir.st_uid, "the directory's owner");
+    if (who.empty()) return "root";
+    // "a, b, " becomes "a, b or root".
+    who.resize(who.size() - 2);
+    return who + " or root";
+}
+
+bool HeldDirectory::stillNames(const std::string& path, const struct stat& held) const {
+    if (descriptor_ < 0) return false;
     struct stat info;
     const int error = lookAt(descriptor_, name_, info);
-    if (error != 0) return namesNothing(error) ? 0 : error;
-    named = sameFile(info, held);
-    return 0;
+    if (error != 0 && !namesNothing(error))
+        cannotFollow(path, "its name cannot be looked at in its directory", error);
+    return error == 0 && sameFile(info, held);
 }
 
 }  // namespace detail

@@ -1,7 +1,8 @@
 // LockableFile itself: opening and creating the file, the lock and its
 // following of a file renamed over the path, reads, and saves through the
 // side file or in place. What lies under the side file's name is dealt with
-// in SideName.cpp, and the system calls beneath both are in FileSteps.cpp.
+// in SideName.cpp, the path followed to the directory that holds the file in
+// HeldDirectory.cpp, and the system calls beneath them in FileSteps.cpp.
 #include <fcntl.h>
 #include <qvapal/status.h>
 #include <qvcmn/osdep/system.h>
@@ -45,7 +46,6 @@ using qvjsonconfig::detail::kReadComment;
 using qvjsonconfig::detail::kReadFailed;
 using qvjsonconfig::detail::kWriteComment;
 using qvjsonconfig::detail::kWriteFailed;
-using qvjsonconfig::detail::namesNothing;
 using qvjsonconfig::detail::readFromStart;
 using qvjsonconfig::detail::reserveRoom;
 using qvjsonconfig::detail::rewriteInPlace;
@@ -205,51 +205,6 @@ std::string LockableFile::directory() const { return directory_->shownDirectory(
 
 int LockableFile::heldDirectory() const { return directory_->descriptor(); }
 
-void LockableFile::cannotFollow(const char* what, int error) const {
-    char buffer[128];
-    const std::string comment = std::string("Failed to follow the path to the file it names (") + what + ": " +
-                                errorText(error, buffer, sizeof buffer) + "). Try again: that may succeed";
-    throwFileFailure(static_cast<std::int32_t>(nQVAPALS100::tStatus::kEndOfData), kReadFailed,
-                     FileFailure{comment.c_str(), path_.c_str(), error, true});
-}
-
-int LockableFile::lookAtPath(struct stat& atPath) const {
-    int error = injectedFailure(FileStep::kFollow);
-    if (error == 0 && ::stat(path_.c_str(), &atPath) != 0) error = errno;
-    if (error != 0 && !namesNothing(error)) cannotFollow("it cannot be looked at", error);
-    return error;
-}
-
-bool LockableFile::stillNamed(const struct stat& held) const {
-    bool named = false;
-    if (const int error = directory_->stillNames(held, named))
-        cannotFollow("its name cannot be looked at in its directory", error);
-    return named;
-}
-
-bool LockableFile::follow(const struct stat& held) {
-    unfollowed_.clear();
-    int missing = 0;
-    const char* step = "";
-    if (const int error = directory_->follow(path_, held, missing, step)) cannotFollow(step, error);
-    if (directory_->held()) return true;
-    // Not found by a name in a directory: the path as the kernel follows it
-    // tells whether it names another file now (renamed over it), nothing,
-    // or the file held through what names no directory entry (a magic link
-    // such as /proc/<pid>/fd/N), which leaves no place for a side file.
-    struct stat atPath;
-    if (const int error = lookAtPath(atPath)) {
-        unfollowed_ = failedOn("cannot follow", path_, error);
-        return true;
-    }
-    if (!sameFile(atPath, held)) return false;
-    char buffer[128];
-    unfollowed_ = "cannot find " + path_ + " by a name in a directory: " +
-                  (missing != 0 ? errorText(missing, buffer, sizeof buffer)
-                                : "the name its path leads to holds another file");
-    return true;
-}
-
 void LockableFile::lock() {
     mutex_.lock();
     if (lockDepth_ == 0) {
@@ -288,10 +243,10 @@ void LockableFile::followRename() {
         int error = injectedFailure(FileStep::kFollow);
         if (error == 0 && fstat(descriptor(), &held) != 0) error = errno;
         // Whatever the reason, it tells nothing of the path.
-        if (error != 0) cannotFollow("the file held cannot be looked at", error);
+        if (error != 0) HeldDirectory::cannotFollow(path_, "the file held cannot be looked at", error);
         // A path that names nothing (the file was deleted) leaves the file
         // held as it is; one that names it gives the side file's directory.
-        if (follow(held)) return;
+        if (directory_->take(path_, held)) return;
         if (Clock::now() > deadline) {
             throwFileFailure(qvapalerr_operationTimedOut, kFollowFailed,
                              FileFailure{kUnsettledComment, path_.c_str(), 0, false});
@@ -340,7 +295,7 @@ void LockableFile::write(const char* begin, const char* end) {
     struct stat info;
     if (fstat(fd, &info) != 0) throwEndOfData(kReadFailed, kReadComment, errno);
     struct stat atPath;
-    if (!S_ISREG(info.st_mode) || lookAtPath(atPath) != 0) {
+    if (!S_ISREG(info.st_mode) || HeldDirectory::lookAtPath(path_, atPath) != 0) {
         // Devices and pipes cannot be replaced through a side file; nor can
         // a file whose path names nothing now, which is all its holder has.
         rewriteInPlace(fd, begin, length);
@@ -356,8 +311,8 @@ void LockableFile::write(const char* begin, const char* end) {
     if (restorePending_) finishInterruptedSave();
     if (!directory_->held()) {
         // Named now, but not in a directory when the lock followed the path.
-        saveInPlace(begin, length, unfollowed_);
-    } else if (!stillNamed(info)) {
+        saveInPlace(begin, length, directory_->unfollowed());
+    } else if (!directory_->stillNames(path_, info)) {
         // Its name in the directory held went since the lock (renamed away,
         // the path reaching it otherwise): no other holder would find a side
         // file beside that name.
@@ -373,7 +328,7 @@ void LockableFile::write(const char* begin, const char* end) {
 
 bool LockableFile::replacedSince(const struct stat& held) const {
     struct stat atPath;
-    return lookAtPath(atPath) == 0 && !sameFile(held, atPath);
+    return HeldDirectory::lookAtPath(path_, atPath) == 0 && !sameFile(held, atPath);
 }
 
 void LockableFile::throwReplaced() const {

@@ -7,7 +7,6 @@
 // system shows.
 #include "SideName.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <qvapal/status.h>
 #include <qvjsonconfig/afaWrappers/LockableFile.h>
@@ -74,28 +73,6 @@ constexpr const char kCannotOpenForWriting[] = "it cannot be opened for writing"
 
 }  // namespace
 
-void LockableFile::removeNamedParts() const {
-    // Parts still being written when a save stopped, under names of their
-    // own; only a file system that cannot make a file without a name has
-    // them, so only a save there looks. Another user's, in a sticky
-    // directory, stays and blocks nothing.
-    const std::string prefix = sideName() + ".part.";
-    const int opened = ::openat(heldDirectory(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (opened < 0) return;
-    DIR* listing = ::fdopendir(opened);
-    if (listing == nullptr) {
-        ::close(opened);
-        return;
-    }
-    while (const struct dirent* entry = ::readdir(listing)) {
-        const std::string name = entry->d_name;
-        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0) {
-            removeQuietly(heldDirectory(), name);
-        }
-    }
-    ::closedir(listing);
-}
-
 // What the outermost lock found under the side file's name: what it saw
 // (`found`, for the decision), the inode it judged, and what it read.
 struct LockableFile::Seen {
@@ -141,7 +118,7 @@ void LockableFile::finishInterruptedSave() {
     // holds, and belong to the holder of the file that name holds; a file
     // renamed away while it was held is left alone with them. A path the
     // lock found in no directory has none.
-    if (!directory_->held() || !stillNamed(held)) return;
+    if (!directory_->stillNames(path_, held)) return;
     // A part (of an earlier build's name) still being written when a save
     // stopped never reached the file, which holds the old text.
     removeQuietly(heldDirectory(), sideName() + ".part");
@@ -654,38 +631,15 @@ void LockableFile::refuseWhereUndone(const char* begin, std::size_t length, cons
     // empties or removes it where this user may.
     if (late) {
         refuseSave(side + " appeared during this save" + undone + "Save again, or ask " +
-                   whoMayRemove(owner) + " to remove it");
+                   directory_->whoMayRemove(owner) + " to remove it");
     }
     // A failure that may pass: the next lock tries again.
     if (!emptyingFailure.empty()) {
         refuseSave(side + " could not be emptied (" + emptyingFailure + ")" + undone +
                    "Save again: the next lock tries again to empty it, and the save may then succeed");
     }
-    refuseSave(side + " can be neither removed nor made inert" + undone + "Ask " + whoMayRemove(owner) +
+    refuseSave(side + " can be neither removed nor made inert" + undone + "Ask " + directory_->whoMayRemove(owner) +
                " to remove it, then save again");
-}
-
-std::string LockableFile::whoMayRemove(uid_t owner) const {
-    // In a sticky directory the file's owner and the directory's may remove
-    // it; in another, whoever may write the directory, which its owner may
-    // always allow itself. Root may in either.
-    std::string who;
-    const auto name = [&who](uid_t user, const char* role) {
-        who += "user " + std::to_string(user) + " (" + role + "), ";
-    };
-    struct stat dir;
-    if (fstat(heldDirectory(), &dir) != 0) return "root";
-    if ((dir.st_mode & S_ISVTX) == 0) {
-        const std::string dirOwner = dir.st_uid == 0 ? "root" : "user " + std::to_string(dir.st_uid);
-        return "a user who may write " + directory() + " (its owner is " + dirOwner + ")" +
-               (dir.st_uid == 0 ? "" : " or root");
-    }
-    if (owner != 0) name(owner, "its owner");
-    if (dir.st_uid != 0 && dir.st_uid != owner) name(dir.st_uid, "the directory's owner");
-    if (who.empty()) return "root";
-    // "a, b, " becomes "a, b or root".
-    who.resize(who.size() - 2);
-    return who + " or root";
 }
 
 void LockableFile::refuseWhereUndoneByLateSideFile(const char* begin, std::size_t length,
@@ -772,7 +726,11 @@ int LockableFile::writeNewSideFile(const std::string& content, const struct stat
             return failure.failed("cannot create a side file in", this->directory(), error);
         }
     } else {
-        removeNamedParts();
+        // Parts still being written when a save stopped, under names of
+        // their own; only a file system that cannot make a file without a
+        // name has them, so only a save there looks. Another user's, in a
+        // sticky directory, stays and blocks nothing.
+        directory_->removeEntries(entry + ".part.", 6);
         made = createNamed(directory, entry + ".part.", part);
         if (made < 0) return failure.failed("cannot create", directory_->shown(entry + ".part"), errno);
     }

@@ -8,14 +8,18 @@
 //
 // A save survives a crash or a failed write at any point: the new text is
 // first written and synced to a side file next to the configuration (its
-// real path, every symbolic link followed as the outermost lock resolves it,
-// followed by ".saving", so that every name that leads to the file through
-// links finds the same one, in the file's own directory; it is made without
-// a name and named only once complete, or, on a file system that cannot,
-// under a name of its own, "<real path>.saving.part.XXXXXX", without its
-// first byte, which it gets only once renamed to the side file's name, so
-// that no part is ever a whole save; the next save there removes leftover
-// parts), and only then is the
+// name followed by ".saving", in the directory that holds it: the outermost
+// lock follows the path as the kernel does, every link among its
+// directories by the kernel, magic links such as /proc/<pid>/root
+// included, then each link at its final name, and holds that directory
+// open for as long as it holds the file, making every step on the side
+// file relative to it, so that every path that leads to the file finds the
+// same one, whatever is renamed meanwhile; it is made without a name and
+// named only once complete, or, on a file system that cannot, under a name
+// of its own, "<name>.saving.part.XXXXXX", without its first byte, which it
+// gets only once renamed to the side file's name, so that no part is ever
+// a whole save; the next save there removes leftover parts), and only then
+// is the
 // file rewritten in place and the side file emptied through the descriptor
 // that wrote it, then removed: any other name someone gave it meanwhile
 // then holds nothing that, put back, a lock could take for this save cut
@@ -55,13 +59,20 @@
 // lock cannot tell for a reason that may pass: a look, open or read of it
 // that fails otherwise than with a definite answer (no such name, something
 // else there, no right to it), or an ACL or a user or group database that
-// does not answer. The lock then fails (-52012) naming the side file and
-// the cause, reads and writes nothing, and the next lock judges it.
+// does not answer ("no such user" and "not a member" count only where the
+// system's own user and group files could be read then: the C library
+// takes a "files" source that could not open its file for one that found
+// nothing). The lock then fails (-52012) naming the side file and the
+// cause, reads and writes nothing, and the next lock judges it.
 //
 // A whole save of the file is let go (emptied, removed, reused) only once
 // the file is synced since the look (a restore ends with that sync): a save
 // killed after its rewrite, before its sync, leaves its text in memory
-// only. A sync that fails leaves the side file and fails the lock (-52012).
+// only. Where the file holds that save's text, the text is first written
+// over it again from the side file: a writeback that failed before is
+// reported once and leaves its pages clean in memory, never written, which
+// a sync alone passes over. A write or sync that fails leaves the side file
+// and fails the lock (-52012).
 //
 // A side file is applied only where the file holds what its rewrite leaves
 // when cut short; one beside a file that holds its new text, its old text
@@ -126,7 +137,12 @@
 // replacement is another writer's finished save, so this ends; a path that
 // keeps being replaced for 5 s (time spent waiting for the lock not
 // counted) fails the lock. A path that names nothing leaves the held file
-// as it is.
+// as it is, and so does one that names it only through what no directory
+// lists (a magic link such as /proc/<pid>/fd/N): saves then go in place. A
+// step of following the path that fails otherwise than with a definite
+// answer (no such name, not a directory, too many links, no right to
+// search), as with EIO, ESTALE or EMFILE, fails the lock (-52012) naming
+// the path and the cause.
 //
 // The lock nests: a thread that holds it may lock again, and the whole-file
 // lock is released only by the unlock that matches the outermost lock, so a
@@ -137,7 +153,7 @@
 //   -52006  the file cannot be opened or created ("Failed to open file")
 //   -52012  a read, write, truncation or fsync failed (naming the side
 //           file when it was the one that failed), a lock could not tell
-//           what lies under the side file's name, or resolve the path, for
+//           what lies under the side file's name, or follow the path, for
 //           a reason that may pass, or a save was refused because the path
 //           names another file than the one held, or because a trusted
 //           writer's side file that this user cannot read is left, or a
@@ -369,7 +385,6 @@ class LockableFile {
                             const struct stat& own) const noexcept;
     // Discards the side file this save wrote, once the save is done with it.
     void retireSideFile(const std::string& entry, Descriptor& written) noexcept;
-    void removeNamedParts() const;
     bool replacedSince(const struct stat& held) const;
     [[noreturn]] void throwReplaced() const;
     void saveInPlace(const char* begin, std::size_t length, const std::string& why);
@@ -382,11 +397,6 @@ class LockableFile {
     void refuseWhereUndone(const char* begin, std::size_t length, const std::string& wholeSave, uid_t owner,
                            const std::string& emptyingFailure, bool late = false) const;
     [[noreturn]] void refuseSave(const std::string& comment) const;
-    // Who may remove a side file of `owner` that this user may not, for a
-    // refusal: "user N (its owner), user D (the directory's owner) or root"
-    // in a sticky directory, "a user who may write D (its owner is user N)
-    // or root" in another.
-    std::string whoMayRemove(uid_t owner) const;
     void refuseWhereUndoneByLateSideFile(const char* begin, std::size_t length, const struct stat& held);
     // The side file's name in the directory the lock holds, beside the
     // file's own name there, so that every holder finds the same side file.
@@ -397,30 +407,10 @@ class LockableFile {
     std::string directory() const;
     // The directory the lock holds, for the side file's *at calls.
     int heldDirectory() const;
-    // Follows the path as the outermost lock takes the file: true where it
-    // names the file held, found in its directory (then held) or not (saves
-    // then go in place, and `unfollowed_` says why), false where it names
-    // another file now. A step that fails for a reason that may pass fails
-    // the lock.
-    bool follow(const struct stat& held);
-    // Fails the lock (or the save) where the path could not be followed for
-    // a reason that may pass: `what` failed, for `error`.
-    [[noreturn]] void cannotFollow(const char* what, int error) const;
-    // Whether the path names a file now (`atPath`): the errno value of a
-    // definite answer that it names nothing, or 0; a look that fails for a
-    // reason that may pass fails the call.
-    int lookAtPath(struct stat& atPath) const;
-    // Whether the name the lock found in the directory it holds still names
-    // the file held; a look that fails for a reason that may pass fails the
-    // call.
-    bool stillNamed(const struct stat& held) const;
-
     std::string path_;
     // The directory that holds the file, as the outermost lock followed the
-    // path to it; none where the path named nothing there, and `unfollowed_`
-    // then says why.
+    // path to it; none where the path named no file there.
     std::unique_ptr<qvjsonconfig::detail::HeldDirectory> directory_;
-    std::string unfollowed_;
     std::FILE* stream_;
     nQVAPAL000::tMutex mutex_;
     // Over `stream_`; replaced with it when a renamed file is followed.
