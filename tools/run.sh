@@ -60,8 +60,8 @@ echo "simulated FPGA devices of $state:"
 # CreateItem a simulated IF module, a radio head behind it and an RF switch
 # behind the head, reads their property bags, asks for a slow attribute
 # (answered as pending, then delivered with a change notification), renames
-# the head, and edits the main configuration from outside, which arrives as
-# a change notification.
+# the IF module, and edits the main configuration from outside, which
+# arrives as a change notification.
 echo
 "$build/tools/qvhost/qvhost" "$build/expert/libqvOrvelVudEVIExpert.so"
 echo
