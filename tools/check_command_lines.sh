@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# The tools' command lines: --help and -h print the usage on standard output
-# and exit 0; a wrong argument exits 2 with a message on standard error that
-# names it; a missing tree or file is reported, not taken for an empty one.
-#   check_command_lines.sh QVSTATUS QVDESCRIBE QVDEVLIST QVHOST QVEXPERTRUN ZARPHOST
+# The command lines of the tools (the programs given) and of every script
+# under tools/: --help and -h print the usage on standard output and exit 0;
+# a wrong argument exits 2 with a message on standard error that names it; a
+# missing tree or file is reported, not taken for an empty one.
 set -uo pipefail
+. "$(dirname "$0")/command_line.sh"
+command_line "QVSTATUS QVDESCRIBE QVDEVLIST QVHOST QVEXPERTRUN ZARPHOST" 6 6 "$@"
+here=$(cd "$(dirname "$0")" && pwd)
 declare -A tool=([qvstatus]=$1 [qvdescribe]=$2 [qvdevlist]=$3 [qvhost]=$4 [qvexpertrun]=$5 [zarphost]=$6)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -59,6 +62,67 @@ zarphost|--list;lib.so|--list
 zarphost|a.so;b.so|b.so
 zarphost||no plug-in
 TABLE
+
+# run_script SCRIPT ARGS...: runs tools/SCRIPT from an empty folder of its
+# own; sets rc, out, err and made (what it left in that folder).
+run_script() {
+    local script=$1; shift
+    rm -rf "$scratch/cwd" && mkdir "$scratch/cwd" || exit 1
+    (cd "$scratch/cwd" && exec "$here/$script" "$@") > "$scratch/out" 2> "$scratch/err"
+    rc=$?
+    out=$(cat "$scratch/out"); err=$(cat "$scratch/err"); made=$(ls -A "$scratch/cwd")
+}
+
+# Every script a user may run, and wrong arguments, which must stop it
+# before it does anything: script under tools/ | arguments (';'-separated) |
+# what the message must name.
+scripts=()
+while IFS='|' read -r script args named; do
+    scripts+=("$script")
+    IFS=';' read -r -a argv <<< "$args"
+    run_script "$script" "${argv[@]}"
+    [ "$rc" = 2 ] || fail "$script ${argv[*]} exited $rc, not 2"
+    [[ "$err" == *"$named"* ]] || fail "$script ${argv[*]}: the message does not name '$named': $err"
+    [[ "$err" == *"usage: ${script##*/} "* ]] || fail "$script ${argv[*]}: no usage after the message: $err"
+    [ -z "$out" ] || fail "$script ${argv[*]} wrote to standard output: $out"
+    [ -z "$made" ] || fail "$script ${argv[*]} made files: $made"
+done <<'TABLE'
+run.sh|--bogus|unknown option --bogus
+run.sh|build;more|extra argument more
+statedir.sh||missing DIR
+statedir.sh|--root;dir|unknown option --root
+statedir.sh|dir;build;more|extra argument more
+check_command_lines.sh||missing QVSTATUS
+check_command_lines.sh|s;d;l;h;r|missing ZARPHOST
+check_command_lines.sh|s;d;l;h;r;z;more|extra argument more
+check_statedir_session.sh|r;h|missing PLUGIN
+check_statedir_session.sh|r;h;p;b;more|extra argument more
+installcheck/check_install.sh|build|missing LOADINSTALLED
+installcheck/check_install.sh|b;l;s;more|extra argument more
+qvdevlist/make_fixture.sh||missing DIR
+qvdevlist/make_fixture.sh|-x|unknown option -x
+qvdevlist/make_fixture.sh|dir;more|extra argument more
+qvdevlist/check_fixture.sh|tool|missing MAKE_FIXTURE
+qvdevlist/check_fixture.sh|t;f;more|extra argument more
+qvexpertrun/present_module.sh|host;plugin|missing STANDIN_LIBDIR
+qvexpertrun/present_module.sh|h;p;l;more|extra argument more
+qvexpertrun/present_module.sh|--bogus;h;p;l|unknown option --bogus
+qvhost/check_fake_plugin.sh||missing QVHOST
+qvhost/check_fake_plugin.sh|t;p;more|extra argument more
+TABLE
+
+for script in $(cd "$here" && find . -name '*.sh' -perm -u+x | sed 's|^\./||' | LC_ALL=C sort); do
+    [[ " ${scripts[*]} " == *" $script "* ]] || fail "$script is not in the table of scripts"
+done
+for script in $(printf '%s\n' "${scripts[@]}" | LC_ALL=C sort -u); do
+    for help in --help -h; do
+        run_script "$script" $help
+        [ "$rc" = 0 ] || fail "$script $help exited $rc"
+        [[ "$out" == "usage: ${script##*/} "* ]] || fail "$script $help printed on standard output: $out"
+        [ -z "$err" ] || fail "$script $help wrote to standard error: $err"
+        [ -z "$made" ] || fail "$script $help made files: $made"
+    done
+done
 
 # A driver tree that is not there is not an empty one.
 run qvdevlist --root "$scratch/absent"

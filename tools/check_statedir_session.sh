@@ -3,9 +3,11 @@
 # prepares, as the README describes: qvexpertrun creates simulated items and
 # prints their bags with tag names; a configuration path that is not the
 # expert's fails and says so; qvhost then finds the created IF module in the
-# configuration the expert wrote.
-#   check_statedir_session.sh QVEXPERTRUN QVHOST PLUGIN BUILD
+# configuration the expert wrote. PLUGIN is the expert's library, BUILD the
+# build directory.
 set -euo pipefail
+. "$(dirname "$0")/command_line.sh"
+command_line "QVEXPERTRUN QVHOST PLUGIN BUILD" 4 4 "$@"
 expertrun=$1 host=$2 plugin=$3 build=$4
 here=$(cd "$(dirname "$0")" && pwd)
 scratch=$(mktemp -d)

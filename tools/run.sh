@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # What `make run` shows: the system's main job over simulated devices in a
-# scratch state directory. Argument: the build directory.
+# scratch state directory. BUILD is the build directory (default build).
 set -euo pipefail
+. "$(dirname "$0")/command_line.sh"
+command_line "[BUILD]" 0 1 "$@"
 build=${1:-build}
+[ -d "$build" ] || { echo "run.sh: no build directory $build" >&2; exit 2; }
 
 # Status core: the name, payload and debug line of a few statuses, and the
 # status a rejected device alias produces.

@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
-# Prepares a state directory of one's own for running the expert by hand
-# (qvhost, qvexpertrun) and prints the environment to run it with.
-#
-#   statedir.sh DIR [BUILD]        BUILD: the build directory (default build)
+# Prepares a state directory DIR of one's own for running the expert by hand
+# (qvhost, qvexpertrun) and prints the environment to run it with. BUILD is
+# the build directory (default build). Use it as
 #   eval "$(tools/statedir.sh /tmp/qv build)"
 #
 # The expert keeps its state below the standard shared-state directory
@@ -19,13 +18,8 @@
 # libraries (relocation, hardware, storage, PXI query, route control,
 # translator manager) are found through LD_LIBRARY_PATH.
 set -euo pipefail
-
-if [ $# -lt 1 ] || [ $# -gt 2 ] || [ "$1" = --help ] || [ "$1" = -h ]; then
-    to=2; status=2
-    if [ $# -ge 1 ] && { [ "$1" = --help ] || [ "$1" = -h ]; }; then to=1; status=0; fi
-    sed -n '2,7s/^# \{0,1\}//p' "$0" >&"$to"
-    exit "$status"
-fi
+. "$(dirname "$0")/command_line.sh"
+command_line "DIR [BUILD]" 1 2 "$@"
 build=${2:-build}
 [ -d "$build/standins/lib" ] || { echo "statedir.sh: no stand-in libraries in $build/standins/lib (build first)" >&2; exit 1; }
 

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Installs the build into a scratch prefix that stands for /usr, checks the
-# files laid out there, and loads the expert through its installed registry
-# file with the standard directories relocated into the scratch root.
-#   check_install.sh BUILD LOADINSTALLED STATEDIR_SH
+# Installs the build BUILD into a scratch prefix that stands for /usr,
+# checks the files laid out there, and loads the expert (with the program
+# LOADINSTALLED) through its installed registry file with the standard
+# directories relocated into the scratch root (by tools/statedir.sh,
+# STATEDIR_SH).
 set -euo pipefail
+. "$(dirname "$0")/../command_line.sh"
+command_line "BUILD LOADINSTALLED STATEDIR_SH" 3 3 "$@"
 build=$1 load=$2 statedir=$3
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Runs qvdevlist over a generated fixture tree and compares its output.
-#   check_fixture.sh QVDEVLIST MAKE_FIXTURE
+# Runs qvdevlist (QVDEVLIST) over a fixture tree that MAKE_FIXTURE
+# (make_fixture.sh) generates and compares its output.
 set -euo pipefail
+. "$(dirname "$0")/../command_line.sh"
+command_line "QVDEVLIST MAKE_FIXTURE" 2 2 "$@"
 tool=$1
 fixture=$2
 dir=$(mktemp -d)

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds a small driver tree for qvdevlist --root: two IF modules with the
-# interface type the expert uses, and a device of another type.
-#   make_fixture.sh DIR
+# Builds a small driver tree in DIR for qvdevlist --root: two IF modules
+# with the interface type the expert uses, and a device of another type.
 set -euo pipefail
-root=${1:?usage: make_fixture.sh DIR}
+. "$(dirname "$0")/../command_line.sh"
+command_line DIR 1 1 "$@"
+root=$1
 
 # device, PCIe max rate, current rate, serial number
 add_device() {

@@ -6,8 +6,8 @@
 # (qvexpertrun --present-module) starts the expert; this script lays the
 # module's driver entries, then its device node, and takes them away again
 # when the host asks (the host then deletes the absent module's item), and
-# checks what the host was told.
-#   present_module.sh QVEXPERTRUN PLUGIN STANDIN_LIBDIR
+# checks what the host was told. QVEXPERTRUN is the host, PLUGIN the
+# expert's library, STANDIN_LIBDIR the folder of the stand-in libraries.
 # Exits 77 (after one line saying why) where the machine does not allow the
 # namespace or the mounts.
 set -euo pipefail
@@ -18,7 +18,8 @@ skip() {
 }
 
 if [ "${1:-}" != --inside ]; then
-    [ $# -eq 3 ] || { echo "usage: present_module.sh QVEXPERTRUN PLUGIN STANDIN_LIBDIR" >&2; exit 2; }
+    . "$(dirname "$0")/../command_line.sh"
+    command_line "QVEXPERTRUN PLUGIN STANDIN_LIBDIR" 3 3 "$@"
     [ "$(id -u)" = 0 ] || skip "a private mount namespace needs root (CAP_SYS_ADMIN)"
     command -v unshare > /dev/null || skip "unshare is not installed"
     if ! why=$(unshare --mount --propagation private true 2>&1); then

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# The stand-in host over the plug-in built on the in-memory test expert: the
-# expert starts, announces and lists its items with their properties, and
-# shuts down without a notification after Uninitialize.
-# Arguments: the qvhost tool, the plug-in library.
+# The stand-in host (QVHOST) over the plug-in built on the in-memory test
+# expert (PLUGIN): the expert starts, announces and lists its items with
+# their properties, and shuts down without a notification after
+# Uninitialize.
 set -euo pipefail
+. "$(dirname "$0")/../command_line.sh"
+command_line "QVHOST PLUGIN" 2 2 "$@"
 tool=$1
 plugin=$2
 
