@@ -2,7 +2,8 @@
 # The command lines of the tools (the programs given) and of every script
 # under tools/: --help and -h print the usage on standard output and exit 0;
 # a wrong argument exits 2 with a message on standard error that names it; a
-# missing tree or file is reported, not taken for an empty one.
+# missing tree or file is reported, not taken for an empty one; a failure is
+# reported on standard error, never on standard output.
 set -uo pipefail
 . "$(dirname "$0")/command_line.sh"
 command_line "QVSTATUS QVDESCRIBE QVDEVLIST QVHOST QVEXPERTRUN ZARPHOST" 6 6 "$@"
@@ -123,6 +124,15 @@ for script in $(printf '%s\n' "${scripts[@]}" | LC_ALL=C sort -u); do
         [ -z "$made" ] || fail "$script $help made files: $made"
     done
 done
+
+# A code without a description is a failure: named on standard error, with
+# nothing of it on standard output, where the other codes' descriptions stay.
+run qvdescribe --share-dir "$here/../standins/share" 1234 -52006
+[ "$rc" = 1 ] || fail "qvdescribe of a code without a description exited $rc"
+[ "$out" = "-52006 (0xFFFF34DA, English):
+The requested resource was not found." ] || fail "qvdescribe printed on standard output: $out"
+[[ "$err" == "qvdescribe: no description of 1234 (0x000004D2, English) (status "* ]] ||
+    fail "qvdescribe did not report the code without a description on standard error: $err"
 
 # A driver tree that is not there is not an empty one.
 run qvdevlist --root "$scratch/absent"

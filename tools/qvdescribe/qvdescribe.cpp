@@ -14,8 +14,8 @@
 //                 default the product's), as a raise site would attach them
 // --nested        a nested error with that code, once per option
 //
-// Codes are decimal or 0x hexadecimal and taken as 32-bit. The exit status
-// is 1 when a code had no description.
+// Codes are decimal or 0x hexadecimal and taken as 32-bit. A code without a
+// description is reported on standard error, and the exit status is then 1.
 #include <qvxlator/statusDescription.h>
 #include <qvxlator/xlator.h>
 
@@ -187,13 +187,18 @@ int main(int argc, char** argv) {
             }
             qverr::json::endArray(cursor);
         }
-        std::printf("%d (0x%08X, %s):\n", code, static_cast<unsigned>(code), qvhtl::languageDirectoryName(language));
+        char heading[64];
+        std::snprintf(heading, sizeof heading, "%d (0x%08X, %s)", code, static_cast<unsigned>(code),
+                      qvhtl::languageDirectoryName(language));
         try {
             std::string text;
             qvkzl::getStatusDescription(status, language, flags, text);
-            std::printf("%s\n\n", text.c_str());
+            std::printf("%s:\n%s\n\n", heading, text.c_str());
         } catch (const qverr::Exception& e) {
-            std::printf("no description (status %d): %s\n\n", e.code(), e.what());
+            // A failure, not a description: standard output keeps only
+            // descriptions, in order with the failures where both go to one file.
+            std::fflush(stdout);
+            std::fprintf(stderr, "qvdescribe: no description of %s (status %d): %s\n", heading, e.code(), e.what());
             result = 1;
         }
     }

@@ -8,6 +8,9 @@
 // outside (in place, as a text editor saving over the file would) while the
 // expert runs. With --present-module the session waits for a module to
 // arrive and leave (see present_module.sh, which lays and removes it).
+//
+// Answers and notifications go to standard output; a call that failed and a
+// notification that did not come are reported on standard error.
 #include <notifysink/recordingsink.h>
 #include <orvelexpert/PropertyTags.h>
 #include <qvhost/host.h>
@@ -54,6 +57,25 @@ void say(const std::string& text) {
     std::fflush(stdout);
 }
 
+// Standard output is flushed line by line (say, printBag), so that where
+// both go to one file a failure stands where it happened.
+void fail(const std::string& text) {
+    std::lock_guard<std::mutex> hold(g_output);
+    std::fprintf(stderr, "qvexpertrun: %s\n", text.c_str());
+}
+
+// A step's answer: said when it succeeded, reported as a failure otherwise.
+// Returns whether it succeeded.
+bool answer(const std::string& label, HRESULT hr) {
+    const std::string text = label + ": " + qvhost::hresultText(hr);
+    if (SUCCEEDED(hr)) {
+        say(text);
+        return true;
+    }
+    fail(text);
+    return false;
+}
+
 void printNotification(const notifysink::Delivery& delivery) {
     std::string line = "  notification: " + qvhost::notificationKindName(delivery.kind) + ":";
     for (const std::wstring& name : delivery.names) line += " " + qvhost::utf8(name);
@@ -97,9 +119,8 @@ std::string create(IkzSysExpert2* expert, IkzSysExpertCreateDelete* creator, con
     qvhost::Ref<IkzSysPropertyBag4> item;
     const HRESULT hr = creator->CreateItem(request.get(), &message, item.out());
     (void)qvhost::takeText(message);
-    say(std::string("CreateItem ") + model + " at " + parent + " " + std::to_string(port) + ": " +
-        qvhost::hresultText(hr));
-    if (FAILED(hr) || !item) return std::string();
+    if (!answer(std::string("CreateItem ") + model + " at " + parent + " " + std::to_string(port), hr) || !item)
+        return std::string();
     std::string itemName;
     for (const std::string& name : itemNames(expert))
         if (std::find(before.begin(), before.end(), name) == before.end()) itemName = name;
@@ -132,8 +153,8 @@ std::vector<std::wstring> awaitNotification(const notifysink::RecordingSink& sin
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     } while (std::chrono::steady_clock::now() < deadline);
-    say("  no " + qvhost::notificationKindName(kind) + " notification" + (name.empty() ? "" : " for " + name) +
-        " within 30 s");
+    fail("no " + qvhost::notificationKindName(kind) + " notification" + (name.empty() ? "" : " for " + name) +
+         " within 30 s");
     return {};
 }
 
@@ -170,7 +191,7 @@ struct Session {
     void finish() {
         const HRESULT uninitialized = expert->Uninitialize();
         (void)plugPlay->SetNotificationSink(nullptr);
-        say("Uninitialize: " + qvhost::hresultText(uninitialized));
+        (void)answer("Uninitialize", uninitialized);
         say("notifications received: " + std::to_string(sink->deliveryCount()));
     }
 
@@ -181,11 +202,7 @@ struct Session {
     std::unique_ptr<notifysink::RecordingSink, void (*)(notifysink::RecordingSink*)> sink;
 };
 
-bool initialize(Session& session) {
-    const HRESULT initialized = session.expert->Initialize();
-    say("Initialize: " + qvhost::hresultText(initialized));
-    return SUCCEEDED(initialized);
-}
+bool initialize(Session& session) { return answer("Initialize", session.expert->Initialize()); }
 
 void printItems(IkzSysExpert2* expert) {
     const std::vector<std::string> names = itemNames(expert);
@@ -196,8 +213,10 @@ void printItems(IkzSysExpert2* expert) {
 void printItem(IkzSysExpert2* expert, const std::wstring& name) {
     qvhost::Ref<IkzSysPropertyBag4> bag;
     const HRESULT got = expert->GetItem(name.c_str(), bag.out());
-    if (FAILED(got) || !bag)
-        say("GetItem " + qvhost::utf8(name) + ": " + qvhost::hresultText(got));
+    if (FAILED(got))
+        fail("GetItem " + qvhost::utf8(name) + ": " + qvhost::hresultText(got));
+    else if (!bag)
+        fail("GetItem " + qvhost::utf8(name) + ": " + qvhost::hresultText(got) + " without a property bag");
     else
         printBag("item " + qvhost::utf8(name), bag.get());
 }
@@ -235,8 +254,8 @@ int watchPresentModule(const std::string& plugin) {
             wchar_t* message = nullptr;
             const HRESULT deleted = session.creator->DeleteItem(name.c_str(), 0, &dependentsDeleted, &message);
             (void)qvhost::takeText(message);
-            say("DeleteItem " + qvhost::utf8(name) + ": " + qvhost::hresultText(deleted));
-            removed = waitFor(sink, seen, kRemoved, qvhost::utf8(name)) && removed;
+            removed = answer("DeleteItem " + qvhost::utf8(name), deleted) &&
+                      waitFor(sink, seen, kRemoved, qvhost::utf8(name)) && removed;
         }
         printItems(expert);
     }
@@ -274,11 +293,15 @@ int run(const std::string& plugin, const std::string& config) {
         const std::size_t seen = sink->deliveryCount();
         const HRESULT pending =
             expert->GetItemProperties(qvhost::wide(head).c_str(), 1, &kSlowTag, 1, bag.out());
-        say("GetItemProperties slow tag, asynchronous: " + qvhost::hresultText(pending) +
-            (pending == kRefreshPending ? " (pending)" : ""));
-        (void)waitFor(*sink, seen, kChanged, head);
+        const std::string asked = "GetItemProperties slow tag, asynchronous";
+        bool answered = true;
+        if (pending == kRefreshPending)
+            say(asked + ": " + qvhost::hresultText(pending) + " (pending)");
+        else
+            answered = answer(asked, pending);
+        if (answered) (void)waitFor(*sink, seen, kChanged, head);
         const HRESULT filled = expert->GetItemProperties(qvhost::wide(head).c_str(), 1, &kSlowTag, 0, bag.out());
-        say("GetItemProperties slow tag, in the caller's thread: " + qvhost::hresultText(filled));
+        (void)answer("GetItemProperties slow tag, in the caller's thread", filled);
     }
     if (!ifModule.empty()) {
         std::int32_t changed = 0;
@@ -287,8 +310,8 @@ int run(const std::string& plugin, const std::string& config) {
         const HRESULT renamed =
             expert->RenameItem(qvhost::wide(ifModule).c_str(), L"rack-if", 0, &changed, &newId);
         (void)qvhost::takeText(newId);
-        say("RenameItem " + ifModule + " to rack-if: " + qvhost::hresultText(renamed));
-        (void)waitFor(*sink, seen, kChanged, ifModule);
+        // A rename that failed changes nothing: no notification to wait for.
+        if (answer("RenameItem " + ifModule + " to rack-if", renamed)) (void)waitFor(*sink, seen, kChanged, ifModule);
         qvhost::Ref<IkzSysPropertyBag4> after;
         if (SUCCEEDED(expert->GetItem(qvhost::wide(ifModule).c_str(), after.out()))) {
             wchar_t* alias = nullptr;

@@ -2,7 +2,8 @@
 // plug-in, obtains the expert through its factory, registers a notification
 // sink, initialises the expert, lists its items with their property bags,
 // waits a while for notifications if asked to, and shuts the expert down as
-// the host would.
+// the host would. What the expert answers goes to standard output; a call
+// that failed is reported on standard error.
 #include <notifysink/recordingsink.h>
 #include <orvelexpert/PropertyTags.h>
 #include <qvhost/host.h>
@@ -57,12 +58,29 @@ void printNotification(const notifysink::Delivery& delivery) {
     std::fflush(stdout);
 }
 
-// Prints a text the expert returned, or the failure.
+// A failed call of the expert, on standard error; the caller holds
+// g_output. Standard output is flushed first, so that where both go to one
+// file the failure stands where it happened.
+void reportFailure(const std::string& label, HRESULT hr) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "qvhost: %s: %s\n", label.c_str(), qvhost::hresultText(hr).c_str());
+}
+
+// The answer of a call that returns only its HRESULT.
+void printResult(const std::string& label, HRESULT hr) {
+    std::lock_guard<std::mutex> hold(g_output);
+    if (FAILED(hr))
+        reportFailure(label, hr);
+    else
+        std::printf("%s: %s\n", label.c_str(), qvhost::hresultText(hr).c_str());
+}
+
+// Prints a text the expert returned, or reports the failure.
 void printText(const char* label, HRESULT hr, wchar_t* text) {
     const std::wstring value = qvhost::takeText(text);
     std::lock_guard<std::mutex> hold(g_output);
     if (FAILED(hr))
-        std::printf("%s: %s\n", label, qvhost::hresultText(hr).c_str());
+        reportFailure(label, hr);
     else
         std::printf("%s: %s\n", label, qvhost::utf8(value).c_str());
 }
@@ -90,10 +108,7 @@ int run(const std::string& path, const char* factoryName, const std::uint32_t* l
 
     int status = 0;
     const HRESULT initialized = expert->Initialize();
-    {
-        std::lock_guard<std::mutex> hold(g_output);
-        std::printf("Initialize: %s\n", qvhost::hresultText(initialized).c_str());
-    }
+    printResult("Initialize", initialized);
     if (FAILED(initialized)) {
         status = 1;
     } else {
@@ -106,18 +121,14 @@ int run(const std::string& path, const char* factoryName, const std::uint32_t* l
         text = nullptr;
         hr = expert->GetSecondaryName(&text);
         printText("secondary name", hr, text);
-        if (locale != nullptr) {
-            hr = expert->SetLocale(*locale);
-            std::lock_guard<std::mutex> hold(g_output);
-            std::printf("SetLocale %" PRIu32 ": %s\n", *locale, qvhost::hresultText(hr).c_str());
-        }
+        if (locale != nullptr) printResult("SetLocale " + std::to_string(*locale), expert->SetLocale(*locale));
 
         qvhost::Ref<IkzSysEnumStringList> names;
         hr = expert->EnumItemNames(names.out());
         {
             std::lock_guard<std::mutex> hold(g_output);
             if (FAILED(hr)) {
-                std::printf("items: %s\n", qvhost::hresultText(hr).c_str());
+                reportFailure("items", hr);
                 status = 1;
             } else if (!names) {
                 std::printf("items: none\n");
@@ -132,7 +143,7 @@ int run(const std::string& path, const char* factoryName, const std::uint32_t* l
         hr = expert->GetAllItems(collection.get());
         if (FAILED(hr)) {
             std::lock_guard<std::mutex> hold(g_output);
-            std::printf("item bags: %s\n", qvhost::hresultText(hr).c_str());
+            reportFailure("item bags", hr);
             status = 1;
         } else {
             const auto bags = static_cast<qvhost::BagCollection*>(collection.get())->bags();
@@ -153,9 +164,9 @@ int run(const std::string& path, const char* factoryName, const std::uint32_t* l
     // let go of the expert.
     const HRESULT uninitialized = expert->Uninitialize();
     (void)plugPlay->SetNotificationSink(nullptr);
+    printResult("Uninitialize", uninitialized);
     {
         std::lock_guard<std::mutex> hold(g_output);
-        std::printf("Uninitialize: %s\n", qvhost::hresultText(uninitialized).c_str());
         std::printf("notifications received: %zu\n", sink->deliveryCount());
     }
     return status;
