@@ -28,7 +28,7 @@ echo
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 echo
-tools/qvdevlist/make_fixture.sh "$scratch/qv"
+"$(dirname "$0")/qvdevlist/make_fixture.sh" "$scratch/qv"
 "$build/tools/qvdevlist/qvdevlist" --root "$scratch/qv"
 
 # Simulated devices: a scratch state directory (prepared by statedir.sh,
