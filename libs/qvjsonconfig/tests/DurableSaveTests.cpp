@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SaveTestSupport.h"
@@ -1494,6 +1495,175 @@ TEST(SideFileLetGo, TheFileIsSyncedBeforeAWholeSaveOfItIsEmptiedRemovedOrReusedA
                 EXPECT_FALSE(exists(side));
             }
         }
+    }
+}
+
+// ---- a finished save written again before it is let go ----------------------------------
+
+// Records a lock's writes of the file and syncs, in order, whether the side
+// file was still whole under its name at each, and fails the `failAt`th
+// occurrence of `failing` with EIO.
+struct WriteAgainWatch {
+    WriteAgainWatch(std::string sideFile, std::string wholeSave, FileStep failingStep = FileStep::kLook,
+                    int failingAt = 0)
+        : side(std::move(sideFile)), whole(std::move(wholeSave)), failing(failingStep), failAt(failingAt) {}
+
+    std::string side;
+    std::string whole;
+    FileStep failing;
+    int failAt;
+    std::vector<FileStep> steps;
+    // Up to the first sync.
+    bool wholeThroughout = true;
+    int seen = 0;
+
+    static int hook(FileStep step, void* context) {
+        WriteAgainWatch& w = *static_cast<WriteAgainWatch*>(context);
+        if (step != FileStep::kWrite && step != FileStep::kSync && step != FileStep::kOpen) return 0;
+        const bool synced = std::find(w.steps.begin(), w.steps.end(), FileStep::kSync) != w.steps.end();
+        w.steps.push_back(step);
+        if (!synced && !(exists(w.side) && readFile(w.side) == w.whole)) w.wholeThroughout = false;
+        return step == w.failing && ++w.seen == w.failAt ? EIO : 0;
+    }
+    // Writes came first, then the sync that lets the save go: the text went
+    // to the file again before that sync, with the side file whole.
+    bool wroteBeforeSync(std::size_t writes) const {
+        if (steps.size() < writes + 1) return false;
+        for (std::size_t i = 0; i < writes; ++i) {
+            if (steps[i] != FileStep::kWrite) return false;
+        }
+        return steps[writes] == FileStep::kSync && wholeThroughout;
+    }
+};
+
+// A save killed after its rewrite, before its side file went, leaves the
+// file holding its text, which a failed writeback may have left clean in
+// memory, never written: a sync alone would pass over it. The lock that lets
+// that save go writes its text over the file again, from the side file,
+// before its sync; a write that fails fails the lock and keeps the side file
+// whole, as a failing sync does, and so does a sync that fails, after which
+// the next lock writes again. A save that never began its rewrite is only
+// synced: its text must not reach the file.
+TEST(SideFileLetGo, AFinishedSaveIsWrittenAgainBeforeTheSyncThatLetsItGo) {
+    const std::string before = documentOf(60, "old");
+    const std::string saved = documentOf(50, "new");
+    const std::size_t writes = (saved.size() + 4095) / 4096;
+    ASSERT_GT(writes, 1u) << "the text should take several writes";
+    struct Row {
+        const char* name;
+        FileStep killedAt;  // of the save killed after its side file was named
+        int occurrence;
+        FileStep failing;  // what fails in the first lock, EIO
+        int failAt;
+        bool writtenAgain;  // the first lock writes the text again
+        const char* words;  // the first lock's failure, or null
+    } const rows[] = {
+        {"finished", FileStep::kSync, 1, FileStep::kLook, 0, true, nullptr},
+        {"finished; the first lock's sync fails", FileStep::kSync, 1, FileStep::kSync, 1, true,
+         "Failed to fsync file "},
+        {"finished; the first lock's write fails", FileStep::kSync, 1, FileStep::kWrite, 2, true,
+         "Failed to write file "},
+        {"stale beside the old text: killed before its rewrite", FileStep::kWrite, 1, FileStep::kLook, 0, false,
+         nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        const std::string path = dir.file("qvorvel.config");
+        const std::string side = sideOf(path);
+        writeFile(path, before);
+        ASSERT_NO_FATAL_FAILURE(crashAfterSideFile(path, saved, row.killedAt, row.occurrence));
+        const std::string expected = row.writtenAgain ? saved : before;
+        ASSERT_TRUE(readFile(path) == expected);
+        const std::string whole = readFile(side);
+
+        WriteAgainWatch watch{side, whole, row.failing, row.failAt};
+        {
+            FileStepHookScope hook(WriteAgainWatch::hook, &watch);
+            if (row.words != nullptr) {
+                const Payload payload = expectQverr([&] { textUnderLock(path); });
+                EXPECT_EQ(payload.code(), kEndOfData);
+                EXPECT_EQ(payload.errorNumber(), EIO);
+                EXPECT_EQ(payload.orderedData(),
+                          (std::vector<std::string>{
+                              commentElement(row.words + path + " (Input/output error), so side file " + side +
+                                             ", which a power loss may yet need, is left as it is. Try again: "
+                                             "that may succeed"),
+                              pathUsage(path)}));
+            } else {
+                EXPECT_TRUE(textUnderLock(path) == expected);
+            }
+        }
+        if (row.failing == FileStep::kWrite) {
+            // It stops at its second chunk, before any sync.
+            EXPECT_EQ(watch.steps, (std::vector<FileStep>{FileStep::kWrite, FileStep::kWrite}));
+        } else if (row.writtenAgain) {
+            EXPECT_TRUE(watch.wroteBeforeSync(writes)) << "not written again before the sync";
+        } else {
+            ASSERT_FALSE(watch.steps.empty());
+            EXPECT_EQ(watch.steps.front(), FileStep::kSync) << "the old text's save was written";
+            EXPECT_EQ(std::count(watch.steps.begin(), watch.steps.end(), FileStep::kWrite), 0);
+        }
+        if (row.words != nullptr) {
+            EXPECT_TRUE(readFile(side) == whole) << "the side file was not left as it was";
+            EXPECT_TRUE(readFile(path) == saved);
+            // The next lock, which nothing fails, writes again before its sync.
+            WriteAgainWatch next{side, whole};
+            {
+                FileStepHookScope hook(WriteAgainWatch::hook, &next);
+                EXPECT_TRUE(textUnderLock(path) == saved);
+            }
+            EXPECT_TRUE(next.wroteBeforeSync(writes)) << "the next lock did not write again before its sync";
+        }
+        EXPECT_FALSE(exists(side));
+        EXPECT_TRUE(readFile(path) == expected);
+    }
+}
+
+// A save whose own sync fails leaves its side file for the next lock, or
+// for its holder's next read, which write its text again before they sync.
+TEST(SideFileLetGo, ASaveWhoseOwnSyncFailedIsWrittenAgainByWhoeverFinishesIt) {
+    const std::string before = documentOf(60, "old");
+    const std::string saved = documentOf(50, "new");
+    const std::size_t writes = (saved.size() + 4095) / 4096;
+    for (const bool sameHolder : {true, false}) {
+        SCOPED_TRACE(sameHolder ? "its holder reads next" : "another holder locks next");
+        TempDir dir;
+        const std::string path = dir.file("qvorvel.config");
+        const std::string side = sideOf(path);
+        writeFile(path, before);
+        LockableFile file(path.c_str(), false);
+        file.lock();
+        {
+            // The side file's own sync comes first, then the rewrite's.
+            struct Count {
+                int syncs = 0;
+            } count;
+            FileStepHookScope hook(
+                [](FileStep step, void* context) {
+                    return step == FileStep::kSync && ++static_cast<Count*>(context)->syncs == 2 ? EIO : 0;
+                },
+                &count);
+            const Payload payload = expectQverr([&] { file.write(saved.data(), saved.data() + saved.size()); });
+            EXPECT_EQ(payload.code(), kEndOfData);
+            EXPECT_EQ(payload.errorNumber(), EIO);
+        }
+        ASSERT_TRUE(exists(side)) << "the save's side file went with its sync unknown";
+        ASSERT_TRUE(readFile(path) == saved);
+        WriteAgainWatch watch{side, readFile(side)};
+        std::string text;
+        if (sameHolder) {
+            FileStepHookScope hook(WriteAgainWatch::hook, &watch);
+            file.read(text);
+            file.unlock();
+        } else {
+            file.unlock();
+            FileStepHookScope hook(WriteAgainWatch::hook, &watch);
+            text = textUnderLock(path);
+        }
+        EXPECT_TRUE(text == saved);
+        EXPECT_TRUE(watch.wroteBeforeSync(writes)) << "not written again before the sync";
+        EXPECT_FALSE(exists(side));
     }
 }
 
