@@ -1,9 +1,11 @@
 // What each outermost lock pays to find the directory that holds the
 // configuration file. The lock used to take realpath() of the path and stat()
-// the result; it now follows the path as the kernel does and holds the
-// directory (HeldDirectory::take, then release() at the unlock). The old
-// step is the floor to beat: each follow reports its time over the old
-// step's, measured in the same run, as "x_old" (at most 1 is the goal).
+// the result, then, before it looked at the side file, stat() the path again
+// to check that it still named the file held; it now follows the path as the
+// kernel does and holds the directory (HeldDirectory::take), which it lets go
+// at the unlock (release).
+// The old step is the floor to beat: each follow reports its time over the
+// old step's, measured in the same run, as "x_old" (at most 1 is the goal).
 //
 // Every measure runs on one file a few directories deep under /tmp, by its
 // own path and through a symbolic link at the name the caller gives (with
@@ -105,6 +107,9 @@ void oldStep(const std::string& path) {
     struct stat atPath;
     if (::stat(resolved.c_str(), &atPath) != 0) fail("stat");
     benchmark::DoNotOptimize(atPath.st_ino);
+    struct stat again;
+    if (::stat(path.c_str(), &again) != 0) fail("stat");
+    benchmark::DoNotOptimize(again.st_ino);
 }
 
 // The new step, as each outermost lock and its unlock run it now.

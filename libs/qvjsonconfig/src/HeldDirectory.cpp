@@ -24,22 +24,17 @@ constexpr int kMaxLinks = 40;
 
 constexpr int kDirectoryFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 
-// Splits `path` after its last slash: "a/b/c" into "a/b/" and "c".
-void split(const std::string& path, std::string& prefix, std::string& name) {
-    const std::string::size_type slash = path.rfind('/');
-    prefix = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    name = slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Opens the directory `prefix` names relative to `from`: the working
 // directory for an empty one. The descriptor, or -1 and errno.
-int openDirectory(int from, const std::string& prefix) noexcept {
+int openDirectory(int from, const char* prefix) noexcept {
     if (const int injected = injectedFailure(FileStep::kFollow)) {
         errno = injected;
         return -1;
     }
-    return ::openat(from, prefix.empty() ? "." : prefix.c_str(), kDirectoryFlags);
+    return ::openat(from, prefix[0] == '\0' ? "." : prefix, kDirectoryFlags);
 }
+
+int openDirectory(int from, const std::string& prefix) noexcept { return openDirectory(from, prefix.c_str()); }
 
 int lookAt(int directory, const std::string& name, struct stat& info) noexcept {
     if (const int injected = injectedFailure(FileStep::kFollow)) return injected;
@@ -106,19 +101,14 @@ bool HeldDirectory::take(const std::string& path, const struct stat& held) {
 }
 
 int HeldDirectory::find(const std::string& path, const struct stat& held, int& missing, const char*& step) {
+    // Worked out in the members, whose room outlives `release`: a lock then
+    // allocates nothing here once the names have fitted before.
     release();
     missing = 0;
-    std::string prefix;
-    std::string name;
-    split(path, prefix, name);
-    int directory = openDirectory(AT_FDCWD, prefix);
-    if (directory < 0) {
-        step = "its directory cannot be opened";
-        const int error = errno;
-        if (!namesNothing(error)) return error;
-        missing = error;
-        return 0;
-    }
+    const std::string::size_type slash = path.rfind('/');
+    shownPrefix_.assign(path, 0, slash == std::string::npos ? 0 : slash + 1);
+    name_.assign(path, slash == std::string::npos ? 0 : slash + 1, std::string::npos);
+    int directory = openDirectory(AT_FDCWD, shownPrefix_);
     // Closed on every way out but the one that holds it.
     struct Closer {
         int& descriptor;
@@ -126,64 +116,71 @@ int HeldDirectory::find(const std::string& path, const struct stat& held, int& m
             if (descriptor >= 0) ::close(descriptor);
         }
     } closer{directory};
+    int error = directory < 0 ? errno : 0;
+    step = "its directory cannot be opened";
 
-    for (int links = 0;;) {
+    for (int links = 0; error == 0;) {
         struct stat info;
-        if (const int error = lookAt(directory, name, info)) {
+        if ((error = lookAt(directory, name_, info)) != 0) {
             step = "its name cannot be looked at in its directory";
-            if (!namesNothing(error)) return error;
-            missing = error;
-            return 0;
+            break;
         }
         if (!S_ISLNK(info.st_mode)) {
-            if (!sameFile(info, held)) return 0;
+            if (!sameFile(info, held)) break;
             descriptor_ = directory;
             directory = -1;
-            shownPrefix_ = std::move(prefix);
-            name_ = std::move(name);
             return 0;
         }
         if (++links > kMaxLinks) {
-            missing = ELOOP;
-            return 0;
+            error = ELOOP;
+            break;
         }
         char target[PATH_MAX];
-        int error = injectedFailure(FileStep::kFollow);
-        const ssize_t length = error == 0 ? ::readlinkat(directory, name.c_str(), target, sizeof target) : -1;
+        error = injectedFailure(FileStep::kFollow);
+        const ssize_t length = error == 0 ? ::readlinkat(directory, name_.c_str(), target, sizeof target) : -1;
         if (length < 0 && error == 0) error = errno;
         // No longer a link: looked at again.
-        if (error == EINVAL) continue;
-        if (error != 0) {
-            step = "a symbolic link on its way cannot be read";
-            if (!namesNothing(error)) return error;
-            missing = error;
-            return 0;
+        if (error == EINVAL) {
+            error = 0;
+            continue;
         }
+        step = "a symbolic link on its way cannot be read";
+        if (error != 0) break;
         // The system's own answers for an empty or overlong link.
         if (length == 0 || static_cast<std::size_t>(length) == sizeof target) {
-            missing = length == 0 ? ENOENT : ENAMETOOLONG;
-            return 0;
+            error = length == 0 ? ENOENT : ENAMETOOLONG;
+            break;
         }
-        std::string targetPrefix;
-        split(std::string(target, static_cast<std::size_t>(length)), targetPrefix, name);
-        if (!targetPrefix.empty()) {
-            // Relative to the directory the link lies in; an absolute one
-            // from this process's root, as the kernel takes it.
-            const int next = openDirectory(targetPrefix[0] == '/' ? AT_FDCWD : directory, targetPrefix);
-            if (next < 0) {
-                step = "the directory a symbolic link on its way leads to cannot be opened";
-                error = errno;
-                if (!namesNothing(error)) return error;
-                missing = error;
-                return 0;
-            }
-            ::close(directory);
-            directory = next;
-            prefix = targetPrefix[0] == '/' ? targetPrefix : prefix + targetPrefix;
-        }
+        const char* const end = target + length;
+        const char* last = end;
+        while (last > target && last[-1] != '/') --last;
+        name_.assign(last, end);
         // A link to a directory ("d/"): no file is named there.
-        if (name.empty()) return 0;
+        if (name_.empty()) break;
+        if (last == target) continue;
+        const bool absolute = target[0] == '/';
+        const std::size_t prefixLength = static_cast<std::size_t>(last - target);
+        // The same directory by the same absolute name: already open.
+        if (absolute && shownPrefix_.compare(0, std::string::npos, target, prefixLength) == 0) continue;
+        target[prefixLength] = '\0';
+        // Relative to the directory the link lies in; an absolute one from
+        // this process's root, as the kernel takes it.
+        const int next = openDirectory(absolute ? AT_FDCWD : directory, target);
+        if (next < 0) {
+            step = "the directory a symbolic link on its way leads to cannot be opened";
+            error = errno;
+            break;
+        }
+        ::close(directory);
+        directory = next;
+        if (absolute) shownPrefix_.clear();
+        shownPrefix_.append(target, prefixLength);
     }
+    shownPrefix_.clear();
+    name_.clear();
+    if (error != 0 && !namesNothing(error)) return error;
+    missing = error;
+    return 0;
 }
 
 void HeldDirectory::removeEntries(const std::string& prefix, std::size_t more) const {

@@ -211,7 +211,7 @@ void LockableFile::lock() {
         try {
             fileLock_->lock();
             followRename();
-            finishInterruptedSave();
+            finishInterruptedSave(true);
         } catch (...) {
             directory_->release();
             fileLock_->unlock();

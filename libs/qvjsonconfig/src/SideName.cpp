@@ -109,7 +109,7 @@ struct LockableFile::Seen {
     Seen& operator=(const Seen&) = delete;
 };
 
-void LockableFile::finishInterruptedSave() {
+void LockableFile::finishInterruptedSave(bool followed) {
     releaseSideFile();
     struct stat held;
     if (fstat(descriptor(), &held) != 0) throwEndOfData(kReadFailed, kReadComment, errno);
@@ -118,7 +118,7 @@ void LockableFile::finishInterruptedSave() {
     // holds, and belong to the holder of the file that name holds; a file
     // renamed away while it was held is left alone with them. A path the
     // lock found in no directory has none.
-    if (!directory_->stillNames(path_, held)) return;
+    if (followed ? !directory_->held() : !directory_->stillNames(path_, held)) return;
     // A part (of an earlier build's name) still being written when a save
     // stopped never reached the file, which holds the old text.
     removeQuietly(heldDirectory(), sideName() + ".part");

@@ -329,7 +329,9 @@ class LockableFile {
     // `sidefile::decide`: each action that cannot be done is decided again
     // without it.
     struct Seen;
-    void finishInterruptedSave();
+    // `followed`: the lock has just found the file's name in the directory
+    // it holds, which a later call looks at again.
+    void finishInterruptedSave(bool followed = false);
     // Fails the lock (or the save that looked) where the look could not tell
     // what lies under the name for a reason that may pass: `what` could not
     // be done, for `error`. Nothing is read or written, and the side file is
