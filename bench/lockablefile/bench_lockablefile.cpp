@@ -3,9 +3,10 @@
 // the result, then, before it looked at the side file, stat() the path again
 // to check that it still named the file held; it now follows the path as the
 // kernel does and holds the directory (HeldDirectory::take), which it lets go
-// at the unlock (release).
-// The old step is the floor to beat: each follow reports its time over the
-// old step's, measured in the same run, as "x_old" (at most 1 is the goal).
+// at the unlock (release). The old step is the floor to beat: each follow
+// reports the old step's time over its own, measured in the same run, as
+// "ratio" (floor time / measure time, as the other benchmarks report; at
+// least 1 is the goal).
 //
 // Every measure runs on one file a few directories deep under /tmp, by its
 // own path and through a symbolic link at the name the caller gives (with
@@ -136,7 +137,7 @@ double seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 // Each iteration runs the old step and `measure` once each, in alternating
 // order, each timed on its own, so that what a shared machine does meanwhile
 // falls on both alike. Reports both mean times (`measure`'s as `counter`)
-// and `measure`'s over the old step's as "x_old"; the framework's own time
+// and the old step's over `measure`'s as "ratio"; the framework's own time
 // is that of the pair.
 template <class Measure>
 void againstOld(benchmark::State& state, const std::string& path, const char* counter, Measure&& measure) {
@@ -165,10 +166,10 @@ void againstOld(benchmark::State& state, const std::string& path, const char* co
     const double iterations = static_cast<double>(state.iterations());
     state.counters["old_us"] = seconds(old) / iterations * 1e6;
     state.counters[counter] = seconds(measured) / iterations * 1e6;
-    state.counters["x_old"] = seconds(measured) / seconds(old);
+    state.counters["ratio"] = seconds(old) / seconds(measured);
 }
 
-// The new step beside the old one: the figure to keep at most 1.
+// The new step beside the old one: the figure to keep at least 1.
 void BM_FollowAgainstRealpath(benchmark::State& state, Way way, Depth depth) {
     Scratch scratch(depth);
     const std::string& path = scratch.path(way);
