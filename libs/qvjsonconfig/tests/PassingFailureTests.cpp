@@ -34,53 +34,12 @@ using testing::FileStep;
 
 constexpr std::int32_t kEndOfData = -52012;
 
-// Fails every call of `step` from the `from`th on (counted from 1) with `error`.
-struct StepFault {
-    FileStep step;
-    int from;
-    int error;
-    int calls = 0;
-};
-
-int failStep(FileStep step, void* context) {
-    StepFault& fault = *static_cast<StepFault*>(context);
-    if (step != fault.step) return 0;
-    return ++fault.calls >= fault.from ? fault.error : 0;
-}
-
 // `text` with "{file}" replaced by `path`.
 std::string naming(std::string text, const std::string& path) {
     const std::string mark = "{file}";
     const std::string::size_type at = text.find(mark);
     if (at != std::string::npos) text.replace(at, mark.size(), path);
     return text;
-}
-
-// A save killed in its rewrite: the file torn, the whole save under the
-// side file's name, which a lock that judges it applies.
-struct KilledInItsRewrite {
-    std::string path;
-    std::string side;
-    std::string saved;
-    std::string torn;
-    std::string sideBytes;
-    ino_t sideInode = 0;
-};
-
-void killInItsRewrite(const std::string& path, const std::string& saved, KilledInItsRewrite& killed,
-                      const std::function<bool()>& becomeUser = nullptr) {
-    const std::string before = readFile(path);
-    const KilledSave& applied = kKilledSaves[0];
-    crashAfterSideFile(path, saved, applied.at, applied.occurrence, becomeUser);
-    killed.path = path;
-    killed.side = sideOf(path);
-    killed.saved = saved;
-    killed.torn = readFile(path);
-    ASSERT_TRUE(killed.torn != before && killed.torn != saved) << "the save did not tear the file";
-    killed.sideBytes = readFile(killed.side);
-    struct stat info;
-    ASSERT_EQ(::lstat(killed.side.c_str(), &info), 0);
-    killed.sideInode = info.st_ino;
 }
 
 // Whether `payload` is the lock's failure to judge the side file because
@@ -96,65 +55,6 @@ bool cannotJudge(const Payload& payload, const KilledInItsRewrite& killed, const
     return payload.code() == kEndOfData && payload.orderedData() == expected &&
            payload.errorNumber() == error;
 }
-
-// Nothing was written: the side file is the same inode with the same bytes,
-// and the file is still torn.
-void expectLeftAsItIs(const KilledInItsRewrite& killed) {
-    struct stat info;
-    ASSERT_EQ(::lstat(killed.side.c_str(), &info), 0) << "the side file was removed";
-    EXPECT_EQ(info.st_ino, killed.sideInode) << "the side file was replaced";
-    EXPECT_TRUE(readFile(killed.side) == killed.sideBytes) << "the side file was changed";
-    EXPECT_TRUE(readFile(killed.path) == killed.torn) << "the file was changed";
-}
-
-// The next lock that can judge the side file restores its save and removes it.
-void expectRestoredByTheNextLock(const KilledInItsRewrite& killed) {
-    EXPECT_TRUE(textUnderLock(killed.path) == killed.saved) << "the killed save was not restored";
-    EXPECT_FALSE(exists(killed.side));
-}
-
-// Out of descriptors while it lives: the soft limit lowered and every free
-// descriptor below it taken but `keepFree`, so that the open after those
-// fails with EMFILE. A lock takes one, for the directory it holds; its look
-// at the side file takes none (statx, getxattr and fcntl take none), and
-// neither does a save's own look-up; the user database needs one for its
-// file.
-class OutOfDescriptors {
-  public:
-    explicit OutOfDescriptors(int keepFree = 0) {
-        // The library's failure thrown and read once first: a sanitizer's
-        // first check of an object's dynamic type needs descriptors of its
-        // own, and without them it reports a bad object and stops.
-        try {
-            LockableFile missing("/nonexistent/qvorvel.config", false);
-        } catch (const qverr::Exception& error) {
-            const Payload payload(error);
-        }
-        ::getrlimit(RLIMIT_NOFILE, &saved_);
-        rlimit low = saved_;
-        low.rlim_cur = std::min<rlim_t>(saved_.rlim_cur, 64);
-        ::setrlimit(RLIMIT_NOFILE, &low);
-        for (int taken; (taken = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken_.push_back(taken);
-        full_ = errno == EMFILE && taken_.size() >= static_cast<std::size_t>(keepFree);
-        for (; keepFree > 0 && !taken_.empty(); --keepFree) {
-            ::close(taken_.back());
-            taken_.pop_back();
-        }
-    }
-    ~OutOfDescriptors() {
-        for (const int taken : taken_) ::close(taken);
-        ::setrlimit(RLIMIT_NOFILE, &saved_);
-    }
-    OutOfDescriptors(const OutOfDescriptors&) = delete;
-    OutOfDescriptors& operator=(const OutOfDescriptors&) = delete;
-
-    bool full() const { return full_; }
-
-  private:
-    rlimit saved_{};
-    std::vector<int> taken_;
-    bool full_ = false;
-};
 
 // Another process holding a write lease on `path` until it goes: an open by
 // anyone else then fails without blocking (O_NONBLOCK) or waits for it.

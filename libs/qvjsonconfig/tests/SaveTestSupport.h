@@ -1,23 +1,29 @@
 // Helpers of the tests of saves that are stopped, failed or raced: side-file
 // names, documents that take several write calls, child processes that die
-// at a chosen step or run as another user, the debug lines they print, and
-// editors that replace the file by rename.
+// at a chosen step or run as another user, the debug lines they print,
+// steps failed through the seam, a process out of descriptors, and editors
+// that replace the file by rename.
 #ifndef QVJSONCONFIG_TESTS_SAVETESTSUPPORT_H
 #define QVJSONCONFIG_TESTS_SAVETESTSUPPORT_H
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <qvjsonconfig/ConfigurationHelper.h>
 #include <qvjsonconfig/afaWrappers/LockableFile.h>
 #include <qvsdbg/qvsdbg.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "TestSupport.h"
 
@@ -41,6 +47,20 @@ inline std::string realPathOf(const std::string& path) {
     return resolved;
 }
 inline std::string partOf(const std::string& path) { return path + ".saving.part"; }
+
+// The names in `directory`, sorted.
+inline std::vector<std::string> namesIn(const std::string& directory) {
+    std::vector<std::string> names;
+    if (DIR* listing = ::opendir(directory.c_str())) {
+        while (const struct dirent* entry = ::readdir(listing)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        ::closedir(listing);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 // Users for saves of several users (root's tests only). Only nobody is in
 // the user and group databases, with its primary group nogroup.
@@ -122,13 +142,26 @@ inline int killAtStep(testing::FileStep, void* context) {
     return 0;
 }
 
+// How `crashAfterSideFile` saves, where that is not as this process does
+// through the path.
+struct CrashSetting {
+    // Runs first in the child (to save as another user, from another
+    // working directory or mount namespace); false when it could not.
+    std::function<bool()> enter;
+    // Runs in the child once the lock is taken, before the save (to move
+    // what the path leads through); false when it could not.
+    std::function<bool()> locked;
+    // The side file as this process reaches it; empty: beside the file the
+    // path resolves to.
+    std::string side;
+};
+
 // Saves `text` in a child process that dies at the `occurrence`th `step`
 // after the side file was renamed into place: a complete side file is left
 // beside a file the rewrite has not touched (or, at a later step, a torn
-// one). `becomeUser`, when set, runs first in the child (to save as another
-// user); it returns false when it could not.
+// one). `setting` says how the child saves and where the side file lies.
 inline void crashAfterSideFile(const std::string& path, const std::string& text, testing::FileStep step,
-                               int occurrence = 1, const std::function<bool()>& becomeUser = nullptr) {
+                               int occurrence, const CrashSetting& setting) {
     struct Crash {
         testing::FileStep step;
         int remaining = 0;
@@ -139,7 +172,7 @@ inline void crashAfterSideFile(const std::string& path, const std::string& text,
         static Crash crash;
         crash.step = step;
         crash.remaining = occurrence;
-        if (becomeUser && !becomeUser()) _exit(3);
+        if (setting.enter && !setting.enter()) _exit(3);
         testing::setFileStepHook(
             [](testing::FileStep now, void*) {
                 if (now == testing::FileStep::kRename) crash.renamed = true;
@@ -150,6 +183,7 @@ inline void crashAfterSideFile(const std::string& path, const std::string& text,
         try {
             LockableFile file(path.c_str(), false);
             file.lock();
+            if (setting.locked && !setting.locked()) _exit(4);
             file.write(text.data(), text.data() + text.size());
         } catch (...) {
             _exit(2);
@@ -159,7 +193,15 @@ inline void crashAfterSideFile(const std::string& path, const std::string& text,
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the save was not stopped: " << status;
-    ASSERT_TRUE(exists(sideOf(realPathOf(path))));
+    const std::string side = setting.side.empty() ? sideOf(realPathOf(path)) : setting.side;
+    ASSERT_TRUE(exists(side)) << "no side file at " << side;
+}
+
+// The same, where `becomeUser`, when set, runs first in the child (to save
+// as another user); it returns false when it could not.
+inline void crashAfterSideFile(const std::string& path, const std::string& text, testing::FileStep step,
+                               int occurrence = 1, const std::function<bool()>& becomeUser = nullptr) {
+    crashAfterSideFile(path, text, step, occurrence, CrashSetting{becomeUser, nullptr, std::string()});
 }
 
 // How a save killed by `crashAfterSideFile` leaves a whole save of the file
@@ -178,6 +220,107 @@ inline constexpr KilledSave kKilledSaves[] = {
     {"applied: killed in its rewrite", testing::FileStep::kWrite, 2, "applied", "holds its text"},
     {"stale: killed before it removed its side file", testing::FileStep::kRemove, 1, "finished",
      "is kept as it is"},
+};
+
+// Fails every call of `step` from the `from`th on (counted from 1) with `error`.
+struct StepFault {
+    testing::FileStep step;
+    int from;
+    int error;
+    int calls = 0;
+};
+
+inline int failStep(testing::FileStep step, void* context) {
+    StepFault& fault = *static_cast<StepFault*>(context);
+    if (step != fault.step) return 0;
+    return ++fault.calls >= fault.from ? fault.error : 0;
+}
+
+// A save killed in its rewrite: the file torn, the whole save under the
+// side file's name, which a lock that judges it applies.
+struct KilledInItsRewrite {
+    std::string path;
+    std::string side;
+    std::string saved;
+    std::string torn;
+    std::string sideBytes;
+    ino_t sideInode = 0;
+};
+
+inline void killInItsRewrite(const std::string& path, const std::string& saved, KilledInItsRewrite& killed,
+                             const std::function<bool()>& becomeUser = nullptr) {
+    const std::string before = readFile(path);
+    const KilledSave& applied = kKilledSaves[0];
+    crashAfterSideFile(path, saved, applied.at, applied.occurrence, becomeUser);
+    killed.path = path;
+    killed.side = sideOf(path);
+    killed.saved = saved;
+    killed.torn = readFile(path);
+    ASSERT_TRUE(killed.torn != before && killed.torn != saved) << "the save did not tear the file";
+    killed.sideBytes = readFile(killed.side);
+    struct stat info;
+    ASSERT_EQ(::lstat(killed.side.c_str(), &info), 0);
+    killed.sideInode = info.st_ino;
+}
+
+// Nothing was written: the side file is the same inode with the same bytes,
+// and the file is still torn.
+inline void expectLeftAsItIs(const KilledInItsRewrite& killed) {
+    struct stat info;
+    ASSERT_EQ(::lstat(killed.side.c_str(), &info), 0) << "the side file was removed";
+    EXPECT_EQ(info.st_ino, killed.sideInode) << "the side file was replaced";
+    EXPECT_TRUE(readFile(killed.side) == killed.sideBytes) << "the side file was changed";
+    EXPECT_TRUE(readFile(killed.path) == killed.torn) << "the file was changed";
+}
+
+// The next lock that can judge the side file restores its save and removes it.
+inline void expectRestoredByTheNextLock(const KilledInItsRewrite& killed) {
+    EXPECT_TRUE(textUnderLock(killed.path) == killed.saved) << "the killed save was not restored";
+    EXPECT_FALSE(exists(killed.side));
+}
+
+// Out of descriptors while it lives: the soft limit lowered and every free
+// descriptor below it taken but `keepFree`, so that the open after those
+// fails with EMFILE. A lock takes one, for the directory it holds (two while
+// it follows a link at the final name into another directory); its look
+// at the side file takes none (statx, getxattr and fcntl take none), and
+// neither does a save's own look-up; the user database needs one for its
+// file.
+class OutOfDescriptors {
+  public:
+    explicit OutOfDescriptors(int keepFree = 0) {
+        // The library's failure thrown and read once first: a sanitizer's
+        // first check of an object's dynamic type needs descriptors of its
+        // own, and without them it reports a bad object and stops.
+        try {
+            LockableFile missing("/nonexistent/qvorvel.config", false);
+        } catch (const qverr::Exception& error) {
+            const Payload payload(error);
+        }
+        ::getrlimit(RLIMIT_NOFILE, &saved_);
+        rlimit low = saved_;
+        low.rlim_cur = std::min<rlim_t>(saved_.rlim_cur, 64);
+        ::setrlimit(RLIMIT_NOFILE, &low);
+        for (int taken; (taken = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken_.push_back(taken);
+        full_ = errno == EMFILE && taken_.size() >= static_cast<std::size_t>(keepFree);
+        for (; keepFree > 0 && !taken_.empty(); --keepFree) {
+            ::close(taken_.back());
+            taken_.pop_back();
+        }
+    }
+    ~OutOfDescriptors() {
+        for (const int taken : taken_) ::close(taken);
+        ::setrlimit(RLIMIT_NOFILE, &saved_);
+    }
+    OutOfDescriptors(const OutOfDescriptors&) = delete;
+    OutOfDescriptors& operator=(const OutOfDescriptors&) = delete;
+
+    bool full() const { return full_; }
+
+  private:
+    rlimit saved_{};
+    std::vector<int> taken_;
+    bool full_ = false;
 };
 
 // Runs `body` in a child process that is killed after 20 s; returns its exit

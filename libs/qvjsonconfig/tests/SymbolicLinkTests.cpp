@@ -5,14 +5,12 @@
 // nowhere keeps the held file, saved in place; a file renamed over the real
 // path is followed through the link; and messages name the path the caller
 // gave, the side file by a name a user finds it under.
-#include <dirent.h>
 #include <fcntl.h>
 #include <qvjsonconfig/afaWrappers/LockableFile.h>
 #include <qvjsonconfig/afaWrappers/SideFile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -61,20 +59,6 @@ void makeLinked(const TempDir& dir, const Layout& layout, const std::string& tex
     } else {
         ASSERT_EQ(::symlink("d", (root + "/e").c_str()), 0);
     }
-}
-
-// The names in `directory`, sorted.
-std::vector<std::string> namesIn(const std::string& directory) {
-    std::vector<std::string> names;
-    if (DIR* listing = ::opendir(directory.c_str())) {
-        while (const struct dirent* entry = ::readdir(listing)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..") names.push_back(name);
-        }
-        ::closedir(listing);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // Where the side file lies as a save retires it.
