@@ -614,12 +614,10 @@ TEST(FollowedPath, AStepOfFollowingThatFailsForAReasonThatMayPassFailsTheLockAnd
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         TempDir dir;
-        const std::string root = realPathOf(dir.path());
-        ASSERT_EQ(::mkdir((root + "/d").c_str(), 0755), 0);
-        ASSERT_EQ(::mkdir((root + "/e").c_str(), 0755), 0);
-        const std::string file = root + "/d/cfg";
-        writeFile(file, before, 0644);
-        ASSERT_EQ(::symlink("../d/cfg", (root + "/e/cfg").c_str()), 0);
+        Linked linked;
+        ASSERT_NO_FATAL_FAILURE(makeLinked(dir, kLayouts[0], before, linked));
+        const std::string& root = linked.root;
+        const std::string& file = linked.file;
         KilledInItsRewrite killed;
         ASSERT_NO_FATAL_FAILURE(killInItsRewrite(file, saved, killed));
         std::string path = row.reach == Reach::kLink ? root + "/e/cfg" : file;
@@ -679,13 +677,10 @@ TEST(FollowedPath, ASaveWhoseFollowingFailsForAReasonThatMayPassFailsNamingTheCa
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         TempDir dir;
-        const std::string root = realPathOf(dir.path());
-        ASSERT_EQ(::mkdir((root + "/d").c_str(), 0755), 0);
-        ASSERT_EQ(::mkdir((root + "/e").c_str(), 0755), 0);
-        const std::string file = root + "/d/cfg";
-        const std::string link = root + "/e/cfg";
-        writeFile(file, before, 0644);
-        ASSERT_EQ(::symlink("../d/cfg", link.c_str()), 0);
+        Linked linked;
+        ASSERT_NO_FATAL_FAILURE(makeLinked(dir, kLayouts[0], before, linked));
+        const std::string& file = linked.file;
+        const std::string& link = linked.link;
         {
             LockableFile locker(link.c_str(), false);
             locker.lock();
@@ -701,8 +696,8 @@ TEST(FollowedPath, ASaveWhoseFollowingFailsForAReasonThatMayPassFailsNamingTheCa
         }
         const std::string& expected = row.written ? saved : before;
         EXPECT_TRUE(readFile(file) == expected) << (row.written ? "the text saved" : "the text kept");
-        EXPECT_EQ(namesIn(root + "/d"), std::vector<std::string>{"cfg"});
-        EXPECT_EQ(namesIn(root + "/e"), std::vector<std::string>{"cfg"});
+        EXPECT_EQ(namesIn(linked.root + "/d"), std::vector<std::string>{"cfg"});
+        EXPECT_EQ(namesIn(linked.root + "/e"), std::vector<std::string>{"cfg"});
         EXPECT_TRUE(textUnderLock(link) == expected);
     }
 }
@@ -716,14 +711,11 @@ TEST(FollowedPath, AReadFinishingASaveCutShortUnderTheLockFailsWhereItCannotLook
     const std::string before = documentOf(60, "old");
     const std::string saved = documentOf(70, "saved");
     TempDir dir;
-    const std::string root = realPathOf(dir.path());
-    ASSERT_EQ(::mkdir((root + "/d").c_str(), 0755), 0);
-    ASSERT_EQ(::mkdir((root + "/e").c_str(), 0755), 0);
-    const std::string file = root + "/d/cfg";
-    const std::string link = root + "/e/cfg";
+    Linked linked;
+    ASSERT_NO_FATAL_FAILURE(makeLinked(dir, kLayouts[0], before, linked));
+    const std::string& file = linked.file;
+    const std::string& link = linked.link;
     const std::string side = sideOf(file);
-    writeFile(file, before, 0644);
-    ASSERT_EQ(::symlink("../d/cfg", link.c_str()), 0);
 
     LockableFile locker(link.c_str(), false);
     locker.lock();

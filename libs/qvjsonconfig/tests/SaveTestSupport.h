@@ -426,6 +426,40 @@ inline int lockReadAndSave(const std::string& path, const std::string& expected,
     return 0;
 }
 
+// The file d/cfg, used through e/cfg: a link at its name (e/cfg -> ../d/cfg)
+// or among its directories (e -> d).
+struct Layout {
+    const char* name;
+    bool linkAtName;
+};
+inline constexpr Layout kLayouts[] = {
+    {"a link at the file's name", true},
+    {"a link among its directories", false},
+};
+
+struct Linked {
+    std::string root;  // the scratch directory, by its real path
+    std::string file;  // d/cfg
+    std::string link;  // e/cfg
+};
+
+inline void makeLinked(const TempDir& dir, const Layout& layout, const std::string& text, Linked& linked) {
+    // The scratch directory itself may lie below a link.
+    const std::string root = realPathOf(dir.path());
+    ASSERT_FALSE(root.empty());
+    linked.root = root;
+    ASSERT_EQ(::mkdir((root + "/d").c_str(), 0755), 0);
+    linked.file = root + "/d/cfg";
+    linked.link = root + "/e/cfg";
+    writeFile(linked.file, text, 0644);
+    if (layout.linkAtName) {
+        ASSERT_EQ(::mkdir((root + "/e").c_str(), 0755), 0);
+        ASSERT_EQ(::symlink("../d/cfg", linked.link.c_str()), 0);
+    } else {
+        ASSERT_EQ(::symlink("d", (root + "/e").c_str()), 0);
+    }
+}
+
 }  // namespace test
 }  // namespace qvjsonconfig
 
