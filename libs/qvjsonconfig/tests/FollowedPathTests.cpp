@@ -252,6 +252,15 @@ void inAnotherMountNamespace(const TempDir& dir, const std::string& before, cons
         return;
     }
     const PrivateMount* mount = ways.mount.get();
+    // The system lets only a process of one thread join a mount namespace
+    // (EINVAL otherwise), and some runtimes run a thread of their own in
+    // every process (ThreadSanitizer's, say).
+    const int joined = inChild([mount] { return mount->enter() ? 0 : errno; });
+    if (joined != 0) {
+        refused = std::string("a child process cannot join another mount namespace here: ") +
+                  (joined > 0 ? std::strerror(joined) : "it died");
+        return;
+    }
     ways.one = {plain, [mount] { return mount->enter(); }};
     ways.other = {mount->outside(plain), nullptr};
     ways.file = ways.other.path;
