@@ -3,15 +3,35 @@
 //
 // The input's first byte picks the case (high half; 12 to 15 stand for 0
 // to 3, their steps counted from 16) and a step that fails (low half; 0
-// for none): of the first lock, its look at the side file's name first
-// (its lstat, the reads of its ACL and the file's, its open for reading,
-// the read of its header and of all of it), then the file's sync before a
+// for none): of the first lock, its steps of following the path to the
+// file first (its look at the file it holds, the open of the path's
+// directory, the look at the name there, and for each symbolic link at the
+// final name the read of its text, the open of the directory that text
+// names and the look at the name there), then its look at the side file's
+// name (its lstat, the reads of its ACL and the file's, its open for
+// reading, the read of its header and of all of it), then the writes of a
+// finished save's text over the file again and the file's sync before a
 // whole save goes, or the restore, and the emptying of the side file; or
-// of the save (its read of the file's ACL first). Then come a save's old
-// and new text, then what the case needs, then, where a lock's or a save's
-// look may fail, the errno value a step of a look fails with: EIO, EMFILE,
-// EWOULDBLOCK (which may pass) or EACCES (the want of the right); every
-// other step fails with EIO. A side file that the damaged, named,
+// of the save (its look at the path and at the file's name in the
+// directory the lock holds first, then its read of the file's ACL, and its
+// look at the path again once done). Then come a save's old and new text,
+// then what the case needs, then the errno values a failing step fails
+// with, both picked by one byte: a step of a look at the side file's name
+// with EIO, EMFILE, EWOULDBLOCK (which may pass) or EACCES (the want of the
+// right), a step of following the path with one of the same kind (EIO,
+// ENOMEM, EMFILE, ENFILE, ESTALE, which may pass; EACCES, ENOTDIR, ENOENT,
+// which say the path names nothing); every other step fails with EIO. The
+// last byte picks how the holder that fails, crashes or saves (low half)
+// and the holders after it (high half) name the file (0, as past the
+// input's end: its plain path): through a symbolic link at the name given,
+// relative with a directory part, absolute, or a chain of two (one with no
+// directory part, then an absolute one), lying in a directory of links
+// beside the file; through a link beside the file whose absolute text
+// names the directory its own path names; through a link among its
+// directories; by /proc/self/fd/N; by a path relative to a working
+// directory (the file's own, or the links' by "../"; /proc/self/cwd too),
+// the scratch root shut to a holder who is not root meanwhile, so that no
+// path from the root leads it there. A side file that the damaged, named,
 // reuse, save-beside or unseen case puts under the name is also given a
 // second name in a directory of the scratch area, as someone who kept a
 // copy of a save would (but an empty one, and the one the holders may
@@ -77,6 +97,26 @@
 // the file exactly when it names its inode and, where both are known, its
 // generation, the device number aside.
 //
+// Whatever name a holder gives, it finds the one side file beside the file
+// in its own directory: no side file or part ever lies beside a link or in
+// the links' directory, and messages name the side file by the path given,
+// with the links at its final name followed as their text says. A lock
+// takes the steps of following that its name leads through, in that order,
+// before any other. One that fails for a reason that may pass, and the
+// look at the file held failing at all, fail the lock with -52012 naming
+// the path given, the step and the cause, and that trying again may
+// succeed; one that says the path names nothing leaves the lock only the
+// look at the path that finds it still names the file held, and nothing
+// beside the file is looked at. Neither touches the file or the side file,
+// and the next lock does what it would have done. A save looks at the path
+// and at the file's name in the directory the lock holds before anything
+// else, and at the path again once done (and where its own side file could
+// not take the name); one of those looks that fails for a reason that may
+// pass fails it the same way, having written nothing, or, once done, with
+// its text saved; one told the path names nothing, or the name gone, saves
+// in place blind to what lies under the name, and stands but where the
+// next lock takes it for the rewrite, cut short, of a whole save beside it.
+//
 // A lock whose look cannot tell what lies under the name for a reason that
 // may pass (its lstat or its open for reading failing but for want of the
 // right; a read of an ACL, or of the side file, failing at all) fails with
@@ -89,9 +129,16 @@
 // whole save of the file (finished, stale, or one it has just restored)
 // syncs the file before it opens that save for writing or lets its name go,
 // the restore's own sync standing for it, and finds the save as it was at
-// that sync; where that sync fails, the lock fails with -52012 naming the
-// file and the side file, which a power loss may yet need, and leaves both
-// as they were. A lock fails only so, or where a step of its restore fails;
+// that sync; a finished one (the file holds its text) that it did not
+// apply, it first writes over the file again (in writes of 4096 bytes,
+// none for an empty text or one beyond the file-size limit), right after
+// its read and before that sync, for a writeback that failed once leaves
+// the text in memory only; a stale one it only syncs. Where that write or
+// sync fails, the lock fails with -52012 naming the file and the side
+// file, which a power loss may yet need, and leaves both as they were; the
+// next lock writes again before its sync, as it does after a restore that
+// stood for a crash before its side file went. A lock fails only so, where
+// it could not follow the path, or where a step of its restore fails;
 // every other failing step it goes past. Through the file, whatever step
 // failed, the next holder (whose lock syncs the file too) sees the new text
 // where the file was cut short in its rewrite, and otherwise exactly the
@@ -145,26 +192,26 @@
 // user who may write the directory, and root), that it appeared during the
 // save, or why the lock could not empty it for now and that the next lock
 // tries again; the file keeps its text (beside one the lock left, before any
-// step); any other goes in place and stands. What a planted file gets
-// follows from who may have written it, read it, write it and remove its
-// name: lock and read never fail (no step fails there, and every look there
-// answers), the file reads as its earlier text (or a whole side file's text,
-// where the file was cut short in its rewrite); saves are refused beside a
-// trusted side file of one name that the holders cannot read, and beside a
-// whole save of the file they read and left that would undo them (none is
-// left where the lock emptied it), and otherwise leave the new text; a whole
-// save of the file that the lock read is empty once the lock is done where
-// the holders may write it, whatever other names it has; where they may but
-// a lease of this process stops the open, it keeps its bytes and its name
-// until a lock once the lease is gone empties it; and where they may not, it
-// keeps its bytes (its name may go, and other names stay); any other file
-// keeps its bytes, and one of a single name is emptied only where it stays
-// and the holders may read and write it; every file keeps its mode, owner
-// and group; an emptied one of a single name is reused, and takes a save's
-// text, only where no one may read it who may not read the file (saves go in
-// place beside any other); a side file a save makes (its part too) lets no
-// one read it who may not read the file; and a lease never fails a lock, a
-// read or a save in place.
+// step but its looks at the path); any other goes in place and stands. What a
+// planted file gets follows from who may have written it, read it, write it
+// and remove its name: lock and read never fail (no step fails there, and
+// every look there answers), the file reads as its earlier text (or a whole
+// side file's text, where the file was cut short in its rewrite); saves are
+// refused beside a trusted side file of one name that the holders cannot
+// read, and beside a whole save of the file they read and left that would
+// undo them (none is left where the lock emptied it), and otherwise leave the
+// new text; a whole save of the file that the lock read is empty once the
+// lock is done where the holders may write it, whatever other names it has;
+// where they may but a lease of this process stops the open, it keeps its
+// bytes and its name until a lock once the lease is gone empties it; and
+// where they may not, it keeps its bytes (its name may go, and other names
+// stay); any other file keeps its bytes, and one of a single name is emptied
+// only where it stays and the holders may read and write it; every file keeps
+// its mode, owner and group; an emptied one of a single name is reused, and
+// takes a save's text, only where no one may read it who may not read the
+// file (saves go in place beside any other); a side file a save makes (its
+// part too) lets no one read it who may not read the file; and a lease never
+// fails a lock, a read or a save in place.
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -176,6 +223,7 @@
 #include <qvsdbg/qvsdbg.h>
 #include <support/FuzzScratch.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -281,22 +329,57 @@ void checkRestoreStates(const sidefile::View& view, const std::string& current) 
     check(sidefile::judge(file, view) == sidefile::State::kFinished, "a whole restore is not finished");
 }
 
+// Makes `user` the effective user of this thread, which alone runs the
+// holders: the system call, not seteuid, which stops every thread of the
+// process to change them all.
+bool becomeEffectiveUser(uid_t user) {
+    return ::syscall(SYS_setresuid, static_cast<uid_t>(-1), user, static_cast<uid_t>(-1)) == 0;
+}
+
+// The user a holder acts as now (asUser), the working directory this
+// process started in, and the one a holder's name of the file is given
+// from while it acts (-1: that one).
+uid_t gActingAs = 0;
+int gHome = -1;
+int gGivenFrom = -1;
+
+// Checks made while a holder acts (the hooks of its steps, what a case does
+// once its lock is done) are made as root from the working directory this
+// process started in, whatever user and working directory the holder has:
+// the scratch root may be shut to it, and an input kept for a failed check
+// is written where libFuzzer was started.
+class ModelScope {
+  public:
+    ModelScope() {
+        if (gActingAs != 0 && !becomeEffectiveUser(0)) std::abort();
+        if (gGivenFrom >= 0 && ::fchdir(gHome) != 0) std::abort();
+    }
+    ~ModelScope() {
+        if (gGivenFrom >= 0 && ::fchdir(gGivenFrom) != 0) std::abort();
+        if (gActingAs != 0 && !becomeEffectiveUser(gActingAs)) std::abort();
+    }
+    ModelScope(const ModelScope&) = delete;
+    ModelScope& operator=(const ModelScope&) = delete;
+};
+
 // The steps of a lock or a save, counted from 1 (a lock's first is the
-// outermost lock's look at the side file's name) to fail the one
-// `remaining` names: with `lookError` where it is a step of a look at the
-// side file's name (its lstat, an ACL or user database look-up, its open
-// for reading, a read of it), else with `error`; `watch` called before
-// each with its kind, the kinds of the two steps before it in `previous`
-// and `beforePrevious`. Every step the hook sees, counted or not, goes to
-// `log`. Where `lookFails`, every look at the name fails as for a name this
-// user may not look at; where `partPath`, the side file cannot be made
-// without a name, as on a file system without unnamed files (neither
+// outermost lock's look at the file it holds, as it follows the path) to
+// fail the one `remaining` names: with `lookError` where it is a step of a
+// look at the side file's name (its lstat, an ACL or user database
+// look-up, its open for reading, a read of it), with `followError` where
+// it is a step of following the path, else with `error`; `watch` called
+// before each with its kind, the kinds of the two steps before it in
+// `previous` and `beforePrevious`. Every step the hook sees, counted or not,
+// goes to `log`. Where `lookFails`, every look at the name fails as for a
+// name this user may not look at; where `partPath`, the side file cannot be
+// made without a name, as on a file system without unnamed files (neither
 // counted). Where `countFromOpen`, counting starts at the first open of a
 // side file for writing (a lock's emptying, or its emptying for reuse).
 struct Steps {
     int remaining = 0;
     int error = EIO;
     int lookError = EIO;
+    int followError = EIO;
     bool lookFails = false;
     bool partPath = false;
     bool counting = false;
@@ -304,6 +387,14 @@ struct Steps {
     int taken = 0;
     FileStep failedAt = FileStep::kLook;
     int failedWith = 0;
+    // Where the failing step is in `log` (from 1), and, for a step of
+    // following the path, which of those it was (from 1).
+    std::size_t failedIndex = 0;
+    int failedFollow = 0;
+    // Whether it was a write of the file right after the look's read of a
+    // whole save (and other such writes only): a finished save's text
+    // written over the file again, or the first write of a restore.
+    bool failedAfterRead = false;
     // Whether the failing step was one of a lock's emptying of a side file:
     // its open for writing, or the ACL read, truncation or sync after it
     // (not the sync of the directory that follows a restore).
@@ -311,8 +402,9 @@ struct Steps {
     // Whether it was the sync of the file a lock makes right after its look
     // read a whole save, before it lets that save go.
     bool failedFileSync = false;
-    // Whether it was a look-up before any other step counted: a save's read
-    // of the file's own ACL, or its user database look-up.
+    // Whether it was a look-up before any other step counted but the looks
+    // at the path: a save's read of the file's own ACL, or its user
+    // database look-up.
     bool failedOwnLookUp = false;
     bool opened = false;
     bool onlyLookUps = true;
@@ -332,16 +424,67 @@ bool lookStep(FileStep step) {
            step == FileStep::kRead;
 }
 
+// Whether a step of following the path that failed with `error` said
+// something definite: that the path names nothing (no such name, not a
+// directory, too many links, no right to search, a name too long). Any
+// other failure may pass.
+bool definiteAnswer(int error) {
+    return error == ENOENT || error == ENOTDIR || error == ELOOP || error == EACCES || error == ENAMETOOLONG;
+}
+
+// The writes that come right after the look's last read, where the last
+// step of `log` is `last` and only writes lie between: -1 where that is
+// not so. Before the file's sync that lets a whole save go, a lock writes
+// a finished one's text over the file again: a restore (which ends with
+// that sync) truncates the file between its writes and its sync.
+int writesAfterRead(const std::vector<FileStep>& log, FileStep last) {
+    if (log.empty() || log.back() != last) return -1;
+    int writes = last == FileStep::kWrite ? 1 : 0;
+    for (auto step = log.rbegin() + 1; step != log.rend(); ++step) {
+        if (*step == FileStep::kRead) return writes;
+        if (*step != FileStep::kWrite) return -1;
+        ++writes;
+    }
+    return -1;
+}
+
 // Whether `step`, just logged, is the file's sync before a whole save goes:
-// it follows the look's read of that save, with nothing between.
-bool fileSync(const std::vector<FileStep>& log) {
-    return log.size() >= 2 && log.back() == FileStep::kSync && log[log.size() - 2] == FileStep::kRead;
+// it follows the look's read of that save, with nothing but the writes of
+// its text between.
+bool fileSync(const std::vector<FileStep>& log) { return writesAfterRead(log, FileStep::kSync) >= 0; }
+
+// The writes before the file's sync in a lock's `log` that let a whole save
+// go: -1 where it made no such sync.
+int writesBeforeFileSync(const std::vector<FileStep>& log) {
+    std::vector<FileStep> upTo;
+    for (const FileStep step : log) {
+        upTo.push_back(step);
+        if (fileSync(upTo)) return writesAfterRead(upTo, FileStep::kSync);
+    }
+    return -1;
+}
+
+// Bytes the library hands the system per write call, so the writes a text
+// takes.
+constexpr std::size_t kWriteChunk = 4096;
+
+// The writes of a finished save's text over the file before the sync that
+// lets that save go: none for a text beyond this process's file-size limit,
+// which it cannot write.
+int rewritesOf(std::size_t length) {
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && length > limit.rlim_cur)
+        return 0;
+    return static_cast<int>((length + kWriteChunk - 1) / kWriteChunk);
 }
 
 int countSteps(FileStep step, void* context) {
     Steps& steps = *static_cast<Steps*>(context);
     steps.log.push_back(step);
-    if (steps.observe) steps.observe(step);
+    if (steps.observe) {
+        const ModelScope model;
+        steps.observe(step);
+    }
     if (step == FileStep::kLook && steps.lookFails) return EACCES;
     if (step == FileStep::kCreate && steps.partPath) {
         steps.partStarted = true;
@@ -349,16 +492,25 @@ int countSteps(FileStep step, void* context) {
     }
     if (step == FileStep::kOpen && steps.countFromOpen) steps.counting = true;
     if (!steps.counting) return 0;
-    if (steps.watch) steps.watch(step);
+    if (steps.watch) {
+        const ModelScope model;
+        steps.watch(step);
+    }
     steps.beforePrevious = steps.previous;
     steps.previous = step;
     if (step == FileStep::kOpen) steps.opened = true;
+    // A save's looks at the path come before its own look-ups.
     const bool ownLookUp = step == FileStep::kLookUp && steps.onlyLookUps;
-    if (step != FileStep::kLookUp) steps.onlyLookUps = false;
+    if (step != FileStep::kLookUp && step != FileStep::kFollow) steps.onlyLookUps = false;
     ++steps.taken;
     if (--steps.remaining != 0) return 0;
     steps.failedAt = step;
-    steps.failedWith = lookStep(step) ? steps.lookError : steps.error;
+    steps.failedWith = lookStep(step)              ? steps.lookError
+                       : step == FileStep::kFollow ? steps.followError
+                                                   : steps.error;
+    steps.failedIndex = steps.log.size();
+    steps.failedFollow = static_cast<int>(std::count(steps.log.begin(), steps.log.end(), FileStep::kFollow));
+    steps.failedAfterRead = writesAfterRead(steps.log, FileStep::kWrite) >= 0;
     steps.failedEmptying = steps.opened && step != FileStep::kSyncDirectory;
     steps.failedFileSync = fileSync(steps.log);
     steps.failedOwnLookUp = ownLookUp;
@@ -379,11 +531,23 @@ bool syncedBeforeLettingGo(const std::vector<FileStep>& log) {
     return false;
 }
 
-// The errno value a failing step of a look fails with, as the input picks:
-// one that may pass (EIO, EMFILE, EWOULDBLOCK), or the want of the right.
-int lookErrorOf(Input& in) {
-    static const int kErrors[] = {EIO, EMFILE, EWOULDBLOCK, EACCES};
-    return kErrors[in.byte() % 4];
+// The errno values a failing step fails with, as one byte of the input
+// picks them: a step of a look at the side file's name with `look`, one
+// that may pass (EIO, EMFILE, EWOULDBLOCK) or the want of the right
+// (EACCES); a step of following the path with `follow`, of the same kind
+// (EIO or ENOMEM, EMFILE or ENFILE, ESTALE, which may pass; EACCES,
+// ENOTDIR, ENOENT, which say the path names nothing); every other step
+// with EIO.
+struct Errors {
+    int look = EIO;
+    int follow = EIO;
+};
+
+Errors errorsOf(Input& in) {
+    static const int kLookErrors[] = {EIO, EMFILE, EWOULDBLOCK, EACCES};
+    static const int kFollowErrors[] = {EIO, EMFILE, ESTALE, EACCES, ENOMEM, ENFILE, ENOTDIR, ENOENT};
+    const std::uint8_t pick = in.byte();
+    return {kLookErrors[pick % 4], kFollowErrors[pick % 8]};
 }
 
 // Removes the step hook however the scope is left.
@@ -533,12 +697,225 @@ void makeSharedDirectory(const std::string& scratch) {
           "the shared file cannot be opened to all");
 }
 
-// Makes `user` the effective user of this thread, which alone runs the
-// holders: the system call, not seteuid, which stops every thread of the
-// process to change them all.
-bool becomeEffectiveUser(uid_t user) {
-    return ::syscall(SYS_setresuid, static_cast<uid_t>(-1), user, static_cast<uid_t>(-1)) == 0;
+// How a holder reaches the file: by its path; through a symbolic link at
+// the name it gives (relative, with a directory part; absolute; or a chain
+// of two, the first with no directory part), whose own directory is
+// another; through a link beside the file whose absolute text names the
+// directory the link's own path names; through a link among its
+// directories; by its /proc/self/fd/N name; by a path relative to a
+// working directory (the file's own, or the directory of the links, by
+// "../"); or through /proc/self/cwd. Where the holder is not root and its
+// working directory leads to the file, the scratch root is shut to it
+// (mode 0700) while it acts: the file's directory is then found by no path
+// from the root that it may follow.
+enum class Route {
+    kPlain,
+    kRelativeLink,
+    kAbsoluteLink,
+    kChain,
+    kDirectoryLink,
+    kProcFd,
+    kWorkingDirectory,
+    kParentOfWorkingDirectory,
+    kProcCwd,
+    kLinkBeside,
+};
+constexpr int kRoutes = 10;
+
+std::string directoryOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
+std::string baseOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// The directory of the links to `file`, beside it: nothing but those links
+// may ever lie there. One more link lies beside the file itself.
+std::string linksOf(const std::string& file) { return directoryOf(file) + "/links-" + baseOf(file); }
+std::string linkBeside(const std::string& file) { return directoryOf(file) + "/alias-" + baseOf(file); }
+const char* const kLinks[] = {"relative.config", "absolute.config", "chain.config", "up"};
+
+void makeLinks(const std::string& file) {
+    const std::string links = linksOf(file);
+    check(::mkdir(links.c_str(), 0755) == 0 && ::chmod(links.c_str(), 0755) == 0 &&
+              ::symlink(("../" + baseOf(file)).c_str(), (links + "/relative.config").c_str()) == 0 &&
+              ::symlink(file.c_str(), (links + "/absolute.config").c_str()) == 0 &&
+              ::symlink("absolute.config", (links + "/chain.config").c_str()) == 0 &&
+              ::symlink("..", (links + "/up").c_str()) == 0 &&
+              ::symlink(file.c_str(), linkBeside(file).c_str()) == 0,
+          "the links to a scratch file cannot be made");
 }
+
+// Whatever name a holder gave, the side file and its parts lie beside the
+// file in its own directory: never beside a link, nor in the links'
+// directory (a working directory too).
+void checkNothingBesideLinks(const std::string& file) {
+    const std::string links = linksOf(file);
+    DIR* listing = ::opendir(links.c_str());
+    check(listing != nullptr, "the directory of the links cannot be listed");
+    while (const struct dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        const bool link = name == "." || name == ".." ||
+                          std::any_of(std::begin(kLinks), std::end(kLinks),
+                                      [&](const char* known) { return name == known; });
+        check(link, "a side file or part was made beside a link to the file, not beside the file");
+    }
+    ::closedir(listing);
+    const std::string beside = linkBeside(file) + ".saving";
+    check(!exists(beside) && !exists(beside + ".part"),
+          "a side file or part was made beside a link to the file, not beside the file");
+    listing = ::opendir(directoryOf(file).c_str());
+    check(listing != nullptr, "a scratch directory cannot be listed");
+    const std::string part = baseOf(beside) + ".part.";
+    while (const struct dirent* entry = ::readdir(listing)) {
+        check(std::string(entry->d_name).compare(0, part.size(), part) != 0,
+              "a part was made beside a link to the file, not beside the file");
+    }
+    ::closedir(listing);
+}
+
+// The scratch root, which holds the private and the sticky directory.
+std::string gScratch;
+
+// A holder's name of the file: the path it gives, the working directory it
+// gives it from (empty: this process's own), the side file as its messages
+// name it (the path given, with the links at its final name followed as
+// their text says) and whether the scratch root is shut to it meanwhile.
+struct Name {
+    Route route = Route::kPlain;
+    std::string path;
+    std::string from;
+    std::string side;
+    bool shut = false;
+};
+
+// The name `route` gives `file` to `holder`; `descriptor` is open on it.
+Name nameOf(Route route, const std::string& file, uid_t holder, int descriptor) {
+    const std::string base = baseOf(file);
+    const std::string links = linksOf(file);
+    Name name;
+    name.route = route;
+    name.side = file + ".saving";
+    switch (route) {
+        case Route::kPlain:
+            name.path = file;
+            break;
+        case Route::kRelativeLink:
+            name.path = links + "/relative.config";
+            name.side = links + "/../" + base + ".saving";
+            break;
+        case Route::kAbsoluteLink:
+            name.path = links + "/absolute.config";
+            break;
+        case Route::kChain:
+            name.path = links + "/chain.config";
+            break;
+        case Route::kDirectoryLink:
+            name.path = links + "/up/" + base;
+            name.side = name.path + ".saving";
+            break;
+        case Route::kProcFd: {
+            name.path = "/proc/self/fd/" + std::to_string(descriptor);
+            // The link's text: the file's path as the system shows it.
+            char* const real = ::realpath(file.c_str(), nullptr);
+            check(real != nullptr, "a scratch file has no real path");
+            name.side = std::string(real) + ".saving";
+            std::free(real);
+            break;
+        }
+        case Route::kWorkingDirectory:
+            name.path = base;
+            name.from = directoryOf(file);
+            name.side = base + ".saving";
+            break;
+        case Route::kParentOfWorkingDirectory:
+            name.path = "../" + base;
+            name.from = links;
+            name.side = name.path + ".saving";
+            break;
+        case Route::kProcCwd:
+            name.path = "/proc/self/cwd/" + base;
+            name.from = directoryOf(file);
+            name.side = name.path + ".saving";
+            break;
+        case Route::kLinkBeside:
+            name.path = linkBeside(file);
+            break;
+    }
+    name.shut = holder != 0 && !name.from.empty();
+    return name;
+}
+
+// The steps of following the path a lock takes by this name, in order, by
+// what its failure message says each could not do: the look at the file
+// held, the open of the path's directory, the look at the name there, and
+// for each link at the final name the read of its text, the open of the
+// directory its text names (where it has a directory part, but for one
+// that names by the same absolute name the directory already open) and the
+// look at the name there. The lock looks at nothing more of the path
+// before it looks at the side file.
+std::vector<std::string> followStepsOf(const Name& name) {
+    const std::string held = "the file held cannot be looked at";
+    const std::string directory = "its directory cannot be opened";
+    const std::string look = "its name cannot be looked at in its directory";
+    const std::string link = "a symbolic link on its way cannot be read";
+    const std::string linked = "the directory a symbolic link on its way leads to cannot be opened";
+    std::vector<std::string> steps = {held, directory, look};
+    if (name.route == Route::kChain) steps.insert(steps.end(), {link, look});
+    if (name.route == Route::kRelativeLink || name.route == Route::kAbsoluteLink ||
+        name.route == Route::kChain || name.route == Route::kProcFd)
+        steps.insert(steps.end(), {link, linked, look});
+    if (name.route == Route::kLinkBeside) steps.insert(steps.end(), {link, look});
+    return steps;
+}
+
+// The names of the file the first holder (the one that fails, crashes or
+// saves) and the next ones give, as the input picks: one byte (its low
+// half for the first, its high half for the next; 0, past the input's end
+// too, the plain path). A descriptor of the file stays open for
+// /proc/self/fd/N while they act.
+class Reach {
+  public:
+    Reach(Input& in, const std::string& file, uid_t holder) {
+        const std::uint8_t pick = in.byte();
+        descriptor_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        check(descriptor_ >= 0, "a scratch file cannot be opened");
+        first = nameOf(static_cast<Route>(pick % 16 % kRoutes), file, holder, descriptor_);
+        next = nameOf(static_cast<Route>(pick / 16 % kRoutes), file, holder, descriptor_);
+    }
+    ~Reach() { ::close(descriptor_); }
+    Reach(const Reach&) = delete;
+    Reach& operator=(const Reach&) = delete;
+
+    Name first;
+    Name next;
+
+  private:
+    int descriptor_ = -1;
+};
+
+// Gives a holder its name while it acts: its working directory, and the
+// scratch root shut to it where the name says; both restored however the
+// scope is left (the working directory is this whole process's).
+class GivenScope {
+  public:
+    explicit GivenScope(const Name& name) : shut_(name.shut) {
+        if (!name.from.empty()) {
+            gGivenFrom = ::open(name.from.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            check(gGivenFrom >= 0 && ::fchdir(gGivenFrom) == 0, "a working directory cannot be entered");
+        }
+        if (shut_) check(::chmod(gScratch.c_str(), 0700) == 0, "the scratch root cannot be shut");
+    }
+    ~GivenScope() {
+        if (shut_ && ::chmod(gScratch.c_str(), 0711) != 0) std::abort();
+        if (gGivenFrom >= 0) {
+            if (::fchdir(gHome) != 0) std::abort();
+            ::close(gGivenFrom);
+            gGivenFrom = -1;
+        }
+    }
+    GivenScope(const GivenScope&) = delete;
+    GivenScope& operator=(const GivenScope&) = delete;
+
+  private:
+    bool shut_;
+};
 
 // Runs `body` as the effective user `user` (root when 0). An exception it
 // lets out is a fault; it is reported once this is root again, so that the
@@ -546,6 +923,7 @@ bool becomeEffectiveUser(uid_t user) {
 template <typename Body>
 void asUser(uid_t user, Body body) {
     if (user != 0) check(becomeEffectiveUser(user), "cannot act as another user");
+    gActingAs = user;
     bool failed = false;
     try {
         body();
@@ -553,22 +931,27 @@ void asUser(uid_t user, Body body) {
         std::fprintf(stderr, "%s\n", failure.what());
         failed = true;
     }
+    gActingAs = 0;
     if (user != 0) check(becomeEffectiveUser(0), "cannot act as root again");
     check(!failed, "a holder failed where nothing failed");
 }
 
-// What another holder reads under the lock; the steps its lock took go to
-// `log` where one is given.
-std::string readUnderLock(const std::string& path, uid_t user = 0, std::vector<FileStep>* log = nullptr) {
+// What another holder reads under the lock, by the name `name` of `path`;
+// the steps its lock took go to `log` where one is given.
+std::string readUnderLock(const std::string& path, uid_t user, std::vector<FileStep>* log, const Name& name) {
     std::string seen;
     Steps steps;
-    asUser(user, [&] {
-        StepHookScope hook(steps);
-        LockableFile next(path.c_str(), false);
-        next.lock();
-        next.read(seen);
-        next.unlock();
-    });
+    {
+        const GivenScope given(name);
+        asUser(user, [&] {
+            StepHookScope hook(steps);
+            LockableFile next(name.path.c_str(), false);
+            next.lock();
+            next.read(seen);
+            next.unlock();
+        });
+    }
+    checkNothingBesideLinks(path);
     if (log != nullptr) *log = steps.log;
     return seen;
 }
@@ -629,21 +1012,64 @@ bool failedUnjudged(std::int32_t code, const std::string& failure, const std::st
            failure.find("\"" + side + "\"") != std::string::npos;
 }
 
+// The comment of a lock or a save that could not follow the path to the
+// file for a reason that may pass: `what` could not be done, for `error`.
+std::string unfollowedComment(const std::string& what, int error) {
+    return "Failed to follow the path to the file it names (" + what + ": " + std::strerror(error) +
+           "). Try again: that may succeed";
+}
+
+// Whether a failure is -52012 for a step of following `path` (the path the
+// holder gave) that failed so, naming that path.
+bool failedToFollow(std::int32_t code, const std::string& failure, const std::string& path,
+                    const std::string& what, int error) {
+    return code == static_cast<std::int32_t>(nQVAPALS100::tStatus::kEndOfData) &&
+           failure.find(unfollowedComment(what, error)) != std::string::npos &&
+           failure.find("\"" + path + "\"") != std::string::npos;
+}
+
+// Whether a failure is -52012 for the lock's write (`write`) or sync of
+// the file `path` that failed with `error` before it let go the whole save
+// under `side`, naming the file.
+bool failedBeforeLettingGo(std::int32_t code, const std::string& failure, const std::string& path,
+                           const std::string& side, bool write, int error) {
+    const std::string comment =
+        std::string(write ? "Failed to write file " : "Failed to fsync file ") + path + " (" +
+        std::strerror(error) + "), so side file " + side +
+        ", which a power loss may yet need, is left as it is. Try again: that may succeed";
+    return code == static_cast<std::int32_t>(nQVAPALS100::tStatus::kEndOfData) &&
+           failure.find(comment) != std::string::npos &&
+           failure.find("\"" + path + "\"") != std::string::npos;
+}
+
 // How a holder's lock went where one of its steps failed, by what that
 // step was.
 enum class LockFailure {
     kNone,           // none failed, or the sync of the directory after a restore (ignored)
+    kFollow,         // a step of following the path, for a reason that may pass, or the look at
+                     // the file held: the lock fails
+    kUnfollowed,     // a step of following the path, with a definite answer: the path names
+                     // nothing, and the lock looks at nothing beside the file
     kUnjudged,       // a step of the look, for a reason that may pass: the lock fails
     kUnseen,         // the look at the name, refused (EACCES): a name it cannot look at
     kNoRightToRead,  // the look's open for reading, refused (EACCES)
+    kFileWrite,      // the write of a finished save's text over the file again: the lock fails
     kFileSync,       // the file's sync before a whole save goes: the lock fails
     kRestore,        // a step of a restore's rewrite: the lock fails
     kCrash,          // the stand-in for a crash right after a restore
     kEmptying,       // the emptying of a whole save: kept under its name for the next lock
 };
 
-LockFailure failureOf(const Steps& steps, bool failed) {
+// Where the side file is a finished save of the file (`finished`), a
+// write right after the look's read writes its text over the file again;
+// otherwise it is a restore's.
+LockFailure failureOf(const Steps& steps, bool failed, bool finished) {
     if (!failed || steps.failedAt == FileStep::kSyncDirectory) return LockFailure::kNone;
+    if (steps.failedAt == FileStep::kFollow) {
+        // The file held tells nothing of the path, whatever the reason.
+        if (steps.failedFollow == 1 || !definiteAnswer(steps.failedWith)) return LockFailure::kFollow;
+        return LockFailure::kUnfollowed;
+    }
     if (steps.failedEmptying) return LockFailure::kEmptying;
     if (lookStep(steps.failedAt)) {
         if (steps.failedWith == EACCES && steps.failedAt == FileStep::kLook) return LockFailure::kUnseen;
@@ -652,8 +1078,43 @@ LockFailure failureOf(const Steps& steps, bool failed) {
         return LockFailure::kUnjudged;
     }
     if (steps.failedFileSync) return LockFailure::kFileSync;
+    if (steps.failedAt == FileStep::kWrite && steps.failedAfterRead && finished)
+        return LockFailure::kFileWrite;
     if (steps.failedAt == FileStep::kRemove) return LockFailure::kCrash;
     return LockFailure::kRestore;
+}
+
+// Checked of a lock by `name` that took the steps `log`, of which the
+// `failedIndex`th (from 1: the `failedFollow`th of following the path)
+// failed with `error` where `how` says it failed so: it took the steps of
+// following the path that name leads through, in order; one that could not
+// follow it for a reason that may pass failed naming the path given and
+// the step; one told the path names nothing took no step beyond the look at
+// the path that tells it still names the file held: nothing beside the file
+// is looked at.
+void checkFollowing(const Name& name, const std::vector<FileStep>& log, LockFailure how,
+                    std::size_t failedIndex, int failedFollow, int error, std::int32_t code,
+                    const std::string& failure) {
+    const std::vector<std::string> follow = followStepsOf(name);
+    if (how != LockFailure::kFollow && how != LockFailure::kUnfollowed) {
+        std::size_t leading = 0;
+        while (leading < log.size() && log[leading] == FileStep::kFollow) ++leading;
+        check(leading == follow.size() &&
+                  std::count(log.begin(), log.end(), FileStep::kFollow) == static_cast<long>(follow.size()),
+              "a lock did not take the steps of following its path, or took them elsewhere");
+        return;
+    }
+    check(failedFollow >= 1 && static_cast<std::size_t>(failedFollow) <= follow.size() &&
+              failedIndex == static_cast<std::size_t>(failedFollow),
+          "a lock took more steps of following its path than the path has, or took them elsewhere");
+    if (how == LockFailure::kFollow) {
+        check(failedToFollow(code, failure, name.path, follow[failedFollow - 1], error),
+              "a lock that could not follow its path did not fail naming the path and what it could not do");
+        return;
+    }
+    const std::vector<FileStep> after(log.begin() + static_cast<long>(failedIndex), log.end());
+    check(after == std::vector<FileStep>{FileStep::kFollow},
+          "a lock whose path named nothing looked beside the file, or not at the path");
 }
 
 // A holder's lock failing at a step (0: none), then another holder's: what
@@ -675,94 +1136,130 @@ struct LockedTwice {
 };
 
 // The first lock's step `failingStep` fails (0: none): a step of its look
-// at the name with `lookError`, any other with EIO. Checked of that lock:
-// it fails exactly where it cannot go past the failure (a step of the look
-// that failed for a reason that may pass, the file's sync, a step of a
-// restore), naming the side file and what it could not do where its look
-// could not tell, and the file where its sync failed; neither of those
-// touches the file or the side file (bytes, inode, mode, owner, other
-// names), nor does a look refused the right to look at the name or to read
-// what is there, but for an empty side file, which is inert and goes; a
-// restore that failed, or stood for a crash, leaves the side file as it
-// was. Where the side file is a whole save of the file (`wholeSave`), each
-// lock syncs the file after its look read it and before it opens it for
-// writing or lets its name go, and at that sync it is still under its name
-// as it was.
-LockedTwice lockTwice(const std::string& path, int failingStep, int lookError, bool wholeSave) {
+// at the name with `errors.look`, a step of following the path with
+// `errors.follow`, any other with EIO; it locks by the first name `reach`
+// gives, the next lock by the next. Checked of that lock: it fails exactly
+// where it cannot go past the failure (a step of following the path or of
+// the look that failed for a reason that may pass, the look at the file
+// held, the write or sync of the file, a step of a restore), naming the
+// path and the step where it could not follow the path, the side file and
+// what it could not do where its look could not tell, and the file where
+// its write or sync failed; none of those touches the file or the side
+// file (bytes, inode, mode, owner, other names), nor does a path that names
+// nothing (a step of following it failed with a definite answer: nothing
+// beside the file is looked at), nor a look refused the right to look at
+// the name or to read what is there, but for an empty side file, which is
+// inert and goes; a restore that failed, or stood for a crash, leaves the
+// side file as it was. Where the side file is a whole save of the file
+// (`wholeSave`), each lock syncs the file after its look read it and
+// before it opens it for writing or lets its name go, and at that sync it
+// is still under its name as it was; where it is a finished save
+// (`finished`) of a text `length` long, which no lock applies, each lock
+// writes that text over the file again right before that sync, and a
+// failing write fails it as a failing sync does.
+LockedTwice lockTwice(const std::string& path, int failingStep, const Errors& errors, bool wholeSave,
+                      bool finished, std::size_t length, const Reach& reach) {
     LockedTwice locked;
     const std::string side = sideOf(path);
+    const Name& name = reach.first;
+    const int rewrites = finished ? rewritesOf(length) : 0;
     const NameState fileBefore = stateOf(path);
     const NameState sideBefore = stateOf(side);
     Steps steps;
     steps.remaining = failingStep;
-    steps.lookError = lookError;
+    steps.lookError = errors.look;
+    steps.followError = errors.follow;
     steps.counting = true;
     steps.watch = [&](FileStep step) {
-        if (fileSync(steps.log))
+        if (fileSync(steps.log)) {
             check(sameState(stateOf(side), sideBefore),
                   "a side file changed before the lock synced the file");
+            check(writesAfterRead(steps.log, FileStep::kSync) == rewrites,
+                  finished
+                      ? "a lock let a finished save go without writing its text over the file again first"
+                      : "a lock wrote the file before letting go a save it did not find finished");
+        }
         if (wholeSave && step == FileStep::kOpen && !steps.opened)
             check(syncedBeforeLettingGo(steps.log),
                   "a lock opened a whole save for writing before it synced the file");
     };
     std::int32_t code = 0;
     std::string failure;
-    try {
-        StepHookScope hook(steps);
-        LockableFile first(path.c_str(), false);
-        first.lock();
-        first.unlock();
-    } catch (const qverr::Exception& error) {
-        locked.threw = true;
-        code = error.code();
-        failure = error.what();
-    } catch (const std::exception&) {
-        locked.threw = true;
+    {
+        const GivenScope given(name);
+        try {
+            StepHookScope hook(steps);
+            LockableFile first(name.path.c_str(), false);
+            first.lock();
+            first.unlock();
+        } catch (const qverr::Exception& error) {
+            locked.threw = true;
+            code = error.code();
+            failure = error.what();
+        } catch (const std::exception&) {
+            locked.threw = true;
+        }
     }
+    checkNothingBesideLinks(path);
     locked.failedAt = steps.failedAt;
-    locked.how = failureOf(steps, failingStep != 0 && steps.remaining <= 0);
+    locked.how = failureOf(steps, failingStep != 0 && steps.remaining <= 0, finished);
     const LockFailure how = locked.how;
-    const bool fails =
-        how == LockFailure::kUnjudged || how == LockFailure::kFileSync || how == LockFailure::kRestore;
+    const bool fails = how == LockFailure::kFollow || how == LockFailure::kUnjudged ||
+                       how == LockFailure::kFileWrite || how == LockFailure::kFileSync ||
+                       how == LockFailure::kRestore;
     check(!locked.threw || fails, "a lock failed without a failing step it cannot go past");
-    check(locked.threw || !fails,
-          "a lock went on past a look that could not tell, a failed sync of the file or a failed restore");
+    check(
+        locked.threw || !fails,
+        "a lock went on past a path it could not follow, a look that could not tell, a failed write or sync "
+        "of the file or a failed restore");
+    checkFollowing(name, steps.log, how, steps.failedIndex, steps.failedFollow, steps.failedWith, code,
+                   failure);
     if (how == LockFailure::kUnjudged)
-        check(failedUnjudged(code, failure, side, path, steps.failedAt, steps.failedWith),
+        check(failedUnjudged(code, failure, name.side, name.path, steps.failedAt, steps.failedWith),
               "a lock whose look could not tell what is under the name did not fail naming it and why");
-    if (how == LockFailure::kFileSync) {
-        const std::string comment =
-            "Failed to fsync file " + path + " (" + std::strerror(EIO) + "), so side file " + side +
-            ", which a power loss may yet need, is left as it is. Try again: that may succeed";
-        check(code == static_cast<std::int32_t>(nQVAPALS100::tStatus::kEndOfData) &&
-                  failure.find(comment) != std::string::npos &&
-                  failure.find("\"" + path + "\"") != std::string::npos,
-              "a lock whose sync of the file failed did not fail naming the file and the side file it left");
-    }
+    if (how == LockFailure::kFileWrite || how == LockFailure::kFileSync)
+        check(failedBeforeLettingGo(code, failure, name.path, name.side, how == LockFailure::kFileWrite, EIO),
+              "a lock whose write or sync of the file failed did not fail naming the file and the side file "
+              "it left");
     const NameState sideAfter = stateOf(side);
-    const bool untouched = how == LockFailure::kUnjudged || how == LockFailure::kFileSync ||
-                           how == LockFailure::kUnseen || how == LockFailure::kNoRightToRead;
+    const bool untouched = how == LockFailure::kFollow || how == LockFailure::kUnfollowed ||
+                           how == LockFailure::kUnjudged || how == LockFailure::kFileWrite ||
+                           how == LockFailure::kFileSync || how == LockFailure::kUnseen ||
+                           how == LockFailure::kNoRightToRead;
     if (untouched)
         check(sameState(stateOf(path), fileBefore),
-              "a lock that could not judge, or did not sync, changed the file");
+              "a lock that could not follow the path or judge, or did not sync, changed the file");
     if (untouched || how == LockFailure::kRestore || how == LockFailure::kCrash) {
         if (how == LockFailure::kNoRightToRead && sideBefore.exists && sideBefore.bytes.empty()) {
             check(!sideAfter.exists, "an empty side file this user may not read was left");
         } else {
             check(sameState(sideAfter, sideBefore),
-                  "a lock that could not judge, read or restore, or did not sync the file, changed the side "
-                  "file");
+                  "a lock that could not follow the path, judge, read or restore, or did not sync the file, "
+                  "changed the side file");
         }
     }
     if (wholeSave && !sameState(sideAfter, sideBefore))
         check(syncedBeforeLettingGo(steps.log), "a lock let a whole save go before it synced the file");
     locked.kept = sideAfter.exists;
     if (locked.kept) locked.left = sideAfter.bytes;
-    // The next lock settles what the first left, syncing the file first too.
+    // The next lock settles what the first left, syncing the file first too,
+    // and writing a finished save's text over it again right before.
     std::vector<FileStep> next;
-    locked.seen = readUnderLock(path, 0, &next);
+    locked.seen = readUnderLock(path, 0, &next, reach.next);
+    checkFollowing(reach.next, next, LockFailure::kNone, 0, 0, 0, 0, std::string());
     if (wholeSave && sameState(sideAfter, sideBefore) && !sameState(stateOf(side), sideAfter))
         check(syncedBeforeLettingGo(next), "a lock let a whole save go before it synced the file");
+    if (finished && sameState(sideAfter, sideBefore))
+        check(writesBeforeFileSync(next) == rewrites,
+              "a lock after one that left a finished save did not write its text over the file again before "
+              "its sync");
+    // A restore that stood for a crash before its side file went left a
+    // finished save: the next lock writes its text again before its sync.
+    if (how == LockFailure::kCrash)
+        check(
+            writesBeforeFileSync(next) == rewritesOf(length),
+            "a lock after a restore cut short before its side file went did not write the text over the file "
+            "again before its sync");
     return locked;
 }
 
@@ -777,10 +1274,10 @@ void checkKeptForNextLock(const LockedTwice& locked, const std::string& side) {
 }
 
 // The side file `side` beside the file `path` holding `current`, whose id
-// is `actual`: judged alone, then through the file, the first lock's step
-// `failingStep` failing (with `lookError`, where it is a step of its look).
+// is `actual`: judged alone, then through the file by the names `reach`
+// gives, the first lock's step `failingStep` failing (with `errors`).
 void checkRestore(const std::string& path, const std::string& current, const std::string& side,
-                  sidefile::FileId actual, int failingStep, int lookError) {
+                  sidefile::FileId actual, int failingStep, const Errors& errors, const Reach& reach) {
     sidefile::View view;
     const bool whole = sidefile::defect(side, view) == nullptr;
     const bool ours = whole && sidefile::sameFile(view.file, actual);
@@ -795,7 +1292,9 @@ void checkRestore(const std::string& path, const std::string& current, const std
     // Kept under a second name by someone, as a copy of a save would be.
     const std::string captured = capturedName(path, "planted");
     if (!side.empty()) capture(sideOf(path), captured);
-    const LockedTwice locked = lockTwice(path, failingStep, lookError, ours);
+    const bool finished = state == sidefile::State::kFinished;
+    const LockedTwice locked =
+        lockTwice(path, failingStep, errors, ours, finished, ours ? view.length : 0, reach);
     const std::string& seen = locked.seen;
     // Only a rewrite cut short is finished: by the first lock, or, where one
     // of its steps failed (its look among them, or the look could not tell
@@ -834,7 +1333,9 @@ void damagedSideFile(Input& in, int failingStep, const std::string& old, const s
     const sidefile::FileId id = idOf(gPath);
     std::string side = sidefile::compose(id, old, text.data(), text.size());
     damage(in, side);
-    checkRestore(gPath, current, side, id, failingStep, lookErrorOf(in));
+    const Errors errors = errorsOf(in);
+    const Reach reach(in, gPath, 0);
+    checkRestore(gPath, current, side, id, failingStep, errors, reach);
 }
 
 void namedSideFile(Input& in, int failingStep, const std::string& old, const std::string& text) {
@@ -861,7 +1362,9 @@ void namedSideFile(Input& in, int failingStep, const std::string& old, const std
     sidefile::View view;
     check(sidefile::defect(side, view) == nullptr, "a side file as made is not whole");
     check(sidefile::sameFile(view.file, actual) == belongs, "whose side file it is was told wrongly");
-    checkRestore(gNamedPath, current, side, actual, failingStep, lookErrorOf(in));
+    const Errors errors = errorsOf(in);
+    const Reach reach(in, gNamedPath, 0);
+    checkRestore(gNamedPath, current, side, actual, failingStep, errors, reach);
 }
 
 void emptySideFile(Input& in, int failingStep, const std::string& old, const std::string& text) {
@@ -870,7 +1373,9 @@ void emptySideFile(Input& in, int failingStep, const std::string& old, const std
     fuzzsupport::writeFile(sideOf(gPath), "", 0);
     sidefile::View view;
     check(sidefile::defect(std::string(), view) != nullptr, "an empty side file is whole");
-    check(lockTwice(gPath, failingStep, lookErrorOf(in), false).seen == current,
+    const Errors errors = errorsOf(in);
+    const Reach reach(in, gPath, 0);
+    check(lockTwice(gPath, failingStep, errors, false, false, 0, reach).seen == current,
           "an empty side file was applied");
     checkNoSideFileLeft(gPath);
 }
@@ -893,7 +1398,15 @@ void reuseCutShort(Input& in, int failingStep, const std::string& old, const std
     fuzzsupport::writeFile(sideOf(gPath), side.data(), side.size());
     const std::string captured = capturedName(gPath, "planted");
     if (!side.empty()) capture(sideOf(gPath), captured);
-    const LockedTwice locked = lockTwice(gPath, failingStep, lookErrorOf(in), wholeSaveOf(side, id));
+    const Errors errors = errorsOf(in);
+    const Reach reach(in, gPath, 0);
+    // Whole, the earlier save is finished (the file holds its text); the
+    // reuse's is stale beside its old text.
+    sidefile::View whole;
+    const bool finished = wholeSaveOf(side, id) && sidefile::defect(side, whole) == nullptr &&
+                          sidefile::judge(text, whole) == sidefile::State::kFinished;
+    const LockedTwice locked =
+        lockTwice(gPath, failingStep, errors, wholeSaveOf(side, id), finished, text.size(), reach);
     // Cut short, it may still hold every byte of the reuse's side file: then
     // the save was killed before its rewrite began, and the file's text
     // (its old text) stands.
@@ -959,26 +1472,33 @@ void checkNextBeside(const std::string& next, const std::string& left, const std
 }
 
 // How the holder's lock, read and save of a text run: as `holder` (root
-// when 0); the save's step `failingStep` failing (0: none), with
-// `lookError` where it is a step of a look at the side file's name, else
-// with EIO; every look at the name refused where `lookFails` says, the side
-// file made under a part's name where `partPath` says. Where the lock finds
-// a whole save of the file it can read under the name (`wholeSaveAtLock`),
-// it must sync the file before it opens that save for writing or lets its
-// name go, and find it as it was at that sync. Where `emptyingStep` is not 0,
-// the lock's step of that number, counted from its first open of a side
-// file for writing, fails with `emptyingError`; `beforeOpen` is called
-// before that open. `afterLock` is called once the lock and the read are
-// done, as the holder; `watch` before each step of the save. Where the save
-// takes the part path, a second name of its part is taken at the
-// `partLinkAt`th step (from 1) that finds the part before its mark.
+// when 0), by the name `name`; the save's step `failingStep` failing (0:
+// none), with `errors.look` where it is a step of a look at the side file's
+// name, with `errors.follow` where it is a look at the path or at the
+// file's name in the directory held, else with EIO; every look at the name
+// refused where `lookFails` says, the side file made under a part's name
+// where `partPath` says. Where the lock finds a whole save of the file it
+// can read under the name (`wholeSaveAtLock`), it must sync the file before
+// it opens that save for writing or lets its name go, and find it as it
+// was at that sync; where that save is finished (`finishedAtLock`, of a
+// text `finishedLength` long), write that text over the file again right
+// before that sync. Where `emptyingStep` is not 0, the lock's step of that
+// number, counted from its first open of a side file for writing, fails
+// with `emptyingError`; `beforeOpen` is called before that open.
+// `afterLock` is called once the lock and the read are done; `watch` before
+// each step of the save. Where the save takes the part path, a second name
+// of its part is taken at the `partLinkAt`th step (from 1) that finds the
+// part before its mark.
 struct Run {
     uid_t holder = 0;
+    Name name;
     int failingStep = 0;
-    int lookError = EIO;
+    Errors errors;
     bool lookFails = false;
     bool partPath = false;
     bool wholeSaveAtLock = false;
+    bool finishedAtLock = false;
+    std::size_t finishedLength = 0;
     int partLinkAt = 1;
     int emptyingStep = 0;
     int emptyingError = EIO;
@@ -990,7 +1510,7 @@ struct Run {
 // The holder's save of a text after a lock and a read (into `read`);
 // whether the lock's emptying failed, and at which step; whether the save
 // threw (and with what), whether its failing step came and which it was,
-// and how many steps it took.
+// the steps it took (`log`; `steps` of them), and the name it was given.
 struct Save {
     std::string read;
     bool emptyingFailed = false;
@@ -1001,9 +1521,18 @@ struct Save {
     FileStep failedAt = FileStep::kLook;
     int failedWith = 0;
     bool failedOwnLookUp = false;
+    // Which of its looks at the path failed, where one did: its first two
+    // steps, its look at the path (1), then at the file's name in the
+    // directory the lock holds (2); its look at the path where its own side
+    // file could not take the name, something else being there (3); its
+    // look at the path once the file was written (4).
+    int failedLook = 0;
+    bool partStarted = false;
     int steps = 0;
+    std::vector<FileStep> log;
     std::int32_t code = 0;
     std::string error;
+    Name name;
     // The save's own side file, given the second name `captured` at the
     // first step after it was named whole (0: it never was), and its bytes;
     // whether it was the inert side file the lock left, reused.
@@ -1020,6 +1549,34 @@ struct Save {
     // user database): it saved in place, as a save whose side file no lock
     // could trust does, without looking at the name.
     bool fellBack() const { return failed && failedOwnLookUp; }
+    bool followFailed() const { return failed && failedAt == FileStep::kFollow; }
+    bool definite() const { return definiteAnswer(failedWith); }
+    // Told before the save that the path names nothing, or the file's name
+    // is gone from the directory held: it saves in place, without looking
+    // at what lies under the side file's name, and stands.
+    bool unfollowed() const { return followFailed() && failedLook <= 2 && definite(); }
+    // A look at the path before the file was written failed for a reason
+    // that may pass: it fails naming the path, and writes nothing.
+    bool stoppedByFollow() const { return followFailed() && failedLook <= 3 && !definite(); }
+    // Its look at the path once the file was written failed: for a reason
+    // that may pass, it fails naming the path, the text saved.
+    bool lastLookFailed() const { return followFailed() && failedLook == 4; }
+    // Whether it went on as though its failing step had not failed: a look
+    // at the path where the name was taken, told the path names nothing.
+    bool wentPast() const { return followFailed() && failedLook == 3 && definite(); }
+    // Whether it came past its first looks at the path to what the lock
+    // decided (a refusal among them).
+    bool pastItsLooks() const { return !(followFailed() && failedLook <= 2); }
+    // Whether it took no step but its two looks at the path (a refusal).
+    bool onlyLookedAtThePath() const {
+        return log == std::vector<FileStep>{FileStep::kFollow, FileStep::kFollow};
+    }
+    // Whether a save in place fails for its failing step: any but a look at
+    // the path told it names nothing.
+    bool failsInPlace() const { return failed && !(followFailed() && definite()); }
+    // Whether its text went into the file whole, in place or through its
+    // side file.
+    bool stood() const { return !failed || fellBack() || unfollowed() || wentPast() || lastLookFailed(); }
     // Whether its look at what lay under the name, where its own side file
     // could not take it, failed: refused the right to look or to read,
     // which it goes in place past (`lookRefused`), or for a reason that may
@@ -1094,11 +1651,13 @@ void checkPartLink(const Save& save, bool last) {
 
 // The holder's lock (and read) and save of `text`, as `run` says. At each
 // step, a side file the save made (or its part) lets no one read it who
-// may not read the file. The save's own side file is given a second name
-// once named whole, which shows it emptied once the save is done with it.
-// A part is never a whole save before its mark.
+// may not read the file, and nothing lies beside a link to the file. The
+// save's own side file is given a second name once named whole, which
+// shows it emptied once the save is done with it. A part is never a whole
+// save before its mark.
 Save lockReadSave(const std::string& path, const std::string& text, const Run& run) {
     Save save;
+    save.name = run.name;
     save.failingStep = run.failingStep;
     save.captured = capturedName(path, "saved");
     save.partLink = capturedName(path, "part");
@@ -1159,6 +1718,7 @@ Save lockReadSave(const std::string& path, const std::string& text, const Run& r
         }
     };
     const auto watchSave = [&](FileStep) {
+        checkNothingBesideLinks(path);
         struct stat made;
         const bool regular =
             ::lstat(side.c_str(), &made) == 0 && S_ISREG(made.st_mode) && made.st_ino != file.st_ino;
@@ -1183,10 +1743,17 @@ Save lockReadSave(const std::string& path, const std::string& text, const Run& r
     // Before the lock, as root; as the holder sees it at the lock's sync of
     // the file, where that lock found a whole save of the file there.
     const NameState atLock = stateOf(side);
+    const int rewrites = run.finishedAtLock ? rewritesOf(run.finishedLength) : 0;
+    std::vector<FileStep> lockLog;
     steps.observe = [&](FileStep) {
-        if (run.wholeSaveAtLock && fileSync(steps.log))
+        if (run.wholeSaveAtLock && fileSync(steps.log)) {
             check(sameState(stateOf(side, false), atLock),
                   "a side file changed before the lock synced the file");
+            check(writesAfterRead(steps.log, FileStep::kSync) == rewrites,
+                  run.finishedAtLock
+                      ? "a lock let a finished save go without writing its text over the file again first"
+                      : "a lock wrote the file before letting go a save it did not find finished");
+        }
     };
     if (run.emptyingStep != 0 || run.beforeOpen) {
         steps.countFromOpen = true;
@@ -1196,63 +1763,122 @@ Save lockReadSave(const std::string& path, const std::string& text, const Run& r
             if (step == FileStep::kOpen && steps.taken == 0 && run.beforeOpen) run.beforeOpen();
         };
     }
-    asUser(run.holder, [&] {
-        StepHookScope hook(steps);
-        LockableFile first(path.c_str(), false);
-        first.lock();
-        first.read(save.read);
-        save.emptyingFailed = run.emptyingStep != 0 && steps.remaining <= 0;
-        save.emptyingFailedAt = steps.failedAt;
-        // A whole save of the file the lock opened for writing, emptied or
-        // let go: the file was synced first (or restored, which syncs it).
-        const bool opened = std::find(steps.log.begin(), steps.log.end(), FileStep::kOpen) != steps.log.end();
-        if (run.wholeSaveAtLock && (opened || !sameState(stateOf(side, false), atLock)))
-            check(syncedBeforeLettingGo(steps.log),
-                  "a lock let a whole save go, or opened it for writing, before it synced the file");
-        steps.observe = nullptr;
-        steps.log.clear();
-        if (run.afterLock) run.afterLock();
-        if (::lstat(side.c_str(), &found) != 0) found = {};
-        underName = stateOf(side, false);
-        // The side file of this save, over the text the lock left.
-        save.own = sidefile::compose(id, save.read, text.data(), text.size());
-        steps.countFromOpen = false;
-        steps.remaining = run.failingStep;
-        steps.error = EIO;
-        steps.lookError = run.lookError;
-        steps.onlyLookUps = true;
-        steps.taken = 0;
-        steps.failedAt = FileStep::kLook;
-        steps.previous = FileStep::kLook;
-        steps.beforePrevious = FileStep::kLook;
-        steps.watch = watchSave;
-        steps.counting = true;
-        try {
-            first.write(text.data(), text.data() + text.size());
-        } catch (const qverr::Exception& error) {
-            save.threw = true;
-            save.code = error.code();
-            save.error = error.what();
-        } catch (const std::exception&) {
-            save.threw = true;
-        }
-        steps.counting = false;
-        first.unlock();
-    });
+    {
+        const GivenScope given(run.name);
+        asUser(run.holder, [&] {
+            StepHookScope hook(steps);
+            LockableFile first(run.name.path.c_str(), false);
+            first.lock();
+            first.read(save.read);
+            save.emptyingFailed = run.emptyingStep != 0 && steps.remaining <= 0;
+            save.emptyingFailedAt = steps.failedAt;
+            // A whole save of the file the lock opened for writing, emptied or
+            // let go: the file was synced first (or restored, which syncs it).
+            const bool opened =
+                std::find(steps.log.begin(), steps.log.end(), FileStep::kOpen) != steps.log.end();
+            if (run.wholeSaveAtLock && (opened || !sameState(stateOf(side, false), atLock)))
+                check(syncedBeforeLettingGo(steps.log),
+                      "a lock let a whole save go, or opened it for writing, before it synced the file");
+            steps.observe = nullptr;
+            lockLog = steps.log;
+            steps.log.clear();
+            {
+                const ModelScope model;
+                if (run.afterLock) run.afterLock();
+                checkNothingBesideLinks(path);
+                if (::lstat(side.c_str(), &found) != 0) found = {};
+                underName = stateOf(side, false);
+            }
+            // The side file of this save, over the text the lock left.
+            save.own = sidefile::compose(id, save.read, text.data(), text.size());
+            steps.countFromOpen = false;
+            steps.failedIndex = 0;
+            steps.remaining = run.failingStep;
+            steps.error = EIO;
+            steps.lookError = run.errors.look;
+            steps.followError = run.errors.follow;
+            steps.onlyLookUps = true;
+            steps.taken = 0;
+            steps.failedAt = FileStep::kLook;
+            steps.previous = FileStep::kLook;
+            steps.beforePrevious = FileStep::kLook;
+            steps.watch = watchSave;
+            steps.counting = true;
+            try {
+                first.write(text.data(), text.data() + text.size());
+            } catch (const qverr::Exception& error) {
+                save.threw = true;
+                save.code = error.code();
+                save.error = error.what();
+            } catch (const std::exception&) {
+                save.threw = true;
+            }
+            steps.counting = false;
+            first.unlock();
+        });
+    }
+    checkNothingBesideLinks(path);
+    checkFollowing(run.name, lockLog, LockFailure::kNone, 0, 0, 0, 0, std::string());
     save.failed = run.failingStep != 0 && steps.remaining <= 0;
     save.failedAt = steps.failedAt;
     save.failedWith = steps.failedWith;
     save.failedOwnLookUp = steps.failedOwnLookUp;
+    // Its first step is its look at the path, its second, right after, its
+    // look at the file's name in the directory the lock holds; it looks at
+    // the path again right after its side file could not take the name (a
+    // part then emptied first), and once the file is written.
+    if (save.failed && save.failedAt == FileStep::kFollow) {
+        const std::size_t at = steps.failedIndex;
+        const auto before = steps.log.begin() + static_cast<long>(at - 1);
+        const auto naming =
+            std::find(std::make_reverse_iterator(before), steps.log.rend(), FileStep::kRename);
+        const bool nameTaken =
+            naming != steps.log.rend() && std::all_of(naming.base(), before, [](FileStep step) {
+                return step == FileStep::kTruncate || step == FileStep::kSync;
+            });
+        save.failedLook = at == 1 ? 1 : at == 2 && steps.log[0] == FileStep::kFollow ? 2 : nameTaken ? 3 : 4;
+    }
+    save.partStarted = steps.partStarted;
     save.steps = steps.taken;
+    save.log = steps.log;
+    // It looks at the path, then at the file's name in the directory held
+    // (but where told the path names nothing), and at the path again once
+    // done.
+    check(!save.log.empty() && save.log[0] == FileStep::kFollow &&
+              (save.log.size() == 1 || save.failedLook == 1 || save.log[1] == FileStep::kFollow),
+          "a save did not look at its path and the file's name first");
+    if (!save.threw || save.lastLookFailed())
+        check(save.log.back() == FileStep::kFollow, "a save did not look at its path once done");
     const std::string now = fuzzsupport::readFile(path);
-    // Its trust in its own side file untold, a save goes in place.
-    if (save.fellBack())
+    // Its trust in its own side file untold, or told the path names nothing
+    // (or no longer the file by its name in the directory held), a save goes
+    // in place.
+    if (save.fellBack() || save.unfollowed())
         check(!save.threw && now == text && save.capturedAt == 0,
-              "a save whose own look-up failed did not save in place");
+              "a save whose own look-up failed, or told its path names nothing, did not save in place");
+    // Its look at the path or the name could not tell for a reason that may
+    // pass: it fails naming the path, and writes neither the file nor the
+    // side file.
+    if (save.stoppedByFollow()) {
+        const char* const what =
+            save.failedLook == 2 ? "its name cannot be looked at in its directory" : "it cannot be looked at";
+        check(save.threw && failedToFollow(save.code, save.error, run.name.path, what, save.failedWith),
+              "a save that could not follow its path did not fail naming the path and what it could not do");
+        check(now == save.read && sameState(stateOf(side, false), underName) && save.capturedAt == 0,
+              "a save that could not follow its path wrote the file, or a side file under the name");
+    }
+    // Its look at the path once the file is written could not tell: the
+    // text is saved, and the save fails saying so.
+    if (save.lastLookFailed() && !save.definite())
+        check(save.threw && now == text &&
+                  failedToFollow(save.code, save.error, run.name.path, "it cannot be looked at",
+                                 save.failedWith),
+              "a save whose last look at its path failed did not fail naming the path, or did not save");
     // Its look could not tell what lay under the name: it fails naming that
     // side file, and writes neither it nor the file.
     if (save.unjudged()) {
-        check(save.threw && failedUnjudged(save.code, save.error, side, path, save.failedAt, save.failedWith),
+        check(save.threw && failedUnjudged(save.code, save.error, run.name.side, run.name.path, save.failedAt,
+                                           save.failedWith),
               "a save whose look could not tell what is under the name did not fail naming it and why");
         check(now == save.read && sameState(stateOf(side, false), underName),
               "a save whose look could not tell what is under the name wrote the file or the side file");
@@ -1280,11 +1906,13 @@ bool undoneBy(const std::string& text, const sidefile::View& view) {
 
 // Who may remove a side file of `owner` under `side`, as a refusal asks
 // for them: in a sticky directory its owner and the directory's, and root;
-// in another, whoever may write the directory, and root.
-std::string whoMayRemove(const std::string& side, uid_t owner) {
-    const std::string directoryName = side.substr(0, side.rfind('/'));
+// in another, whoever may write the directory (named as the holder's
+// messages name the side file, `shown`), and root.
+std::string whoMayRemove(const std::string& side, const std::string& shown, uid_t owner) {
+    const std::string::size_type slash = shown.rfind('/');
+    const std::string directoryName = slash == std::string::npos ? "." : shown.substr(0, slash);
     struct stat directory;
-    check(::stat(directoryName.c_str(), &directory) == 0, "a side file's directory is gone");
+    check(::stat(directoryOf(side).c_str(), &directory) == 0, "a side file's directory is gone");
     if ((directory.st_mode & S_ISVTX) == 0) {
         return "a user who may write " + directoryName + " (its owner is " +
                (directory.st_uid == 0 ? "root)" : "user " + std::to_string(directory.st_uid) + ") or root");
@@ -1301,7 +1929,8 @@ std::string whoMayRemove(const std::string& side, uid_t owner) {
 
 // Whether the save was refused for the whole save of `owner` under the
 // name `side` that would undo it: -52012 with the comment that says so,
-// naming that side file and what may clear it. One that appeared during
+// naming that side file (as the holder's messages name it) and what may
+// clear it. One that appeared during
 // the save (`late`) was never settled, and the next lock settles it; one
 // the lock could not empty for a reason that may pass (`notEmptied` says
 // which) the next lock tries again to empty; any other stays until someone
@@ -1310,8 +1939,9 @@ bool refusedAsUndone(const Save& save, const std::string& side, uid_t owner, boo
                      const std::string& notEmptied = std::string()) {
     const std::string undone =
         ", and the next lock would take this text for that save cut short and put the save's text over it. ";
-    const std::string who = whoMayRemove(side, owner);
-    std::string comment = "Side file " + side + " of user " + std::to_string(owner);
+    const std::string& shown = save.name.side;
+    const std::string who = whoMayRemove(side, shown, owner);
+    std::string comment = "Side file " + shown + " of user " + std::to_string(owner);
     if (late) {
         comment += " appeared during this save" + undone + "Save again, or ask " + who + " to remove it";
     } else if (!notEmptied.empty()) {
@@ -1323,7 +1953,7 @@ bool refusedAsUndone(const Save& save, const std::string& side, uid_t owner, boo
     }
     return save.threw && save.code == static_cast<std::int32_t>(nQVAPALS100::tStatus::kEndOfData) &&
            save.error.find(comment) != std::string::npos &&
-           save.error.find("\"" + side + "\"") != std::string::npos;
+           save.error.find("\"" + shown + "\"") != std::string::npos;
 }
 
 // Beside an empty side file at the lock (removed), or one put under the
@@ -1408,9 +2038,16 @@ void saveOverInertSideFile(Input& in, int failingStep, const std::string& old, c
     Run run;
     run.holder = shared ? kHolder : 0;
     run.failingStep = failingStep;
-    run.lookError = lookErrorOf(in);
+    run.errors = errorsOf(in);
+    const Reach reach(in, path, run.holder);
+    run.name = reach.first;
     run.partPath = partPath;
     run.wholeSaveAtLock = shared && !content.empty();
+    // That save wrote the file's text: finished.
+    sidefile::View atLock;
+    run.finishedAtLock = run.wholeSaveAtLock && sidefile::defect(content, atLock) == nullptr &&
+                         sidefile::judge(earlier, atLock) == sidefile::State::kFinished;
+    run.finishedLength = run.finishedAtLock ? atLock.length : 0;
     run.partLinkAt = partLinkAt;
     run.afterLock = afterLock;
     const Save save = lockReadSave(path, text, run);
@@ -1424,29 +2061,36 @@ void saveOverInertSideFile(Input& in, int failingStep, const std::string& old, c
     const bool whole = inPlace && !content.empty() && sidefile::defect(content, view) == nullptr;
     // The save could not know what was there, and went in place: its own
     // look-up failed, so that it never looked at the name; or its look was
-    // refused the right to look at the name or to read what is there. Its
-    // look failing for a reason that may pass fails it instead, naming the
-    // side file, and it writes nothing (checked by lockReadSave).
-    const bool blind = kind == kAfterLock && (save.fellBack() || save.lookRefused());
+    // refused the right to look at the name or to read what is there; or it
+    // was told its path names nothing, or that the file's name in the
+    // directory held is gone. Its look failing for a reason that may pass
+    // fails it instead, naming the side file or the path, and it writes
+    // nothing (checked by lockReadSave).
+    const bool blind =
+        (kind == kAfterLock && (save.fellBack() || save.lookRefused())) || (inPlace && save.unfollowed());
     // Refused where that whole save would take the saved text for its own
     // rewrite cut short, and put its text back over it: one the lock left
-    // before any step; one put there after the lock only once the save
-    // could look at it, every earlier step done (the emptying of a part
-    // that could not take the name, whose failure the save goes on past,
-    // among them).
+    // once the save found the path still names the file by its name, before
+    // any other step; one put there after the lock only once the save could
+    // look at it, every earlier step done (the emptying of a part that could
+    // not take the name, whose failure the save goes on past, and its look
+    // at the path then, told it names nothing, among them).
     const bool undone = whole && undoneBy(text, view);
     const bool refused =
-        undone && (kind == kReadOnly || !save.failed || save.failedAt == FileStep::kTruncate);
+        undone &&
+        (kind == kReadOnly ? save.pastItsLooks()
+                           : !save.failed || save.failedAt == FileStep::kTruncate || save.wentPast());
     if (refused) {
         check(refusedAsUndone(save, side, kind == kReadOnly ? kSideFileOwner : 0, kind == kAfterLock),
               "a save the whole save beside it would undo was not refused as such");
-        if (kind == kReadOnly) check(!save.failed && save.steps == 0, "a refused save took a step");
+        if (kind == kReadOnly)
+            check(save.onlyLookedAtThePath(), "a refused save took a step beyond its looks at the path");
     }
     check(!save.threw || save.failed || refused, "a save failed without a failing step");
     if (blind) check(!save.threw, "a save that could not look at the name did not go in place");
     // One that went through its own side file had it whole under the name,
     // synced, before it touched the file.
-    if (!inPlace && !save.failed)
+    if (!inPlace && (!save.failed || save.lastLookFailed()))
         check(save.capturedAt != 0, "a save's side file was not whole under its name before the rewrite");
     const std::string left = fuzzsupport::readFile(path);
     if (inPlace) {
@@ -1458,10 +2102,13 @@ void saveOverInertSideFile(Input& in, int failingStep, const std::string& old, c
         check(!exists(sideOf(path) + ".part") && partsOf(path).empty(), "a part side file was left behind");
     }
     // An earlier save's part goes once the save comes to write a part of
-    // its own; one that went in place leaves it.
+    // its own; one that went in place, or stopped before, leaves it.
     if (kind == kLeftPart) {
-        check(exists(leftPart) == save.fellBack(), "a save left the part an earlier save left");
-        if (save.fellBack()) ::unlink(leftPart.c_str());
+        check(exists(leftPart) == !save.partStarted,
+              save.partStarted
+                  ? "a save left the part an earlier save left"
+                  : "a save that wrote no part of its own removed the part an earlier save left");
+        ::unlink(leftPart.c_str());
     }
     // Where the side file would undo it, the save never reaches the file:
     // refused, or failed before its own side file could be named.
@@ -1473,12 +2120,12 @@ void saveOverInertSideFile(Input& in, int failingStep, const std::string& old, c
             check(fuzzsupport::readFile(side).empty(), "a reused side file was left applicable");
     }
 
-    const std::string seen = readUnderLock(path, run.holder);
+    const std::string seen = readUnderLock(path, run.holder, nullptr, reach.next);
     // Saved in place beside it: not crash-safe, and undone by it only where
     // the save did not stand (it failed, was refused, or could not look)
     // and left what its rewrite leaves cut short.
     if (inPlace) checkNextBeside(seen, left, content, id, true, !save.threw && !blind);
-    if (!refused && !blind && (!save.failed || save.fellBack())) check(seen == text, "a save did not happen");
+    if (!refused && !blind && save.stood()) check(seen == text, "a save did not happen");
     if (!inPlace)
         check(seen == earlier || seen == text, "the file is neither its earlier text nor the new one");
     if (!shared) checkNoSideFileLeft(path);
@@ -1508,14 +2155,18 @@ void fileUnderSideName(Input& in, int failingStep, const std::string& old, const
     Run run;
     run.holder = holder;
     run.failingStep = failingStep;
+    run.errors = errorsOf(in);
+    const Reach reach(in, path, holder);
+    run.name = reach.first;
     const Save save = lockReadSave(path, text, run);
     check(save.read == old, "a lock changed the file found under its own side file's name");
-    check(save.threw == save.failed, "a save in place hid a failed step, or failed without one");
+    check(save.threw == save.failsInPlace(), "a save in place hid a failed step, or failed without one");
     const std::string left = fuzzsupport::readFile(path);
     check(leftByRewriteInPlace(left, old, text, save.failed),
           "a save in place left neither the text nor what a cut rewrite leaves");
     check(names(side, file) && names(path, file), "the side file's name no longer names the file");
-    check(readUnderLock(path, holder) == left, "the next holder reads another text than the save left");
+    check(readUnderLock(path, holder, nullptr, reach.next) == left,
+          "the next holder reads another text than the save left");
     check(names(side, file) && names(path, file), "a lock took the file's other name away");
     ::unlink(side.c_str());
 }
@@ -1580,6 +2231,8 @@ void plantedSideFile(Input& in, int failingStep, const std::string& old, const s
     // may write it but not read it, and the planted file has the file's
     // group, not root's.
     const std::uint8_t access = in.byte();
+    const Errors errors = errorsOf(in);
+    const Reach reach(in, path, holder);
     const bool groupMayNotRead = shared && (access & 1) != 0;
     const gid_t plantedGroup = shared && (access & 2) != 0 ? gSharedGroup : 0;
     // What the holders may write, as every holder judges it: the shared
@@ -1687,29 +2340,43 @@ void plantedSideFile(Input& in, int failingStep, const std::string& old, const s
     run.holder = holder;
     run.failingStep = failingStep;
     run.wholeSaveAtLock = judged && ours;
+    run.finishedAtLock = judged && ours && state == sidefile::State::kFinished;
+    run.finishedLength = run.finishedAtLock ? view.length : 0;
+    run.errors = errors;
+    run.name = reach.first;
     run.watch = watch;
     run.afterLock = afterLock;
     const Save save = lockReadSave(path, text, run);
     check(save.read == earlier, "the lock left the file neither as it was nor with the side file's text");
-    if (refused)
+    // Refused once the save found the path still names the file by its
+    // name; told it names nothing, a save goes in place there too, blind to
+    // what lies beside it.
+    const bool refusedNow = refused && save.pastItsLooks();
+    const bool undoneNow = undone && save.pastItsLooks();
+    const bool inPlaceNow = (inPlace && !undoneNow) || (refused && !refusedNow);
+    if (refusedNow)
         check(save.threw && !save.failed,
               "a save beside a side file the holders cannot read was not refused");
-    if (undone)
-        check(refusedAsUndone(save, side, made.st_uid, false, notEmptied) && !save.failed && save.steps == 0,
-              "a save the whole save left beside it would undo was not refused before any step");
-    if (inPlace && !undone)
-        check(save.threw == save.failed, "a save in place hid a failed step, or failed without one");
-    if (!refused && !undone) check(!save.threw || save.failed, "a save failed without a failing step");
+    if (undoneNow)
+        check(refusedAsUndone(save, side, made.st_uid, false, notEmptied) && save.onlyLookedAtThePath(),
+              "a save the whole save left beside it would undo was not refused before any step but its looks "
+              "at "
+              "the path");
+    if (inPlaceNow)
+        check(save.threw == save.failsInPlace(), "a save in place hid a failed step, or failed without one");
+    if (!refusedNow && !undoneNow) check(!save.threw || save.failed, "a save failed without a failing step");
     const std::string left = fuzzsupport::readFile(path);
-    if (refused || undone) check(left == earlier, "a refused save changed the file");
-    if (inPlace && !undone)
+    if (refusedNow || undoneNow) check(left == earlier, "a refused save changed the file");
+    if (inPlaceNow)
         check(leftByRewriteInPlace(left, earlier, text, save.failed),
               "a save in place left neither the text nor what a cut rewrite leaves");
-    // A save whose own look-up failed stands too, saved in place.
-    const bool saved = !refused && !undone && (!save.failed || save.fellBack());
+    // A save whose own look-up failed stands too, saved in place; so does
+    // one told its path names nothing, but for the next lock beside a whole
+    // save that would undo it.
+    const bool saved = !refusedNow && !undoneNow && save.stood() && !(save.unfollowed() && undone);
     if (saved) check(left == text, "a save did not happen");
 
-    const std::string next = readUnderLock(path, holder);
+    const std::string next = readUnderLock(path, holder, nullptr, reach.next);
     if (refused) check(next == left, "a side file the holders cannot read was applied");
     if (inPlace) checkNextBeside(next, left, emptied ? std::string() : content, idOf(path), judged, saved);
     if (!refused && !inPlace)
@@ -1734,7 +2401,8 @@ void plantedSideFile(Input& in, int failingStep, const std::string& old, const s
     // removes its name where it may; the file stays as it was.
     if (kept) {
         check(::fcntl(held, F_SETLEASE, F_UNLCK) == 0, "a lease cannot be let go");
-        check(readUnderLock(path, holder) == next, "a lock once a lease was gone changed the file");
+        check(readUnderLock(path, holder, nullptr, reach.next) == next,
+              "a lock once a lease was gone changed the file");
         check(contentOf(held).empty(),
               "a whole save kept for a lease was left whole once the lease was gone");
         if (removable) {
@@ -1773,10 +2441,13 @@ void unseenSideFile(Input& in, int failingStep, const std::string& old, const st
 
     Run run;
     run.failingStep = failingStep;
+    run.errors = errorsOf(in);
+    const Reach reach(in, gPath, 0);
+    run.name = reach.first;
     run.lookFails = true;
     const Save save = lockReadSave(gPath, saved, run);
     check(save.read == current, "a side file was applied where its name could not be looked at");
-    check(save.threw == save.failed, "a save in place hid a failed step, or failed without one");
+    check(save.threw == save.failsInPlace(), "a save in place hid a failed step, or failed without one");
     const std::string left = fuzzsupport::readFile(gPath);
     check(leftByRewriteInPlace(left, current, saved, save.failed),
           "a save in place left neither the text nor what a cut rewrite leaves");
@@ -1784,7 +2455,7 @@ void unseenSideFile(Input& in, int failingStep, const std::string& old, const st
           "a side file that could not be looked at was changed");
     if (!side.empty()) checkCaptured(captured, side, false, false);
 
-    checkNextBeside(readUnderLock(gPath), left, side, id, true, false);
+    checkNextBeside(readUnderLock(gPath, 0, nullptr, reach.next), left, side, id, true, false);
     checkNoSideFileLeft(gPath);
     // The next lock, which could look at it, applied it or judged it stale.
     if (!side.empty()) checkCaptured(captured, side, wholeSaveOf(side, id));
@@ -1827,10 +2498,10 @@ std::string causeOf(const EmptyingFailure& how) {
 // lets its name go with it whole, and saves go on as beside nothing. Any
 // other failure may pass: the name stays, the side file as the lock read
 // it (empty where only the sync after its truncation failed), and saves go
-// in place beside it, refused before any step where their text is made of
-// its pieces, naming the cause. The next lock empties it and removes its
-// name. The lock never writes a file put under the name since it read it,
-// nor one whose mode changed since.
+// in place beside it, refused before any step but their looks at the path
+// where their text is made of its pieces, naming the cause. The next lock
+// empties it and removes its name. The lock never writes a file put under
+// the name since it read it, nor one whose mode changed since.
 void failedEmptying(Input& in, int failingStep, const std::string& old, const std::string& text) {
     const EmptyingFailure& how =
         kEmptyingFailures[in.byte() % (sizeof kEmptyingFailures / sizeof kEmptyingFailures[0])];
@@ -1840,6 +2511,8 @@ void failedEmptying(Input& in, int failingStep, const std::string& old, const st
     const std::string content = sidefile::compose(id, old, text.data(), text.size());
     const std::uint8_t pick = in.byte() % 3;
     const std::string saved = pick == 0 ? text : pick == 1 ? textOf(in) : currentOf(in, old, text);
+    const Errors errors = errorsOf(in);
+    const Reach reach(in, gPath, 0);
     const std::string side = sideOf(gPath);
     fuzzsupport::writeFile(side, content.data(), content.size());
     const std::string captured = capturedName(gPath, "planted");
@@ -1891,6 +2564,10 @@ void failedEmptying(Input& in, int failingStep, const std::string& old, const st
     Run run;
     run.failingStep = failingStep;
     run.wholeSaveAtLock = true;
+    run.finishedAtLock = sidefile::judge(current, view) == sidefile::State::kFinished;
+    run.finishedLength = view.length;
+    run.errors = errors;
+    run.name = reach.first;
     // Its steps from the open: the open, the read of its ACL, the
     // truncation, the sync.
     run.emptyingStep = how.upset != Upset::kNone         ? 0
@@ -1909,9 +2586,9 @@ void failedEmptying(Input& in, int failingStep, const std::string& old, const st
     if (wantOfRight) {
         // Its name gone, the save made its own side file, as beside nothing.
         check(!save.threw || save.failed, "a save failed without a failing step");
-        const bool stood = !save.failed || save.fellBack();
+        const bool stood = save.stood();
         if (stood) check(left == saved, "a save did not happen");
-        const std::string next = readUnderLock(gPath);
+        const std::string next = readUnderLock(gPath, 0, nullptr, reach.next);
         if (stood) check(next == saved, "a save was undone");
         check(next == earlier || next == saved, "the file is neither its earlier text nor the new one");
         checkNoSideFileLeft(gPath);
@@ -1919,14 +2596,17 @@ void failedEmptying(Input& in, int failingStep, const std::string& old, const st
         checkOwnSideFileGone(save);
         return;
     }
-    const bool undone = undoneBy(saved, view);
+    // Refused once the save found the path still names the file by its
+    // name; told it names nothing, it goes in place blind to the save kept.
+    const bool undone = undoneBy(saved, view) && save.pastItsLooks();
     if (undone) {
-        check(
-            refusedAsUndone(save, side, made.st_uid, false, causeOf(how)) && !save.failed && save.steps == 0,
-            "a save the whole save kept beside it would undo was not refused before any step");
+        check(refusedAsUndone(save, side, made.st_uid, false, causeOf(how)) && save.onlyLookedAtThePath(),
+              "a save the whole save kept beside it would undo was not refused before any step but its looks "
+              "at "
+              "the path");
         check(left == earlier, "a refused save changed the file");
     } else {
-        check(save.threw == save.failed, "a save in place hid a failed step, or failed without one");
+        check(save.threw == save.failsInPlace(), "a save in place hid a failed step, or failed without one");
         check(leftByRewriteInPlace(left, earlier, saved, save.failed),
               "a save in place left neither the text nor what a cut rewrite leaves");
     }
@@ -1935,7 +2615,8 @@ void failedEmptying(Input& in, int failingStep, const std::string& old, const st
               fuzzsupport::readFile(side) == underName,
           "a save changed the side file kept under the name");
 
-    checkNextBeside(readUnderLock(gPath), left, underName, id, true, !save.threw);
+    checkNextBeside(readUnderLock(gPath, 0, nullptr, reach.next), left, underName, id, true,
+                    !save.threw && !save.unfollowed());
     checkNoSideFileLeft(gPath);
     // Emptied by the next lock, but for one whose name another file took:
     // no lock can find it again.
@@ -1956,6 +2637,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     findGenerationDirectory();
     gNamedPath = (gGenerationDirectory.empty() ? scratch : gGenerationDirectory) + "/named.config";
     makeSharedDirectory(scratch);
+    gScratch = scratch;
+    gHome = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    check(gHome >= 0, "the working directory cannot be opened");
+    makeLinks(gPath);
+    makeLinks(gNamedPath);
+    if (!gSharedPath.empty()) makeLinks(gSharedPath);
     gCaptures = scratch + "/captured";
     makeCaptureDirectory(gCaptures);
     gNamedCaptures = gGenerationDirectory.empty() ? gCaptures : gGenerationDirectory + "/captured";
