@@ -34,8 +34,6 @@ int openDirectory(int from, const char* prefix) noexcept {
     return ::openat(from, prefix[0] == '\0' ? "." : prefix, kDirectoryFlags);
 }
 
-int openDirectory(int from, const std::string& prefix) noexcept { return openDirectory(from, prefix.c_str()); }
-
 int lookAt(int directory, const std::string& name, struct stat& info) noexcept {
     if (const int injected = injectedFailure(FileStep::kFollow)) return injected;
     return ::fstatat(directory, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
@@ -108,7 +106,7 @@ int HeldDirectory::find(const std::string& path, const struct stat& held, int& m
     const std::string::size_type slash = path.rfind('/');
     shownPrefix_.assign(path, 0, slash == std::string::npos ? 0 : slash + 1);
     name_.assign(path, slash == std::string::npos ? 0 : slash + 1, std::string::npos);
-    int directory = openDirectory(AT_FDCWD, shownPrefix_);
+    int directory = openDirectory(AT_FDCWD, shownPrefix_.c_str());
     // Closed on every way out but the one that holds it.
     struct Closer {
         int& descriptor;

@@ -629,7 +629,7 @@ TEST(FollowedPath, AStepOfFollowingThatFailsForAReasonThatMayPassFailsTheLockAnd
         const std::string& file = linked.file;
         KilledInItsRewrite killed;
         ASSERT_NO_FATAL_FAILURE(killInItsRewrite(file, saved, killed));
-        std::string path = row.reach == Reach::kLink ? root + "/e/cfg" : file;
+        std::string path = row.reach == Reach::kLink ? linked.link : file;
         int opened = -1;
         if (row.reach == Reach::kMagicLink) {
             const std::string other = root + "/d/opened";
