@@ -44,41 +44,167 @@ constexpr const char kFsyncComment[] = "Failed to fsync file";
 // Bytes handed to the system per write call.
 constexpr std::size_t kWriteChunk = 4096;
 
-// 0 where the system's own user and group files can be read now, else the
-// errno value of the open or read that failed for a reason that may pass.
-// A "no" of the databases (no such user, not a member) is an answer only
-// then: where the "files" source cannot open its file (EMFILE, EIO), the C
-// library takes that for the source finding nothing, and a later source's
-// "no such user" (as a service that knows only its own users says) comes
-// back as the answer.
-int localFilesReadable() noexcept {
-    for (const char* const name : {"/etc/passwd", "/etc/group"}) {
-        const int descriptor = ::open(name, O_RDONLY | O_CLOEXEC);
-        if (descriptor < 0) {
-            const int error = errno;
-            // Files that are not there, or that this user may not read,
-            // say the same every time: that source's answer stands.
-            if (error == ENOENT || error == ENOTDIR || error == EACCES || error == EPERM || error == ELOOP)
-                continue;
-            return error;
+// Reads the whole of the system file `name` into `text`: 0, or the errno
+// value of an open or read that failed for a reason that may pass. A file
+// that is not there, or that this user may not read, says the same every
+// time: it is read as empty.
+int readSystemFile(const char* name, std::string& text) {
+    text.clear();
+    const int descriptor = ::open(name, O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        const int error = errno;
+        return error == ENOENT || error == ENOTDIR || error == EACCES || error == EPERM || error == ELOOP ? 0
+                                                                                                          : error;
+    }
+    const int error = readFromStart(descriptor, text);
+    ::close(descriptor);
+    return error;
+}
+
+// The fields of one line of /etc/passwd or /etc/group, split at ':'.
+std::vector<std::string> fieldsOf(const std::string& line) {
+    std::vector<std::string> fields;
+    std::string::size_type start = 0;
+    for (;;) {
+        const std::string::size_type colon = line.find(':', start);
+        fields.push_back(line.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
+        if (colon == std::string::npos) return fields;
+        start = colon + 1;
+    }
+}
+
+// Calls `each` with every line of `text` that is an entry of its own (not
+// a comment, nor one of the "+" and "-" lines of the compat source).
+template <typename Each>
+void forEachEntry(const std::string& text, Each each) {
+    std::string::size_type start = 0;
+    while (start < text.size()) {
+        std::string::size_type end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (line.empty() || line[0] == '#' || line[0] == '+' || line[0] == '-') continue;
+        each(fieldsOf(line));
+    }
+}
+
+// The number `field` holds, or false where it holds none.
+bool numberIn(const std::string& field, unsigned long& number) {
+    if (field.empty() || field.size() > 10 || field.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    number = std::stoul(field);
+    return true;
+}
+
+// Whether the C library reads the system file of `database` ("passwd" or
+// "group") by /etc/nsswitch.conf: its "files" (or "compat") source, which
+// it has where the line or the whole file is missing. 0 and `served`, or
+// the errno value of a read that may pass.
+int filesServe(const char* database, bool& served) {
+    served = true;
+    std::string text;
+    if (const int error = readSystemFile("/etc/nsswitch.conf", text)) return error;
+    const std::string key = database;
+    std::string::size_type start = 0;
+    while (start < text.size()) {
+        std::string::size_type end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        line = line.substr(0, line.find('#'));
+        const std::string::size_type first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line.compare(first, key.size(), key) != 0) continue;
+        std::string::size_type colon = line.find_first_not_of(" \t", first + key.size());
+        if (colon == std::string::npos || line[colon] != ':') continue;
+        // The last line for the database counts, as the C library reads it.
+        served = false;
+        for (std::string::size_type at = colon + 1; at < line.size();) {
+            const std::string::size_type word = line.find_first_not_of(" \t", at);
+            if (word == std::string::npos) break;
+            const std::string::size_type after = std::min(line.find_first_of(" \t", word), line.size());
+            const std::string source = line.substr(word, after - word);
+            if (source == "files" || source == "compat") served = true;
+            at = after;
         }
-        char block[4096];
-        ssize_t count;
-        while ((count = ::read(descriptor, block, sizeof block)) > 0) {
-        }
-        const int error = count < 0 ? errno : 0;
-        ::close(descriptor);
-        if (error != 0) return error;
     }
     return 0;
 }
 
+// A "no" of the C library's user and group databases counts only where the
+// system's own files, read now, agree with it: the C library takes a
+// "files" source that could not open or read its file (EMFILE, EIO) for
+// one that found nothing, and a later source's "no such user" (as a service
+// that knows only its own users says) comes back as the answer. `entry` is
+// null where the C library said there is no user `user`; else it said that
+// user is not a member of `group`. 0 where the files agree (or are not a
+// source of the C library's), the errno value of a read of them that failed
+// for a reason that may pass, or EAGAIN where they list what the C library
+// denied, `why` then saying what. Read for this check only: the C library
+// stays the source of every "yes".
+int systemFilesAgree(uid_t user, const struct passwd* entry, gid_t group, std::string& why) {
+    std::vector<std::string> names;
+    if (entry != nullptr) names.push_back(entry->pw_name);
+    bool served = false;
+    if (const int error = filesServe("passwd", served)) return error;
+    if (served) {
+        std::string text;
+        if (const int error = readSystemFile("/etc/passwd", text)) return error;
+        bool primary = false;
+        // name:password:uid:gid:...
+        forEachEntry(text, [&](const std::vector<std::string>& fields) {
+            unsigned long uid = 0;
+            unsigned long gid = 0;
+            if (fields.size() < 4 || !numberIn(fields[2], uid) || uid != user) return;
+            names.push_back(fields[0]);
+            if (numberIn(fields[3], gid) && gid == group) primary = true;
+        });
+        if (entry == nullptr && !names.empty()) {
+            why = "the C library knows no user " + std::to_string(user) + ", whom /etc/passwd lists";
+            return EAGAIN;
+        }
+        if (entry != nullptr && primary) {
+            why = "the C library does not make user " + std::to_string(user) + " a member of group " +
+                  std::to_string(group) + ", which /etc/passwd gives it as its primary group";
+            return EAGAIN;
+        }
+    }
+    if (entry == nullptr) return 0;
+    if (const int error = filesServe("group", served)) return error;
+    if (!served) return 0;
+    std::string text;
+    if (const int error = readSystemFile("/etc/group", text)) return error;
+    bool listed = false;
+    // name:password:gid:member,member,...
+    forEachEntry(text, [&](const std::vector<std::string>& fields) {
+        unsigned long gid = 0;
+        if (fields.size() < 4 || !numberIn(fields[2], gid) || gid != group) return;
+        const std::string& members = fields[3];
+        for (std::string::size_type start = 0; start <= members.size();) {
+            std::string::size_type comma = members.find(',', start);
+            if (comma == std::string::npos) comma = members.size();
+            const std::string member = members.substr(start, comma - start);
+            if (!member.empty() && std::find(names.begin(), names.end(), member) != names.end()) listed = true;
+            start = comma + 1;
+        }
+    });
+    if (!listed) return 0;
+    why = "the C library does not make user " + std::to_string(user) + " a member of group " +
+          std::to_string(group) + ", which /etc/group lists it in";
+    return EAGAIN;
+}
+
+// The C library's answer to a query of the user or group database; a test
+// seam may hide it, as the C library hides a source that failed behind one
+// that found nothing.
+bool hiddenBySeam() noexcept { return injectedFailure(FileStep::kSource) != 0; }
+
 // Whether the system's user and group databases make `user` a member of
 // `group`, by its primary group or a supplementary one: 0 and `member`, or
-// the errno value of a database that did not answer. One that cannot say
-// (EMFILE at its file, a directory service down) must not pass for "not a
-// member": the trust rule would then differ from another process's.
-int memberOfGroup(uid_t user, gid_t group, bool& member) {
+// the errno value of a database that did not answer (`why` then says how,
+// where the C library gave no errno). One that cannot say (EMFILE at its
+// file, a directory service down) must not pass for "not a member": the
+// trust rule would then differ from another process's.
+int memberOfGroup(uid_t user, gid_t group, bool& member, std::string& why) {
     member = false;
     if (const int injected = injectedFailure(FileStep::kLookUp)) return injected;
     std::vector<char> buffer(16384);
@@ -92,8 +218,9 @@ int memberOfGroup(uid_t user, gid_t group, bool& member) {
     // An entry beyond any sensible size is taken as unknown, as before.
     if (error == ERANGE) return 0;
     if (error != 0) return error;
+    if (hiddenBySeam()) found = nullptr;
     // No such user: it has no groups, where the databases could look.
-    if (found == nullptr) return localFilesReadable();
+    if (found == nullptr) return systemFilesAgree(user, nullptr, group, why);
     if (entry.pw_gid == group) {
         member = true;
         return 0;
@@ -104,11 +231,14 @@ int memberOfGroup(uid_t user, gid_t group, bool& member) {
     // source that failed from one that found nothing.
     struct group groupEntry;
     struct group* groupFound = nullptr;
-    while ((error = getgrgid_r(group, &groupEntry, buffer.data(), buffer.size(), &groupFound)) == ERANGE &&
-           buffer.size() < (1u << 24)) {
-        buffer.resize(buffer.size() * 2);
+    std::vector<char> groupBuffer(16384);
+    while ((error = getgrgid_r(group, &groupEntry, groupBuffer.data(), groupBuffer.size(), &groupFound)) ==
+               ERANGE &&
+           groupBuffer.size() < (1u << 24)) {
+        groupBuffer.resize(groupBuffer.size() * 2);
     }
     if (error != 0 && error != ERANGE) return error;
+    if (hiddenBySeam()) groupFound = nullptr;
     if (error == 0 && groupFound != nullptr) {
         for (char** listed = groupEntry.gr_mem; *listed != nullptr; ++listed) {
             if (name == *listed) {
@@ -120,12 +250,19 @@ int memberOfGroup(uid_t user, gid_t group, bool& member) {
     // Sources that give memberships beyond the group's list.
     std::vector<gid_t> groups(64);
     int count = static_cast<int>(groups.size());
-    while (getgrouplist(name.c_str(), entry.pw_gid, groups.data(), &count) < 0) {
-        if (count <= static_cast<int>(groups.size())) return localFilesReadable();
+    for (;;) {
+        const int got = getgrouplist(name.c_str(), entry.pw_gid, groups.data(), &count);
+        if (got >= 0) break;
+        // Too small: `count` says how many there are. Else nothing more.
+        if (count <= static_cast<int>(groups.size())) {
+            count = 0;
+            break;
+        }
         groups.resize(static_cast<std::size_t>(count));
     }
+    if (hiddenBySeam()) count = 0;
     member = std::find(groups.begin(), groups.begin() + count, group) != groups.begin() + count;
-    return member ? 0 : localFilesReadable();
+    return member ? 0 : systemFilesAgree(user, &entry, group, why);
 }
 
 // What an ACL read that failed means: 0 where it says there is none.
@@ -378,10 +515,10 @@ int accessAclAt(int directory, const std::string& name, bool& acl) noexcept {
     return aclReadError(error);
 }
 
-int trustedWriter(uid_t user, const sidefile::Access& file, bool& trusted) {
+int trustedWriter(uid_t user, const sidefile::Access& file, bool& trusted, std::string& why) {
     bool member = false;
     if (sidefile::membershipMatters(user, file)) {
-        if (const int error = memberOfGroup(user, file.group, member)) {
+        if (const int error = memberOfGroup(user, file.group, member, why)) {
             trusted = false;
             return error;
         }
@@ -390,8 +527,9 @@ int trustedWriter(uid_t user, const sidefile::Access& file, bool& trusted) {
     return 0;
 }
 
-int trustedSideFile(const struct stat& side, bool acl, const sidefile::Access& file, bool& trusted) {
-    if (const int error = trustedWriter(side.st_uid, file, trusted)) return error;
+int trustedSideFile(const struct stat& side, bool acl, const sidefile::Access& file, bool& trusted,
+                    std::string& why) {
+    if (const int error = trustedWriter(side.st_uid, file, trusted, why)) return error;
     trusted = trusted && sidefile::onlyFileWritersMayWrite(sidefile::accessOf(side, acl), file);
     return 0;
 }

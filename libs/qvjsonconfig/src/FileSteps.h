@@ -135,13 +135,17 @@ int accessAclAt(int directory, const std::string& name, bool& acl) noexcept;
 // Whether a side file of `user` may be trusted over a file of `file`'s
 // access, by the rule every process applies alike: 0 and `trusted`, or the
 // errno value of a user or group database that did not answer (a user or
-// group it does not know is an answer).
-int trustedWriter(uid_t user, const sidefile::Access& file, bool& trusted);
+// group it does not know is an answer, where the system's own user and
+// group files agree; where they list what the C library denied, EAGAIN,
+// and `why` says what).
+int trustedWriter(uid_t user, const sidefile::Access& file, bool& trusted, std::string& why);
 
 // Whether the side file `side` (with an access ACL of its own, `acl`) may be
 // judged: its owner may write the file, and no one else may write it. 0 and
-// `trusted`, or the errno value of a database that did not answer.
-int trustedSideFile(const struct stat& side, bool acl, const sidefile::Access& file, bool& trusted);
+// `trusted`, or the errno value of a database that did not answer, as
+// `trustedWriter` says.
+int trustedSideFile(const struct stat& side, bool acl, const sidefile::Access& file, bool& trusted,
+                    std::string& why);
 
 // The inode generation of the open file, which with its inode number names
 // it across remounts; 0 where the file system keeps none.

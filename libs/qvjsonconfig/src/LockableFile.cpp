@@ -282,7 +282,13 @@ void LockableFile::saveInPlace(const char* begin, std::size_t length, const std:
 }
 
 void LockableFile::read(std::string& text) {
+    text.clear();
     if (restorePending_) finishInterruptedSave();
+    if (!unreadable_.empty()) {
+        const std::string side = sidePath();
+        throwFileFailure(static_cast<std::int32_t>(nQVAPALS100::tStatus::kEndOfData), kReadFailed,
+                         FileFailure{unreadable_.c_str(), side.c_str(), 0, false});
+    }
     if (const int error = readFromStart(descriptor(), text)) throwEndOfData(kReadFailed, kReadComment, error);
 }
 
@@ -298,7 +304,13 @@ void LockableFile::write(const char* begin, const char* end) {
     if (!S_ISREG(info.st_mode) || HeldDirectory::lookAtPath(path_, atPath) != 0) {
         // Devices and pipes cannot be replaced through a side file; nor can
         // a file whose path names nothing now, which is all its holder has.
+        // The path may name it again (a link on it made anew), leading to
+        // the directory held: what the lock left under the side file's name
+        // there guards this save as it guards any other.
+        if (S_ISREG(info.st_mode)) refuseBesideWhatTheLockLeft(begin, length);
         rewriteInPlace(fd, begin, length);
+        // It holds the text just saved, whatever lies beside it.
+        unreadable_.clear();
         // A file that appeared at the path meanwhile is the one everyone reads.
         if (replacedSince(info)) throwReplaced();
         return;
@@ -321,9 +333,16 @@ void LockableFile::write(const char* begin, const char* end) {
     } else {
         saveThroughSideFile(begin, length, info);
     }
+    unreadable_.clear();
     // Checked again: an editor may have renamed its file over the path while
     // the save ran, and then the text went only to the file it replaced.
     if (replacedSince(info)) throwReplaced();
+}
+
+void LockableFile::refuseBesideWhatTheLockLeft(const char* begin, std::size_t length) const {
+    if (sideName_ == SideName::kRefusing) refuseSave(refusal_);
+    if (sideName_ == SideName::kLeft && !leftSave_.empty())
+        refuseWhereUndone(begin, length, leftSave_, leftSaveOwner_, leftSaveFailure_);
 }
 
 bool LockableFile::replacedSince(const struct stat& held) const {
@@ -358,12 +377,14 @@ void LockableFile::saveThroughSideFile(const char* begin, std::size_t length, co
         return saveInPlace(begin, length, failedOn("cannot read the ACL of", path_, error));
     const sidefile::Access access = sidefile::accessOf(info, acl);
     bool trusted = false;
-    if (const int error = trustedWriter(geteuid(), access, trusted)) {
+    std::string why;
+    if (const int error = trustedWriter(geteuid(), access, trusted, why)) {
         char buffer[128];
         return saveInPlace(begin, length,
                            "the user or group database cannot tell whether user " +
                                std::to_string(geteuid()) + " is a member of group " +
-                               std::to_string(access.group) + " of " + path_ + ": " +
+                               std::to_string(access.group) + " of " + path_ +
+                               (why.empty() ? "" : " (" + why + ")") + ": " +
                                errorText(error, buffer, sizeof buffer));
     }
     if (!trusted) {

@@ -175,6 +175,17 @@ void LockableFile::finishInterruptedSave(bool followed) {
         }
     }
     restorePending_ = false;
+    // A trusted writer's side file that this user cannot read may hold a
+    // save cut short in its rewrite: the file's text may then be torn, and
+    // is not handed to anyone under this lock.
+    if (seen.found.kind == sidefile::Found::Kind::kRegular && seen.found.trusted &&
+        seen.found.content == sidefile::Found::Content::kUnread && seen.info.st_size != 0) {
+        unreadable_ = "Side file " + side + " of user " + std::to_string(seen.info.st_uid) +
+                      " cannot be read by this user, and may hold an interrupted save of " + path_ +
+                      " that only a user who can read it can restore, so the file's text may be torn and "
+                      "is not read. Lock the file as such a user, which finishes the save, or remove the "
+                      "side file";
+    }
     if (seen.applied && syncDirectory(heldDirectory()) != 0) {
         // Ignored: the restored file is synced; a side file that reappears holds its text, and goes.
     }
@@ -248,11 +259,12 @@ void LockableFile::lookAtSideFile(const std::string& side, const struct stat& he
             fileAclRead = true;
         }
         bool trusted = false;
-        if (const int error = trustedSideFile(info, acl, file, trusted)) {
+        std::string why;
+        if (const int error = trustedSideFile(info, acl, file, trusted, why)) {
             cannotJudge(side,
                         "the user or group database cannot tell whether its owner, user " +
                             std::to_string(info.st_uid) + ", is a member of group " +
-                            std::to_string(file.group),
+                            std::to_string(file.group) + (why.empty() ? "" : " (" + why + ")"),
                         error);
         }
         return trusted;
@@ -310,7 +322,13 @@ void LockableFile::lookAtSideFile(const std::string& side, const struct stat& he
         if (const int error = accessAclAt(heldDirectory(), entry, acl)) {
             // Gone: looked at again.
             if (error == ENOENT) continue;
-            cannotJudge(side, "its ACL cannot be read", error);
+            // No /proc to read it by (a chroot, a small container): judged
+            // by its owner and mode alone until it is opened, without
+            // following a link or blocking; the ACL read from that
+            // descriptor then decides, as it does with /proc. One this user
+            // may not read is taken to have none, which refuses saves and
+            // reads beside it rather than read a text that may be torn.
+            if (error != ENOSYS) cannotJudge(side, "its ACL cannot be read", error);
         }
         found.trusted = trusts(seen.info, acl);
         if (!found.trusted) {
@@ -664,6 +682,7 @@ void LockableFile::releaseSideFile() noexcept {
     reusable_ = -1;
     sideName_ = SideName::kFree;
     refusal_.clear();
+    unreadable_.clear();
     std::string().swap(leftSave_);
     leftSaveFailure_.clear();
 }
@@ -688,7 +707,7 @@ int LockableFile::writeSideFile(const std::string& content, const struct stat& i
             // Complete under its name, as a new one is once named.
             if (error == 0) error = injectedFailure(FileStep::kRename);
             if (error == 0) {
-                written = Descriptor(::dup(reusable_));
+                written = Descriptor(::fcntl(reusable_, F_DUPFD_CLOEXEC, 0));
                 if (written.get() < 0) error = errno;
             }
             if (error != 0) {
@@ -752,9 +771,18 @@ int LockableFile::writeNewSideFile(const std::string& content, const struct stat
     if (fremovexattr(sideFile.get(), kAclName) != 0) {
         // Ignored: none inherited, or a file system without ACLs.
     }
-    if (fchmod(sideFile.get(),
-               sidefile::sideFileMode(sidefile::accessOf(info, acl), madeInfo.st_gid == info.st_gid)) != 0) {
+    const sidefile::Access access = sidefile::accessOf(info, acl);
+    if (fchmod(sideFile.get(), sidefile::sideFileMode(access, madeInfo.st_gid == info.st_gid)) != 0) {
         // Ignored: a side file left at 0600 is restored by its own user; another one cannot read it.
+    }
+    // The file's owner must be able to read, judge and restore it: a side
+    // file of root's that a crash leaves beside a service's private file
+    // would leave the service its torn text. Given away, before its name is
+    // used, by a process that may (root, CAP_CHOWN); last, since giving it
+    // away may take the right to change its mode.
+    if (info.st_uid != geteuid() && sidefile::mayWriteFile(info.st_uid, false, access) &&
+        fchown(sideFile.get(), info.st_uid, static_cast<gid_t>(-1)) != 0) {
+        // Ignored: no right to (or an owner this namespace does not map): it stays the writer's.
     }
     // A part goes without its first byte, which it gets only under the side
     // file's name: what a crash leaves under the part's name, or anyone

@@ -522,9 +522,10 @@ TEST(CapturedSideFileJudged, ALinkedSideFileTheLockMayWriteButNotRemoveIsEmptied
 }
 
 // Documented, not mended: a lock that may remove a side file's name but not
-// write its inode (root's, of a killed save, in a directory the file's
-// owner may change) can only remove the name, and another name keeps the
-// whole save.
+// write its inode (root's, of a killed save that could not give it to the
+// file's owner, in a directory the file's owner may change) can only remove
+// the name, and another name keeps the whole save. Given to the owner, it
+// is the owner's to empty through its inode, every name of it with it.
 TEST(CapturedSideFileJudged, ASideFileTheLockMayRemoveButNotWriteKeepsItsOtherNameWhole) {
     if (geteuid() != 0) GTEST_SKIP() << "saving as several users needs root";
     const std::string before = documentOf(60, "old");
@@ -533,9 +534,11 @@ TEST(CapturedSideFileJudged, ASideFileTheLockMayRemoveButNotWriteKeepsItsOtherNa
         const char* name;
         uid_t directoryOwner;
         mode_t directoryMode;
+        bool givenAway;  // root may give its side file to the file's owner
     } const cases[] = {
-        {"a directory everyone may change", kRoot, 0777},
-        {"the owner's sticky directory", kNeighbour, 01777},
+        {"a directory everyone may change", kRoot, 0777, false},
+        {"the owner's sticky directory", kNeighbour, 01777, false},
+        {"given to the file's owner", kRoot, 0777, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -547,7 +550,11 @@ TEST(CapturedSideFileJudged, ASideFileTheLockMayRemoveButNotWriteKeepsItsOtherNa
         const std::string backup = dir.file("backup");
         writeFile(path, before, 0666);
         ASSERT_EQ(::chown(path.c_str(), kNeighbour, kNeighbour), 0);
-        ASSERT_NO_FATAL_FAILURE(crashAfterSideFile(path, saved, FileStep::kWrite, 2));
+        ASSERT_NO_FATAL_FAILURE(crashAfterSideFile(path, saved, FileStep::kWrite, 2,
+                                                   c.givenAway ? std::function<bool()>() : withoutGivingAway));
+        struct stat info;
+        ASSERT_EQ(::lstat(side.c_str(), &info), 0);
+        ASSERT_EQ(info.st_uid, c.givenAway ? kNeighbour : kRoot);
         ASSERT_EQ(::chmod(side.c_str(), 0644), 0);
         ASSERT_EQ(::link(side.c_str(), backup.c_str()), 0);
         const std::string whole = readFile(backup);
@@ -555,7 +562,11 @@ TEST(CapturedSideFileJudged, ASideFileTheLockMayRemoveButNotWriteKeepsItsOtherNa
         EXPECT_EQ(inChild([&] { return become(kNeighbour, 0) && textUnderLock(path) == saved ? 0 : 1; }), 0)
             << "not applied";
         EXPECT_FALSE(exists(side));
-        EXPECT_TRUE(readFile(backup) == whole);
+        if (c.givenAway) {
+            EXPECT_EQ(sizeOf(backup), 0) << "the other name keeps the whole save";
+        } else {
+            EXPECT_TRUE(readFile(backup) == whole);
+        }
     }
 }
 

@@ -984,7 +984,7 @@ TEST(SideFileAppliedOnce, ARestoredSideFileThatCannotBeRemovedIsNeverAppliedAgai
 // Applied once, root's side file stays where 65533 may neither remove nor
 // empty it. Beside it 65533 saves in place, even the text it was written
 // over, which no later lock undoes; only where 65533 cannot read it (it may
-// then be an interrupted save) are saves refused, naming it.
+// then be an interrupted save) are reads and saves refused, naming it.
 TEST(SideFileAppliedOnce, ASideFileThatCanBeNeitherRemovedNorEmptiedLetsSavesGoInPlaceUnlessItIsUnreadable) {
     if (geteuid() != 0) GTEST_SKIP() << "saving as several users needs root";
     const std::string before = documentOf(60, "old");
@@ -1012,9 +1012,10 @@ TEST(SideFileAppliedOnce, ASideFileThatCanBeNeitherRemovedNorEmptiedLetsSavesGoI
             capturePrinted();
             LockableFile file(path.c_str(), false);
             file.lock();
+            // What 65533 cannot read may be a save cut short: the text is
+            // then not handed out, torn or not.
             std::string seen;
-            file.read(seen);
-            if (seen != (c.refused ? torn : saved)) return 1;
+            if (c.refused ? !readRefusedAsUnreadable(file, path, 0) : (file.read(seen), seen != saved)) return 1;
             try {
                 file.write(before.data(), before.data() + before.size());
                 if (c.refused) return 2;
@@ -1031,8 +1032,8 @@ TEST(SideFileAppliedOnce, ASideFileThatCanBeNeitherRemovedNorEmptiedLetsSavesGoI
             file.unlock();
             return gPrinted.find(leftLine(path, 0)) != std::string::npos ? 0 : 4;
         });
-        EXPECT_EQ(code, 0) << "1: not restored or restored unread, 2: saved beside what may be an "
-                              "interrupted save, 3: another outcome of the save, 4: the side file not named";
+        EXPECT_EQ(code, 0) << "1: not restored, or the text read beside what may be an interrupted save, "
+                              "2: saved beside it, 3: another outcome of the save, 4: the side file not named";
         EXPECT_TRUE(readFile(path) == (c.refused ? torn : before));
         // Root judges it: restored where it is the interrupted save, stale
         // beside the text 65533 saved over it.

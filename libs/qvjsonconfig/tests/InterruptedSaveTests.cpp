@@ -24,6 +24,7 @@ enum class Outcome {
     kRestored,  // the file holds the save's text, and the side file is gone
     kEmptied,   // restored; the side file, which this user may not remove, is empty
     kLeft,      // the file is left torn, with the side file in place
+    kUnread,    // left so too, and the read, which could only give the torn text, refused
 };
 
 // One user's save is killed while it rewrites the file; another user locks
@@ -64,7 +65,7 @@ TEST(InterruptedSaveOfAnotherUser, IsRestoredWhereverItsUserCouldWriteTheFileAnd
         {"the file closed to others after the crash", kRoot, 0, 0666, 0644, kNobody, 0, kRoot, 0777, 0,
          Outcome::kLeft},
         {"a side file the next user cannot read", kRoot, 0, 0666, 0, kNobody, 0, kNeighbour, 0777, 0600,
-         Outcome::kLeft},
+         Outcome::kUnread},
     };
     const std::string before = documentOf(60, "old");
     const std::string saved = documentOf(70, "saved");
@@ -90,14 +91,21 @@ TEST(InterruptedSaveOfAnotherUser, IsRestoredWhereverItsUserCouldWriteTheFileAnd
             ASSERT_EQ(::chmod(sideOf(path).c_str(), c.sideModeAfterCrash), 0);
         }
 
+        const bool left = c.outcome == Outcome::kLeft || c.outcome == Outcome::kUnread;
         const int code = inChild([&] {
             if (!become(c.next, 0)) return 10;
             capturePrinted();
-            const std::string seen = textUnderLock(path);
-            if (seen != (c.outcome == Outcome::kLeft ? torn : saved)) return 1;
+            if (c.outcome == Outcome::kUnread) {
+                LockableFile file(path.c_str(), false);
+                file.lock();
+                if (!readRefusedAsUnreadable(file, path, c.crashed)) return 1;
+                file.unlock();
+            } else if (textUnderLock(path) != (left ? torn : saved)) {
+                return 1;
+            }
             const bool saidLeft = gPrinted.find(leftLine(path, c.crashed)) != std::string::npos;
             const bool saidEmptied = gPrinted.find(emptiedLine(path)) != std::string::npos;
-            if (saidLeft != (c.outcome == Outcome::kLeft)) return 2;
+            if (saidLeft != left) return 2;
             return saidEmptied == (c.outcome == Outcome::kEmptied) ? 0 : 3;
         });
         EXPECT_EQ(code, 0) << "1: wrong text, 2: the debug line does not say whether the side file was left, "
@@ -106,7 +114,7 @@ TEST(InterruptedSaveOfAnotherUser, IsRestoredWhereverItsUserCouldWriteTheFileAnd
         if (c.outcome == Outcome::kEmptied) {
             EXPECT_EQ(readFile(sideOf(path)), "");
         }
-        if (c.outcome == Outcome::kLeft) {
+        if (left) {
             EXPECT_TRUE(readFile(path) == torn) << "a file left torn is not touched";
         }
     }
@@ -123,7 +131,14 @@ TEST(InterruptedSaveOfAnotherUser, ASideFileLeftUnreadableIsRestoredByAUserWhoCa
     crashAfterSideFile(path, saved, FileStep::kWrite, 2, [] { return become(kNobody, 0); });
     ASSERT_EQ(::chmod(sideOf(path).c_str(), 0600), 0);
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(inChild([&] { return become(kNeighbour, 0) && textUnderLock(path) != saved ? 0 : 1; }), 0);
+    EXPECT_EQ(inChild([&] {
+                  if (!become(kNeighbour, 0)) return 10;
+                  LockableFile file(path.c_str(), false);
+                  file.lock();
+                  return readRefusedAsUnreadable(file, path, kNobody) ? 0 : 1;
+              }),
+              0)
+        << "the neighbour read what may be torn";
     ASSERT_TRUE(exists(sideOf(path)));
     EXPECT_TRUE(textUnderLock(path) == saved) << "root reads it and restores the save";
     ::testing::internal::GetCapturedStderr();

@@ -199,30 +199,6 @@ void shareWithTheGroup(const TempDir& dir, const std::string& path, const std::s
     ASSERT_EQ(::chmod(path.c_str(), 0664), 0);
 }
 
-// A user of the system's own user file (/etc/passwd) other than root and
-// nobody, whom no other source of the database makes up on its own, and its
-// primary group, of which the database makes it a member. False where
-// there is none.
-bool listedUser(uid_t& user, gid_t& group) {
-    std::FILE* const listing = std::fopen("/etc/passwd", "re");
-    if (listing == nullptr) return false;
-    char line[1024];
-    bool found = false;
-    while (!found && std::fgets(line, sizeof line, listing) != nullptr) {
-        unsigned long uid = 0;
-        unsigned long gid = 0;
-        // name:password:uid:gid:...
-        if (std::sscanf(line, "%*[^:]:%*[^:]:%lu:%lu:", &uid, &gid) == 2 && uid != kRoot && uid != kNobody &&
-            gid != 0) {
-            user = static_cast<uid_t>(uid);
-            group = static_cast<gid_t>(gid);
-            found = true;
-        }
-    }
-    std::fclose(listing);
-    return found;
-}
-
 // A user of the system's user file, a member of the file's group by its
 // primary group, saves the shared file and is killed in its rewrite. A lock
 // that cannot learn whether that user is a member must not take the side
@@ -302,9 +278,9 @@ TEST(PassingFailure, ADatabaseThatCannotSayWhetherTheSideFilesOwnerIsAMemberFail
 // ---- definite answers -----------------------------------------------------------------------
 
 // A want of the right is an answer: a trusted writer's side file this user
-// may not read is left, and saves are refused beside it, since it may be an
-// interrupted save; one under a name this user may not look at is left, and
-// saves go in place beside it. (EACCES on the look is shown in
+// may not read is left, and reads and saves are refused beside it, since it
+// may be an interrupted save; one under a name this user may not look at is
+// left, and saves go in place beside it. (EACCES on the look is shown in
 // StaleSideFileTests.cpp.)
 TEST(PassingFailure, NoRightToReadOrLookAtTheSideFileKeepsTheLockAndSavesAsBefore) {
     struct Row {
@@ -334,8 +310,14 @@ TEST(PassingFailure, NoRightToReadOrLookAtTheSideFileKeepsTheLockAndSavesAsBefor
             LockableFile file(path.c_str(), false);
             ASSERT_NO_THROW(file.lock());
             std::string seen;
-            file.read(seen);
-            EXPECT_TRUE(seen == killed.torn) << "the side file was applied";
+            // What this user cannot read may be the save cut short: the
+            // torn text is not handed out beside it.
+            if (row.refused) {
+                EXPECT_TRUE(readRefusedAsUnreadable(file, path, geteuid()));
+            } else {
+                file.read(seen);
+                EXPECT_TRUE(seen == killed.torn) << "the side file was applied";
+            }
             if (row.refused) {
                 const Payload payload =
                     expectQverr([&] { file.write(after.data(), after.data() + after.size()); });

@@ -9,17 +9,20 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/capability.h>
 #include <qvjsonconfig/ConfigurationHelper.h>
 #include <qvjsonconfig/afaWrappers/LockableFile.h>
 #include <qvsdbg/qvsdbg.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -78,6 +81,69 @@ inline bool become(uid_t user, gid_t group) {
     if (setgroups(group != 0 ? 1 : 0, groups) != 0) return false;
     if (setresgid(primary, primary, primary) != 0) return false;
     return setresuid(user, user, user) == 0;
+}
+
+// Gives up the right to give files away (CAP_CHOWN) for good, as root in a
+// container that lacks it: a save's side file then stays its writer's.
+// False when the system refuses.
+inline bool withoutGivingAway() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capget, &header, data) != 0) return false;
+    const __u32 chown = 1u << CAP_CHOWN;
+    data[0].effective &= ~chown;
+    data[0].permitted &= ~chown;
+    data[0].inheritable &= ~chown;
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+// A user of the system's own user file (/etc/passwd) other than root and
+// nobody, whom no other source of the database makes up on its own, and its
+// primary group, of which the database makes it a member. False where
+// there is none.
+inline bool listedUser(uid_t& user, gid_t& group) {
+    std::FILE* const listing = std::fopen("/etc/passwd", "re");
+    if (listing == nullptr) return false;
+    char line[1024];
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, listing) != nullptr) {
+        unsigned long uid = 0;
+        unsigned long gid = 0;
+        // name:password:uid:gid:...
+        if (std::sscanf(line, "%*[^:]:%*[^:]:%lu:%lu:", &uid, &gid) == 2 && uid != kRoot && uid != kNobody &&
+            gid != 0) {
+            user = static_cast<uid_t>(uid);
+            group = static_cast<gid_t>(gid);
+            found = true;
+        }
+    }
+    std::fclose(listing);
+    return found;
+}
+
+// The comment of a read refused beside a trusted writer's side file of
+// `owner` that the reader cannot read.
+inline std::string unreadableSideFileComment(const std::string& path, uid_t owner) {
+    return "Side file " + path + ".saving of user " + std::to_string(owner) +
+           " cannot be read by this user, and may hold an interrupted save of " + path +
+           " that only a user who can read it can restore, so the file's text may be torn and is not read. "
+           "Lock the file as such a user, which finishes the save, or remove the side file";
+}
+
+// Whether the read of `file` (locked) is refused beside a side file of
+// `owner`'s that this user cannot read, naming it, with nothing read.
+inline bool readRefusedAsUnreadable(LockableFile& file, const std::string& path, uid_t owner) {
+    std::string seen = "unchanged";
+    try {
+        file.read(seen);
+    } catch (const qverr::Exception& error) {
+        const Payload payload(error);
+        const std::vector<std::string> expected{commentElement(unreadableSideFileComment(path, owner)),
+                                                pathUsage(path + ".saving")};
+        if (payload.code() == -52012 && payload.orderedData() == expected && seen.empty()) return true;
+        std::fprintf(stderr, "the read failed otherwise: %s\n", payload.text().c_str());
+    }
+    return false;
 }
 
 // Debug lines printed since `capturePrinted`, for a child process to check.

@@ -207,9 +207,10 @@ TEST(StaleSideFileLeftInPlace, AWholeSaveNoLockAppliesNowLetsSavesGoInPlaceWhere
 
         // Root's save, killed once the file held its text and moved away:
         // a save done with its side file empties every name of it, so only
-        // a crash leaves a whole one to put back.
+        // a crash leaves a whole one to put back. Root without the right to
+        // give it away: it stays root's, which the neighbour may not remove.
         const std::string& saved = k.ofAnotherFile ? other : path;
-        crashAfterSideFile(saved, b, FileStep::kRemove);
+        crashAfterSideFile(saved, b, FileStep::kRemove, 1, withoutGivingAway);
         ASSERT_EQ(::rename(sideOf(saved).c_str(), stash.c_str()), 0);
         const std::string& rootLeft = k.ofAnotherFile ? a : b;
         ASSERT_EQ(inChild([&] {
@@ -234,8 +235,8 @@ TEST(StaleSideFileLeftInPlace, AWholeSaveNoLockAppliesNowLetsSavesGoInPlaceWhere
                 LockableFile file(path.c_str(), false);
                 file.lock();
                 std::string seen;
-                file.read(seen);
-                if (seen != last) return 1;
+                if (k.refused ? !readRefusedAsUnreadable(file, path, kRoot) : (file.read(seen), seen != last))
+                    return 1;
                 try {
                     file.write(text->data(), text->data() + text->size());
                 } catch (const qverr::Exception& error) {
@@ -253,7 +254,8 @@ TEST(StaleSideFileLeftInPlace, AWholeSaveNoLockAppliesNowLetsSavesGoInPlaceWhere
             }
             return 0;
         });
-        EXPECT_EQ(code, 0) << "1: the lock changed the text, 2: a save failed, 3: a save went ahead beside "
+        EXPECT_EQ(code, 0) << "1: the lock changed the text, or it was read beside a side file that may "
+                              "hold an interrupted save, 2: a save failed, 3: a save went ahead beside "
                               "a side file that a later lock could apply, 4: no debug line names it";
         EXPECT_TRUE(readFile(path) == (k.refused ? k.neighbourSaves : e));
         struct stat now;

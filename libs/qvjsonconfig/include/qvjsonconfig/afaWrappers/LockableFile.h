@@ -55,15 +55,26 @@
 // - a trusted one is opened only for reading, without blocking (a lease
 //   fails nothing), checked to be the inode that was judged, and judged by
 //   what it holds; an empty one is inert.
-// Nothing found under the name fails a lock or a read, but for what the
-// lock cannot tell for a reason that may pass: a look, open or read of it
-// that fails otherwise than with a definite answer (no such name, something
-// else there, no right to it), or an ACL or a user or group database that
-// does not answer ("no such user" and "not a member" count only where the
-// system's own user and group files could be read then: the C library
-// takes a "files" source that could not open its file for one that found
-// nothing). The lock then fails (-52012) naming the side file and the
-// cause, reads and writes nothing, and the next lock judges it.
+// Its ACL is read by its name through /proc; where there is no /proc (a
+// chroot, a small container), it is judged by its owner and mode until it
+// is opened (never following a link, never blocking), and the ACL read
+// from that descriptor decides.
+// Nothing found under the name fails a lock, but for what the lock cannot
+// tell for a reason that may pass: a look, open or read of it that fails
+// otherwise than with a definite answer (no such name, something else
+// there, no right to it), or an ACL or a user or group database that does
+// not answer ("no such user" and "not a member" count only where the
+// system's own user and group files, read then, agree: the C library takes
+// a "files" source that could not open or read its file for one that found
+// nothing, and a later source's "no" for the answer; those files are read
+// for that check alone, and never give a "yes"). The lock then fails
+// (-52012) naming the side file and the cause, reads and writes nothing,
+// and the next lock judges it. A read fails too (-52012, naming the side
+// file and its owner) beside a trusted writer's side file that is not
+// empty and that this user may not read: it may hold a save cut short, so
+// the file's text may be torn; a user who can read it finishes the save
+// with a lock. Such a read succeeds again once a save under the lock has
+// given the file a text of its own.
 //
 // A whole save of the file is let go (emptied, removed, reused) only once
 // the file is synced since the look (a restore ends with that sync): a save
@@ -111,7 +122,12 @@
 // A side file is never readable by anyone who may not read the file: its
 // group may read it only where it has the file's group (a set-group-ID
 // directory may give it another), and others only where the file's group
-// may read the file too, unless it has the file's group.
+// may read the file too, unless it has the file's group. A process that
+// saves another user's file, and may give files away (root, CAP_CHOWN),
+// gives its side file (or part, before it takes the side file's name) to
+// the file's owner, so that the owner can read, judge and restore it after
+// a crash; where it may not (no such right, or an owner this user namespace
+// does not map), the side file stays the writer's.
 //
 // A directory at the side file's name, a directory that refuses new files
 // or names that long, a file system that can neither link an unnamed file
@@ -152,7 +168,8 @@
 // Failures are thrown as qverr::Exception:
 //   -52006  the file cannot be opened or created ("Failed to open file")
 //   -52012  a read, write, truncation or fsync failed (naming the side
-//           file when it was the one that failed), a lock could not tell
+//           file when it was the one that failed), a read was refused
+//           beside a side file this user cannot read, a lock could not tell
 //           what lies under the side file's name, or follow the path, for
 //           a reason that may pass, or a save was refused because the path
 //           names another file than the one held, or because a trusted
@@ -200,7 +217,11 @@ namespace testing {
 // (`kFollow`): the look at the file held, the open of the path's directory,
 // each look at the name reached and each link read and directory opened on
 // the way, then, where the name reached is not the file held, the look at
-// the path.
+// the path. Each answer of the C library's user and group databases that
+// the trust rule asks for (`kSource`: the user, the group's entry, the
+// user's groups) is hidden where it fails, as the C library hides a source
+// that could not look behind one that found nothing: no such user, no such
+// group, no further group.
 enum class FileStep {
     kLook,
     kCreate,
@@ -217,6 +238,7 @@ enum class FileStep {
     kRead,
     kLookUp,
     kFollow,
+    kSource,
 };
 
 // Test seam: when set, `hook` is called before every step with `context`; a
@@ -268,7 +290,8 @@ class LockableFile {
     void unlock();
 
     // Replaces `text` with the whole content of the file, reusing its room.
-    // On a failure `text` is left empty.
+    // On a failure `text` is left empty. Fails (-52012) beside a trusted
+    // writer's side file that this user cannot read (see above).
     void read(std::string& text);
 
     // Replaces the whole content of the file with the bytes of [begin, end)
@@ -288,7 +311,9 @@ class LockableFile {
     // runs fails the same way once the rewrite is done (the text then went
     // only to the file no one will read again); so does a save that began
     // while the path named nothing, when a file is there at its end. A path
-    // that names nothing leaves the held file to be rewritten. A save
+    // that names nothing leaves the held file to be rewritten in place,
+    // refused as a save through the side file is beside what the lock left
+    // under its name in the directory held. A save
     // removes only the side file it wrote itself (held open until then, so
     // that no other file can have its inode number), never another
     // holder's under the same name, and empties it through that descriptor
@@ -390,6 +415,9 @@ class LockableFile {
     bool replacedSince(const struct stat& held) const;
     [[noreturn]] void throwReplaced() const;
     void saveInPlace(const char* begin, std::size_t length, const std::string& why);
+    // Refuses a save in place as a save through the side file is refused
+    // beside what the outermost lock left under its name.
+    void refuseBesideWhatTheLockLeft(const char* begin, std::size_t length) const;
     // Refuses a save in place of a text that a later lock would take for
     // the rewrite of the whole save `wholeSave` (of `owner`) cut short; or
     // of the whole save found under the name where the save's own could not
@@ -427,6 +455,9 @@ class LockableFile {
     SideName sideName_;
     int reusable_;
     std::string refusal_;
+    // Set by the outermost lock beside a trusted writer's side file that
+    // this user cannot read: why `read` fails until a save here.
+    std::string unreadable_;
     // A whole save of this file that the outermost lock left, as it read
     // it, its owner, and why the lock could not empty it for now (empty
     // where it never could): every later lock judges it again.
