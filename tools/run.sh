@@ -8,10 +8,13 @@ build=${1:-build}
 [ -d "$build" ] || { echo "run.sh: no build directory $build" >&2; exit 2; }
 
 # Status core: the name, payload and debug line of a few statuses, and the
-# status a rejected device alias produces.
+# status a rejected device alias produces (qvstatus then exits 1; any other
+# exit is a failure).
 "$build/tools/qvstatus/qvstatus" 0xBFFA917A -52006 52012
 echo
-"$build/tools/qvstatus/qvstatus" --check-name "rack 1" || true
+rejected=0
+"$build/tools/qvstatus/qvstatus" --check-name "rack 1" || rejected=$?
+[ "$rejected" = 1 ] || { echo "run.sh: qvstatus --check-name \"rack 1\" exited $rejected, not 1" >&2; exit 1; }
 
 # Status texts: the description of status codes in French (falling back to
 # English where a text is missing) from the explanation files of a fixture
@@ -39,7 +42,9 @@ echo
 # lists them. Their uuids are written as the expert writes one, in braces:
 # without them the uuid property would read as the zero GUID.
 state="$scratch/state"
-eval "$("$(dirname "$0")/statedir.sh" "$state" "$build")"
+# Not eval "$(...)": that would hide a failure of statedir.sh.
+environment=$("$(dirname "$0")/statedir.sh" "$state" "$build")
+eval "$environment"
 cat > "$state/var/lib/qvtolm/config/qv-orvel/qvorvel.config" <<'JSON'
 {
 	"version":	1,

@@ -34,7 +34,9 @@ ExpertFactory=createOrvelVudEVIExpert"
 
 # The registry names the production path; the relocation maps it into the
 # scratch root, where the expert's state directory is prepared as well.
-eval "$("$statedir" "$root" "$build")"
+# Not eval "$(...)": that would hide a failure of statedir.sh.
+environment=$("$statedir" "$root" "$build")
+eval "$environment"
 out=$("$load" qv-orvel)
 for line in "loadExpert: 0x00000000 (S_OK)" "name: qv-orvel" \
             "mapped from: $root/usr/$lib/qvvudevi/experts/libqvOrvelVudEVIExpert.so"; do

@@ -38,7 +38,10 @@ void usage(std::FILE* to) {
     std::fprintf(to,
                  "usage: qvdevlist [--root DIR] [--type TYPE] [--device NAME]\n"
                  "Lists the driver's device interfaces of one type (default %s)\n"
-                 "under DIR (default %s).\n",
+                 "under DIR (default %s).\n"
+                 "Exit status: 0 when everything was listed; 1 when the tree, an\n"
+                 "interface or a property could not be read (named on standard error);\n"
+                 "2 for a wrong command line.\n",
                  kDefaultType, tDeviceInterfaceIterator::kDriverRoot);
 }
 
@@ -78,16 +81,34 @@ std::string describeValue(const std::string& bytes) {
     return "(" + hexBytes(bytes) + ")";
 }
 
-std::vector<std::string> propertyNames(const std::string& directory) {
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(directory.c_str())) {
-        while (const dirent* e = readdir(dir)) {
-            if (e->d_name[0] != '.') names.emplace_back(e->d_name);
+// The names in a folder of properties, sorted; false (reported) when the
+// folder is there but cannot be read. A device without the folder has no
+// properties of that kind.
+bool propertyNames(const std::string& directory, std::vector<std::string>& names) {
+    names.clear();
+    DIR* dir = opendir(directory.c_str());
+    if (dir == nullptr) {
+        if (errno == ENOENT) return true;
+        std::fprintf(stderr, "qvdevlist: cannot list %s: %s\n", directory.c_str(), std::strerror(errno));
+        return false;
+    }
+    int error = 0;
+    for (;;) {
+        errno = 0;  // readdir tells its end from a failure only by errno
+        const dirent* e = readdir(dir);
+        if (e == nullptr) {
+            error = errno;
+            break;
         }
-        closedir(dir);
+        if (e->d_name[0] != '.') names.emplace_back(e->d_name);
+    }
+    closedir(dir);
+    if (error != 0) {
+        std::fprintf(stderr, "qvdevlist: cannot list %s: %s\n", directory.c_str(), std::strerror(error));
+        return false;
     }
     std::sort(names.begin(), names.end());
-    return names;
+    return true;
 }
 
 std::string parentOf(const std::string& path) {
@@ -98,7 +119,8 @@ std::string parentOf(const std::string& path) {
 // Prints one kind of property; returns false after a read error.
 bool printProperties(const tDeviceInterfaceIterator& it, const char* kind) {
     const std::string deviceDir = parentOf(parentOf(it.currentEntry()));
-    const std::vector<std::string> names = propertyNames(deviceDir + "/" + kind);
+    std::vector<std::string> names;
+    if (!propertyNames(deviceDir + "/" + kind, names)) return false;
     std::printf("  %s:%s\n", kind, names.empty() ? " none" : "");
     for (const std::string& name : names) {
         std::size_t size = 0;

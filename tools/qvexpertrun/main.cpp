@@ -10,7 +10,8 @@
 // arrive and leave (see present_module.sh, which lays and removes it).
 //
 // Answers and notifications go to standard output; a call that failed and a
-// notification that did not come are reported on standard error.
+// notification that did not come are reported on standard error, and the
+// exit status is then 1 (see usage).
 #include <notifysink/recordingsink.h>
 #include <orvelexpert/PropertyTags.h>
 #include <qvhost/host.h>
@@ -49,7 +50,13 @@ constexpr std::uint32_t kRemoved = 2;
 constexpr std::uint32_t kChanged = 3;
 constexpr HRESULT kRefreshPending = static_cast<HRESULT>(0x80040377u);
 
+// The exit statuses, named in the usage.
+constexpr int kEveryStepWorked = 0;
+constexpr int kStepFailed = 1;
+constexpr int kWrongCommandLine = 2;
+
 std::mutex g_output;
+bool g_stepFailed = false;  // under g_output
 
 void say(const std::string& text) {
     std::lock_guard<std::mutex> hold(g_output);
@@ -58,10 +65,17 @@ void say(const std::string& text) {
 }
 
 // Standard output is flushed line by line (say, printBag), so that where
-// both go to one file a failure stands where it happened.
+// both go to one file a failure stands where it happened. Every failure is
+// reported here, so the exit status cannot say success after one.
 void fail(const std::string& text) {
     std::lock_guard<std::mutex> hold(g_output);
+    g_stepFailed = true;
     std::fprintf(stderr, "qvexpertrun: %s\n", text.c_str());
+}
+
+int exitStatus() {
+    std::lock_guard<std::mutex> hold(g_output);
+    return g_stepFailed ? kStepFailed : kEveryStepWorked;
 }
 
 // A step's answer: said when it succeeded, reported as a failure otherwise.
@@ -102,28 +116,46 @@ qvhost::Ref<IkzSysPropertyBag4> newRequest(const char* model, const std::string&
     return bag;
 }
 
-std::vector<std::string> itemNames(IkzSysExpert2* expert) {
+// The expert's item names; false (reported) when it could not list them.
+bool itemNames(IkzSysExpert2* expert, std::vector<std::string>& list) {
     qvhost::Ref<IkzSysEnumStringList> names;
-    std::vector<std::string> list;
-    if (FAILED(expert->EnumItemNames(names.out())) || !names) return list;
-    for (const std::wstring& name : qvhost::readNames(names.get())) list.push_back(qvhost::utf8(name));
-    return list;
+    list.clear();
+    const HRESULT hr = expert->EnumItemNames(names.out());
+    if (FAILED(hr)) {
+        fail("EnumItemNames: " + qvhost::hresultText(hr));
+        return false;
+    }
+    if (names)
+        for (const std::wstring& name : qvhost::readNames(names.get())) list.push_back(qvhost::utf8(name));
+    return true;
 }
 
 // Creates one accessory and returns its item name (empty on failure).
 std::string create(IkzSysExpert2* expert, IkzSysExpertCreateDelete* creator, const char* model, const std::string& parent,
                    std::int32_t port) {
-    const std::vector<std::string> before = itemNames(expert);
+    std::vector<std::string> before;
+    if (!itemNames(expert, before)) return std::string();
     const qvhost::Ref<IkzSysPropertyBag4> request = newRequest(model, parent, port);
     wchar_t* message = nullptr;
     qvhost::Ref<IkzSysPropertyBag4> item;
     const HRESULT hr = creator->CreateItem(request.get(), &message, item.out());
     (void)qvhost::takeText(message);
-    if (!answer(std::string("CreateItem ") + model + " at " + parent + " " + std::to_string(port), hr) || !item)
+    const std::string label =
+        std::string("CreateItem ") + model + " at " + parent + " " + std::to_string(port);
+    if (SUCCEEDED(hr) && !item) {
+        fail(label + ": " + qvhost::hresultText(hr) + " without a property bag");
         return std::string();
+    }
+    if (!answer(label, hr)) return std::string();
+    std::vector<std::string> after;
+    if (!itemNames(expert, after)) return std::string();
     std::string itemName;
-    for (const std::string& name : itemNames(expert))
+    for (const std::string& name : after)
         if (std::find(before.begin(), before.end(), name) == before.end()) itemName = name;
+    if (itemName.empty()) {
+        fail(label + ": no new item among the expert's items");
+        return std::string();
+    }
     printBag("  new item " + itemName, item.get());
     return itemName;
 }
@@ -184,15 +216,23 @@ struct Session {
           sink(notifysink::RecordingSink::create(), [](notifysink::RecordingSink* s) { s->Release(); }) {
         if (!plugPlay || !creator) throw std::runtime_error("the expert lacks an interface");
         sink->setCallback(printNotification);
-        (void)plugPlay->SetNotificationSink(sink.get());
+        setSink(sink.get());
     }
 
     // Uninitialize, then no sink any more.
     void finish() {
         const HRESULT uninitialized = expert->Uninitialize();
-        (void)plugPlay->SetNotificationSink(nullptr);
+        setSink(nullptr);
         (void)answer("Uninitialize", uninitialized);
         say("notifications received: " + std::to_string(sink->deliveryCount()));
+    }
+
+    // A sink the expert takes is not announced; one it refuses is a failed
+    // step.
+    void setSink(notifysink::RecordingSink* to) {
+        const HRESULT hr = plugPlay->SetNotificationSink(to);
+        if (FAILED(hr))
+            fail(std::string("SetNotificationSink") + (to ? "" : " (none)") + ": " + qvhost::hresultText(hr));
     }
 
     qvhost::PluginLibrary library;
@@ -202,23 +242,45 @@ struct Session {
     std::unique_ptr<notifysink::RecordingSink, void (*)(notifysink::RecordingSink*)> sink;
 };
 
-bool initialize(Session& session) { return answer("Initialize", session.expert->Initialize()); }
+// A host session: Initialize, the steps when it worked, and Uninitialize
+// whatever happened before, as a host must. Returns the exit status.
+template <typename Steps>
+int hostSession(const std::string& plugin, Steps steps) {
+    Session session(plugin);
+    if (answer("Initialize", session.expert->Initialize())) {
+        try {
+            steps(session);
+        } catch (const std::exception& e) {
+            fail(e.what());
+        }
+    }
+    session.finish();
+    return exitStatus();
+}
 
 void printItems(IkzSysExpert2* expert) {
-    const std::vector<std::string> names = itemNames(expert);
+    std::vector<std::string> names;
+    if (!itemNames(expert, names)) return;
     say("items: " + std::to_string(names.size()));
     for (const std::string& name : names) say("  " + name);
 }
 
-void printItem(IkzSysExpert2* expert, const std::wstring& name) {
+// The item's property bag; empty (reported) when the expert gave none.
+qvhost::Ref<IkzSysPropertyBag4> getItem(IkzSysExpert2* expert, const std::wstring& name) {
     qvhost::Ref<IkzSysPropertyBag4> bag;
     const HRESULT got = expert->GetItem(name.c_str(), bag.out());
-    if (FAILED(got))
+    if (FAILED(got)) {
         fail("GetItem " + qvhost::utf8(name) + ": " + qvhost::hresultText(got));
-    else if (!bag)
+        bag.reset();
+    } else if (!bag) {
         fail("GetItem " + qvhost::utf8(name) + ": " + qvhost::hresultText(got) + " without a property bag");
-    else
-        printBag("item " + qvhost::utf8(name), bag.get());
+    }
+    return bag;
+}
+
+void printItem(IkzSysExpert2* expert, const std::wstring& name) {
+    const qvhost::Ref<IkzSysPropertyBag4> bag = getItem(expert, name);
+    if (bag) printBag("item " + qvhost::utf8(name), bag.get());
 }
 
 // A present module coming and going while the expert runs. The caller (the
@@ -227,56 +289,48 @@ void printItem(IkzSysExpert2* expert, const std::wstring& name) {
 // the second. A module that leaves stays an item, marked absent, so that
 // its alias survives until it returns; the host then deletes it, which
 // removes the item.
-int watchPresentModule(const std::string& plugin) {
-    Session session(plugin);
+void watchPresentModule(Session& session) {
     IkzSysExpert2* expert = session.expert.get();
     const notifysink::RecordingSink& sink = *session.sink;
-    if (!initialize(session)) return 1;
     printItems(expert);
 
     std::size_t seen = sink.deliveryCount();
     say("waiting for a module to appear");
     const std::vector<std::wstring> added = awaitNotification(sink, seen, kAdded, std::string());
+    if (added.empty()) return;
     for (const std::wstring& name : added) printItem(expert, name);
     printItems(expert);
 
-    bool removed = !added.empty();
-    if (removed) {
-        seen = sink.deliveryCount();
-        say("waiting for the module to go");
-        for (const std::wstring& name : added) {
-            removed = waitFor(sink, seen, kChanged, qvhost::utf8(name)) && removed;
-            printItem(expert, name);
-        }
-        seen = sink.deliveryCount();
-        for (const std::wstring& name : added) {
-            std::int32_t dependentsDeleted = 0;
-            wchar_t* message = nullptr;
-            const HRESULT deleted = session.creator->DeleteItem(name.c_str(), 0, &dependentsDeleted, &message);
-            (void)qvhost::takeText(message);
-            removed = answer("DeleteItem " + qvhost::utf8(name), deleted) &&
-                      waitFor(sink, seen, kRemoved, qvhost::utf8(name)) && removed;
-        }
-        printItems(expert);
+    seen = sink.deliveryCount();
+    say("waiting for the module to go");
+    for (const std::wstring& name : added) {
+        (void)waitFor(sink, seen, kChanged, qvhost::utf8(name));
+        printItem(expert, name);
     }
-    session.finish();
-    return removed ? 0 : 1;
+    seen = sink.deliveryCount();
+    for (const std::wstring& name : added) {
+        std::int32_t dependentsDeleted = 0;
+        wchar_t* message = nullptr;
+        const HRESULT deleted = session.creator->DeleteItem(name.c_str(), 0, &dependentsDeleted, &message);
+        (void)qvhost::takeText(message);
+        // A delete that failed removes nothing: no notification to wait for.
+        if (answer("DeleteItem " + qvhost::utf8(name), deleted))
+            (void)waitFor(sink, seen, kRemoved, qvhost::utf8(name));
+    }
+    printItems(expert);
 }
 
-int run(const std::string& plugin, const std::string& config) {
-    Session session(plugin);
+void run(Session& session, const std::string& config) {
     IkzSysExpert2* expert = session.expert.get();
     IkzSysExpertCreateDelete* creator = session.creator.get();
     notifysink::RecordingSink* sink = session.sink.get();
-    if (!initialize(session)) return 1;
     // The session edits the configuration in place. Once the expert has
     // started, its main configuration exists (it creates a missing one), so
     // a path that leads to no file it may read and write is not that file.
     if (::access(config.c_str(), R_OK | W_OK) != 0) {
         const int error = errno;
-        std::fprintf(stderr, "qvexpertrun: configuration file %s: %s\n", config.c_str(), std::strerror(error));
-        session.finish();
-        return 1;
+        fail("configuration file " + config + ": " + std::strerror(error));
+        return;
     }
 
     // A simulated IF module in chassis PXI1, slot 3; a radio head on its
@@ -312,11 +366,15 @@ int run(const std::string& plugin, const std::string& config) {
         (void)qvhost::takeText(newId);
         // A rename that failed changes nothing: no notification to wait for.
         if (answer("RenameItem " + ifModule + " to rack-if", renamed)) (void)waitFor(*sink, seen, kChanged, ifModule);
-        qvhost::Ref<IkzSysPropertyBag4> after;
-        if (SUCCEEDED(expert->GetItem(qvhost::wide(ifModule).c_str(), after.out()))) {
+        const qvhost::Ref<IkzSysPropertyBag4> after = getItem(expert, qvhost::wide(ifModule));
+        if (after) {
             wchar_t* alias = nullptr;
-            if (SUCCEEDED(after->GetString(OrvelVudEVIExpert::kTagAliasOrResourceName, &alias)))
-                say("  alias now: " + qvhost::utf8(qvhost::takeText(alias)));
+            const HRESULT got = after->GetString(OrvelVudEVIExpert::kTagAliasOrResourceName, &alias);
+            const std::string text = qvhost::utf8(qvhost::takeText(alias));
+            if (SUCCEEDED(got))
+                say("  alias now: " + text);
+            else
+                fail("alias of " + ifModule + ": " + qvhost::hresultText(got));
         }
     }
 
@@ -330,12 +388,11 @@ int run(const std::string& plugin, const std::string& config) {
         edited.replace(at, 11, "\"bench-if\"");
         const std::size_t seen = sink->deliveryCount();
         say("editing " + config + " from outside (alias qv-orvel2 -> bench-if)");
-        if (!saveLocked(config, edited)) throw std::runtime_error("cannot edit " + config);
-        (void)waitFor(*sink, seen, kChanged, "SIM:2");
+        if (saveLocked(config, edited))
+            (void)waitFor(*sink, seen, kChanged, "SIM:2");
+        else
+            fail("cannot edit " + config);
     }
-
-    session.finish();
-    return 0;
 }
 
 void usage(std::FILE* to) {
@@ -346,13 +403,16 @@ void usage(std::FILE* to) {
                  "  prints every answer and notification. CONFIG is the main configuration\n"
                  "  file the expert uses; the session edits it from outside while the expert\n"
                  "  runs. With --present-module the session waits for a module to arrive and\n"
-                 "  leave (see present_module.sh).\n");
+                 "  leave (see present_module.sh).\n"
+                 "  Exit status: 0 when every step worked; 1 when a step failed or a\n"
+                 "  notification did not come (each named on standard error); 2 for a wrong\n"
+                 "  command line.\n");
 }
 
 int misuse(const std::string& what) {
     std::fprintf(stderr, "qvexpertrun: %s\n", what.c_str());
     usage(stderr);
-    return 2;
+    return kWrongCommandLine;
 }
 
 }  // namespace
@@ -378,10 +438,13 @@ int main(int argc, char** argv) {
     if (operands.size() != wanted)
         return misuse(std::string(present ? "--present-module takes PLUGIN" : "PLUGIN and CONFIG are needed") +
                       "; given " + std::to_string(operands.size()) + " argument(s)");
+    const std::string& plugin = operands[0];
     try {
-        return present ? watchPresentModule(operands[0]) : run(operands[0], operands[1]);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "qvexpertrun: %s\n", e.what());
-        return 1;
+        if (present) return hostSession(plugin, watchPresentModule);
+        const std::string& config = operands[1];
+        return hostSession(plugin, [&config](Session& session) { run(session, config); });
+    } catch (const std::exception& e) {  // before Initialize: the plug-in or its expert unusable
+        fail(e.what());
+        return kStepFailed;
     }
 }

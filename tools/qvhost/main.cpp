@@ -3,7 +3,8 @@
 // sink, initialises the expert, lists its items with their property bags,
 // waits a while for notifications if asked to, and shuts the expert down as
 // the host would. What the expert answers goes to standard output; a call
-// that failed is reported on standard error.
+// that failed is reported on standard error, and the exit status is then 1
+// (see usage).
 #include <notifysink/recordingsink.h>
 #include <orvelexpert/PropertyTags.h>
 #include <qvhost/host.h>
@@ -21,21 +22,30 @@
 
 namespace {
 
+// The exit statuses, named in the usage.
+constexpr int kEveryCallWorked = 0;
+constexpr int kCallFailed = 1;
+constexpr int kWrongCommandLine = 2;
+
 std::mutex g_output;
+bool g_callFailed = false;  // under g_output
 
 void usage(std::FILE* to) {
     std::fprintf(to,
                  "usage: qvhost [--factory NAME] [--locale ID] [--wait SECONDS] PLUGIN\n"
                  "  Loads the expert plug-in PLUGIN, initialises its expert, lists its\n"
                  "  items and their properties, prints the notifications it sends\n"
-                 "  (waiting SECONDS for more before shutting down), then uninitialises.\n");
+                 "  (waiting SECONDS for more before shutting down), then uninitialises.\n"
+                 "  Exit status: 0 when every call worked; 1 when the plug-in could not be\n"
+                 "  loaded or a call of its expert failed (named on standard error); 2 for a\n"
+                 "  wrong command line.\n");
 }
 
 // Names what is wrong on the command line; the exit status of a misuse.
 int misuse(const std::string& what) {
     std::fprintf(stderr, "qvhost: %s\n", what.c_str());
     usage(stderr);
-    return 2;
+    return kWrongCommandLine;
 }
 
 bool parseNumber(const char* text, unsigned long long limit, unsigned long long& value) {
@@ -58,12 +68,26 @@ void printNotification(const notifysink::Delivery& delivery) {
     std::fflush(stdout);
 }
 
-// A failed call of the expert, on standard error; the caller holds
-// g_output. Standard output is flushed first, so that where both go to one
-// file the failure stands where it happened.
-void reportFailure(const std::string& label, HRESULT hr) {
+// A failure, on standard error; the caller holds g_output. Standard output
+// is flushed first, so that where both go to one file the failure stands
+// where it happened. Every failure is reported here, so the exit status
+// cannot say success after one.
+void reportFailure(const std::string& text) {
+    g_callFailed = true;
     std::fflush(stdout);
-    std::fprintf(stderr, "qvhost: %s: %s\n", label.c_str(), qvhost::hresultText(hr).c_str());
+    std::fprintf(stderr, "qvhost: %s\n", text.c_str());
+}
+
+// A failed call of the expert; the caller holds g_output.
+void reportFailure(const std::string& label, HRESULT hr) {
+    reportFailure(label + ": " + qvhost::hresultText(hr));
+}
+
+// A sink the expert takes is not announced; one it refuses is a failure.
+void setSink(IkzSysExpertPlugPlay* plugPlay, notifysink::RecordingSink* sink) {
+    const HRESULT hr = plugPlay->SetNotificationSink(sink);
+    std::lock_guard<std::mutex> hold(g_output);
+    if (FAILED(hr)) reportFailure(std::string("SetNotificationSink") + (sink ? "" : " (none)"), hr);
 }
 
 // The answer of a call that returns only its HRESULT.
@@ -94,6 +118,54 @@ void printBag(std::size_t index, IkzSysPropertyBag4* bag) {
                     qvhost::propertyTypeName(p.type).c_str(), p.value.c_str());
 }
 
+// What the host asks of an initialised expert.
+void inspect(IkzSysExpert2* expert, const std::uint32_t* locale, unsigned waitSeconds) {
+    wchar_t* text = nullptr;
+    HRESULT hr = expert->GetName(&text);
+    printText("name", hr, text);
+    text = nullptr;
+    hr = expert->GetVersion(&text);
+    printText("version", hr, text);
+    text = nullptr;
+    hr = expert->GetSecondaryName(&text);
+    printText("secondary name", hr, text);
+    if (locale != nullptr) printResult("SetLocale " + std::to_string(*locale), expert->SetLocale(*locale));
+
+    qvhost::Ref<IkzSysEnumStringList> names;
+    hr = expert->EnumItemNames(names.out());
+    {
+        std::lock_guard<std::mutex> hold(g_output);
+        if (FAILED(hr)) {
+            reportFailure("items", hr);
+        } else if (!names) {
+            std::printf("items: none\n");
+        } else {
+            const std::vector<std::wstring> list = qvhost::readNames(names.get());
+            std::printf("items (%zu):\n", list.size());
+            for (const std::wstring& name : list) std::printf("  %s\n", qvhost::utf8(name).c_str());
+        }
+    }
+
+    qvhost::Ref<IkzSysPropertyBagCollection> collection(qvhost::BagCollection::create());
+    hr = expert->GetAllItems(collection.get());
+    if (FAILED(hr)) {
+        std::lock_guard<std::mutex> hold(g_output);
+        reportFailure("item bags", hr);
+    } else {
+        const auto bags = static_cast<qvhost::BagCollection*>(collection.get())->bags();
+        for (std::size_t i = 0; i < bags.size(); ++i) printBag(i + 1, bags[i].get());
+    }
+
+    if (waitSeconds > 0) {
+        {
+            std::lock_guard<std::mutex> hold(g_output);
+            std::printf("waiting %u s for notifications\n", waitSeconds);
+            std::fflush(stdout);
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(waitSeconds));
+    }
+}
+
 int run(const std::string& path, const char* factoryName, const std::uint32_t* locale, unsigned waitSeconds) {
     qvhost::PluginLibrary library(path);
     qvhost::Ref<IkzSysExpert2> expert = qvhost::createExpert(library.factory(factoryName));
@@ -104,72 +176,27 @@ int run(const std::string& path, const char* factoryName, const std::uint32_t* l
     const std::unique_ptr<notifysink::RecordingSink, void (*)(notifysink::RecordingSink*)> sink(
         notifysink::RecordingSink::create(), [](notifysink::RecordingSink* s) { s->Release(); });
     sink->setCallback(printNotification);
-    (void)plugPlay->SetNotificationSink(sink.get());
+    setSink(plugPlay.get(), sink.get());
 
-    int status = 0;
     const HRESULT initialized = expert->Initialize();
     printResult("Initialize", initialized);
-    if (FAILED(initialized)) {
-        status = 1;
-    } else {
-        wchar_t* text = nullptr;
-        HRESULT hr = expert->GetName(&text);
-        printText("name", hr, text);
-        text = nullptr;
-        hr = expert->GetVersion(&text);
-        printText("version", hr, text);
-        text = nullptr;
-        hr = expert->GetSecondaryName(&text);
-        printText("secondary name", hr, text);
-        if (locale != nullptr) printResult("SetLocale " + std::to_string(*locale), expert->SetLocale(*locale));
-
-        qvhost::Ref<IkzSysEnumStringList> names;
-        hr = expert->EnumItemNames(names.out());
-        {
+    if (SUCCEEDED(initialized)) {
+        try {
+            inspect(expert.get(), locale, waitSeconds);
+        } catch (const std::exception& e) {
             std::lock_guard<std::mutex> hold(g_output);
-            if (FAILED(hr)) {
-                reportFailure("items", hr);
-                status = 1;
-            } else if (!names) {
-                std::printf("items: none\n");
-            } else {
-                const std::vector<std::wstring> list = qvhost::readNames(names.get());
-                std::printf("items (%zu):\n", list.size());
-                for (const std::wstring& name : list) std::printf("  %s\n", qvhost::utf8(name).c_str());
-            }
-        }
-
-        qvhost::Ref<IkzSysPropertyBagCollection> collection(qvhost::BagCollection::create());
-        hr = expert->GetAllItems(collection.get());
-        if (FAILED(hr)) {
-            std::lock_guard<std::mutex> hold(g_output);
-            reportFailure("item bags", hr);
-            status = 1;
-        } else {
-            const auto bags = static_cast<qvhost::BagCollection*>(collection.get())->bags();
-            for (std::size_t i = 0; i < bags.size(); ++i) printBag(i + 1, bags[i].get());
-        }
-
-        if (waitSeconds > 0) {
-            {
-                std::lock_guard<std::mutex> hold(g_output);
-                std::printf("waiting %u s for notifications\n", waitSeconds);
-                std::fflush(stdout);
-            }
-            std::this_thread::sleep_for(std::chrono::seconds(waitSeconds));
+            reportFailure(e.what());
         }
     }
 
-    // As the host shuts an expert down: Uninitialize, withdraw the sink,
-    // let go of the expert.
+    // As the host shuts an expert down, whatever happened before:
+    // Uninitialize, withdraw the sink, let go of the expert.
     const HRESULT uninitialized = expert->Uninitialize();
-    (void)plugPlay->SetNotificationSink(nullptr);
+    setSink(plugPlay.get(), nullptr);
     printResult("Uninitialize", uninitialized);
-    {
-        std::lock_guard<std::mutex> hold(g_output);
-        std::printf("notifications received: %zu\n", sink->deliveryCount());
-    }
-    return status;
+    std::lock_guard<std::mutex> hold(g_output);
+    std::printf("notifications received: %zu\n", sink->deliveryCount());
+    return g_callFailed ? kCallFailed : kEveryCallWorked;
 }
 
 }  // namespace
@@ -211,8 +238,8 @@ int main(int argc, char** argv) {
     if (plugin == nullptr) return misuse("no plug-in library given");
     try {
         return run(plugin, factoryName, haveLocale ? &locale : nullptr, waitSeconds);
-    } catch (const std::exception& e) {
+    } catch (const std::exception& e) {  // before Initialize: the plug-in or its expert unusable
         std::fprintf(stderr, "qvhost: %s\n", e.what());
-        return 1;
+        return kCallFailed;
     }
 }

@@ -16,21 +16,35 @@
 
 namespace {
 
-std::string modelOf(qvzarp::IDevice& device) {
+// The model name the device's sessions report; false (said on standard
+// error, with `model` "?") where a session or the attribute fails.
+bool modelOf(qvzarp::IDevice& device, std::string& model) {
+    model = "?";
     nQVAPALS100::tStatus status;
     qvzarp::IFpgaSession180* session = device.openSession(0, status);
-    if (session == nullptr) return "?";
+    if (session == nullptr) {
+        std::fprintf(stderr, "zarphost: %s: no session (%" PRId64 ")\n", device.getName(), status.code);
+        return false;
+    }
     qvzarp::IFpgaSessionTraditional* attributes = session->openTraditionalSession(0, status);
-    std::string model = "?";
-    if (attributes != nullptr) {
+    bool read = false;
+    if (attributes == nullptr) {
+        std::fprintf(stderr, "zarphost: %s: no traditional session (%" PRId64 ")\n", device.getName(),
+                     status.code);
+    } else {
         char buffer[128];
         std::int32_t length = 0;
         attributes->getStringAttribute(qvzarp::kStringAttributeModelName, buffer, sizeof buffer, &length, status);
-        if (status.code == 0) model = buffer;
+        read = status.code == 0;
+        if (read)
+            model = buffer;
+        else
+            std::fprintf(stderr, "zarphost: %s: model name not read (%" PRId64 ")\n", device.getName(),
+                         status.code);
         attributes->release();
     }
     session->release();
-    return model;
+    return read;
 }
 
 int run(const char* path) {
@@ -56,12 +70,18 @@ int run(const char* path) {
         }
         for (std::uint32_t i = 0; i < list->getCount(); ++i) {
             qvzarp::IDevice* device = list->getDevice(i);
+            std::string model;
+            if (!modelOf(*device, model)) result = 1;
             std::printf("0x%08" PRIX32 "  %s  %s  %s\n", static_cast<std::uint32_t>(device->getId()),
-                        device->getName(), device->getAlias(), modelOf(*device).c_str());
+                        device->getName(), device->getAlias(), model.c_str());
         }
         list->release();
     }
-    plugin.finalize();
+    const std::int32_t finalized = plugin.finalize();
+    if (finalized != 0) {
+        std::fprintf(stderr, "zarphost: finalisation failed with %" PRId32 "\n", finalized);
+        result = 1;
+    }
     return result;
 }
 
@@ -69,7 +89,9 @@ void usage(std::FILE* to) {
     std::fprintf(to,
                  "usage: zarphost PLUGIN\n"
                  "  Loads the simulated-device plug-in library PLUGIN as an FPGA-driver host\n"
-                 "  does and prints one line per device: id, name, alias and model.\n");
+                 "  does and prints one line per device: id, name, alias and model.\n"
+                 "  Exit status: 0 when every step worked; 1 when a step failed (named on\n"
+                 "  standard error); 2 for a wrong command line.\n");
 }
 
 int misuse(const std::string& what) {
