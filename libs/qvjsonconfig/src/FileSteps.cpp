@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -539,6 +540,46 @@ std::uint64_t generationOf(int descriptor) noexcept {
     long generation = 0;
     if (::ioctl(descriptor, FS_IOC_GETVERSION, &generation) != 0) return 0;
     return static_cast<std::uint32_t>(generation);
+}
+
+namespace {
+
+// Whether the user or group `id`, as a file shows it, is that one: the
+// overflow id (`overflowFile`) stands for every id this user namespace does
+// not map, and a namespace of 65,536 ids maps that id too, to someone
+// else; only the identity map of every id (`mapFile`) tells them apart.
+bool idMapped(unsigned long id, const char* overflowFile, const char* mapFile) {
+    // Read in one call each: a kernel setting answers only a read from its
+    // start.
+    const auto readAll = [](const char* name, char (&text)[256]) {
+        const int descriptor = ::open(name, O_RDONLY | O_CLOEXEC);
+        if (descriptor < 0) return false;
+        ssize_t count;
+        do {
+            count = ::read(descriptor, text, sizeof text - 1);
+        } while (count < 0 && errno == EINTR);
+        ::close(descriptor);
+        text[count > 0 ? count : 0] = '\0';
+        return count > 0;
+    };
+    char text[256];
+    const unsigned long overflow = readAll(overflowFile, text) ? std::strtoul(text, nullptr, 10) : 65534;
+    if (id != overflow) return true;
+    unsigned long inside = 1;
+    unsigned long outside = 1;
+    unsigned long count = 0;
+    return readAll(mapFile, text) && std::sscanf(text, "%lu %lu %lu", &inside, &outside, &count) == 3 &&
+           inside == 0 && outside == 0 && count == 4294967295ul;
+}
+
+}  // namespace
+
+bool ownerMapped(uid_t owner) {
+    return idMapped(owner, "/proc/sys/kernel/overflowuid", "/proc/self/uid_map");
+}
+
+bool groupMapped(gid_t group) {
+    return idMapped(group, "/proc/sys/kernel/overflowgid", "/proc/self/gid_map");
 }
 
 int createUnnamed(int directory) noexcept {

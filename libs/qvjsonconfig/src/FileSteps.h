@@ -151,6 +151,12 @@ int trustedSideFile(const struct stat& side, bool acl, const sidefile::Access& f
 // it across remounts; 0 where the file system keeps none.
 std::uint64_t generationOf(int descriptor) noexcept;
 
+// Whether `owner` (`group`), as a file shows it, is that user (group):
+// false where it may stand for one this user namespace does not map (the
+// overflow id, unless every id is mapped as itself).
+bool ownerMapped(uid_t owner);
+bool groupMapped(gid_t group);
+
 // Makes a file without a name in `directory`, readable and writable by its
 // owner only: the descriptor, or -1 and errno.
 int createUnnamed(int directory) noexcept;

@@ -36,6 +36,7 @@ using qvjsonconfig::detail::emptyFile;
 using qvjsonconfig::detail::errorText;
 using qvjsonconfig::detail::FileFailure;
 using qvjsonconfig::detail::generationOf;
+using qvjsonconfig::detail::groupMapped;
 using qvjsonconfig::detail::injectedFailure;
 using qvjsonconfig::detail::kAclName;
 using qvjsonconfig::detail::kDebugLevel;
@@ -46,6 +47,7 @@ using qvjsonconfig::detail::kWriteComment;
 using qvjsonconfig::detail::kWriteFailed;
 using qvjsonconfig::detail::linkUnnamed;
 using qvjsonconfig::detail::lookAtName;
+using qvjsonconfig::detail::ownerMapped;
 using qvjsonconfig::detail::readFromStart;
 using qvjsonconfig::detail::readHeader;
 using qvjsonconfig::detail::removeIfSame;
@@ -757,8 +759,10 @@ int LockableFile::writeNewSideFile(const std::string& content, const struct stat
     const std::string writing = part.empty() ? side : directory_->shown(part);
     Descriptor sideFile(made);
     // Whoever may write the file may judge, restore and reuse it; no one
-    // else may write it, whatever the directory would have it inherit.
-    if (fchown(sideFile.get(), static_cast<uid_t>(-1), info.st_gid) != 0) {
+    // else may write it, whatever the directory would have it inherit. Not
+    // the group that stands for one this namespace does not map: that is
+    // another group, whom the file gives nothing.
+    if (groupMapped(info.st_gid) && fchown(sideFile.get(), static_cast<uid_t>(-1), info.st_gid) != 0) {
         // Ignored: without the file's group, the side file's group may neither read nor write it.
     }
     struct stat madeInfo;
@@ -779,9 +783,10 @@ int LockableFile::writeNewSideFile(const std::string& content, const struct stat
     // file of root's that a crash leaves beside a service's private file
     // would leave the service its torn text. Given away, before its name is
     // used, by a process that may (root, CAP_CHOWN); last, since giving it
-    // away may take the right to change its mode.
+    // away may take the right to change its mode. Never to whoever stands
+    // for an owner this namespace does not map.
     if (info.st_uid != geteuid() && sidefile::mayWriteFile(info.st_uid, false, access) &&
-        fchown(sideFile.get(), info.st_uid, static_cast<gid_t>(-1)) != 0) {
+        ownerMapped(info.st_uid) && fchown(sideFile.get(), info.st_uid, static_cast<gid_t>(-1)) != 0) {
         // Ignored: no right to (or an owner this namespace does not map): it stays the writer's.
     }
     // A part goes without its first byte, which it gets only under the side
