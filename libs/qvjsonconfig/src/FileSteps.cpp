@@ -62,30 +62,26 @@ int readSystemFile(const char* name, std::string& text) {
     return error;
 }
 
-// The fields of one line of /etc/passwd or /etc/group, split at ':'.
-std::vector<std::string> fieldsOf(const std::string& line) {
-    std::vector<std::string> fields;
+// The parts of `text` between its `separator`s: n separators, n + 1 parts.
+std::vector<std::string> partsOf(const std::string& text, char separator) {
+    std::vector<std::string> parts;
     std::string::size_type start = 0;
     for (;;) {
-        const std::string::size_type colon = line.find(':', start);
-        fields.push_back(line.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
-        if (colon == std::string::npos) return fields;
-        start = colon + 1;
+        const std::string::size_type end = text.find(separator, start);
+        parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) return parts;
+        start = end + 1;
     }
 }
 
-// Calls `each` with every line of `text` that is an entry of its own (not
-// a comment, nor one of the "+" and "-" lines of the compat source).
+// Calls `each` with the fields (split at ':') of every line of `text` that
+// is an entry of its own: not a comment, nor one of the "+" and "-" lines
+// of the compat source.
 template <typename Each>
 void forEachEntry(const std::string& text, Each each) {
-    std::string::size_type start = 0;
-    while (start < text.size()) {
-        std::string::size_type end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(start, end - start);
-        start = end + 1;
+    for (const std::string& line : partsOf(text, '\n')) {
         if (line.empty() || line[0] == '#' || line[0] == '+' || line[0] == '-') continue;
-        each(fieldsOf(line));
+        each(partsOf(line, ':'));
     }
 }
 
@@ -106,12 +102,7 @@ int filesServe(const char* database, bool& served) {
     std::string text;
     if (const int error = readSystemFile("/etc/nsswitch.conf", text)) return error;
     const std::string key = database;
-    std::string::size_type start = 0;
-    while (start < text.size()) {
-        std::string::size_type end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
+    for (std::string line : partsOf(text, '\n')) {
         line = line.substr(0, line.find('#'));
         const std::string::size_type first = line.find_first_not_of(" \t");
         if (first == std::string::npos || line.compare(first, key.size(), key) != 0) continue;
@@ -179,13 +170,8 @@ int systemFilesAgree(uid_t user, const struct passwd* entry, gid_t group, std::s
     forEachEntry(text, [&](const std::vector<std::string>& fields) {
         unsigned long gid = 0;
         if (fields.size() < 4 || !numberIn(fields[2], gid) || gid != group) return;
-        const std::string& members = fields[3];
-        for (std::string::size_type start = 0; start <= members.size();) {
-            std::string::size_type comma = members.find(',', start);
-            if (comma == std::string::npos) comma = members.size();
-            const std::string member = members.substr(start, comma - start);
+        for (const std::string& member : partsOf(fields[3], ',')) {
             if (!member.empty() && std::find(names.begin(), names.end(), member) != names.end()) listed = true;
-            start = comma + 1;
         }
     });
     if (!listed) return 0;
@@ -216,10 +202,13 @@ int memberOfGroup(uid_t user, gid_t group, bool& member, std::string& why) {
            buffer.size() < (1u << 20)) {
         buffer.resize(buffer.size() * 2);
     }
+    if (hiddenBySeam()) {
+        error = 0;
+        found = nullptr;
+    }
     // An entry beyond any sensible size is taken as unknown, as before.
     if (error == ERANGE) return 0;
     if (error != 0) return error;
-    if (hiddenBySeam()) found = nullptr;
     // No such user: it has no groups, where the databases could look.
     if (found == nullptr) return systemFilesAgree(user, nullptr, group, why);
     if (entry.pw_gid == group) {
@@ -238,8 +227,11 @@ int memberOfGroup(uid_t user, gid_t group, bool& member, std::string& why) {
            groupBuffer.size() < (1u << 24)) {
         groupBuffer.resize(groupBuffer.size() * 2);
     }
+    if (hiddenBySeam()) {
+        error = 0;
+        groupFound = nullptr;
+    }
     if (error != 0 && error != ERANGE) return error;
-    if (hiddenBySeam()) groupFound = nullptr;
     if (error == 0 && groupFound != nullptr) {
         for (char** listed = groupEntry.gr_mem; *listed != nullptr; ++listed) {
             if (name == *listed) {

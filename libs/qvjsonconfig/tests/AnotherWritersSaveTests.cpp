@@ -218,7 +218,9 @@ bool privateMounts() {
 // take the side file for one no one could trust: it fails naming the
 // database, leaves everything as it is, and the next lock restores. The
 // membership row lists the user in a group of its own in /etc/group, bound
-// over the system's file in a private mount namespace.
+// over the system's file in a private mount namespace; so is, for the lock
+// alone, an /etc/nsswitch.conf that makes the files no source of the
+// database, where the "no" stands.
 TEST(AnotherWritersSave, ADatabaseNoThatTheSystemsOwnFilesContradictFailsTheLock) {
     if (geteuid() != 0) GTEST_SKIP() << "saving as several users needs root";
     uid_t member = 0;
@@ -233,12 +235,17 @@ TEST(AnotherWritersSave, ADatabaseNoThatTheSystemsOwnFilesContradictFailsTheLock
     struct Row {
         const char* name;
         bool listedInGroupFile;  // the file's group is kListedIn, which lists the member
-        int hiddenFrom;          // the first answer hidden
-        const char* why;
+        bool filesNoSource;      // the lock's /etc/nsswitch.conf names no "files" source
+        int hiddenFrom;          // the first answer hidden; 0: none
+        const char* why;         // null: the "no" stands, and the lock goes on
     } const rows[] = {
-        {"no such user", false, 1, "the C library knows no user {user}, whom /etc/passwd lists"},
-        {"not a member", true, 2,
+        {"no such user", false, false, 1, "the C library knows no user {user}, whom /etc/passwd lists"},
+        {"not a member", true, false, 2,
          "the C library does not make user {user} a member of group {group}, which /etc/group lists it in"},
+        // Where the files are no source of the C library's, what they list
+        // says nothing of its sources: its "no" stands, as before, and the
+        // member's side file is one no process of that system could trust.
+        {"no such user, the files no source", false, true, 1, nullptr},
     };
     const std::string before = documentOf(60, "old");
     const std::string saved = documentOf(70, "saved");
@@ -246,13 +253,16 @@ TEST(AnotherWritersSave, ADatabaseNoThatTheSystemsOwnFilesContradictFailsTheLock
         SCOPED_TRACE(row.name);
         TempDir dir;
         const gid_t group = row.listedInGroupFile ? kListedIn : primary;
-        std::string why = row.why;
-        why.replace(why.find("{user}"), 6, std::to_string(member));
+        std::string why = row.why != nullptr ? row.why : "";
+        if (why.find("{user}") != std::string::npos) why.replace(why.find("{user}"), 6, std::to_string(member));
         if (why.find("{group}") != std::string::npos) why.replace(why.find("{group}"), 7, std::to_string(group));
         const std::string what = "the user or group database cannot tell whether its owner, user " +
                                  std::to_string(member) + ", is a member of group " + std::to_string(group) +
                                  " (" + why + ")";
         const std::string groupFile = dir.file("group");
+        const std::string nsswitch = dir.file("nsswitch.conf");
+        writeFile(nsswitch, "passwd: qvnone\ngroup: qvnone\n");
+        ASSERT_EQ(::chmod(nsswitch.c_str(), 0644), 0);
         if (row.listedInGroupFile) {
             writeFile(groupFile, readFile("/etc/group") + "qvlisted:x:" + std::to_string(kListedIn) + ":" + name +
                                      "\n");
@@ -261,10 +271,10 @@ TEST(AnotherWritersSave, ADatabaseNoThatTheSystemsOwnFilesContradictFailsTheLock
         const std::string path = dir.file("qvorvel.config");
         ASSERT_NO_FATAL_FAILURE(shareWithTheGroup(dir, path, before, group));
         // Run in a child of its own, whose mounts are its own where the row
-        // needs its group file.
+        // needs its group file or its nsswitch.conf.
         const int code = inChild([&] {
+            if ((row.listedInGroupFile || row.filesNoSource) && !privateMounts()) return 20;
             if (row.listedInGroupFile) {
-                if (!privateMounts()) return 20;
                 if (::mount(groupFile.c_str(), "/etc/group", nullptr, MS_BIND, nullptr) != 0) return 21;
                 // A cache that answers without reading the file defeats the row.
                 const struct group* listed = ::getgrgid(kListedIn);
@@ -273,15 +283,22 @@ TEST(AnotherWritersSave, ADatabaseNoThatTheSystemsOwnFilesContradictFailsTheLock
             KilledInItsRewrite killed;
             killInItsRewrite(path, saved, killed, [&] { return become(member, group); });
             if (::testing::Test::HasFatalFailure()) return 11;
+            // Only for the lock: the member's own save needs its database.
+            if (row.filesNoSource && ::mount(nsswitch.c_str(), "/etc/nsswitch.conf", nullptr, MS_BIND, nullptr) != 0)
+                return 21;
             // Another member of the group, whom the system lets open the file.
             const int locked = inChild([&] {
                 if (!become(kNeighbour, group)) return 10;
                 LockableFile file(path.c_str(), false);
                 int remaining = row.hiddenFrom;
-                FileStepHookScope hook(hideAnswers, &remaining);
+                FileStepHookScope hook(row.hiddenFrom != 0 ? hideAnswers : nullptr, &remaining);
                 try {
                     file.lock();
                 } catch (const qverr::Exception& error) {
+                    if (row.why == nullptr) {
+                        std::fprintf(stderr, "%s\n", Payload(error).text().c_str());
+                        return 6;
+                    }
                     const Payload payload(error);
                     const std::vector<std::string> expected{
                         commentElement("Side file " + killed.side + " cannot be judged now (" + what + ": " +
@@ -298,10 +315,12 @@ TEST(AnotherWritersSave, ADatabaseNoThatTheSystemsOwnFilesContradictFailsTheLock
                 }
                 std::string seen;
                 file.read(seen);
+                if (row.why == nullptr) return seen == killed.torn ? 0 : 3;
                 return seen == killed.torn ? 1 : 3;
             });
             if (locked != 0) return locked;
             if (readFile(killed.side) != killed.sideBytes || readFile(path) != killed.torn) return 4;
+            if (row.filesNoSource && ::umount2("/etc/nsswitch.conf", 0) != 0) return 21;
             // Answered again: the next lock restores the save.
             return inChild([&] { return become(kNeighbour, group) && textUnderLock(path) == saved ? 0 : 5; });
         });
@@ -315,7 +334,8 @@ TEST(AnotherWritersSave, ADatabaseNoThatTheSystemsOwnFilesContradictFailsTheLock
         }
         EXPECT_EQ(code, 0) << "1: the lock read the torn text, 2: it failed otherwise, 3: it read another "
                               "text, 4: the file or the side file changed, 5: the next lock did not restore, "
-                              "10/11: the users could not be taken on or the save not killed";
+                              "6: the lock failed where the no stands, 10/11: the users could not be taken on "
+                              "or the save not killed";
     }
 }
 
