@@ -54,8 +54,9 @@ int readSystemFile(const char* name, std::string& text) {
     const int descriptor = ::open(name, O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) {
         const int error = errno;
-        return error == ENOENT || error == ENOTDIR || error == EACCES || error == EPERM || error == ELOOP ? 0
-                                                                                                          : error;
+        return error == ENOENT || error == ENOTDIR || error == EACCES || error == EPERM || error == ELOOP
+                   ? 0
+                   : error;
     }
     const int error = readFromStart(descriptor, text);
     ::close(descriptor);
@@ -171,7 +172,8 @@ int systemFilesAgree(uid_t user, const struct passwd* entry, gid_t group, std::s
         unsigned long gid = 0;
         if (fields.size() < 4 || !numberIn(fields[2], gid) || gid != group) return;
         for (const std::string& member : partsOf(fields[3], ',')) {
-            if (!member.empty() && std::find(names.begin(), names.end(), member) != names.end()) listed = true;
+            if (!member.empty() && std::find(names.begin(), names.end(), member) != names.end())
+                listed = true;
         }
     });
     if (!listed) return 0;
@@ -543,7 +545,7 @@ namespace {
 bool idMapped(unsigned long id, const char* overflowFile, const char* mapFile) {
     // Read in one call each: a kernel setting answers only a read from its
     // start.
-    const auto readAll = [](const char* name, char (&text)[256]) {
+    const auto readAll = [](const char* name, char(&text)[256]) {
         const int descriptor = ::open(name, O_RDONLY | O_CLOEXEC);
         if (descriptor < 0) return false;
         ssize_t count;

@@ -306,8 +306,13 @@ void LockableFile::write(const char* begin, const char* end) {
         // a file whose path names nothing now, which is all its holder has.
         // The path may name it again (a link on it made anew), leading to
         // the directory held: what the lock left under the side file's name
-        // there guards this save as it guards any other.
-        if (S_ISREG(info.st_mode)) refuseBesideWhatTheLockLeft(begin, length);
+        // there guards this save as it guards any other, once a save of this
+        // holder's that failed part-way under this lock is finished: its
+        // side file could take this text for its own rewrite cut short.
+        if (S_ISREG(info.st_mode)) {
+            if (restorePending_) finishInterruptedSave();
+            refuseBesideWhatTheLockLeft(begin, length);
+        }
         rewriteInPlace(fd, begin, length);
         // It holds the text just saved, whatever lies beside it.
         unreadable_.clear();
@@ -380,12 +385,11 @@ void LockableFile::saveThroughSideFile(const char* begin, std::size_t length, co
     std::string why;
     if (const int error = trustedWriter(geteuid(), access, trusted, why)) {
         char buffer[128];
-        return saveInPlace(begin, length,
-                           "the user or group database cannot tell whether user " +
-                               std::to_string(geteuid()) + " is a member of group " +
-                               std::to_string(access.group) + " of " + path_ +
-                               (why.empty() ? "" : " (" + why + ")") + ": " +
-                               errorText(error, buffer, sizeof buffer));
+        return saveInPlace(
+            begin, length,
+            "the user or group database cannot tell whether user " + std::to_string(geteuid()) +
+                " is a member of group " + std::to_string(access.group) + " of " + path_ +
+                (why.empty() ? "" : " (" + why + ")") + ": " + errorText(error, buffer, sizeof buffer));
     }
     if (!trusted) {
         return saveInPlace(begin, length,

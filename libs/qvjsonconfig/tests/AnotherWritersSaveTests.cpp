@@ -58,7 +58,8 @@ TEST(AnotherWritersSave, TheFilesOwnerReadsAWholeTextOrIsRefusedNeverTheTornOne)
         {"root saves a 0600 file of another user", Writer::kRoot, 0600, true},
         {"root saves a 0640 file whose group the owner is not in", Writer::kRoot, 0640, true},
         {"a member saves a 0660 file whose owner is not in the group", Writer::kMember, 0660, false},
-        {"root without the right to give files away saves a 0600 file", Writer::kRootWithoutChown, 0600, false},
+        {"root without the right to give files away saves a 0600 file", Writer::kRootWithoutChown, 0600,
+         false},
     };
     const std::string before = documentOf(60, "old");
     const std::string saved = documentOf(70, "saved");
@@ -109,8 +110,9 @@ TEST(AnotherWritersSave, TheFilesOwnerReadsAWholeTextOrIsRefusedNeverTheTornOne)
             }
             return 4;
         });
-        EXPECT_EQ(code, 0) << "1: the owner read the torn text, 2: another text, 3: its read was not refused "
-                              "as it should be, 4: its save went beside the side file, 5: it failed otherwise";
+        EXPECT_EQ(code, 0)
+            << "1: the owner read the torn text, 2: another text, 3: its read was not refused "
+               "as it should be, 4: its save went beside the side file, 5: it failed otherwise";
         if (row.ownerReads) {
             EXPECT_FALSE(exists(killed.side)) << "the owner's restore removes it";
         } else {
@@ -176,8 +178,9 @@ TEST(AnotherWritersSave, RootOfAUserNamespaceGivesNoSideFileToWhomAnUnmappedOwne
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 20) GTEST_SKIP() << "a user namespace is refused here (a process of threads?)";
-    ASSERT_EQ(WEXITSTATUS(status), 0) << "21: not mapped, 22: root of the namespace not taken on, 23: the file "
-                                         "shows another owner, 24: the save was not killed as it should be";
+    ASSERT_EQ(WEXITSTATUS(status), 0)
+        << "21: not mapped, 22: root of the namespace not taken on, 23: the file "
+           "shows another owner, 24: the save was not killed as it should be";
 
     struct stat side;
     ASSERT_EQ(::lstat(sideOf(path).c_str(), &side), 0);
@@ -254,8 +257,10 @@ TEST(AnotherWritersSave, ADatabaseNoThatTheSystemsOwnFilesContradictFailsTheLock
         TempDir dir;
         const gid_t group = row.listedInGroupFile ? kListedIn : primary;
         std::string why = row.why != nullptr ? row.why : "";
-        if (why.find("{user}") != std::string::npos) why.replace(why.find("{user}"), 6, std::to_string(member));
-        if (why.find("{group}") != std::string::npos) why.replace(why.find("{group}"), 7, std::to_string(group));
+        if (why.find("{user}") != std::string::npos)
+            why.replace(why.find("{user}"), 6, std::to_string(member));
+        if (why.find("{group}") != std::string::npos)
+            why.replace(why.find("{group}"), 7, std::to_string(group));
         const std::string what = "the user or group database cannot tell whether its owner, user " +
                                  std::to_string(member) + ", is a member of group " + std::to_string(group) +
                                  " (" + why + ")";
@@ -264,8 +269,8 @@ TEST(AnotherWritersSave, ADatabaseNoThatTheSystemsOwnFilesContradictFailsTheLock
         writeFile(nsswitch, "passwd: qvnone\ngroup: qvnone\n");
         ASSERT_EQ(::chmod(nsswitch.c_str(), 0644), 0);
         if (row.listedInGroupFile) {
-            writeFile(groupFile, readFile("/etc/group") + "qvlisted:x:" + std::to_string(kListedIn) + ":" + name +
-                                     "\n");
+            writeFile(groupFile,
+                      readFile("/etc/group") + "qvlisted:x:" + std::to_string(kListedIn) + ":" + name + "\n");
             ASSERT_EQ(::chmod(groupFile.c_str(), 0644), 0);
         }
         const std::string path = dir.file("qvorvel.config");
@@ -284,7 +289,8 @@ TEST(AnotherWritersSave, ADatabaseNoThatTheSystemsOwnFilesContradictFailsTheLock
             killInItsRewrite(path, saved, killed, [&] { return become(member, group); });
             if (::testing::Test::HasFatalFailure()) return 11;
             // Only for the lock: the member's own save needs its database.
-            if (row.filesNoSource && ::mount(nsswitch.c_str(), "/etc/nsswitch.conf", nullptr, MS_BIND, nullptr) != 0)
+            if (row.filesNoSource &&
+                ::mount(nsswitch.c_str(), "/etc/nsswitch.conf", nullptr, MS_BIND, nullptr) != 0)
                 return 21;
             // Another member of the group, whom the system lets open the file.
             const int locked = inChild([&] {
@@ -332,10 +338,11 @@ TEST(AnotherWritersSave, ADatabaseNoThatTheSystemsOwnFilesContradictFailsTheLock
             std::printf("skipped: the group database does not read /etc/group (a cache answers)\n");
             continue;
         }
-        EXPECT_EQ(code, 0) << "1: the lock read the torn text, 2: it failed otherwise, 3: it read another "
-                              "text, 4: the file or the side file changed, 5: the next lock did not restore, "
-                              "6: the lock failed where the no stands, 10/11: the users could not be taken on "
-                              "or the save not killed";
+        EXPECT_EQ(code, 0)
+            << "1: the lock read the torn text, 2: it failed otherwise, 3: it read another "
+               "text, 4: the file or the side file changed, 5: the next lock did not restore, "
+               "6: the lock failed where the no stands, 10/11: the users could not be taken on "
+               "or the save not killed";
     }
 }
 

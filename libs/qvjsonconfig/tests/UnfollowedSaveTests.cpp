@@ -147,6 +147,59 @@ TEST(UnfollowedSave, ASaveWhileThePathNamesNothingIsRefusedBesideAWholeSaveThatW
     }
 }
 
+// Fails the file's second write of a save, once its side file is named.
+int failTheRewrite(FileStep step, void* context) {
+    int& writesLeft = *static_cast<int*>(context);
+    if (step == FileStep::kRename) writesLeft = 2;
+    return step == FileStep::kWrite && writesLeft > 0 && --writesLeft == 0 ? EIO : 0;
+}
+
+// A save whose rewrite failed part-way leaves its whole side file for this
+// holder to finish. Saved again under the same lock while a link on the
+// path is gone, the text goes in place; were that side file left whole
+// beside it, the next lock would take a text made of its pieces (a prefix
+// of its text, over an empty file) for its rewrite cut short and put the
+// failed save's text over the one acknowledged. So the failed save is
+// finished first, as it is before any other save, and its side file goes.
+TEST(UnfollowedSave, ASaveOfThisHoldersThatFailedPartWayIsFinishedBeforeASaveWhileThePathNamesNothing) {
+    const std::string t = documentOf(80, "t");
+    const std::string prefix = t.substr(0, 5000);
+    TempDir dir;
+    const std::string root = realPathOf(dir.path());
+    ASSERT_FALSE(root.empty());
+    const std::string directory = root + "/d";
+    const std::string link = root + "/e";
+    ASSERT_EQ(::mkdir(directory.c_str(), 0755), 0);
+    const std::string file = directory + "/qvorvel.config";
+    writeFile(file, "");
+    ASSERT_EQ(::symlink("d", link.c_str()), 0);
+    const std::string path = link + "/qvorvel.config";
+
+    LockableFile holder(path.c_str(), false);
+    holder.lock();
+    std::string seen;
+    holder.read(seen);
+    ASSERT_EQ(seen, "");
+    {
+        int writesLeft = 0;
+        FileStepHookScope hook(failTheRewrite, &writesLeft);
+        const Payload payload = expectQverr([&] { holder.write(t.data(), t.data() + t.size()); });
+        EXPECT_EQ(payload.code(), kEndOfData);
+    }
+    ASSERT_TRUE(readFile(file) != t && readFile(file) != "") << "the failed save did not tear the file";
+    ASSERT_TRUE(exists(sideOf(file))) << "the failed save left no side file";
+    // A deploy script takes the link away: the path names nothing.
+    ASSERT_EQ(::unlink(link.c_str()), 0);
+    EXPECT_NO_THROW(holder.write(prefix.data(), prefix.data() + prefix.size()));
+    holder.unlock();
+    EXPECT_TRUE(readFile(file) == prefix);
+    EXPECT_FALSE(exists(sideOf(file))) << "the failed save's side file is left whole";
+
+    // The link made again: the next lock through it reads the text saved.
+    ASSERT_EQ(::symlink("d", link.c_str()), 0);
+    EXPECT_TRUE(textUnderLock(path) == prefix) << "the acknowledged save was undone";
+}
+
 }  // namespace
 }  // namespace test
 }  // namespace qvjsonconfig
