@@ -59,7 +59,12 @@
 //   root, another user's in a sticky directory, empty or the stale save
 //   that wrote the file's text, which the holders (a third user) may not
 //   remove: one they may write they empty and reuse; one they may only
-//   read is left, and saves go in place beside it.
+//   read is left, and saves go in place beside it. Where this runs as
+//   root, the file beside the empty side file at the lock may be given to
+//   another user (a byte after the names picks it): root's save gives its
+//   side file (or part) to that user, who holds the file next, and restores
+//   or lets go and empties what a failed save left, but may not remove its
+//   name from root's directory.
 // - the file itself under the side file's name (a second link of its
 //   inode), in the private directory or the sticky one.
 // - linked: another file with a second name under the side file's name,
@@ -113,9 +118,15 @@
 // else, and at the path again once done (and where its own side file could
 // not take the name); one of those looks that fails for a reason that may
 // pass fails it the same way, having written nothing, or, once done, with
-// its text saved; one told the path names nothing, or the name gone, saves
-// in place blind to what lies under the name, and stands but where the
-// next lock takes it for the rewrite, cut short, of a whole save beside it.
+// its text saved. One told the file's name in the directory held is gone
+// saves in place blind to what lies under the side file's name, and stands
+// but where the next lock takes it for the rewrite, cut short, of a whole
+// save beside it. One told the path names nothing (a link on it made anew
+// may lead to the directory held again) saves in place too, but is refused
+// as a save through its side file is beside what the lock left under the
+// name (a trusted side file of one name it cannot read; a whole save of
+// the file that would take its text for its own rewrite cut short), having
+// taken no step but that look and written nothing.
 //
 // A lock whose look cannot tell what lies under the name for a reason that
 // may pass (its lstat or its open for reading failing but for want of the
@@ -125,7 +136,10 @@
 // side file keep their bytes, inode, mode, owner and other names. Only
 // EACCES is a definite answer: at the lstat, a name this user cannot look
 // at, left as it is; at the open for reading, a side file this user may not
-// read, left as it is (an empty one is inert, and goes). A lock that read a
+// read, left as it is (an empty one is inert, and goes), beside which the
+// read under that lock fails (-52012 naming that side file and its owner,
+// nothing read): it may hold a save cut short, so the file's text may be
+// torn. Any other read under a lock gives the file's text. A lock that read a
 // whole save of the file (finished, stale, or one it has just restored)
 // syncs the file before it opens that save for writing or lets its name go,
 // the restore's own sync standing for it, and finds the save as it was at
@@ -194,13 +208,16 @@
 // tries again; the file keeps its text (beside one the lock left, before any
 // step but its looks at the path); any other goes in place and stands. What a
 // planted file gets follows from who may have written it, read it, write it
-// and remove its name: lock and read never fail (no step fails there, and
-// every look there answers), the file reads as its earlier text (or a whole
-// side file's text, where the file was cut short in its rewrite); saves are
-// refused beside a trusted side file of one name that the holders cannot
-// read, and beside a whole save of the file they read and left that would
-// undo them (none is left where the lock emptied it), and otherwise leave the
-// new text; a whole save of the file that the lock read is empty once the
+// and remove its name: the lock never fails (no step fails there, and every
+// look there answers); beside a trusted writer's side file that is not
+// empty and that the holders cannot read, of one name or more, the read
+// fails naming it and its owner, reading nothing (the next holder's too),
+// until a save under that lock stood; otherwise the file reads as its
+// earlier text (or a whole side file's text, where the file was cut short
+// in its rewrite); saves are refused beside such a side file of one name,
+// and beside a whole save of the file they read and left that would undo
+// them (none is left where the lock emptied it), and otherwise leave the new
+// text; a whole save of the file that the lock read is empty once the
 // lock is done where the holders may write it, whatever other names it has;
 // where they may but a lease of this process stops the open, it keeps its
 // bytes and its name until a lock once the lease is gone empties it; and
@@ -210,8 +227,11 @@
 // its mode, owner and group; an emptied one of a single name is reused, and
 // takes a save's text, only where no one may read it who may not read the
 // file (saves go in place beside any other); a side file a save makes (its
-// part too) lets no one read it who may not read the file; and a lease never
-// fails a lock, a read or a save in place.
+// part too) lets no one read it who may not read the file, and is the
+// file's owner's where root (who may give files away) made it, its
+// writer's otherwise (a holder acting as another user by its effective
+// user alone may not give it away); and a lease never fails a lock, a read
+// or a save in place.
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -236,6 +256,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -370,11 +391,14 @@ class ModelScope {
 // it is a step of following the path, else with `error`; `watch` called
 // before each with its kind, the kinds of the two steps before it in
 // `previous` and `beforePrevious`. Every step the hook sees, counted or not,
-// goes to `log`. Where `lookFails`, every look at the name fails as for a
-// name this user may not look at; where `partPath`, the side file cannot be
-// made without a name, as on a file system without unnamed files (neither
-// counted). Where `countFromOpen`, counting starts at the first open of a
-// side file for writing (a lock's emptying, or its emptying for reuse).
+// goes to `log`, but for the answers of the user and group databases
+// (kSource), which are no steps of their own here: the trust rule asks for
+// them only where the file's group alone, or others alone, may write it,
+// which no file here is, and inputs number the steps without them. Where
+// `lookFails`, every look at the name fails as for a name this user may
+// not look at; where `partPath`, the side file cannot be made without a
+// name, as on a file system without unnamed files (neither counted). Where `countFromOpen`, counting starts
+// at the first open of a side file for writing (a lock's emptying, or its emptying for reuse).
 struct Steps {
     int remaining = 0;
     int error = EIO;
@@ -479,6 +503,7 @@ int rewritesOf(std::size_t length) {
 }
 
 int countSteps(FileStep step, void* context) {
+    if (step == FileStep::kSource) return 0;
     Steps& steps = *static_cast<Steps*>(context);
     steps.log.push_back(step);
     if (steps.observe) {
@@ -936,10 +961,54 @@ void asUser(uid_t user, Body body) {
     check(!failed, "a holder failed where nothing failed");
 }
 
+// Whether a read (its failure's code and text, and what it left in its
+// text) was refused beside the side file of `owner`, a writer the lock
+// trusts, that the holder by `name` may not read and that is not empty: it
+// may hold a save cut short, so the file's text may be torn. -52012 with
+// the comment that says so, naming that side file (as the holder's messages
+// name it) and its owner, and nothing read.
+bool readRefusedBeside(std::int32_t code, const std::string& failure, const std::string& seen,
+                       const Name& name, uid_t owner) {
+    const std::string comment =
+        "Side file " + name.side + " of user " + std::to_string(owner) +
+        " cannot be read by this user, and may hold an interrupted save of " + name.path +
+        " that only a user who can read it can restore, so the file's text may be torn and is not read. Lock "
+        "the file as such a user, which finishes the save, or remove the side file";
+    return code == static_cast<std::int32_t>(nQVAPALS100::tStatus::kEndOfData) &&
+           failure.find(comment) != std::string::npos &&
+           failure.find("\"" + name.side + "\"") != std::string::npos && seen.empty();
+}
+
+// A read under a lock: whether it was refused, and how.
+struct ReadOutcome {
+    bool refused = false;
+    std::int32_t code = 0;
+    std::string failure;
+};
+
+// Reads the file under `file`'s lock into `seen` (left "unread" where
+// nothing was to be read): a read refused with qverr is kept in `outcome`.
+void readUnderHeldLock(LockableFile& file, std::string& seen, ReadOutcome& outcome) {
+    seen = "unread";
+    try {
+        file.read(seen);
+    } catch (const qverr::Exception& error) {
+        outcome.refused = true;
+        outcome.code = error.code();
+        outcome.failure = error.what();
+    }
+}
+
 // What another holder reads under the lock, by the name `name` of `path`;
-// the steps its lock took go to `log` where one is given.
-std::string readUnderLock(const std::string& path, uid_t user, std::vector<FileStep>* log, const Name& name) {
+// the steps its lock took go to `log` where one is given. Where
+// `unreadableOwner` is given, the lock finds beside the file that user's
+// side file, which it trusts, that is not empty and that this holder may
+// not read: the read is refused as such, and what is returned is the file's
+// text as root reads it once that lock is done.
+std::string readUnderLock(const std::string& path, uid_t user, std::vector<FileStep>* log, const Name& name,
+                          std::optional<uid_t> unreadableOwner = std::nullopt) {
     std::string seen;
+    ReadOutcome outcome;
     Steps steps;
     {
         const GivenScope given(name);
@@ -947,13 +1016,21 @@ std::string readUnderLock(const std::string& path, uid_t user, std::vector<FileS
             StepHookScope hook(steps);
             LockableFile next(name.path.c_str(), false);
             next.lock();
-            next.read(seen);
+            readUnderHeldLock(next, seen, outcome);
             next.unlock();
         });
     }
     checkNothingBesideLinks(path);
     if (log != nullptr) *log = steps.log;
-    return seen;
+    check(outcome.refused == unreadableOwner.has_value(),
+          outcome.refused
+              ? "a read failed where nothing stopped it"
+              : "a read beside a trusted side file the holder cannot read handed out the file's text");
+    if (!outcome.refused) return seen;
+    check(readRefusedBeside(outcome.code, outcome.failure, seen, name, *unreadableOwner),
+          "a read refused beside a side file the holder cannot read did not name it and its owner, or read "
+          "something");
+    return fuzzsupport::readFile(path);
 }
 
 // What lies under a name: whether anything does, its inode, mode, owner,
@@ -1150,12 +1227,15 @@ struct LockedTwice {
 // beside the file is looked at), nor a look refused the right to look at
 // the name or to read what is there, but for an empty side file, which is
 // inert and goes; a restore that failed, or stood for a crash, leaves the
-// side file as it was. Where the side file is a whole save of the file
-// (`wholeSave`), each lock syncs the file after its look read it and
-// before it opens it for writing or lets its name go, and at that sync it
-// is still under its name as it was; where it is a finished save
-// (`finished`) of a text `length` long, which no lock applies, each lock
-// writes that text over the file again right before that sync, and a
+// side file as it was. Its read gives the file's text, but where its look
+// was refused the right to read a side file that is not empty (root's,
+// which it trusts): that may hold a save cut short, and the read fails
+// naming it and its owner, reading nothing. Where the side file is a whole
+// save of the file (`wholeSave`), each lock syncs the file after its look
+// read it and before it opens it for writing or lets its name go, and at
+// that sync it is still under its name as it was; where it is a finished
+// save (`finished`) of a text `length` long, which no lock applies, each
+// lock writes that text over the file again right before that sync, and a
 // failing write fails it as a failing sync does.
 LockedTwice lockTwice(const std::string& path, int failingStep, const Errors& errors, bool wholeSave,
                       bool finished, std::size_t length, const Reach& reach) {
@@ -1185,12 +1265,15 @@ LockedTwice lockTwice(const std::string& path, int failingStep, const Errors& er
     };
     std::int32_t code = 0;
     std::string failure;
+    std::string firstSeen;
+    ReadOutcome firstRead;
     {
         const GivenScope given(name);
         try {
             StepHookScope hook(steps);
             LockableFile first(name.path.c_str(), false);
             first.lock();
+            readUnderHeldLock(first, firstSeen, firstRead);
             first.unlock();
         } catch (const qverr::Exception& error) {
             locked.threw = true;
@@ -1214,6 +1297,25 @@ LockedTwice lockTwice(const std::string& path, int failingStep, const Errors& er
         "of the file or a failed restore");
     checkFollowing(name, steps.log, how, steps.failedIndex, steps.failedFollow, steps.failedWith, code,
                    failure);
+    // Its read, once it locked, gives the file's text; but beside a side
+    // file it could not read that is not empty (root's, which it trusts):
+    // that may hold a save cut short, and the text may be torn.
+    if (!locked.threw) {
+        const bool unreadable =
+            how == LockFailure::kNoRightToRead && sideBefore.exists && !sideBefore.bytes.empty();
+        check(firstRead.refused == unreadable,
+              unreadable ? "a read beside a side file the lock could not read handed out the file's text"
+                         : "a read failed where nothing stopped it");
+        if (unreadable) {
+            check(
+                readRefusedBeside(firstRead.code, firstRead.failure, firstSeen, name, sideBefore.info.st_uid),
+                "a read refused beside a side file the lock could not read did not name it and its owner, or "
+                "read something");
+        } else {
+            check(firstSeen == fuzzsupport::readFile(path),
+                  "a read under the lock did not give the file's text");
+        }
+    }
     if (how == LockFailure::kUnjudged)
         check(failedUnjudged(code, failure, name.side, name.path, steps.failedAt, steps.failedWith),
               "a lock whose look could not tell what is under the name did not fail naming it and why");
@@ -1488,10 +1590,14 @@ void checkNextBeside(const std::string& next, const std::string& left, const std
 // `afterLock` is called once the lock and the read are done; `watch` before
 // each step of the save. Where the save takes the part path, a second name
 // of its part is taken at the `partLinkAt`th step (from 1) that finds the
-// part before its mark.
+// part before its mark. Where `unreadableOwner` is given, the lock finds
+// that user's side file beside the file, which it trusts, not empty, and
+// which the holder may not read: its read is refused, and so is a read
+// under that lock until a save has given the file a text of its own.
 struct Run {
     uid_t holder = 0;
     Name name;
+    std::optional<uid_t> unreadableOwner;
     int failingStep = 0;
     Errors errors;
     bool lookFails = false;
@@ -1507,10 +1613,12 @@ struct Run {
     std::function<void()> watch;
 };
 
-// The holder's save of a text after a lock and a read (into `read`);
-// whether the lock's emptying failed, and at which step; whether the save
-// threw (and with what), whether its failing step came and which it was,
-// the steps it took (`log`; `steps` of them), and the name it was given.
+// The holder's save of a text after a lock and a read (into `read`: the
+// file's text as the lock left it, as root reads it where the holder's
+// read was refused); whether the lock's emptying failed, and at which
+// step; whether the save threw (and with what), whether its failing step
+// came and which it was, the steps it took (`log`; `steps` of them), and
+// the name it was given.
 struct Save {
     std::string read;
     bool emptyingFailed = false;
@@ -1552,9 +1660,18 @@ struct Save {
     bool followFailed() const { return failed && failedAt == FileStep::kFollow; }
     bool definite() const { return definiteAnswer(failedWith); }
     // Told before the save that the path names nothing, or the file's name
-    // is gone from the directory held: it saves in place, without looking
-    // at what lies under the side file's name, and stands.
+    // is gone from the directory held: it saves in place, making no side
+    // file, and stands, but where refused beside what the lock left.
     bool unfollowed() const { return followFailed() && failedLook <= 2 && definite(); }
+    // Told by its first look that the path names nothing: the path may name
+    // the file again, in the directory held, so what the lock left under
+    // the side file's name there refuses it as it refuses any other save (a
+    // trusted side file the holder cannot read, of one name; a whole save of
+    // the file that would take its text for its own rewrite cut short).
+    bool pathNamedNothing() const { return unfollowed() && failedLook == 1; }
+    // Told the file's name in the directory held is gone: no holder finds
+    // the side file beside that name now, and it goes in place blind to it.
+    bool nameGone() const { return unfollowed() && failedLook == 2; }
     // A look at the path before the file was written failed for a reason
     // that may pass: it fails naming the path, and writes nothing.
     bool stoppedByFollow() const { return followFailed() && failedLook <= 3 && !definite(); }
@@ -1567,9 +1684,13 @@ struct Save {
     // Whether it came past its first looks at the path to what the lock
     // decided (a refusal among them).
     bool pastItsLooks() const { return !(followFailed() && failedLook <= 2); }
-    // Whether it took no step but its two looks at the path (a refusal).
+    // Whether what the lock left under the side file's name may refuse it:
+    // it came past its first looks, or was told the path names nothing.
+    bool guardedByLock() const { return pastItsLooks() || pathNamedNothing(); }
+    // Whether it took no step but its looks at the path (a refusal): both,
+    // or the first alone where that told it the path names nothing.
     bool onlyLookedAtThePath() const {
-        return log == std::vector<FileStep>{FileStep::kFollow, FileStep::kFollow};
+        return log == std::vector<FileStep>(pathNamedNothing() ? 1 : 2, FileStep::kFollow);
     }
     // Whether a save in place fails for its failing step: any but a look at
     // the path told it names nothing.
@@ -1668,6 +1789,11 @@ Save lockReadSave(const std::string& path, const std::string& text, const Run& r
     struct stat file;
     check(::stat(path.c_str(), &file) == 0, "the scratch file is gone");
     const sidefile::FileId id = idOf(path);
+    // Who owns a side file (or part) the save makes: root, which may give
+    // files away, gives it to the file's owner, so that the owner can read,
+    // judge and restore it; a holder acting as another user (its effective
+    // user alone changed, which drops that right) keeps it.
+    const uid_t madeBy = run.holder == 0 ? file.st_uid : run.holder;
     // What lay under the name once the lock was done is not the save's,
     // unless it was inert and the save reused it.
     struct stat found {};
@@ -1709,6 +1835,9 @@ Save lockReadSave(const std::string& path, const std::string& text, const Run& r
         struct stat now;
         check(::lstat(name.c_str(), &now) == 0 && !othersMayReadMore(now, file),
               "a save's part may be read by those who may not read the file");
+        check(now.st_uid == madeBy,
+              "a save's part is not the file's owner's where root saved it, or not its "
+              "writer's otherwise");
         check(unmarkedPart(fuzzsupport::readFile(name), save.own),
               name == part ? "a part is a whole save under its own name"
                            : "a part is a whole save before its mark");
@@ -1725,6 +1854,9 @@ Save lockReadSave(const std::string& path, const std::string& text, const Run& r
         if (regular && made.st_ino != found.st_ino) {
             check(!othersMayReadMore(made, file),
                   "a save's side file may be read by those who may not read the file");
+            check(made.st_uid == madeBy,
+                  "a save's side file is not the file's owner's where root saved it, or "
+                  "not its writer's otherwise");
         }
         if (run.partPath) watchPart();
         // The first step after its naming (the link of a new one, the mark
@@ -1769,7 +1901,9 @@ Save lockReadSave(const std::string& path, const std::string& text, const Run& r
             StepHookScope hook(steps);
             LockableFile first(run.name.path.c_str(), false);
             first.lock();
-            first.read(save.read);
+            std::string seen;
+            ReadOutcome read;
+            readUnderHeldLock(first, seen, read);
             save.emptyingFailed = run.emptyingStep != 0 && steps.remaining <= 0;
             save.emptyingFailedAt = steps.failedAt;
             // A whole save of the file the lock opened for writing, emptied or
@@ -1784,6 +1918,18 @@ Save lockReadSave(const std::string& path, const std::string& text, const Run& r
             steps.log.clear();
             {
                 const ModelScope model;
+                // Refused beside a trusted writer's side file the holder
+                // cannot read, that is not empty; the file's text otherwise.
+                check(read.refused == run.unreadableOwner.has_value(),
+                      read.refused
+                          ? "a read failed where nothing stopped it"
+                          : "a read beside a trusted side file the holder cannot read handed out the "
+                            "file's text");
+                if (read.refused)
+                    check(readRefusedBeside(read.code, read.failure, seen, run.name, *run.unreadableOwner),
+                          "a read refused beside a side file the holder cannot read did not name it and its "
+                          "owner, or read something");
+                save.read = read.refused ? fuzzsupport::readFile(path) : seen;
                 if (run.afterLock) run.afterLock();
                 checkNothingBesideLinks(path);
                 if (::lstat(side.c_str(), &found) != 0) found = {};
@@ -1814,6 +1960,34 @@ Save lockReadSave(const std::string& path, const std::string& text, const Run& r
                 save.threw = true;
             }
             steps.counting = false;
+            // A save that stood gave the file a text of its own, which a read
+            // under this lock then gives, beside whatever lies under the name;
+            // one that stopped at its looks at the path, or was refused,
+            // changed nothing, and a read refused before stays so. (Another
+            // that failed may have left its rewrite for the read to finish.)
+            const bool readAgain =
+                !save.threw || std::all_of(steps.log.begin(), steps.log.end(),
+                                           [](FileStep step) { return step == FileStep::kFollow; });
+            if (readAgain) {
+                const std::size_t logged = steps.log.size();
+                ReadOutcome again;
+                readUnderHeldLock(first, seen, again);
+                const ModelScope model;
+                check(steps.log.size() == logged, "a read after a save looked beside the file again");
+                const bool refusedStill = run.unreadableOwner.has_value() && save.threw;
+                check(again.refused == refusedStill,
+                      refusedStill ? "a read beside a side file the holder cannot read handed out the file's "
+                                     "text after a save that did not stand"
+                                   : "a read after a save that stood failed");
+                if (again.refused) {
+                    check(readRefusedBeside(again.code, again.failure, seen, run.name, *run.unreadableOwner),
+                          "a read refused beside a side file the holder cannot read did not name it and its "
+                          "owner, or read something");
+                } else {
+                    check(seen == fuzzsupport::readFile(path),
+                          "a read after a save did not give the file's text");
+                }
+            }
             first.unlock();
         });
     }
@@ -1850,12 +2024,18 @@ Save lockReadSave(const std::string& path, const std::string& text, const Run& r
     if (!save.threw || save.lastLookFailed())
         check(save.log.back() == FileStep::kFollow, "a save did not look at its path once done");
     const std::string now = fuzzsupport::readFile(path);
-    // Its trust in its own side file untold, or told the path names nothing
-    // (or no longer the file by its name in the directory held), a save goes
-    // in place.
-    if (save.fellBack() || save.unfollowed())
+    // Its trust in its own side file untold, or told the file's name in the
+    // directory held is gone, a save goes in place. Told the path names
+    // nothing, it goes in place too, or is refused beside what the lock left
+    // (where, the case says), having taken no other step.
+    if (save.fellBack() || save.nameGone())
         check(!save.threw && now == text && save.capturedAt == 0,
-              "a save whose own look-up failed, or told its path names nothing, did not save in place");
+              "a save whose own look-up failed, or told the file's name is gone, did not save in place");
+    if (save.pathNamedNothing())
+        check(save.capturedAt == 0 &&
+                  (save.threw ? save.onlyLookedAtThePath() && now == save.read : now == text),
+              "a save told its path names nothing neither saved in place nor was refused before any other "
+              "step");
     // Its look at the path or the name could not tell for a reason that may
     // pass: it fails naming the path, and writes neither the file nor the
     // side file.
@@ -1956,6 +2136,21 @@ bool refusedAsUndone(const Save& save, const std::string& side, uid_t owner, boo
            save.error.find("\"" + shown + "\"") != std::string::npos;
 }
 
+// Whether the save was refused beside the side file of `owner`, a writer
+// the lock trusts, that the holder cannot read: -52012 with the comment
+// that says so, naming that side file (as the holder's messages name it).
+bool refusedAsUnreadable(const Save& save, uid_t owner) {
+    const std::string& shown = save.name.side;
+    const std::string comment =
+        "Side file " + shown + " of user " + std::to_string(owner) +
+        " cannot be read by this user, and may hold an interrupted save that only a "
+        "user who can read it can restore. Lock the file as such a user, or remove the "
+        "side file, and save again";
+    return save.threw && save.code == static_cast<std::int32_t>(nQVAPALS100::tStatus::kEndOfData) &&
+           save.error.find(comment) != std::string::npos &&
+           save.error.find("\"" + shown + "\"") != std::string::npos;
+}
+
 // Beside an empty side file at the lock (removed), or one put under the
 // name after the lock looked (empty, or a whole save of the file someone
 // kept and put back, racing the save), or, where this runs as root,
@@ -1967,7 +2162,8 @@ bool refusedAsUndone(const Save& save, const std::string& side, uid_t owner, boo
 // name the save removes, never writing it), or beside a part an earlier
 // save renamed to the side file's name but never marked (which the lock
 // discards unapplied, beside a file that save's rewrite would have left
-// cut short).
+// cut short). Where this runs as root, beside the empty side file at the
+// lock, the file may be another user's, who holds it after root's save.
 void saveOverInertSideFile(Input& in, int failingStep, const std::string& old, const std::string& text,
                            bool partPath) {
     enum { kAtLock, kAfterLock, kReused, kReadOnly, kLeftPart, kUnmarked };
@@ -2041,6 +2237,14 @@ void saveOverInertSideFile(Input& in, int failingStep, const std::string& old, c
     run.errors = errorsOf(in);
     const Reach reach(in, path, run.holder);
     run.name = reach.first;
+    // Where this runs as root, the private file beside an empty side file
+    // at the lock may be another user's: root's save gives its side file
+    // (or part) to that user, who holds the file next and so can read,
+    // judge and restore or empty what a failed save left; it may not remove
+    // its name from root's directory.
+    const bool givenAway = kind == kAtLock && ::geteuid() == 0 && in.byte() % 2 != 0;
+    const uid_t owner = givenAway ? kSideFileOwner : 0;
+    if (givenAway) check(::chown(path.c_str(), owner, 0) == 0, "the file cannot be given to another user");
     run.partPath = partPath;
     run.wholeSaveAtLock = shared && !content.empty();
     // That save wrote the file's text: finished.
@@ -2062,23 +2266,25 @@ void saveOverInertSideFile(Input& in, int failingStep, const std::string& old, c
     // The save could not know what was there, and went in place: its own
     // look-up failed, so that it never looked at the name; or its look was
     // refused the right to look at the name or to read what is there; or it
-    // was told its path names nothing, or that the file's name in the
-    // directory held is gone. Its look failing for a reason that may pass
-    // fails it instead, naming the side file or the path, and it writes
-    // nothing (checked by lockReadSave).
-    const bool blind =
-        (kind == kAfterLock && (save.fellBack() || save.lookRefused())) || (inPlace && save.unfollowed());
+    // was told its path names nothing (blind only to one put there after
+    // the lock: what the lock left guards it as any other save), or that the
+    // file's name in the directory held is gone. Its look failing for a
+    // reason that may pass fails it instead, naming the side file or the
+    // path, and it writes nothing (checked by lockReadSave).
+    const bool blind = (kind == kAfterLock && (save.fellBack() || save.lookRefused() || save.unfollowed())) ||
+                       (kind == kReadOnly && save.nameGone());
     // Refused where that whole save would take the saved text for its own
     // rewrite cut short, and put its text back over it: one the lock left
-    // once the save found the path still names the file by its name, before
-    // any other step; one put there after the lock only once the save could
-    // look at it, every earlier step done (the emptying of a part that could
-    // not take the name, whose failure the save goes on past, and its look
-    // at the path then, told it names nothing, among them).
+    // once the save found the path still names the file by its name, or
+    // that it names nothing, before any other step; one put there after the
+    // lock only once the save could look at it, every earlier step done (the
+    // emptying of a part that could not take the name, whose failure the
+    // save goes on past, and its look at the path then, told it names
+    // nothing, among them).
     const bool undone = whole && undoneBy(text, view);
     const bool refused =
         undone &&
-        (kind == kReadOnly ? save.pastItsLooks()
+        (kind == kReadOnly ? save.guardedByLock()
                            : !save.failed || save.failedAt == FileStep::kTruncate || save.wentPast());
     if (refused) {
         check(refusedAsUndone(save, side, kind == kReadOnly ? kSideFileOwner : 0, kind == kAfterLock),
@@ -2088,6 +2294,12 @@ void saveOverInertSideFile(Input& in, int failingStep, const std::string& old, c
     }
     check(!save.threw || save.failed || refused, "a save failed without a failing step");
     if (blind) check(!save.threw, "a save that could not look at the name did not go in place");
+    if (save.unfollowed())
+        check(save.threw == refused, save.threw
+                                         ? "a save told its path names nothing was refused beside what "
+                                           "could not undo it, or what the lock did not leave"
+                                         : "a save told its path names nothing went in place beside a "
+                                           "whole save the lock left that would undo it");
     // One that went through its own side file had it whole under the name,
     // synced, before it touched the file.
     if (!inPlace && (!save.failed || save.lastLookFailed()))
@@ -2120,7 +2332,8 @@ void saveOverInertSideFile(Input& in, int failingStep, const std::string& old, c
             check(fuzzsupport::readFile(side).empty(), "a reused side file was left applicable");
     }
 
-    const std::string seen = readUnderLock(path, run.holder, nullptr, reach.next);
+    // The next holder is the file's owner.
+    const std::string seen = readUnderLock(path, givenAway ? owner : run.holder, nullptr, reach.next);
     // Saved in place beside it: not crash-safe, and undone by it only where
     // the save did not stand (it failed, was refused, or could not look)
     // and left what its rewrite leaves cut short.
@@ -2128,6 +2341,18 @@ void saveOverInertSideFile(Input& in, int failingStep, const std::string& old, c
     if (!refused && !blind && save.stood()) check(seen == text, "a save did not happen");
     if (!inPlace)
         check(seen == earlier || seen == text, "the file is neither its earlier text nor the new one");
+    // What root's save left of its side file under the name (it failed in
+    // the rewrite, or stood for a crash before the side file went), the
+    // owner's lock restored or let go and emptied (its second name shows
+    // that), but could not remove.
+    if (givenAway && exists(side)) {
+        const NameState ownLeft = stateOf(side);
+        check(save.ownLeftWhole() && ownLeft.bytes.empty() && ownLeft.info.st_uid == owner,
+              "a side file root's save gave the file's owner was not emptied by the owner's lock, or another "
+              "was left");
+        ::unlink(side.c_str());
+    }
+    if (givenAway) check(::chown(path.c_str(), 0, 0) == 0, "the file cannot be given back to root");
     if (!shared) checkNoSideFileLeft(path);
     if (kind == kReused)
         check(exists(side) && fuzzsupport::readFile(side).empty(), "a side file was left applicable");
@@ -2308,9 +2533,12 @@ void plantedSideFile(Input& in, int failingStep, const std::string& old, const s
     const bool emptiedForReuse = judged && !goes && !linked && writable;
     const bool emptied = spent || emptiedForReuse;
     const bool reused = emptiedForReuse && !othersMayReadMore(made, file);
-    // Refused only beside a trusted writer's side file of one name that the
-    // holders cannot read: it may be an interrupted save.
-    const bool refused = trusted && !content.empty() && !readable && !linked;
+    // A trusted writer's side file that is not empty and that the holders
+    // cannot read may be an interrupted save: their reads are refused beside
+    // it, and so are their saves where it has one name (beside one of more,
+    // they go in place, and a read under that lock then succeeds).
+    const bool unreadable = trusted && !content.empty() && !readable;
+    const bool refused = unreadable && !linked;
     const bool inPlace = !goes && !reused && !refused;
     const std::string earlier = applied ? std::string(view.text, view.length) : old;
     // A whole save of the file that the lock read and left stays under the
@@ -2344,19 +2572,22 @@ void plantedSideFile(Input& in, int failingStep, const std::string& old, const s
     run.finishedLength = run.finishedAtLock ? view.length : 0;
     run.errors = errors;
     run.name = reach.first;
+    if (unreadable) run.unreadableOwner = made.st_uid;
     run.watch = watch;
     run.afterLock = afterLock;
     const Save save = lockReadSave(path, text, run);
     check(save.read == earlier, "the lock left the file neither as it was nor with the side file's text");
     // Refused once the save found the path still names the file by its
-    // name; told it names nothing, a save goes in place there too, blind to
-    // what lies beside it.
-    const bool refusedNow = refused && save.pastItsLooks();
-    const bool undoneNow = undone && save.pastItsLooks();
+    // name, or that it names nothing, before any other step; told the
+    // file's name in the directory held is gone, a save goes in place there
+    // too, blind to what lies beside it.
+    const bool refusedNow = refused && save.guardedByLock();
+    const bool undoneNow = undone && save.guardedByLock();
     const bool inPlaceNow = (inPlace && !undoneNow) || (refused && !refusedNow);
     if (refusedNow)
-        check(save.threw && !save.failed,
-              "a save beside a side file the holders cannot read was not refused");
+        check(refusedAsUnreadable(save, made.st_uid) && save.onlyLookedAtThePath(),
+              "a save beside a side file the holders cannot read was not refused as such before any step but "
+              "its looks at the path");
     if (undoneNow)
         check(refusedAsUndone(save, side, made.st_uid, false, notEmptied) && save.onlyLookedAtThePath(),
               "a save the whole save left beside it would undo was not refused before any step but its looks "
@@ -2371,13 +2602,16 @@ void plantedSideFile(Input& in, int failingStep, const std::string& old, const s
         check(leftByRewriteInPlace(left, earlier, text, save.failed),
               "a save in place left neither the text nor what a cut rewrite leaves");
     // A save whose own look-up failed stands too, saved in place; so does
-    // one told its path names nothing, but for the next lock beside a whole
-    // save that would undo it.
-    const bool saved = !refusedNow && !undoneNow && save.stood() && !(save.unfollowed() && undone);
+    // one told its path names nothing that was not refused, and one told
+    // the file's name is gone, but for the next lock beside a whole save
+    // that would undo it.
+    const bool saved = !refusedNow && !undoneNow && save.stood() && !(save.nameGone() && undone);
     if (saved) check(left == text, "a save did not happen");
 
-    const std::string next = readUnderLock(path, holder, nullptr, reach.next);
-    if (refused) check(next == left, "a side file the holders cannot read was applied");
+    // The side file the holders cannot read stays as it was, and the next
+    // holder's read is refused beside it too.
+    const std::string next = readUnderLock(path, holder, nullptr, reach.next, run.unreadableOwner);
+    if (unreadable) check(next == left, "a side file the holders cannot read was applied");
     if (inPlace) checkNextBeside(next, left, emptied ? std::string() : content, idOf(path), judged, saved);
     if (!refused && !inPlace)
         check(next == earlier || next == text, "the file is neither its earlier text nor the new one");
@@ -2499,9 +2733,10 @@ std::string causeOf(const EmptyingFailure& how) {
 // other failure may pass: the name stays, the side file as the lock read
 // it (empty where only the sync after its truncation failed), and saves go
 // in place beside it, refused before any step but their looks at the path
-// where their text is made of its pieces, naming the cause. The next lock
-// empties it and removes its name. The lock never writes a file put under
-// the name since it read it, nor one whose mode changed since.
+// (the first alone, where it told them the path names nothing) where their
+// text is made of its pieces, naming the cause. The next lock empties it
+// and removes its name. The lock never writes a file put under the name
+// since it read it, nor one whose mode changed since.
 void failedEmptying(Input& in, int failingStep, const std::string& old, const std::string& text) {
     const EmptyingFailure& how =
         kEmptyingFailures[in.byte() % (sizeof kEmptyingFailures / sizeof kEmptyingFailures[0])];
@@ -2597,8 +2832,10 @@ void failedEmptying(Input& in, int failingStep, const std::string& old, const st
         return;
     }
     // Refused once the save found the path still names the file by its
-    // name; told it names nothing, it goes in place blind to the save kept.
-    const bool undone = undoneBy(saved, view) && save.pastItsLooks();
+    // name, or that it names nothing, before any other step; told the
+    // file's name in the directory held is gone, it goes in place blind to
+    // the save kept.
+    const bool undone = undoneBy(saved, view) && save.guardedByLock();
     if (undone) {
         check(refusedAsUndone(save, side, made.st_uid, false, causeOf(how)) && save.onlyLookedAtThePath(),
               "a save the whole save kept beside it would undo was not refused before any step but its looks "
@@ -2616,7 +2853,7 @@ void failedEmptying(Input& in, int failingStep, const std::string& old, const st
           "a save changed the side file kept under the name");
 
     checkNextBeside(readUnderLock(gPath, 0, nullptr, reach.next), left, underName, id, true,
-                    !save.threw && !save.unfollowed());
+                    !save.threw && !save.nameGone());
     checkNoSideFileLeft(gPath);
     // Emptied by the next lock, but for one whose name another file took:
     // no lock can find it again.
