@@ -152,8 +152,9 @@ TEST(AnotherWritersSave, RootOfAUserNamespaceGivesNoSideFileToWhomAnUnmappedOwne
     const pid_t child = fork();
     if (child == 0) {
         alarm(20);
-        char said = ::unshare(CLONE_NEWUSER) == 0 ? 'y' : 'n';
-        if (::write(ready[1], &said, 1) != 1 || said != 'y') _exit(20);
+        // The errno value of a refusal, else 0.
+        char said = static_cast<char>(::unshare(CLONE_NEWUSER) == 0 ? 0 : errno);
+        if (::write(ready[1], &said, 1) != 1 || said != 0) _exit(20);
         if (::read(mapped[0], &said, 1) != 1 || said != 'y') _exit(21);
         if (::setgroups(0, nullptr) != 0 || ::setresgid(0, 0, 0) != 0 || ::setresuid(0, 0, 0) != 0) _exit(22);
         struct stat info;
@@ -163,13 +164,13 @@ TEST(AnotherWritersSave, RootOfAUserNamespaceGivesNoSideFileToWhomAnUnmappedOwne
     }
     ::close(ready[1]);
     ::close(mapped[0]);
-    char said = 'n';
-    if (::read(ready[0], &said, 1) == 1 && said == 'y') {
+    char refused = EIO;
+    if (::read(ready[0], &refused, 1) == 1 && refused == 0) {
         const std::string map = "0 " + std::to_string(kFirst) + " 65536\n";
         for (const char* which : {"uid_map", "gid_map"}) {
             writeFile("/proc/" + std::to_string(child) + "/" + which, map);
         }
-        said = 'y';
+        const char said = 'y';
         EXPECT_EQ(::write(mapped[1], &said, 1), 1);
     }
     ::close(ready[0]);
@@ -177,7 +178,11 @@ TEST(AnotherWritersSave, RootOfAUserNamespaceGivesNoSideFileToWhomAnUnmappedOwne
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 20) GTEST_SKIP() << "a user namespace is refused here (a process of threads?)";
+    // The system makes a user namespace only for a process of one thread,
+    // and ThreadSanitizer runs a thread of its own in every process.
+    if (WEXITSTATUS(status) == 20)
+        GTEST_SKIP() << "a user namespace is refused here: " << std::strerror(refused)
+                     << (refused == EINVAL ? " (this process has threads of its own)" : "");
     ASSERT_EQ(WEXITSTATUS(status), 0)
         << "21: not mapped, 22: root of the namespace not taken on, 23: the file "
            "shows another owner, 24: the save was not killed as it should be";
