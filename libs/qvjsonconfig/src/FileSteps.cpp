@@ -94,21 +94,24 @@ bool numberIn(const std::string& field, unsigned long& number) {
     return true;
 }
 
-// Whether the C library reads the system file of `database` ("passwd" or
-// "group") by /etc/nsswitch.conf: its "files" (or "compat") source, which
-// it has where the line or the whole file is missing. 0 and `served`, or
-// the errno value of a read that may pass.
-int filesServe(const char* database, bool& served) {
-    served = true;
+// Whether the C library reads the system files of the user and the group
+// databases by /etc/nsswitch.conf: their "files" (or "compat") source, which
+// each has where its line or the whole file is missing. 0 and `passwd` and
+// `group`, or the errno value of a read that may pass.
+int filesServe(bool& passwd, bool& group) {
+    passwd = true;
+    group = true;
     std::string text;
     if (const int error = readSystemFile("/etc/nsswitch.conf", text)) return error;
-    const std::string key = database;
     for (std::string line : partsOf(text, '\n')) {
         line = line.substr(0, line.find('#'));
         const std::string::size_type first = line.find_first_not_of(" \t");
-        if (first == std::string::npos || line.compare(first, key.size(), key) != 0) continue;
-        std::string::size_type colon = line.find_first_not_of(" \t", first + key.size());
-        if (colon == std::string::npos || line[colon] != ':') continue;
+        if (first == std::string::npos) continue;
+        const std::string::size_type colon = line.find(':', first);
+        if (colon == std::string::npos || colon == first) continue;
+        const std::string key = line.substr(first, line.find_last_not_of(" \t", colon - 1) + 1 - first);
+        if (key != "passwd" && key != "group") continue;
+        bool& served = key == "passwd" ? passwd : group;
         // The last line for the database counts, as the C library reads it.
         served = false;
         for (std::string::size_type at = colon + 1; at < line.size();) {
@@ -137,9 +140,10 @@ int filesServe(const char* database, bool& served) {
 int systemFilesAgree(uid_t user, const struct passwd* entry, gid_t group, std::string& why) {
     std::vector<std::string> names;
     if (entry != nullptr) names.push_back(entry->pw_name);
-    bool served = false;
-    if (const int error = filesServe("passwd", served)) return error;
-    if (served) {
+    bool passwdServed = false;
+    bool groupServed = false;
+    if (const int error = filesServe(passwdServed, groupServed)) return error;
+    if (passwdServed) {
         std::string text;
         if (const int error = readSystemFile("/etc/passwd", text)) return error;
         bool primary = false;
@@ -161,9 +165,7 @@ int systemFilesAgree(uid_t user, const struct passwd* entry, gid_t group, std::s
             return EAGAIN;
         }
     }
-    if (entry == nullptr) return 0;
-    if (const int error = filesServe("group", served)) return error;
-    if (!served) return 0;
+    if (entry == nullptr || !groupServed) return 0;
     std::string text;
     if (const int error = readSystemFile("/etc/group", text)) return error;
     bool listed = false;
