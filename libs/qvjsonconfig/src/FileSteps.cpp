@@ -3,9 +3,7 @@
 #include "FileSteps.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <linux/fs.h>
-#include <pwd.h>
 #include <sys/ioctl.h>
 #include <sys/random.h>
 #include <sys/resource.h>
@@ -17,9 +15,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <vector>
 
 namespace qvjsonconfig {
 
@@ -44,223 +40,6 @@ constexpr const char kFsyncComment[] = "Failed to fsync file";
 
 // Bytes handed to the system per write call.
 constexpr std::size_t kWriteChunk = 4096;
-
-// Reads the whole of the system file `name` into `text`: 0, or the errno
-// value of an open or read that failed for a reason that may pass. A file
-// that is not there, or that this user may not read, says the same every
-// time: it is read as empty.
-int readSystemFile(const char* name, std::string& text) {
-    text.clear();
-    const int descriptor = ::open(name, O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) {
-        const int error = errno;
-        return error == ENOENT || error == ENOTDIR || error == EACCES || error == EPERM || error == ELOOP
-                   ? 0
-                   : error;
-    }
-    const int error = readFromStart(descriptor, text);
-    ::close(descriptor);
-    return error;
-}
-
-// The parts of `text` between its `separator`s: n separators, n + 1 parts.
-std::vector<std::string> partsOf(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    std::string::size_type start = 0;
-    for (;;) {
-        const std::string::size_type end = text.find(separator, start);
-        parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos) return parts;
-        start = end + 1;
-    }
-}
-
-// Calls `each` with the fields (split at ':') of every line of `text` that
-// is an entry of its own: not a comment, nor one of the "+" and "-" lines
-// of the compat source.
-template <typename Each>
-void forEachEntry(const std::string& text, Each each) {
-    for (const std::string& line : partsOf(text, '\n')) {
-        if (line.empty() || line[0] == '#' || line[0] == '+' || line[0] == '-') continue;
-        each(partsOf(line, ':'));
-    }
-}
-
-// The number `field` holds, or false where it holds none.
-bool numberIn(const std::string& field, unsigned long& number) {
-    if (field.empty() || field.size() > 10 || field.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    number = std::stoul(field);
-    return true;
-}
-
-// Whether the C library reads the system files of the user and the group
-// databases by /etc/nsswitch.conf: their "files" (or "compat") source, which
-// each has where its line or the whole file is missing. 0 and `passwd` and
-// `group`, or the errno value of a read that may pass.
-int filesServe(bool& passwd, bool& group) {
-    passwd = true;
-    group = true;
-    std::string text;
-    if (const int error = readSystemFile("/etc/nsswitch.conf", text)) return error;
-    for (std::string line : partsOf(text, '\n')) {
-        line = line.substr(0, line.find('#'));
-        const std::string::size_type first = line.find_first_not_of(" \t");
-        if (first == std::string::npos) continue;
-        const std::string::size_type colon = line.find(':', first);
-        if (colon == std::string::npos || colon == first) continue;
-        const std::string key = line.substr(first, line.find_last_not_of(" \t", colon - 1) + 1 - first);
-        if (key != "passwd" && key != "group") continue;
-        bool& served = key == "passwd" ? passwd : group;
-        // The last line for the database counts, as the C library reads it.
-        served = false;
-        for (std::string::size_type at = colon + 1; at < line.size();) {
-            const std::string::size_type word = line.find_first_not_of(" \t", at);
-            if (word == std::string::npos) break;
-            const std::string::size_type after = std::min(line.find_first_of(" \t", word), line.size());
-            const std::string source = line.substr(word, after - word);
-            if (source == "files" || source == "compat") served = true;
-            at = after;
-        }
-    }
-    return 0;
-}
-
-// A "no" of the C library's user and group databases counts only where the
-// system's own files, read now, agree with it: the C library takes a
-// "files" source that could not open or read its file (EMFILE, EIO) for
-// one that found nothing, and a later source's "no such user" (as a service
-// that knows only its own users says) comes back as the answer. `entry` is
-// null where the C library said there is no user `user`; else it said that
-// user is not a member of `group`. 0 where the files agree (or are not a
-// source of the C library's), the errno value of a read of them that failed
-// for a reason that may pass, or EAGAIN where they list what the C library
-// denied, `why` then saying what. Read for this check only: the C library
-// stays the source of every "yes".
-int systemFilesAgree(uid_t user, const struct passwd* entry, gid_t group, std::string& why) {
-    std::vector<std::string> names;
-    if (entry != nullptr) names.push_back(entry->pw_name);
-    bool passwdServed = false;
-    bool groupServed = false;
-    if (const int error = filesServe(passwdServed, groupServed)) return error;
-    if (passwdServed) {
-        std::string text;
-        if (const int error = readSystemFile("/etc/passwd", text)) return error;
-        bool primary = false;
-        // name:password:uid:gid:...
-        forEachEntry(text, [&](const std::vector<std::string>& fields) {
-            unsigned long uid = 0;
-            unsigned long gid = 0;
-            if (fields.size() < 4 || !numberIn(fields[2], uid) || uid != user) return;
-            names.push_back(fields[0]);
-            if (numberIn(fields[3], gid) && gid == group) primary = true;
-        });
-        if (entry == nullptr && !names.empty()) {
-            why = "the C library knows no user " + std::to_string(user) + ", whom /etc/passwd lists";
-            return EAGAIN;
-        }
-        if (entry != nullptr && primary) {
-            why = "the C library does not make user " + std::to_string(user) + " a member of group " +
-                  std::to_string(group) + ", which /etc/passwd gives it as its primary group";
-            return EAGAIN;
-        }
-    }
-    if (entry == nullptr || !groupServed) return 0;
-    std::string text;
-    if (const int error = readSystemFile("/etc/group", text)) return error;
-    bool listed = false;
-    // name:password:gid:member,member,...
-    forEachEntry(text, [&](const std::vector<std::string>& fields) {
-        unsigned long gid = 0;
-        if (fields.size() < 4 || !numberIn(fields[2], gid) || gid != group) return;
-        for (const std::string& member : partsOf(fields[3], ',')) {
-            if (!member.empty() && std::find(names.begin(), names.end(), member) != names.end())
-                listed = true;
-        }
-    });
-    if (!listed) return 0;
-    why = "the C library does not make user " + std::to_string(user) + " a member of group " +
-          std::to_string(group) + ", which /etc/group lists it in";
-    return EAGAIN;
-}
-
-// The C library's answer to a query of the user or group database; a test
-// seam may hide it, as the C library hides a source that failed behind one
-// that found nothing.
-bool hiddenBySeam() noexcept { return injectedFailure(FileStep::kSource) != 0; }
-
-// Whether the system's user and group databases make `user` a member of
-// `group`, by its primary group or a supplementary one: 0 and `member`, or
-// the errno value of a database that did not answer (`why` then says how,
-// where the C library gave no errno). One that cannot say (EMFILE at its
-// file, a directory service down) must not pass for "not a member": the
-// trust rule would then differ from another process's.
-int memberOfGroup(uid_t user, gid_t group, bool& member, std::string& why) {
-    member = false;
-    if (const int injected = injectedFailure(FileStep::kLookUp)) return injected;
-    std::vector<char> buffer(16384);
-    struct passwd entry;
-    struct passwd* found = nullptr;
-    int error;
-    while ((error = getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
-           buffer.size() < (1u << 20)) {
-        buffer.resize(buffer.size() * 2);
-    }
-    if (hiddenBySeam()) {
-        error = 0;
-        found = nullptr;
-    }
-    // An entry beyond any sensible size is taken as unknown, as before.
-    if (error == ERANGE) return 0;
-    if (error != 0) return error;
-    // No such user: it has no groups, where the databases could look.
-    if (found == nullptr) return systemFilesAgree(user, nullptr, group, why);
-    if (entry.pw_gid == group) {
-        member = true;
-        return 0;
-    }
-    const std::string name = entry.pw_name;
-    // The group's own entry answers for its listed members, and says
-    // whether the database answers at all: getgrouplist does not tell a
-    // source that failed from one that found nothing.
-    struct group groupEntry;
-    struct group* groupFound = nullptr;
-    std::vector<char> groupBuffer(16384);
-    while ((error = getgrgid_r(group, &groupEntry, groupBuffer.data(), groupBuffer.size(), &groupFound)) ==
-               ERANGE &&
-           groupBuffer.size() < (1u << 24)) {
-        groupBuffer.resize(groupBuffer.size() * 2);
-    }
-    if (hiddenBySeam()) {
-        error = 0;
-        groupFound = nullptr;
-    }
-    if (error != 0 && error != ERANGE) return error;
-    if (error == 0 && groupFound != nullptr) {
-        for (char** listed = groupEntry.gr_mem; *listed != nullptr; ++listed) {
-            if (name == *listed) {
-                member = true;
-                return 0;
-            }
-        }
-    }
-    // Sources that give memberships beyond the group's list.
-    std::vector<gid_t> groups(64);
-    int count = static_cast<int>(groups.size());
-    for (;;) {
-        const int got = getgrouplist(name.c_str(), entry.pw_gid, groups.data(), &count);
-        if (got >= 0) break;
-        // Too small: `count` says how many there are. Else nothing more.
-        if (count <= static_cast<int>(groups.size())) {
-            count = 0;
-            break;
-        }
-        groups.resize(static_cast<std::size_t>(count));
-    }
-    if (hiddenBySeam()) count = 0;
-    member = std::find(groups.begin(), groups.begin() + count, group) != groups.begin() + count;
-    return member ? 0 : systemFilesAgree(user, &entry, group, why);
-}
 
 // What an ACL read that failed means: 0 where it says there is none.
 int aclReadError(int error) noexcept {
@@ -512,70 +291,11 @@ int accessAclAt(int directory, const std::string& name, bool& acl) noexcept {
     return aclReadError(error);
 }
 
-int trustedWriter(uid_t user, const sidefile::Access& file, bool& trusted, std::string& why) {
-    bool member = false;
-    if (sidefile::membershipMatters(user, file)) {
-        if (const int error = memberOfGroup(user, file.group, member, why)) {
-            trusted = false;
-            return error;
-        }
-    }
-    trusted = sidefile::mayWriteFile(user, member, file);
-    return 0;
-}
-
-int trustedSideFile(const struct stat& side, bool acl, const sidefile::Access& file, bool& trusted,
-                    std::string& why) {
-    if (const int error = trustedWriter(side.st_uid, file, trusted, why)) return error;
-    trusted = trusted && sidefile::onlyFileWritersMayWrite(sidefile::accessOf(side, acl), file);
-    return 0;
-}
-
 std::uint64_t generationOf(int descriptor) noexcept {
     // The system writes an int there.
     long generation = 0;
     if (::ioctl(descriptor, FS_IOC_GETVERSION, &generation) != 0) return 0;
     return static_cast<std::uint32_t>(generation);
-}
-
-namespace {
-
-// Whether the user or group `id`, as a file shows it, is that one: the
-// overflow id (`overflowFile`) stands for every id this user namespace does
-// not map, and a namespace of 65,536 ids maps that id too, to someone
-// else; only the identity map of every id (`mapFile`) tells them apart.
-bool idMapped(unsigned long id, const char* overflowFile, const char* mapFile) {
-    // Read in one call each: a kernel setting answers only a read from its
-    // start.
-    const auto readAll = [](const char* name, char(&text)[256]) {
-        const int descriptor = ::open(name, O_RDONLY | O_CLOEXEC);
-        if (descriptor < 0) return false;
-        ssize_t count;
-        do {
-            count = ::read(descriptor, text, sizeof text - 1);
-        } while (count < 0 && errno == EINTR);
-        ::close(descriptor);
-        text[count > 0 ? count : 0] = '\0';
-        return count > 0;
-    };
-    char text[256];
-    const unsigned long overflow = readAll(overflowFile, text) ? std::strtoul(text, nullptr, 10) : 65534;
-    if (id != overflow) return true;
-    unsigned long inside = 1;
-    unsigned long outside = 1;
-    unsigned long count = 0;
-    return readAll(mapFile, text) && std::sscanf(text, "%lu %lu %lu", &inside, &outside, &count) == 3 &&
-           inside == 0 && outside == 0 && count == 4294967295ul;
-}
-
-}  // namespace
-
-bool ownerMapped(uid_t owner) {
-    return idMapped(owner, "/proc/sys/kernel/overflowuid", "/proc/self/uid_map");
-}
-
-bool groupMapped(gid_t group) {
-    return idMapped(group, "/proc/sys/kernel/overflowgid", "/proc/self/gid_map");
 }
 
 int createUnnamed(int directory) noexcept {

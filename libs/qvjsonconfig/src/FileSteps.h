@@ -1,10 +1,11 @@
 // The system calls under the configuration file: reads and writes from a
 // descriptor's start, room, truncation and syncs, naming, renaming and
-// removing side files, looks at names, and the ownership checks by which a
-// side file is trusted, with the test seam that fails them. They hand back
-// errno values (only the in-place rewrite throws), so that the lock
-// (LockableFile.cpp) and the side file's name (SideName.cpp) decide what a
-// failure means, and read as those decisions rather than as system calls.
+// removing side files, looks at names and ACLs, with the test seam that
+// fails them. They hand back errno values (only the in-place rewrite
+// throws), so that the lock (LockableFile.cpp) and the side file's name
+// (SideName.cpp) decide what a failure means, and read as those decisions
+// rather than as system calls. Who a side file is trusted from is
+// UserDatabase.h's.
 #ifndef QVJSONCONFIG_SRC_FILESTEPS_H
 #define QVJSONCONFIG_SRC_FILESTEPS_H
 
@@ -132,30 +133,9 @@ int accessAclOf(int descriptor, bool& acl) noexcept;
 // /proc/self/fd; where that is not mounted, ENOSYS.
 int accessAclAt(int directory, const std::string& name, bool& acl) noexcept;
 
-// Whether a side file of `user` may be trusted over a file of `file`'s
-// access, by the rule every process applies alike: 0 and `trusted`, or the
-// errno value of a user or group database that did not answer (a user or
-// group it does not know is an answer, where the system's own user and
-// group files agree; where they list what the C library denied, EAGAIN,
-// and `why` says what).
-int trustedWriter(uid_t user, const sidefile::Access& file, bool& trusted, std::string& why);
-
-// Whether the side file `side` (with an access ACL of its own, `acl`) may be
-// judged: its owner may write the file, and no one else may write it. 0 and
-// `trusted`, or the errno value of a database that did not answer, as
-// `trustedWriter` says.
-int trustedSideFile(const struct stat& side, bool acl, const sidefile::Access& file, bool& trusted,
-                    std::string& why);
-
 // The inode generation of the open file, which with its inode number names
 // it across remounts; 0 where the file system keeps none.
 std::uint64_t generationOf(int descriptor) noexcept;
-
-// Whether `owner` (`group`), as a file shows it, is that user (group):
-// false where it may stand for one this user namespace does not map (the
-// overflow id, unless every id is mapped as itself).
-bool ownerMapped(uid_t owner);
-bool groupMapped(gid_t group);
 
 // Makes a file without a name in `directory`, readable and writable by its
 // owner only: the descriptor, or -1 and errno.

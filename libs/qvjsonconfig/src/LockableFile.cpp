@@ -26,6 +26,7 @@
 #include "FileSteps.h"
 #include "HeldDirectory.h"
 #include "SideName.h"
+#include "UserDatabase.h"
 #include "raise.h"
 
 namespace {

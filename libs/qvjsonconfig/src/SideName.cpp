@@ -24,6 +24,7 @@
 
 #include "FileSteps.h"
 #include "HeldDirectory.h"
+#include "UserDatabase.h"
 
 namespace {
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "AclSupport.h"
+#include "MountSupport.h"
 #include "SaveTestSupport.h"
 
 namespace qvjsonconfig {
@@ -203,19 +204,6 @@ void shareWithTheGroup(const TempDir& dir, const std::string& path, const std::s
     writeFile(path, text);
     ASSERT_EQ(::chown(path.c_str(), kRoot, group), 0);
     ASSERT_EQ(::chmod(path.c_str(), 0664), 0);
-}
-
-// Hides the C library's answers from the `from`th on (counted from 1), as
-// it hides a source that could not look behind one that found nothing.
-int hideAnswers(FileStep step, void* context) {
-    if (step != FileStep::kSource) return 0;
-    int& remaining = *static_cast<int*>(context);
-    return --remaining <= 0 ? EIO : 0;
-}
-
-// Makes this process's mount namespace its own, undone when it ends.
-bool privateMounts() {
-    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
 }
 
 // A user of /etc/passwd (its primary group its own) saves the shared file,

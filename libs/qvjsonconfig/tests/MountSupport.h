@@ -1,11 +1,13 @@
 // Helpers of the tests that put the configuration file on file systems of
-// their own (root's tests only): an ext4 image, a loop device over it, and
-// mounts that are undone whatever way the test ends.
+// their own (root's tests only): an ext4 image, a loop device over it,
+// mounts that are undone whatever way the test ends, and a mount namespace
+// of the process's own.
 #ifndef QVJSONCONFIG_TESTS_MOUNTSUPPORT_H
 #define QVJSONCONFIG_TESTS_MOUNTSUPPORT_H
 
 #include <fcntl.h>
 #include <linux/loop.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -42,6 +44,11 @@ inline bool makeExt4(const std::string& image) {
     }
     int status = 0;
     return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Makes this process's mount namespace its own, undone when it ends.
+inline bool privateMounts() {
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
 }
 
 // A free loop device over an image file, detached when it goes; while it

@@ -302,6 +302,15 @@ inline int failStep(testing::FileStep step, void* context) {
     return ++fault.calls >= fault.from ? fault.error : 0;
 }
 
+// Hides the C library's answers to the user and group databases from the
+// one the int at `context` numbers on (counted from 1), as it hides a source
+// that could not look behind one that found nothing.
+inline int hideAnswers(testing::FileStep step, void* context) {
+    if (step != testing::FileStep::kSource) return 0;
+    int& remaining = *static_cast<int*>(context);
+    return --remaining <= 0 ? EIO : 0;
+}
+
 // A save killed in its rewrite: the file torn, the whole save under the
 // side file's name, which a lock that judges it applies.
 struct KilledInItsRewrite {

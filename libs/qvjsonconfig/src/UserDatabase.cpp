@@ -1,0 +1,340 @@
+// What the system's user and group databases answer about a side file's
+// writer, declared in UserDatabase.h, and the reading of the system's own
+// user, group and nsswitch files by which a "no" of theirs is checked.
+#include "UserDatabase.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "FileSteps.h"
+
+namespace qvjsonconfig {
+namespace detail {
+
+namespace {
+
+using testing::FileStep;
+
+// Reads the whole of the system file `name` into `text`: 0, or the errno
+// value of an open or read that failed for a reason that may pass. A file
+// that is not there, or that this user may not read, says the same every
+// time: it is read as empty.
+int readSystemFile(const char* name, std::string& text) {
+    text.clear();
+    const int descriptor = ::open(name, O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        const int error = errno;
+        return error == ENOENT || error == ENOTDIR || error == EACCES || error == EPERM || error == ELOOP
+                   ? 0
+                   : error;
+    }
+    const int error = readFromStart(descriptor, text);
+    ::close(descriptor);
+    return error;
+}
+
+// Calls `each` with every line of `text` (without its newline) in turn.
+template <typename Each>
+void forEachLine(const std::string& text, Each each) {
+    for (std::string::size_type start = 0; start < text.size();) {
+        const std::string::size_type end = std::min(text.find('\n', start), text.size());
+        each(text.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+// Calls `each` with the start of every line of the user or group file
+// `text` that the C library's files source reads as an entry: a line is
+// what it holds before a NUL, blanks at its start are skipped, and what is
+// then empty or starts with '#' is none.
+template <typename Each>
+void forEachEntry(const std::string& text, Each each) {
+    forEachLine(text, [&](const std::string& line) {
+        const char* at = line.c_str();
+        while (std::isspace(static_cast<unsigned char>(*at))) ++at;
+        if (*at != '\0' && *at != '#') each(at);
+    });
+}
+
+// The text of the field at `at`, up to a ':' or the line's end; `at` then
+// points past the ':'.
+std::string textField(const char*& at) {
+    const char* end = std::strchr(at, ':');
+    if (end == nullptr) end = at + std::strlen(at);
+    std::string field(at, end);
+    at = *end == ':' ? end + 1 : end;
+    return field;
+}
+
+// The number of the field at `at`, as the C library reads an id: strtoul's
+// (blanks and a sign before it allowed), ended by a ':' or the line's end,
+// and at most 2^32 - 1. False where the field holds no number or more than
+// one, which makes the entry none.
+bool idField(const char*& at, std::uint32_t& id) {
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(at, &end, 10);
+    if (end == at || (*end != ':' && *end != '\0')) return false;
+    id = value > 0xffffffffUL ? 0xffffffffU : static_cast<std::uint32_t>(value);
+    at = *end == ':' ? end + 1 : end;
+    return true;
+}
+
+// Whether the name of an entry makes it one of the "+" and "-" lines of
+// the compat source, which no look-up by number answers.
+bool compatLine(const std::string& name) { return !name.empty() && (name[0] == '+' || name[0] == '-'); }
+
+// The user, uid and primary group of the /etc/passwd entry at `line`
+// (name:password:uid:gid:...); false where it is none.
+bool passwdEntry(const char* line, std::uint32_t& uid, std::uint32_t& gid) {
+    if (compatLine(textField(line))) return false;
+    textField(line);
+    return idField(line, uid) && idField(line, gid);
+}
+
+// Whether the /etc/group entry at `line` (name:password:gid:member,...) is
+// one of `group` that lists `name`. A member's blanks before it are not
+// part of its name; anything after it is.
+bool groupListing(const char* line, gid_t group, const std::string& name) {
+    if (compatLine(textField(line))) return false;
+    textField(line);
+    std::uint32_t gid = 0;
+    if (!idField(line, gid) || gid != group) return false;
+    for (;;) {
+        while (std::isspace(static_cast<unsigned char>(*line))) ++line;
+        const char* end = std::strchr(line, ',');
+        if (end == nullptr) end = line + std::strlen(line);
+        if (end > line && name.compare(0, std::string::npos, line, static_cast<std::size_t>(end - line)) == 0)
+            return true;
+        if (*end == '\0') return false;
+        line = end + 1;
+    }
+}
+
+// Whether the C library reads the system files of the user and the group
+// databases by /etc/nsswitch.conf: their "files" (or "compat") source, which
+// each has where its line or the whole file is missing. 0 and `passwd` and
+// `group`, or the errno value of a read that may pass.
+int filesServe(bool& passwd, bool& group) {
+    passwd = true;
+    group = true;
+    std::string text;
+    if (const int error = readSystemFile("/etc/nsswitch.conf", text)) return error;
+    forEachLine(text, [&](std::string line) {
+        line = line.substr(0, line.find('#'));
+        const std::string::size_type first = line.find_first_not_of(" \t");
+        if (first == std::string::npos) return;
+        const std::string::size_type colon = line.find(':', first);
+        if (colon == std::string::npos || colon == first) return;
+        const std::string key = line.substr(first, line.find_last_not_of(" \t", colon - 1) + 1 - first);
+        if (key != "passwd" && key != "group") return;
+        bool& served = key == "passwd" ? passwd : group;
+        // The last line for the database counts, as the C library reads it.
+        served = false;
+        for (std::string::size_type at = colon + 1; at < line.size();) {
+            const std::string::size_type word = line.find_first_not_of(" \t", at);
+            if (word == std::string::npos) break;
+            const std::string::size_type after = std::min(line.find_first_of(" \t", word), line.size());
+            const std::string source = line.substr(word, after - word);
+            if (source == "files" || source == "compat") served = true;
+            at = after;
+        }
+    });
+    return 0;
+}
+
+// A "no" of the C library's user and group databases counts only where the
+// system's own files, read now, agree with it: the C library takes a
+// "files" source that could not open or read its file (EMFILE, EIO) for
+// one that found nothing, and a later source's "no such user" (as a service
+// that knows only its own users says) comes back as the answer. `entry` is
+// null where the C library said there is no user `user`; else it said that
+// user is not a member of `group`. The files are read as the C library's
+// files source reads them: a uid's user is the first entry that has it, and
+// its memberships are asked by the name the C library gave it. 0 where the
+// files agree (or are not a source of the C library's), the errno value of
+// a read of them that failed for a reason that may pass, or EAGAIN where
+// they list what the C library denied, `why` then saying what. Read for
+// this check only: the C library stays the source of every "yes".
+int systemFilesAgree(uid_t user, const struct passwd* entry, gid_t group, std::string& why) {
+    bool passwdServed = false;
+    bool groupServed = false;
+    if (const int error = filesServe(passwdServed, groupServed)) return error;
+    if (passwdServed) {
+        std::string text;
+        if (const int error = readSystemFile("/etc/passwd", text)) return error;
+        bool listed = false;
+        std::uint32_t primary = 0;
+        forEachEntry(text, [&](const char* line) {
+            std::uint32_t uid = 0;
+            std::uint32_t gid = 0;
+            if (listed || !passwdEntry(line, uid, gid) || uid != user) return;
+            listed = true;
+            primary = gid;
+        });
+        if (entry == nullptr && listed) {
+            why = "the C library knows no user " + std::to_string(user) + ", whom /etc/passwd lists";
+            return EAGAIN;
+        }
+        if (entry != nullptr && listed && primary == group) {
+            why = "the C library does not make user " + std::to_string(user) + " a member of group " +
+                  std::to_string(group) + ", which /etc/passwd gives it as its primary group";
+            return EAGAIN;
+        }
+    }
+    if (entry == nullptr || !groupServed) return 0;
+    std::string text;
+    if (const int error = readSystemFile("/etc/group", text)) return error;
+    const std::string name = entry->pw_name;
+    bool listed = false;
+    forEachEntry(text, [&](const char* line) { listed = listed || groupListing(line, group, name); });
+    if (!listed) return 0;
+    why = "the C library does not make user " + std::to_string(user) + " a member of group " +
+          std::to_string(group) + ", which /etc/group lists it in";
+    return EAGAIN;
+}
+
+// The C library's answer to a query of the user or group database; a test
+// seam may hide it, as the C library hides a source that failed behind one
+// that found nothing.
+bool hiddenBySeam() noexcept { return injectedFailure(FileStep::kSource) != 0; }
+
+// Whether the user or group `id`, as a file shows it, is that one: the
+// overflow id (`overflowFile`) stands for every id this user namespace does
+// not map, and a namespace of 65,536 ids maps that id too, to someone
+// else; only the identity map of every id (`mapFile`) tells them apart.
+bool idMapped(unsigned long id, const char* overflowFile, const char* mapFile) {
+    // Read in one call each: a kernel setting answers only a read from its
+    // start.
+    const auto readAll = [](const char* name, char(&text)[256]) {
+        const int descriptor = ::open(name, O_RDONLY | O_CLOEXEC);
+        if (descriptor < 0) return false;
+        ssize_t count;
+        do {
+            count = ::read(descriptor, text, sizeof text - 1);
+        } while (count < 0 && errno == EINTR);
+        ::close(descriptor);
+        text[count > 0 ? count : 0] = '\0';
+        return count > 0;
+    };
+    char text[256];
+    const unsigned long overflow = readAll(overflowFile, text) ? std::strtoul(text, nullptr, 10) : 65534;
+    if (id != overflow) return true;
+    unsigned long inside = 1;
+    unsigned long outside = 1;
+    unsigned long count = 0;
+    return readAll(mapFile, text) && std::sscanf(text, "%lu %lu %lu", &inside, &outside, &count) == 3 &&
+           inside == 0 && outside == 0 && count == 4294967295ul;
+}
+
+}  // namespace
+
+// A database that cannot say (EMFILE at its file, a directory service
+// down) must not pass for "not a member": the trust rule would then differ
+// from another process's.
+int memberOfGroup(uid_t user, gid_t group, bool& member, std::string& why) {
+    member = false;
+    if (const int injected = injectedFailure(FileStep::kLookUp)) return injected;
+    std::vector<char> buffer(16384);
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    int error;
+    while ((error = getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
+           buffer.size() < (1u << 20)) {
+        buffer.resize(buffer.size() * 2);
+    }
+    if (hiddenBySeam()) {
+        error = 0;
+        found = nullptr;
+    }
+    // An entry beyond any sensible size is taken as unknown, as before.
+    if (error == ERANGE) return 0;
+    if (error != 0) return error;
+    // No such user: it has no groups, where the databases could look.
+    if (found == nullptr) return systemFilesAgree(user, nullptr, group, why);
+    if (entry.pw_gid == group) {
+        member = true;
+        return 0;
+    }
+    const std::string name = entry.pw_name;
+    // The group's own entry answers for its listed members, and says
+    // whether the database answers at all: getgrouplist does not tell a
+    // source that failed from one that found nothing.
+    struct group groupEntry;
+    struct group* groupFound = nullptr;
+    std::vector<char> groupBuffer(16384);
+    while ((error = getgrgid_r(group, &groupEntry, groupBuffer.data(), groupBuffer.size(), &groupFound)) ==
+               ERANGE &&
+           groupBuffer.size() < (1u << 24)) {
+        groupBuffer.resize(groupBuffer.size() * 2);
+    }
+    if (hiddenBySeam()) {
+        error = 0;
+        groupFound = nullptr;
+    }
+    if (error != 0 && error != ERANGE) return error;
+    if (error == 0 && groupFound != nullptr) {
+        for (char** listed = groupEntry.gr_mem; *listed != nullptr; ++listed) {
+            if (name == *listed) {
+                member = true;
+                return 0;
+            }
+        }
+    }
+    // Sources that give memberships beyond the group's list.
+    std::vector<gid_t> groups(64);
+    int count = static_cast<int>(groups.size());
+    for (;;) {
+        const int got = getgrouplist(name.c_str(), entry.pw_gid, groups.data(), &count);
+        if (got >= 0) break;
+        // Too small: `count` says how many there are. Else nothing more.
+        if (count <= static_cast<int>(groups.size())) {
+            count = 0;
+            break;
+        }
+        groups.resize(static_cast<std::size_t>(count));
+    }
+    if (hiddenBySeam()) count = 0;
+    member = std::find(groups.begin(), groups.begin() + count, group) != groups.begin() + count;
+    return member ? 0 : systemFilesAgree(user, &entry, group, why);
+}
+
+int trustedWriter(uid_t user, const sidefile::Access& file, bool& trusted, std::string& why) {
+    bool member = false;
+    if (sidefile::membershipMatters(user, file)) {
+        if (const int error = memberOfGroup(user, file.group, member, why)) {
+            trusted = false;
+            return error;
+        }
+    }
+    trusted = sidefile::mayWriteFile(user, member, file);
+    return 0;
+}
+
+int trustedSideFile(const struct stat& side, bool acl, const sidefile::Access& file, bool& trusted,
+                    std::string& why) {
+    if (const int error = trustedWriter(side.st_uid, file, trusted, why)) return error;
+    trusted = trusted && sidefile::onlyFileWritersMayWrite(sidefile::accessOf(side, acl), file);
+    return 0;
+}
+
+bool ownerMapped(uid_t owner) {
+    return idMapped(owner, "/proc/sys/kernel/overflowuid", "/proc/self/uid_map");
+}
+
+bool groupMapped(gid_t group) {
+    return idMapped(group, "/proc/sys/kernel/overflowgid", "/proc/self/gid_map");
+}
+
+}  // namespace detail
+}  // namespace qvjsonconfig
