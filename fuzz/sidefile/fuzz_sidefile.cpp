@@ -973,7 +973,9 @@ bool readRefusedBeside(std::int32_t code, const std::string& failure, const std:
         "Side file " + name.side + " of user " + std::to_string(owner) +
         " cannot be read by this user, and may hold an interrupted save of " + name.path +
         " that only a user who can read it can restore, so the file's text may be torn and is not read. Lock "
-        "the file as such a user, which finishes the save, or remove the side file";
+        "the file as a user who can read the side file, or as root: that finishes the save. Removing the "
+        "side file instead gives the save up, and the file keeps what its cut rewrite left: restore the "
+        "file from a copy, or write it anew, before it is read again";
     return code == static_cast<std::int32_t>(nQVAPALS100::tStatus::kEndOfData) &&
            failure.find(comment) != std::string::npos &&
            failure.find("\"" + name.side + "\"") != std::string::npos && seen.empty();

@@ -186,8 +186,10 @@ void LockableFile::finishInterruptedSave(bool followed) {
         unreadable_ = "Side file " + side + " of user " + std::to_string(seen.info.st_uid) +
                       " cannot be read by this user, and may hold an interrupted save of " + path_ +
                       " that only a user who can read it can restore, so the file's text may be torn and "
-                      "is not read. Lock the file as such a user, which finishes the save, or remove the "
-                      "side file";
+                      "is not read. Lock the file as a user who can read the side file, or as root: that "
+                      "finishes the save. Removing the side file instead gives the save up, and the file "
+                      "keeps what its cut rewrite left: restore the file from a copy, or write it anew, "
+                      "before it is read again";
     }
     if (seen.applied && syncDirectory(heldDirectory()) != 0) {
         // Ignored: the restored file is synced; a side file that reappears holds its text, and goes.

@@ -44,7 +44,8 @@ enum class Writer {
 // The file's owner (the neighbour, in no group of the database) must never
 // read the text a killed save tore: it reads the whole new text where it can
 // read the side file, and is refused, naming the side file, where it cannot.
-// The writer's next lock then restores the save, and the owner reads it.
+// The writer's next lock, or root's as the refusal offers, then restores the
+// save, and the owner reads it.
 TEST(AnotherWritersSave, TheFilesOwnerReadsAWholeTextOrIsRefusedNeverTheTornOne) {
     if (geteuid() != 0) GTEST_SKIP() << "saving as several users needs root";
     uid_t member = 0;
@@ -54,13 +55,16 @@ TEST(AnotherWritersSave, TheFilesOwnerReadsAWholeTextOrIsRefusedNeverTheTornOne)
         const char* name;
         Writer writer;
         mode_t mode;
-        bool ownerReads;  // else the owner's read is refused
+        bool ownerReads;     // else the owner's read is refused
+        bool rootLocksNext;  // else the writer
     } const rows[] = {
-        {"root saves a 0600 file of another user", Writer::kRoot, 0600, true},
-        {"root saves a 0640 file whose group the owner is not in", Writer::kRoot, 0640, true},
-        {"a member saves a 0660 file whose owner is not in the group", Writer::kMember, 0660, false},
+        {"root saves a 0600 file of another user", Writer::kRoot, 0600, true, false},
+        {"root saves a 0640 file whose group the owner is not in", Writer::kRoot, 0640, true, false},
+        {"a member saves a 0660 file whose owner is not in the group", Writer::kMember, 0660, false, false},
+        {"a member saves a 0660 file whose owner is not in the group, root locks next", Writer::kMember, 0660,
+         false, true},
         {"root without the right to give files away saves a 0600 file", Writer::kRootWithoutChown, 0600,
-         false},
+         false, false},
     };
     const std::string before = documentOf(60, "old");
     const std::string saved = documentOf(70, "saved");
@@ -119,8 +123,10 @@ TEST(AnotherWritersSave, TheFilesOwnerReadsAWholeTextOrIsRefusedNeverTheTornOne)
         } else {
             expectLeftAsItIs(killed);
         }
-        EXPECT_EQ(inChild([&] { return enter() && textUnderLock(path) == saved ? 0 : 1; }), 0)
-            << "the writer's next lock does not read the new text";
+        EXPECT_EQ(
+            inChild([&] { return (row.rootLocksNext || enter()) && textUnderLock(path) == saved ? 0 : 1; }),
+            0)
+            << "the next lock, the writer's or root's, does not read the new text";
         EXPECT_EQ(inChild([&] { return become(kNeighbour, 0) && textUnderLock(path) == saved ? 0 : 1; }), 0)
             << "the owner does not read the new text after the writer's lock";
         EXPECT_FALSE(exists(killed.side));

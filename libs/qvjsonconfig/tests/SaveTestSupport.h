@@ -127,7 +127,9 @@ inline std::string unreadableSideFileComment(const std::string& path, uid_t owne
     return "Side file " + path + ".saving of user " + std::to_string(owner) +
            " cannot be read by this user, and may hold an interrupted save of " + path +
            " that only a user who can read it can restore, so the file's text may be torn and is not read. "
-           "Lock the file as such a user, which finishes the save, or remove the side file";
+           "Lock the file as a user who can read the side file, or as root: that finishes the save. "
+           "Removing the side file instead gives the save up, and the file keeps what its cut rewrite left: "
+           "restore the file from a copy, or write it anew, before it is read again";
 }
 
 // Whether the read of `file` (locked) is refused beside a side file of
