@@ -7,6 +7,9 @@
 #   qv_test(<name> SOURCES ... [DEPS ...])
 #       A GoogleTest executable registered with CTest case by case, linked
 #       with the shared test support (qvtestsupport).
+#   qv_discover_tests(<target> [gtest_discover_tests options ...])
+#       Registers a GoogleTest executable's cases with CTest when the tests
+#       run, with room for a slow listing.
 #   qv_bench(<name> SOURCES ... [DEPS ...])   (only when Google Benchmark exists)
 #   qv_fuzz(<name> SOURCES ... [DEPS ...])    (only when QV_FUZZ is on)
 
@@ -28,8 +31,16 @@ function(qv_test name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS} qvtestsupport GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                       PROPERTIES ENVIRONMENT "TZ=UTC")
+  qv_discover_tests(${name} PROPERTIES ENVIRONMENT "TZ=UTC")
+endfunction()
+
+# Listing a sanitizer build's cases on a loaded two-core machine takes
+# seconds (ThreadSanitizer's more), past the 5 s CTest allows by default,
+# which fails the run before any test does.
+set(QV_DISCOVERY_TIMEOUT 300 CACHE STRING "Seconds a test program may take to list its tests")
+
+function(qv_discover_tests target)
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${QV_DISCOVERY_TIMEOUT} ${ARGN})
 endfunction()
 
 function(qv_bench name)
