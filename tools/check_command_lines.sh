@@ -96,6 +96,8 @@ statedir.sh|dir;build;more|extra argument more
 check_command_lines.sh||missing QVSTATUS
 check_command_lines.sh|s;d;l;h;r|missing ZARPHOST
 check_command_lines.sh|s;d;l;h;r;z;more|extra argument more
+check_standard_output.sh|s;d;l;h;r;z;p|missing BUILD
+check_standard_output.sh|s;d;l;h;r;z;p;b;more|extra argument more
 check_statedir_session.sh|r;h|missing PLUGIN
 check_statedir_session.sh|r;h;p;b;more|extra argument more
 installcheck/check_install.sh|build|missing LOADINSTALLED

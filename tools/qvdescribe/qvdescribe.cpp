@@ -19,6 +19,7 @@
 #include <qvxlator/statusDescription.h>
 #include <qvxlator/xlator.h>
 
+#include <qvapal/standardOutput.h>
 #include <qvapal/status.h>
 #include <qverr/exception.h>
 #include <qverr/json.h>
@@ -106,9 +107,8 @@ void raise(qverr::Status& status, std::int32_t code) {
     status.setCodeAt(code, site);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The tool's work; returns its exit status before standard output is checked.
+int runCommandLine(int argc, char** argv) {
     std::int32_t language = qvhtl::kLanguageEnglish;
     std::uint32_t flags = qvhtl::kTranslateStatic | qvhtl::kTranslateDynamic | qvhtl::kTranslateNested;
     const char* translator = qvkzl::kTranslatorName;
@@ -197,10 +197,16 @@ int main(int argc, char** argv) {
         } catch (const qverr::Exception& e) {
             // A failure, not a description: standard output keeps only
             // descriptions, in order with the failures where both go to one file.
-            std::fflush(stdout);
+            qvapal::flushStandardOutput();
             std::fprintf(stderr, "qvdescribe: no description of %s (status %d): %s\n", heading, e.code(), e.what());
             result = 1;
         }
     }
     return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return qvapal::closeStandardOutput("qvdescribe", runCommandLine(argc, argv));
 }

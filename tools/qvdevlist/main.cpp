@@ -6,6 +6,7 @@
 // --root reads another tree than the driver's (a fixture, for example).
 #include <qvapal/basicString.h>
 #include <qvapal/deviceInterface.h>
+#include <qvapal/standardOutput.h>
 #include <qvapal/status.h>
 
 #include <dirent.h>
@@ -40,8 +41,8 @@ void usage(std::FILE* to) {
                  "Lists the driver's device interfaces of one type (default %s)\n"
                  "under DIR (default %s).\n"
                  "Exit status: 0 when everything was listed; 1 when the tree, an\n"
-                 "interface or a property could not be read (named on standard error);\n"
-                 "2 for a wrong command line.\n",
+                 "interface or a property could not be read, or the list could not be\n"
+                 "written (named on standard error); 2 for a wrong command line.\n",
                  kDefaultType, tDeviceInterfaceIterator::kDriverRoot);
 }
 
@@ -191,9 +192,8 @@ int list(const Options& options) {
     return failures == 0 ? 0 : 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The tool's work; returns its exit status before standard output is checked.
+int runCommandLine(int argc, char** argv) {
     Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -225,4 +225,10 @@ int main(int argc, char** argv) {
         }
     }
     return list(options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return qvapal::closeStandardOutput("qvdevlist", runCommandLine(argc, argv));
 }

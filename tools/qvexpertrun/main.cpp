@@ -14,6 +14,7 @@
 // exit status is then 1 (see usage).
 #include <notifysink/recordingsink.h>
 #include <orvelexpert/PropertyTags.h>
+#include <qvapal/standardOutput.h>
 #include <qvhost/host.h>
 #include <vudevicpp/propertybag.h>
 
@@ -61,7 +62,7 @@ bool g_stepFailed = false;  // under g_output
 void say(const std::string& text) {
     std::lock_guard<std::mutex> hold(g_output);
     std::printf("%s\n", text.c_str());
-    std::fflush(stdout);
+    qvapal::flushStandardOutput();
 }
 
 // Standard output is flushed line by line (say, printBag), so that where
@@ -103,7 +104,7 @@ void printBag(const std::string& label, IkzSysPropertyBag* bag) {
     for (const qvhost::Property& p : properties)
         std::printf("    0x%08" PRIX32 " %-27s %-9s %s\n", p.tag, OrvelVudEVIExpert::tagName(p.tag).c_str(),
                     qvhost::propertyTypeName(p.type).c_str(), p.value.c_str());
-    std::fflush(stdout);
+    qvapal::flushStandardOutput();
 }
 
 qvhost::Ref<IkzSysPropertyBag4> newRequest(const char* model, const std::string& parent, std::int32_t port) {
@@ -404,9 +405,9 @@ void usage(std::FILE* to) {
                  "  file the expert uses; the session edits it from outside while the expert\n"
                  "  runs. With --present-module the session waits for a module to arrive and\n"
                  "  leave (see present_module.sh).\n"
-                 "  Exit status: 0 when every step worked; 1 when a step failed or a\n"
-                 "  notification did not come (each named on standard error); 2 for a wrong\n"
-                 "  command line.\n");
+                 "  Exit status: 0 when every step worked; 1 when a step failed, a\n"
+                 "  notification did not come or standard output could not be written (each\n"
+                 "  named on standard error); 2 for a wrong command line.\n");
 }
 
 int misuse(const std::string& what) {
@@ -415,9 +416,8 @@ int misuse(const std::string& what) {
     return kWrongCommandLine;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The tool's work; returns its exit status before standard output is checked.
+int runCommandLine(int argc, char** argv) {
     std::vector<std::string> operands;
     bool present = false;
     for (int i = 1; i < argc; ++i) {
@@ -447,4 +447,10 @@ int main(int argc, char** argv) {
         fail(e.what());
         return kStepFailed;
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return qvapal::closeStandardOutput("qvexpertrun", runCommandLine(argc, argv));
 }

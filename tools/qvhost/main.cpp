@@ -7,6 +7,7 @@
 // (see usage).
 #include <notifysink/recordingsink.h>
 #include <orvelexpert/PropertyTags.h>
+#include <qvapal/standardOutput.h>
 #include <qvhost/host.h>
 
 #include <chrono>
@@ -37,8 +38,8 @@ void usage(std::FILE* to) {
                  "  items and their properties, prints the notifications it sends\n"
                  "  (waiting SECONDS for more before shutting down), then uninitialises.\n"
                  "  Exit status: 0 when every call worked; 1 when the plug-in could not be\n"
-                 "  loaded or a call of its expert failed (named on standard error); 2 for a\n"
-                 "  wrong command line.\n");
+                 "  loaded, a call of its expert failed or standard output could not be\n"
+                 "  written (named on standard error); 2 for a wrong command line.\n");
 }
 
 // Names what is wrong on the command line; the exit status of a misuse.
@@ -65,7 +66,7 @@ void printNotification(const notifysink::Delivery& delivery) {
         separator = ", ";
     }
     std::printf("\n");
-    std::fflush(stdout);
+    qvapal::flushStandardOutput();
 }
 
 // A failure, on standard error; the caller holds g_output. Standard output
@@ -74,7 +75,7 @@ void printNotification(const notifysink::Delivery& delivery) {
 // cannot say success after one.
 void reportFailure(const std::string& text) {
     g_callFailed = true;
-    std::fflush(stdout);
+    qvapal::flushStandardOutput();
     std::fprintf(stderr, "qvhost: %s\n", text.c_str());
 }
 
@@ -160,7 +161,7 @@ void inspect(IkzSysExpert2* expert, const std::uint32_t* locale, unsigned waitSe
         {
             std::lock_guard<std::mutex> hold(g_output);
             std::printf("waiting %u s for notifications\n", waitSeconds);
-            std::fflush(stdout);
+            qvapal::flushStandardOutput();
         }
         std::this_thread::sleep_for(std::chrono::seconds(waitSeconds));
     }
@@ -199,9 +200,8 @@ int run(const std::string& path, const char* factoryName, const std::uint32_t* l
     return g_callFailed ? kCallFailed : kEveryCallWorked;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The tool's work; returns its exit status before standard output is checked.
+int runCommandLine(int argc, char** argv) {
     const char* factoryName = "createOrvelVudEVIExpert";
     std::uint32_t locale = 0;
     bool haveLocale = false;
@@ -243,3 +243,7 @@ int main(int argc, char** argv) {
         return kCallFailed;
     }
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return qvapal::closeStandardOutput("qvhost", runCommandLine(argc, argv)); }

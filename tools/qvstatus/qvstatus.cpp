@@ -7,6 +7,7 @@
 //
 // The debug line goes to standard error through the debug printer, as the
 // expert's own diagnostics do.
+#include <qvapal/standardOutput.h>
 #include <qvapal/status.h>
 #include <qvcheckname/checkName.h>
 #include <qverr/exception.h>
@@ -70,7 +71,7 @@ void printStatus(const qverr::Status& status) {
     std::printf("text:    %s%s%s\n", severity(status.code), name != nullptr ? ", " : "",
                 name != nullptr ? name : "");
     std::printf("payload: %s\n", status.payload());
-    std::fflush(stdout);  // keep the order with debug lines on standard error
+    qvapal::flushStandardOutput();  // keep the order with debug lines on standard error
 }
 
 // Raises the code the way throw sites of the system do, then catches and
@@ -119,9 +120,8 @@ int misuse(const char* what, const char* argument) {
     return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The tool's work; returns its exit status before standard output is checked.
+int runCommandLine(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             usage(stdout);
@@ -151,4 +151,10 @@ int main(int argc, char** argv) {
         showCode(codes[i]);
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return qvapal::closeStandardOutput("qvstatus", runCommandLine(argc, argv));
 }

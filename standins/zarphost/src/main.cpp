@@ -5,6 +5,7 @@
 //
 // Prints one line per device: id, name (the device token), alias and the
 // model name its sessions report. Exits with 1 when a step fails.
+#include <qvapal/standardOutput.h>
 #include <qvzarp/devicelist.h>
 #include <qvzarp/fpgasessiontraditional.h>
 #include <zarphost/PluginLibrary.h>
@@ -100,9 +101,8 @@ int misuse(const std::string& what) {
     return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The tool's work; returns its exit status before standard output is checked.
+int runCommandLine(int argc, char** argv) {
     const char* plugin = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -121,4 +121,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zarphost: %s\n", error.what());
         return 1;
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return qvapal::closeStandardOutput("zarphost", runCommandLine(argc, argv));
 }
