@@ -44,26 +44,50 @@ int readSystemFile(const char* name, std::string& text) {
     return error;
 }
 
-// Calls `each` with every line of `text` (without its newline) in turn.
+// Calls `each` with every line of `text` in turn, its newline included
+// where it has one, as fgets reads it.
 template <typename Each>
 void forEachLine(const std::string& text, Each each) {
     for (std::string::size_type start = 0; start < text.size();) {
-        const std::string::size_type end = std::min(text.find('\n', start), text.size());
+        const std::string::size_type end = std::min(text.find('\n', start), text.size() - 1) + 1;
         each(text.substr(start, end - start));
-        start = end + 1;
+        start = end;
     }
 }
 
-// Calls `each` with the start of every line of the user or group file
-// `text` that the C library's files source reads as an entry: a line is
-// what it holds before a NUL, blanks at its start are skipped, and what is
-// then empty or starts with '#' is none.
+// How an entry's line loses the blanks at its start.
+enum class Blanks {
+    // Passed over, as getgrouplist reads /etc/group: they change only the
+    // group's name, which no check here reads.
+    kPassedOver,
+    // Moved away with the rest of the line, without the NUL that ends it,
+    // as the C library's look-up of a user reads /etc/passwd: an indented
+    // line that holds a NUL, or ends the file without a newline, keeps as
+    // many characters of its end twice.
+    kMovedAway,
+};
+
+// Calls `each` with every entry of the user or group file `text`: a line's
+// text before its newline and before a NUL, without its blanks as `blanks`
+// says. A line that is then empty, or a comment ('#' after its blanks),
+// holds none, as the C library's look-ups read it (getgrouplist alone takes
+// a comment of /etc/group for an entry; the compat source does not, so no
+// membership counts here that only a comment gives).
 template <typename Each>
-void forEachEntry(const std::string& text, Each each) {
-    forEachLine(text, [&](const std::string& line) {
-        const char* at = line.c_str();
-        while (std::isspace(static_cast<unsigned char>(*at))) ++at;
-        if (*at != '\0' && *at != '#') each(at);
+void forEachEntry(const std::string& text, Blanks blanks, Each each) {
+    forEachLine(text, [&](std::string line) {
+        char* const start = &line[0];
+        std::size_t skipped = 0;
+        while (std::isspace(static_cast<unsigned char>(start[skipped]))) ++skipped;
+        if (start[skipped] == '\0' || start[skipped] == '#') return;
+        const char* entry = start + skipped;
+        if (blanks == Blanks::kMovedAway && skipped > 0) {
+            std::memmove(start, start + skipped, std::strlen(start + skipped));
+            entry = start;
+        }
+        std::string text(entry);
+        text.erase(std::min(text.find('\n'), text.size()));
+        each(text.c_str());
     });
 }
 
@@ -78,14 +102,14 @@ std::string textField(const char*& at) {
 }
 
 // The number of the field at `at`, as the C library reads an id: strtoul's
-// (blanks and a sign before it allowed), ended by a ':' or the line's end,
-// and at most 2^32 - 1. False where the field holds no number or more than
-// one, which makes the entry none.
+// (blanks and a sign before it allowed), ended by a ':' or the line's end.
+// False where the field holds no number, more than one, or one beyond 32
+// bits (a negative one among them), which makes the entry none.
 bool idField(const char*& at, std::uint32_t& id) {
     char* end = nullptr;
     const unsigned long value = std::strtoul(at, &end, 10);
-    if (end == at || (*end != ':' && *end != '\0')) return false;
-    id = value > 0xffffffffUL ? 0xffffffffU : static_cast<std::uint32_t>(value);
+    if (end == at || (*end != ':' && *end != '\0') || value > 0xffffffffUL) return false;
+    id = static_cast<std::uint32_t>(value);
     at = *end == ':' ? end + 1 : end;
     return true;
 }
@@ -131,7 +155,7 @@ int filesServe(bool& passwd, bool& group) {
     std::string text;
     if (const int error = readSystemFile("/etc/nsswitch.conf", text)) return error;
     forEachLine(text, [&](std::string line) {
-        line = line.substr(0, line.find('#'));
+        line = line.substr(0, std::min(line.find('#'), line.find('\n')));
         const std::string::size_type first = line.find_first_not_of(" \t");
         if (first == std::string::npos) return;
         const std::string::size_type colon = line.find(':', first);
@@ -175,7 +199,7 @@ int systemFilesAgree(uid_t user, const struct passwd* entry, gid_t group, std::s
         if (const int error = readSystemFile("/etc/passwd", text)) return error;
         bool listed = false;
         std::uint32_t primary = 0;
-        forEachEntry(text, [&](const char* line) {
+        forEachEntry(text, Blanks::kMovedAway, [&](const char* line) {
             std::uint32_t uid = 0;
             std::uint32_t gid = 0;
             if (listed || !passwdEntry(line, uid, gid) || uid != user) return;
@@ -197,7 +221,8 @@ int systemFilesAgree(uid_t user, const struct passwd* entry, gid_t group, std::s
     if (const int error = readSystemFile("/etc/group", text)) return error;
     const std::string name = entry->pw_name;
     bool listed = false;
-    forEachEntry(text, [&](const char* line) { listed = listed || groupListing(line, group, name); });
+    forEachEntry(text, Blanks::kPassedOver,
+                 [&](const char* line) { listed = listed || groupListing(line, group, name); });
     if (!listed) return 0;
     why = "the C library does not make user " + std::to_string(user) + " a member of group " +
           std::to_string(group) + ", which /etc/group lists it in";
