@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,9 +62,9 @@ enum class Blanks {
     // group's name, which no check here reads.
     kPassedOver,
     // Moved away with the rest of the line, without the NUL that ends it,
-    // as the C library's look-up of a user reads /etc/passwd: an indented
-    // line that holds a NUL, or ends the file without a newline, keeps as
-    // many characters of its end twice.
+    // as the C library's look-ups of a user and of a group read their
+    // files: an indented line that holds a NUL, or ends the file without a
+    // newline, keeps as many characters of its end twice.
     kMovedAway,
 };
 
@@ -126,54 +127,107 @@ bool passwdEntry(const char* line, std::uint32_t& uid, std::uint32_t& gid) {
     return idField(line, uid) && idField(line, gid);
 }
 
-// Whether the /etc/group entry at `line` (name:password:gid:member,...) is
-// one of `group` that lists `name`. A member's blanks before it are not
-// part of its name; anything after it is.
-bool groupListing(const char* line, gid_t group, const std::string& name) {
+// The gid of the /etc/group entry at `line` (name:password:gid:member,...)
+// and whether it lists `name`; false where it is none. A member's blanks
+// before it are not part of its name; anything after it is.
+bool groupEntry(const char* line, const std::string& name, std::uint32_t& gid, bool& lists) {
     if (compatLine(textField(line))) return false;
     textField(line);
-    std::uint32_t gid = 0;
-    if (!idField(line, gid) || gid != group) return false;
+    if (!idField(line, gid)) return false;
+    lists = false;
     for (;;) {
         while (std::isspace(static_cast<unsigned char>(*line))) ++line;
         const char* end = std::strchr(line, ',');
         if (end == nullptr) end = line + std::strlen(line);
         if (end > line && name.compare(0, std::string::npos, line, static_cast<std::size_t>(end - line)) == 0)
-            return true;
-        if (*end == '\0') return false;
+            lists = true;
+        if (*end == '\0') return true;
         line = end + 1;
     }
 }
 
-// Whether the C library reads the system files of the user and the group
-// databases by /etc/nsswitch.conf: their "files" (or "compat") source, which
-// each has where its line or the whole file is missing. 0 and `passwd` and
-// `group`, or the errno value of a read that may pass.
-int filesServe(bool& passwd, bool& group) {
-    passwd = true;
-    group = true;
+// The word at `at`, of the characters `part` accepts; `at` then points
+// past it.
+template <typename Part>
+std::string wordAt(const char*& at, Part part) {
+    const char* const start = at;
+    while (*at != '\0' && part(static_cast<unsigned char>(*at))) ++at;
+    return std::string(start, at);
+}
+
+void skipBlanks(const char*& at) {
+    while (std::isspace(static_cast<unsigned char>(*at))) ++at;
+}
+
+bool sameWord(const std::string& word, const char* known) { return ::strcasecmp(word.c_str(), known) == 0; }
+
+// Whether a look-up by the list of sources at `at` (a database's line of
+// /etc/nsswitch.conf after its name) reaches the "files" (or "compat")
+// source once every source before it found nothing, as the C library reads
+// the list: sources apart by blanks, each followed by actions in brackets
+// ("[NOTFOUND=return]", "[!UNAVAIL=return]"; statuses and actions in any
+// case), and no comments. A list the C library cannot read reaches none.
+bool reachesFiles(const char* at) {
+    bool goesOn = true;
+    bool reached = false;
+    for (skipBlanks(at); *at != '\0'; skipBlanks(at)) {
+        if (*at != '[') {
+            const std::string source = wordAt(at, [](int c) { return !std::isspace(c) && c != '['; });
+            reached = reached || (goesOn && (source == "files" || source == "compat"));
+            continue;
+        }
+        for (++at, skipBlanks(at); *at != ']'; skipBlanks(at)) {
+            const bool negated = *at == '!';
+            if (negated) ++at;
+            const std::string status = wordAt(at, [](int c) { return std::isalpha(c); });
+            skipBlanks(at);
+            if (*at != '=') return false;
+            ++at;
+            skipBlanks(at);
+            const std::string action = wordAt(at, [](int c) { return std::isalpha(c); });
+            const bool knownStatus = sameWord(status, "success") || sameWord(status, "notfound") ||
+                                     sameWord(status, "unavail") || sameWord(status, "tryagain");
+            const bool knownAction =
+                sameWord(action, "return") || sameWord(action, "continue") || sameWord(action, "merge");
+            if (!knownStatus || !knownAction) return false;
+            // With '!', the action is every other status's: that of
+            // "found nothing" too, where another status is named.
+            if (sameWord(status, "notfound") != negated && !sameWord(action, "continue")) goesOn = false;
+        }
+        ++at;
+    }
+    return reached;
+}
+
+// Which look-ups the C library makes in the system's user and group files,
+// by /etc/nsswitch.conf (the last line of a database counts; a database
+// without one, as where the file is missing, has the files): of a user, of
+// a group (getgrgid, which reads a group's first entry) and of a user's
+// groups (getgrouplist, which reads every entry, through the initgroups
+// database or, where it has no line, the group database's sources).
+struct FileSources {
+    bool passwd = true;
+    bool group = true;
+    bool initgroups = true;
+};
+
+// 0 and `sources`, or the errno value of a read that may pass.
+int fileSources(FileSources& sources) {
+    sources = FileSources();
     std::string text;
     if (const int error = readSystemFile("/etc/nsswitch.conf", text)) return error;
-    forEachLine(text, [&](std::string line) {
-        line = line.substr(0, std::min(line.find('#'), line.find('\n')));
-        const std::string::size_type first = line.find_first_not_of(" \t");
-        if (first == std::string::npos) return;
-        const std::string::size_type colon = line.find(':', first);
-        if (colon == std::string::npos || colon == first) return;
-        const std::string key = line.substr(first, line.find_last_not_of(" \t", colon - 1) + 1 - first);
-        if (key != "passwd" && key != "group") return;
-        bool& served = key == "passwd" ? passwd : group;
-        // The last line for the database counts, as the C library reads it.
-        served = false;
-        for (std::string::size_type at = colon + 1; at < line.size();) {
-            const std::string::size_type word = line.find_first_not_of(" \t", at);
-            if (word == std::string::npos) break;
-            const std::string::size_type after = std::min(line.find_first_of(" \t", word), line.size());
-            const std::string source = line.substr(word, after - word);
-            if (source == "files" || source == "compat") served = true;
-            at = after;
-        }
+    int initgroups = -1;
+    forEachLine(text, [&](const std::string& line) {
+        const char* at = line.c_str();
+        skipBlanks(at);
+        const std::string database = wordAt(at, [](int c) { return !std::isspace(c) && c != ':'; });
+        if (database.empty() || *at == '\0') return;
+        while (std::isspace(static_cast<unsigned char>(*at)) || *at == ':') ++at;
+        if (database == "passwd") sources.passwd = reachesFiles(at);
+        if (database == "group") sources.group = reachesFiles(at);
+        if (database == "initgroups") initgroups = reachesFiles(at) ? 1 : 0;
     });
+    sources.initgroups = initgroups < 0 ? sources.group : initgroups == 1;
     return 0;
 }
 
@@ -191,10 +245,9 @@ int filesServe(bool& passwd, bool& group) {
 // they list what the C library denied, `why` then saying what. Read for
 // this check only: the C library stays the source of every "yes".
 int systemFilesAgree(uid_t user, const struct passwd* entry, gid_t group, std::string& why) {
-    bool passwdServed = false;
-    bool groupServed = false;
-    if (const int error = filesServe(passwdServed, groupServed)) return error;
-    if (passwdServed) {
+    FileSources sources;
+    if (const int error = fileSources(sources)) return error;
+    if (sources.passwd) {
         std::string text;
         if (const int error = readSystemFile("/etc/passwd", text)) return error;
         bool listed = false;
@@ -216,13 +269,22 @@ int systemFilesAgree(uid_t user, const struct passwd* entry, gid_t group, std::s
             return EAGAIN;
         }
     }
-    if (entry == nullptr || !groupServed) return 0;
+    if (entry == nullptr || !(sources.group || sources.initgroups)) return 0;
     std::string text;
     if (const int error = readSystemFile("/etc/group", text)) return error;
     const std::string name = entry->pw_name;
+    // Every entry of the group, as getgrouplist reads them; where it does
+    // not read the files, the first, as getgrgid reads it.
+    const bool firstOnly = !sources.initgroups;
     bool listed = false;
-    forEachEntry(text, Blanks::kPassedOver,
-                 [&](const char* line) { listed = listed || groupListing(line, group, name); });
+    bool firstSeen = false;
+    forEachEntry(text, firstOnly ? Blanks::kMovedAway : Blanks::kPassedOver, [&](const char* line) {
+        std::uint32_t gid = 0;
+        bool lists = false;
+        if (firstSeen || !groupEntry(line, name, gid, lists) || gid != group) return;
+        listed = listed || lists;
+        firstSeen = firstOnly;
+    });
     if (!listed) return 0;
     why = "the C library does not make user " + std::to_string(user) + " a member of group " +
           std::to_string(group) + ", which /etc/group lists it in";

@@ -70,6 +70,7 @@ TEST(UserDatabase, TheSystemsOwnFilesAreReadAsTheCLibrarysFilesSourceReadsThem) 
         int hideFrom;  // 0: the C library answers
         Answer answer;
         const char* why;  // what a check that cannot tell says
+        const char* nsswitch = "passwd: files\ngroup: files\n";
     } const rows[] = {
         {"a comment", "#old:x:7001:7100::/:/bin/sh\n" + bob, "g:x:7100:\n", 0, Answer::kNotMember, ""},
         {"an indented comment", "  #old:x:7001:7100::/:/bin/sh\n" + bob, "g:x:7100:\n", 0, Answer::kNotMember,
@@ -144,17 +145,38 @@ TEST(UserDatabase, TheSystemsOwnFilesAreReadAsTheCLibrarysFilesSourceReadsThem) 
          "+g:x:7100:alice\n", 0, Answer::kNotMember, ""},
         {"a deleted user", bob, "g:x:7100:bob,alice\n", 0, Answer::kNotMember, ""},
         {"a deleted user, the user hidden", bob, "g:x:7100:bob,alice\n", 1, Answer::kNotMember, ""},
+        // /etc/nsswitch.conf, read as the C library reads it: where a look-up
+        // does not reach the files once the sources before found nothing,
+        // what they list says nothing of those sources.
+        {"a source before the files that returns where it finds nothing", alice, "g:x:7100:\n", 0,
+         Answer::kNotMember, "", "passwd: systemd [NOTFOUND=return] files\ngroup: files\n"},
+        {"a source before the files that goes on, the user hidden", alice, "g:x:7100:\n", 1,
+         Answer::kCannotTell, "the C library knows no user 7001, whom /etc/passwd lists",
+         "passwd: systemd [ notfound = continue ] files\ngroup: files\n"},
+        {"the user database's line without a colon", alice, "g:x:7100:\n", 0, Answer::kNotMember, "",
+         "passwd qvnone\ngroup: files\n"},
+        {"a source whose name holds a '#'", alice, "g:x:7100:\n", 0, Answer::kNotMember, "",
+         "passwd: qvnone files#x\ngroup: files\n"},
+        {"a '#' that comments nothing, the user hidden", alice, "g:x:7100:\n", 1, Answer::kCannotTell,
+         "the C library knows no user 7001, whom /etc/passwd lists",
+         "passwd: qvnone # files\ngroup: files\n"},
+        {"the user's groups asked of no files", alice, "g:x:7100:bob\ng2:x:7100:alice\n", 0,
+         Answer::kNotMember, "", "passwd: files\ngroup: files\ninitgroups: qvnone\n"},
+        {"the user's groups asked of no files, the group's first entry listing it, the groups hidden", alice,
+         "g:x:7100:bob,alice\ng2:x:7100:\n", 2, Answer::kCannotTell,
+         "the C library does not make user 7001 a member of group 7100, which /etc/group lists it in",
+         "passwd: files\ngroup: files\ninitgroups: qvnone\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         TempDir dir;
-        // The canary tells that the C library reads the bound file.
         const std::string passwd = dir.file("passwd");
-        writeFile(passwd, "qvcanary:x:7999:7999::/:/bin/sh\n" + row.passwd);
+        writeFile(passwd, row.passwd);
+        // The canary tells that the C library reads the bound files.
         const std::string group = dir.file("group");
-        writeFile(group, row.group);
+        writeFile(group, "qvcanary:x:7999:\n" + row.group);
         const std::string nsswitch = dir.file("nsswitch.conf");
-        writeFile(nsswitch, "passwd: files\ngroup: files\n");
+        writeFile(nsswitch, row.nsswitch);
         std::string why;
         const int code = inChild([&] {
             if (!privateMounts()) return 20;
@@ -163,7 +185,7 @@ TEST(UserDatabase, TheSystemsOwnFilesAreReadAsTheCLibrarysFilesSourceReadsThem) 
                   std::make_pair(nsswitch, "/etc/nsswitch.conf")}) {
                 if (::mount(bound.first.c_str(), bound.second, nullptr, MS_BIND, nullptr) != 0) return 21;
             }
-            if (::getpwnam("qvcanary") == nullptr) return 22;
+            if (::getgrnam("qvcanary") == nullptr) return 22;
             if (row.hideFrom == 0 && cLibraryMember(kUser, kGroup) != (row.answer == Answer::kMember))
                 return 3;
             int remaining = row.hideFrom;
@@ -181,7 +203,7 @@ TEST(UserDatabase, TheSystemsOwnFilesAreReadAsTheCLibrarysFilesSourceReadsThem) 
         });
         if (code == 20 || code == 21)
             GTEST_SKIP() << "a mount namespace of its own is refused here (" << code << ")";
-        if (code == 22) GTEST_SKIP() << "the user database does not read /etc/passwd (a cache answers)";
+        if (code == 22) GTEST_SKIP() << "the group database does not read /etc/group (a cache answers)";
         EXPECT_EQ(code, 0) << "1: the check could not tell where the C library answered, 2: it answered "
                               "otherwise, 3: the C library answers otherwise than the row expects, 4: the "
                               "check failed otherwise, 5: it said another reason, 6: it answered where the "
